@@ -11,6 +11,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/base/color.h"
@@ -57,7 +58,7 @@ void DrawSprite(TRenderer& r, const TTexturePtr& texture, float x, float y, floa
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     constexpr int kFrames = 200;
     gfx::Driver::Get().Reset();
@@ -121,42 +122,73 @@ int main()
         renderer->End2d();
         renderer->EndDraw(true);
     };
-    // The median of 200 frames: other work on the machine shows up as outliers, not as a shift.
+    // The yardstick: copying the back buffer's bytes with memcpy, timed right after each frame (the
+    // second of two copies, so from a warm cache) so that a busy machine slows both alike.
+    std::vector<uint8_t> from(800 * 600 * 4, 1), to(800 * 600 * 4);
+    auto timeCopy = [&](int i) {
+        from[static_cast<size_t>(i) * 4096 % from.size()] = static_cast<uint8_t>(i);
+        std::memcpy(to.data(), from.data(), from.size());
+        const auto start = Clock::now();
+        std::memcpy(from.data(), to.data(), from.size());
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    struct Timing
+    {
+        double frameMs, copyMs, copies;
+    };
+    // Medians over kFrames frames: other work on the machine shows up as outliers, not as a shift.
     auto timeFrames = [&](std::initializer_list<std::function<void()>> parts) {
         frame(parts);  // warm up
-        std::vector<double> times;
-        for (int i = 0; i < 200; ++i) {
+        std::vector<double> frames, copies, ratios;
+        for (int i = 0; i < kFrames; ++i) {
             const auto start = Clock::now();
             frame(parts);
-            times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            frames.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            copies.push_back(timeCopy(i));
+            ratios.push_back(frames.back() / copies.back());
         }
-        std::nth_element(times.begin(), times.begin() + 100, times.end());
-        return times[100];
+        auto median = [](std::vector<double>& v) {
+            std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+            return v[v.size() / 2];
+        };
+        return Timing{median(frames), median(copies), median(ratios)};
     };
 
-    const double frameMs = timeFrames({background_, sprites, rotated, text});
-    const double parts[] = {timeFrames({none}), timeFrames({background_}), timeFrames({sprites}),
-                            timeFrames({rotated}), timeFrames({text})};
-
-    std::vector<uint8_t> from(800 * 600 * 4, 1), to(800 * 600 * 4);
-    std::vector<double> copies;
-    for (int i = 0; i < kFrames; ++i) {
-        from[i] = static_cast<uint8_t>(i);
-        const auto start = Clock::now();
-        std::memcpy(to.data(), from.data(), from.size());
-        copies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    // "bench_draw PART" times only that part: the fastest of 25 runs of 200 frames, for comparing
+    // changes on a busy machine (and for a profiler).
+    if (argc > 1) {
+        const std::pair<const char*, std::function<void()>> named[] = {
+            {"background", background_}, {"sprites", sprites}, {"rotated", rotated}, {"text", text}, {"none", none}};
+        for (const auto& [name, part] : named)
+            if (std::strcmp(argv[1], name) == 0) {
+                double best = 1e9, bestCopy = 1e9;
+                for (int run = 0; run < 25; ++run) {
+                    const auto start = Clock::now();
+                    for (int i = 0; i < kFrames; ++i)
+                        frame({part});
+                    best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count() / kFrames);
+                    bestCopy = std::min(bestCopy, timeCopy(run));
+                }
+                std::printf("%-10s %.4f ms a frame, %.2f copies\n", name, best, best / bestCopy);
+                TRenderer::DestroyInstance();
+                return 0;
+            }
+        std::fprintf(stderr, "usage: bench_draw [background|sprites|rotated|text|none]\n");
+        return 2;
     }
-    std::nth_element(copies.begin(), copies.begin() + kFrames / 2, copies.end());
-    const double copyMs = copies[kFrames / 2];
+
+    const Timing whole = timeFrames({background_, sprites, rotated, text});
+    const Timing parts[] = {timeFrames({none}), timeFrames({background_}), timeFrames({sprites}),
+                            timeFrames({rotated}), timeFrames({text})};
     volatile uint8_t keep = to[123];
     (void)keep;
 
-    std::printf("frame (median of %d): %.3f ms  memcpy 800x600x4: %.3f ms  ratio: %.2f copies (target <= 10)\n", kFrames, frameMs, copyMs,
-                frameMs / copyMs);
+    std::printf("frame (median of %d): %.3f ms  memcpy 800x600x4: %.3f ms  ratio: %.2f copies (target <= 10)\n",
+                kFrames, whole.frameMs, whole.copyMs, whole.copies);
     // Each part alone in an otherwise empty frame, present included.
     const char* names[] = {"empty frame", "background", "150 sprites", "20 rotated", "2000 spans"};
     for (int i = 0; i < 5; ++i)
-        std::printf("  %-12s %.3f ms (%.2f copies)\n", names[i], parts[i], parts[i] / copyMs);
+        std::printf("  %-12s %.3f ms (%.2f copies)\n", names[i], parts[i].frameMs, parts[i].copies);
     TRenderer::DestroyInstance();
     return 0;
 }

@@ -206,25 +206,31 @@ __attribute__((target("avx2"))) void BlendAlphaRowAvx2(uint32_t* dst, const uint
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i c128 = _mm256_set1_epi16(128), c255 = _mm256_set1_epi16(255), c257 = _mm256_set1_epi16(257);
+    const __m256i low = _mm256_set1_epi16(0xFF);
     const __m256i scale = _mm256_set1_epi16(static_cast<short>(alpha));
     const __m256i orBits = _mm256_set1_epi32(static_cast<int>(orMask));
     const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    // Each pixel's alpha byte into both of its 16-bit lanes.
+    const __m256i spread = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1,
+                                            3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
     // v / 255 rounded, for v up to 255 * 255: (t + (t >> 8)) >> 8 with t = v + 128 is (t * 257) >> 16.
     auto div255 = [&](__m256i v) __attribute__((target("avx2"))) {
         return _mm256_mulhi_epu16(_mm256_add_epi16(v, c128), c257);
     };
-    auto blend = [&](__m256i s, __m256i d) __attribute__((target("avx2"))) {
-        __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
+    // Blue and red in the even 16-bit lanes, green and alpha in the odd ones.
+    auto blend8 = [&](__m256i s, __m256i d) __attribute__((target("avx2"))) {
+        __m256i a = _mm256_shuffle_epi8(s, spread);
+        __m256i sag = _mm256_srli_epi16(s, 8);
         if (alpha != 255) {
             a = div255(_mm256_mullo_epi16(a, scale));
-            s = _mm256_blend_epi16(s, a, 0x88);
+            sag = _mm256_blend_epi16(sag, a, 0xAA);
         }
-        return div255(_mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, _mm256_sub_epi16(c255, a))));
-    };
-    auto blend8 = [&](__m256i s, __m256i d) __attribute__((target("avx2"))) {
-        const __m256i lo = blend(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero));
-        const __m256i hi = blend(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero));
-        return _mm256_packus_epi16(lo, hi);
+        const __m256i ia = _mm256_sub_epi16(c255, a);
+        const __m256i rb = div255(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(s, low), a),
+                                                   _mm256_mullo_epi16(_mm256_and_si256(d, low), ia)));
+        const __m256i ag = div255(_mm256_add_epi16(_mm256_mullo_epi16(sag, a),
+                                                   _mm256_mullo_epi16(_mm256_srli_epi16(d, 8), ia)));
+        return _mm256_or_si256(rb, _mm256_slli_epi16(ag, 8));
     };
     int x = 0;
     for (; x + 8 <= n; x += 8) {
