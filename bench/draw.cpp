@@ -19,6 +19,7 @@
 #include "engine/graphics/dxdisplayhandler.h"
 #include "engine/graphics/renderer.h"
 #include "engine/os/gfx/driver.h"
+#include "engine/os/gfx/rowkernels.h"
 
 namespace {
 
@@ -154,8 +155,15 @@ int main(int argc, char** argv)
         return Timing{median(frames), median(copies), median(ratios)};
     };
 
-    // "bench_draw PART" times only that part: the fastest of 25 runs of 200 frames, for comparing
-    // changes on a busy machine (and for a profiler).
+    // "bench_draw PART [baseline|avx2|avx512]" times only that part: the fastest of 25 runs of 200
+    // frames, for comparing changes on a busy machine (and for a profiler), with the rasteriser's
+    // row kernels at most that wide.
+    if (argc > 2) {
+        const char* sets[] = {"baseline", "avx2", "avx512"};
+        for (int i = 0; i < 3; ++i)
+            if (std::strcmp(argv[2], sets[i]) == 0)
+                gfx::raster::LimitInstructionSet(static_cast<gfx::raster::InstructionSet>(i));
+    }
     if (argc > 1) {
         const std::pair<const char*, std::function<void()>> named[] = {
             {"background", background_}, {"sprites", sprites}, {"rotated", rotated}, {"text", text}, {"none", none}};
@@ -173,7 +181,7 @@ int main(int argc, char** argv)
                 TRenderer::DestroyInstance();
                 return 0;
             }
-        std::fprintf(stderr, "usage: bench_draw [background|sprites|rotated|text|none]\n");
+        std::fprintf(stderr, "usage: bench_draw [background|sprites|rotated|text|none [baseline|avx2|avx512]]\n");
         return 2;
     }
 

@@ -7,7 +7,27 @@ function(ostrand_sources var dir)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
   endif()
   list(FILTER found EXCLUDE REGEX "/main\\.cpp$")
+  ostrand_instruction_sets(found)
   set(${var} ${found} PARENT_SCOPE)
+endfunction()
+
+# Sources named NAME_avx2.cpp or NAME_avx512.cpp hold code for those instruction sets only: they are
+# compiled for them (the caller checks the processor before calling in) and left out elsewhere.
+function(ostrand_instruction_sets var)
+  set(sources ${${var}})
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+    foreach(source ${sources})
+      if(source MATCHES "_avx2\\.cpp$")
+        set_source_files_properties(${source} DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTIES COMPILE_OPTIONS "-mavx2")
+      elseif(source MATCHES "_avx512\\.cpp$")
+        set_source_files_properties(${source} DIRECTORY ${PROJECT_SOURCE_DIR}
+                                    PROPERTIES COMPILE_OPTIONS "-mavx2;-mavx512f;-mavx512bw")
+      endif()
+    endforeach()
+  else()
+    list(FILTER sources EXCLUDE REGEX "_avx(2|512)\\.cpp$")
+  endif()
+  set(${var} ${sources} PARENT_SCOPE)
 endfunction()
 
 # ostrand_programs(dir): each subfolder of dir with a main.cpp is one program named after the

@@ -1,5 +1,7 @@
 #include "engine/os/gfx/raster.h"
 
+#include "engine/os/gfx/rowkernels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -156,22 +158,8 @@ inline uint32_t BlendAlpha(uint32_t src, uint32_t dst)
 }
 
 #ifdef OSTRAND_GFX_AVX2
-bool HasAvx2()
-{
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
-}
-
-// CopyRow's loop eight pixels a step. Returns how many pixels it did.
-__attribute__((target("avx2"))) int CopyRowAvx2(uint32_t* dst, const uint32_t* src, int n, uint32_t orMask)
-{
-    const __m256i bits = _mm256_set1_epi32(static_cast<int>(orMask));
-    int x = 0;
-    for (; x + 8 <= n; x += 8)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x),
-                            _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x)), bits));
-    return x;
-}
+// Every wider instruction set includes AVX2.
+bool HasAvx2() { return WideRows() != nullptr; }
 #endif
 
 // dst = src | orMask for a row: the unscaled opaque copy.
@@ -181,11 +169,11 @@ void CopyRow(uint32_t* dst, const uint32_t* src, int n, uint32_t orMask)
         std::memcpy(dst, src, static_cast<size_t>(n) * 4);
         return;
     }
+    if (const RowKernels* wide = WideRows()) {
+        wide->copy(dst, src, n, orMask);
+        return;
+    }
     int x = 0;
-#ifdef OSTRAND_GFX_AVX2
-    if (HasAvx2())
-        x = CopyRowAvx2(dst, src, n, orMask);
-#endif
 #ifdef __SSE2__
     const __m128i bits = _mm_set1_epi32(static_cast<int>(orMask));
     for (; x + 4 <= n; x += 4)
@@ -198,70 +186,13 @@ void CopyRow(uint32_t* dst, const uint32_t* src, int n, uint32_t orMask)
 
 // A row of texels over the target with source-alpha blending, the texels' alpha scaled by
 // `alpha` (a white vertex colour's alpha). The same arithmetic as BlendAlpha, four pixels a step.
-#ifdef OSTRAND_GFX_AVX2
-// The same eight pixels a step, on processors that have the wider registers; a short last step
-// goes through a mask, so the whole row is done here.
-__attribute__((target("avx2"))) void BlendAlphaRowAvx2(uint32_t* dst, const uint32_t* src, int n, uint32_t alpha,
-                                                        uint32_t orMask)
-{
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i c128 = _mm256_set1_epi16(128), c255 = _mm256_set1_epi16(255), c257 = _mm256_set1_epi16(257);
-    const __m256i low = _mm256_set1_epi16(0xFF);
-    const __m256i scale = _mm256_set1_epi16(static_cast<short>(alpha));
-    const __m256i orBits = _mm256_set1_epi32(static_cast<int>(orMask));
-    const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    // Each pixel's alpha byte into both of its 16-bit lanes.
-    const __m256i spread = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1,
-                                            3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
-    // v / 255 rounded, for v up to 255 * 255: (t + (t >> 8)) >> 8 with t = v + 128 is (t * 257) >> 16.
-    auto div255 = [&](__m256i v) __attribute__((target("avx2"))) {
-        return _mm256_mulhi_epu16(_mm256_add_epi16(v, c128), c257);
-    };
-    // Blue and red in the even 16-bit lanes, green and alpha in the odd ones.
-    auto blend8 = [&](__m256i s, __m256i d) __attribute__((target("avx2"))) {
-        __m256i a = _mm256_shuffle_epi8(s, spread);
-        __m256i sag = _mm256_srli_epi16(s, 8);
-        if (alpha != 255) {
-            a = div255(_mm256_mullo_epi16(a, scale));
-            sag = _mm256_blend_epi16(sag, a, 0xAA);
-        }
-        const __m256i ia = _mm256_sub_epi16(c255, a);
-        const __m256i rb = div255(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(s, low), a),
-                                                   _mm256_mullo_epi16(_mm256_and_si256(d, low), ia)));
-        const __m256i ag = div255(_mm256_add_epi16(_mm256_mullo_epi16(sag, a),
-                                                   _mm256_mullo_epi16(_mm256_srli_epi16(d, 8), ia)));
-        return _mm256_or_si256(rb, _mm256_slli_epi16(ag, 8));
-    };
-    int x = 0;
-    for (; x + 8 <= n; x += 8) {
-        const __m256i s = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x)), orBits);
-        const __m256i sa = _mm256_and_si256(s, alphaBytes);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sa, zero)) == -1)
-            continue;
-        if (alpha == 255 && _mm256_movemask_epi8(_mm256_cmpeq_epi32(sa, alphaBytes)) == -1) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), s);
-            continue;
-        }
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + x));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), blend8(s, d));
-    }
-    if (x < n) {
-        const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        const __m256i s = _mm256_or_si256(_mm256_maskload_epi32(reinterpret_cast<const int*>(src + x), mask), orBits);
-        const __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(dst + x), mask);
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + x), mask, blend8(s, d));
-    }
-}
-#endif
 
 void BlendAlphaRow(uint32_t* dst, const uint32_t* src, int n, uint32_t alpha, uint32_t orMask)
 {
-#ifdef OSTRAND_GFX_AVX2
-    if (HasAvx2()) {
-        BlendAlphaRowAvx2(dst, src, n, alpha, orMask);
+    if (const RowKernels* wide = WideRows()) {
+        wide->blendAlpha(dst, src, n, alpha, orMask);
         return;
     }
-#endif
     int x = 0;
 #ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128();
@@ -530,126 +461,30 @@ inline void ShadePixel(const Pipeline& p, int x, int y, const float a[kAttrCount
     Write<K>(p, row + x, color);
 }
 
-// Texels of a 32-bit texture with clamped addressing at 16.16 fixed-point texel coordinates.
-struct ClampedTexels
-{
-    const uint32_t* base;
-    int pitch, w, h;
-    uint32_t orMask;
-    bool linear;
+inline int ClampIndex(int i, int n) { return i < 0 ? 0 : i >= n ? n - 1 : i; }
 
-    uint32_t At(int32_t fu, int32_t fv) const
-    {
-        const int iu = fu >> 16, iv = fv >> 16;
-        if (!linear)
-            return base[ClampV(iv) * pitch + ClampU(iu)] | orMask;
-        const uint32_t* r0 = base + ClampV(iv) * pitch;
-        const uint32_t* r1 = base + ClampV(iv + 1) * pitch;
-        const int i0 = ClampU(iu), i1 = ClampU(iu + 1);
-        const uint32_t wx = (fu >> 8) & 0xFF, wy = (fv >> 8) & 0xFF;
-        return Bilinear4(r0[i0] | orMask, r0[i1] | orMask, r1[i0] | orMask, r1[i1] | orMask, wx, wy);
-    }
-    int ClampU(int i) const { return i < 0 ? 0 : i >= w ? w - 1 : i; }
-    int ClampV(int i) const { return i < 0 ? 0 : i >= h ? h - 1 : i; }
-};
-
-#ifdef OSTRAND_GFX_AVX2
-// Eight texels a step of what ClampedTexels::At gives, the same arithmetic in 16-bit lanes.
-// Coordinates wrap as unsigned so that stepping matches the one-at-a-time walk. Fills `out` up to
-// the next multiple of eight: clamped coordinates read inside the texture whatever they are.
-__attribute__((target("avx2"))) void SampleRowAvx2(const ClampedTexels& t, uint32_t fu, uint32_t fv, uint32_t dfu,
-                                                  uint32_t dfv, int n, uint32_t* out)
+// One texel of ClampedTexels at 16.16 fixed-point texel coordinates.
+uint32_t ClampedTexel(const ClampedTexels& t, int32_t fu, int32_t fv)
 {
-    const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    __m256i u = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(fu)),
-                                 _mm256_mullo_epi32(steps, _mm256_set1_epi32(static_cast<int>(dfu))));
-    __m256i v = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(fv)),
-                                 _mm256_mullo_epi32(steps, _mm256_set1_epi32(static_cast<int>(dfv))));
-    const __m256i du8 = _mm256_set1_epi32(static_cast<int>(dfu * 8)), dv8 = _mm256_set1_epi32(static_cast<int>(dfv * 8));
-    const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1);
-    const __m256i maxU = _mm256_set1_epi32(t.w - 1), maxV = _mm256_set1_epi32(t.h - 1);
-    const __m256i pitch = _mm256_set1_epi32(t.pitch), bits = _mm256_set1_epi32(static_cast<int>(t.orMask));
-    const __m256i byte = _mm256_set1_epi32(0xFF), c256 = _mm256_set1_epi16(256);
-    const int* base = reinterpret_cast<const int*>(t.base);
-    auto clampU = [&](__m256i i) __attribute__((target("avx2"))) { return _mm256_min_epi32(_mm256_max_epi32(i, zero), maxU); };
-    auto clampV = [&](__m256i i) __attribute__((target("avx2"))) { return _mm256_min_epi32(_mm256_max_epi32(i, zero), maxV); };
-    auto fetch = [&](__m256i index) __attribute__((target("avx2"))) {
-        return _mm256_or_si256(_mm256_i32gather_epi32(base, index, 4), bits);
-    };
-    // Texels at `index` and one further on, each as eight pixels in order.
-    const __m256i maxPair = _mm256_set1_epi32(t.w - 2);
-    auto fetchPairs = [&](__m256i index, __m256i& first, __m256i& second) __attribute__((target("avx2"))) {
-        alignas(32) int i[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(i), index);
-        auto pair = [&](int k) {
-            long long p;
-            std::memcpy(&p, t.base + i[k], sizeof p);
-            return p;
-        };
-        const __m256 low = _mm256_castsi256_ps(_mm256_setr_epi64x(pair(0), pair(1), pair(2), pair(3)));
-        const __m256 high = _mm256_castsi256_ps(_mm256_setr_epi64x(pair(4), pair(5), pair(6), pair(7)));
-        // Pixels come out as 0 1 4 5 | 2 3 6 7; the 64-bit permute puts them back in order.
-        first = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0))),
-                                         _MM_SHUFFLE(3, 1, 2, 0));
-        second = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1))),
-                                          _MM_SHUFFLE(3, 1, 2, 0));
-        first = _mm256_or_si256(first, bits);
-        second = _mm256_or_si256(second, bits);
-    };
-    // (p * (256 - w) + q * w) >> 8 per channel, truncating as the one-texel form does.
-    auto lerp = [&](__m256i p, __m256i q, __m256i w) __attribute__((target("avx2"))) {
-        return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(p, _mm256_sub_epi16(c256, w)), _mm256_mullo_epi16(q, w)), 8);
-    };
-    for (int x = 0; x < n; x += 8, u = _mm256_add_epi32(u, du8), v = _mm256_add_epi32(v, dv8)) {
-        const __m256i iu = _mm256_srai_epi32(u, 16), iv = _mm256_srai_epi32(v, 16);
-        const __m256i c0 = clampU(iu), r0 = _mm256_mullo_epi32(clampV(iv), pitch);
-        if (!t.linear) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), fetch(_mm256_add_epi32(r0, c0)));
-            continue;
-        }
-        const __m256i c1 = clampU(_mm256_add_epi32(iu, one));
-        const __m256i r1 = _mm256_mullo_epi32(clampV(_mm256_add_epi32(iv, one)), pitch);
-        __m256i a, b, c, d;
-        if (t.w >= 2) {
-            // A texel's right-hand neighbour is the next one in memory: fetch the two together,
-            // from one texel further in at the edges, and take the edge texel twice there.
-            const __m256i left = _mm256_cmpgt_epi32(zero, iu), right = _mm256_cmpgt_epi32(iu, maxPair);
-            const __m256i pair = _mm256_min_epi32(_mm256_max_epi32(iu, zero), maxPair);
-            __m256i first, second;
-            fetchPairs(_mm256_add_epi32(r0, pair), first, second);
-            a = _mm256_blendv_epi8(first, second, right), b = _mm256_blendv_epi8(second, first, left);
-            fetchPairs(_mm256_add_epi32(r1, pair), first, second);
-            c = _mm256_blendv_epi8(first, second, right), d = _mm256_blendv_epi8(second, first, left);
-        } else {
-            a = fetch(_mm256_add_epi32(r0, c0)), b = fetch(_mm256_add_epi32(r0, c1));
-            c = fetch(_mm256_add_epi32(r1, c0)), d = fetch(_mm256_add_epi32(r1, c1));
-        }
-        // Each pixel's weight in the four 16-bit lanes of its channels.
-        __m256i wx = _mm256_and_si256(_mm256_srli_epi32(u, 8), byte), wy = _mm256_and_si256(_mm256_srli_epi32(v, 8), byte);
-        wx = _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16));
-        wy = _mm256_or_si256(wy, _mm256_slli_epi32(wy, 16));
-        const __m256i wxLo = _mm256_unpacklo_epi32(wx, wx), wyLo = _mm256_unpacklo_epi32(wy, wy);
-        const __m256i wxHi = _mm256_unpackhi_epi32(wx, wx), wyHi = _mm256_unpackhi_epi32(wy, wy);
-        const __m256i lo = lerp(lerp(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), wxLo),
-                                lerp(_mm256_unpacklo_epi8(c, zero), _mm256_unpacklo_epi8(d, zero), wxLo), wyLo);
-        const __m256i hi = lerp(lerp(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), wxHi),
-                                lerp(_mm256_unpackhi_epi8(c, zero), _mm256_unpackhi_epi8(d, zero), wxHi), wyHi);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_packus_epi16(lo, hi));
-    }
+    const int iu = fu >> 16, iv = fv >> 16;
+    const uint32_t* r0 = t.base + ClampIndex(iv, t.h) * t.pitch;
+    if (!t.linear)
+        return r0[ClampIndex(iu, t.w)] | t.orMask;
+    const uint32_t* r1 = t.base + ClampIndex(iv + 1, t.h) * t.pitch;
+    const int i0 = ClampIndex(iu, t.w), i1 = ClampIndex(iu + 1, t.w);
+    const uint32_t wx = (fu >> 8) & 0xFF, wy = (fv >> 8) & 0xFF;
+    return Bilinear4(r0[i0] | t.orMask, r0[i1] | t.orMask, r1[i0] | t.orMask, r1[i1] | t.orMask, wx, wy);
 }
-#endif
 
-// `n` texels from (fu, fv) on, stepping by (dfu, dfv). `out` has room for n rounded up to eight.
+// `n` texels from (fu, fv) on, stepping by (dfu, dfv). `out` has room for n rounded up to 16.
 void SampleRow(const ClampedTexels& t, uint32_t fu, uint32_t fv, uint32_t dfu, uint32_t dfv, int n, uint32_t* out)
 {
-#ifdef OSTRAND_GFX_AVX2
-    if (HasAvx2()) {
-        SampleRowAvx2(t, fu, fv, dfu, dfv, n, out);
+    if (const RowKernels* wide = WideRows()) {
+        wide->sampleClamped(t, fu, fv, dfu, dfv, n, out);
         return;
     }
-#endif
     for (int x = 0; x < n; ++x)
-        out[x] = t.At(static_cast<int32_t>(fu + dfu * x), static_cast<int32_t>(fv + dfv * x));
+        out[x] = ClampedTexel(t, static_cast<int32_t>(fu + dfu * x), static_cast<int32_t>(fv + dfv * x));
 }
 
 // A span over a 32-bit texture with clamped addressing, its coordinates (in texels) stepped in
@@ -686,8 +521,8 @@ void ClampedSpan(const Pipeline& p, uint32_t* row, int64_t left, int64_t right, 
         return;
     }
     for (int x = 0; x < n; ++x) {
-        const uint32_t texel = texels.At(static_cast<int32_t>(fu + dfu * static_cast<uint32_t>(x)),
-                                         static_cast<int32_t>(fv + dfv * static_cast<uint32_t>(x)));
+        const uint32_t texel = ClampedTexel(texels, static_cast<int32_t>(fu + dfu * static_cast<uint32_t>(x)),
+                                            static_cast<int32_t>(fv + dfv * static_cast<uint32_t>(x)));
         if (moot)
             BlendInto<K>(p, dst + x, Combine(p, texel, diffuse, specular));
         else

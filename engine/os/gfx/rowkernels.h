@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+
+// The rasteriser's inner loops over rows of pixels, built once for each instruction set wider than
+// the baseline the whole program is compiled for. Internal to the device.
+namespace gfx::raster {
+
+// Texels of a 32-bit texture with clamped addressing, read at 16.16 fixed-point texel coordinates.
+struct ClampedTexels
+{
+    const uint32_t* base;
+    int pitch, w, h;     // pitch in texels
+    uint32_t orMask;     // 0xFF000000 when the texture has no alpha
+    bool linear;         // bilinear, else nearest
+};
+
+struct RowKernels
+{
+    // dst = src | orMask.
+    void (*copy)(uint32_t* dst, const uint32_t* src, int n, uint32_t orMask);
+    // (src | orMask) over dst with source-alpha blending, the source alpha scaled by alpha / 255.
+    void (*blendAlpha)(uint32_t* dst, const uint32_t* src, int n, uint32_t alpha, uint32_t orMask);
+    // `n` texels from (fu, fv) on, stepping by (dfu, dfv) and wrapping as unsigned. `out` has room
+    // for n rounded up to a multiple of 16.
+    void (*sampleClamped)(const ClampedTexels& t, uint32_t fu, uint32_t fv, uint32_t dfu, uint32_t dfv, int n,
+                          uint32_t* out);
+};
+
+enum class InstructionSet { Baseline, Avx2, Avx512 };
+
+// The kernels for the widest instruction set this processor runs, or null at the baseline.
+const RowKernels* WideRows();
+// The widest instruction set WideRows may pick; tests lower it to run every path. Returns the one
+// WideRows picks from now on.
+InstructionSet LimitInstructionSet(InstructionSet widest);
+
+// Each instruction set's kernels, defined in its own source file.
+const RowKernels& Avx2Rows();
+const RowKernels& Avx512Rows();
+
+}  // namespace gfx::raster

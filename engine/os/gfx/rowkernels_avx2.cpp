@@ -1,0 +1,87 @@
+// The row kernels eight pixels a step, in 256-bit registers. Compiled with AVX2 enabled: call only
+// after checking the processor (WideRows does).
+#include <immintrin.h>
+
+#include <cstring>
+
+#include "engine/os/gfx/rowkernels_simd.h"
+
+namespace gfx::raster {
+
+namespace {
+
+struct Avx2
+{
+    using T = __m256i;
+    using Mask = __m256i;
+    static constexpr int kPixels = 8;
+
+    static T Load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const T*>(p)); }
+    static void Store(uint32_t* p, T v) { _mm256_storeu_si256(reinterpret_cast<T*>(p), v); }
+    static T FirstMask(int n) { return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), Ramp32()); }
+    static T LoadFirst(const uint32_t* p, int n)
+    {
+        return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), FirstMask(n));
+    }
+    static void StoreFirst(uint32_t* p, int n, T v) { _mm256_maskstore_epi32(reinterpret_cast<int*>(p), FirstMask(n), v); }
+
+    static T Splat32(uint32_t x) { return _mm256_set1_epi32(static_cast<int>(x)); }
+    static T Splat16(uint16_t x) { return _mm256_set1_epi16(static_cast<short>(x)); }
+    static T Ramp32() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
+
+    static T Or(T a, T b) { return _mm256_or_si256(a, b); }
+    static T And(T a, T b) { return _mm256_and_si256(a, b); }
+    static T Add16(T a, T b) { return _mm256_add_epi16(a, b); }
+    static T Sub16(T a, T b) { return _mm256_sub_epi16(a, b); }
+    static T MulLo16(T a, T b) { return _mm256_mullo_epi16(a, b); }
+    static T MulHi16(T a, T b) { return _mm256_mulhi_epu16(a, b); }
+    template <int k> static T Srl16(T a) { return _mm256_srli_epi16(a, k); }
+    template <int k> static T Sll16(T a) { return _mm256_slli_epi16(a, k); }
+    static T Add32(T a, T b) { return _mm256_add_epi32(a, b); }
+    static T MulLo32(T a, T b) { return _mm256_mullo_epi32(a, b); }
+    static T Min32(T a, T b) { return _mm256_min_epi32(a, b); }
+    static T Max32(T a, T b) { return _mm256_max_epi32(a, b); }
+    template <int k> static T Sra32(T a) { return _mm256_srai_epi32(a, k); }
+    template <int k> static T Srl32(T a) { return _mm256_srli_epi32(a, k); }
+    template <int k> static T Sll32(T a) { return _mm256_slli_epi32(a, k); }
+
+    static T AlphaTo16(T pixels)
+    {
+        const T spread = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1,  //
+                                          3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
+        return _mm256_shuffle_epi8(pixels, spread);
+    }
+    static T OddLanes16(T even, T odd) { return _mm256_blend_epi16(even, odd, 0xAA); }
+    static bool Same32(T a, T b) { return _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, b)) == -1; }
+    static Mask Greater32(T a, T b) { return _mm256_cmpgt_epi32(a, b); }
+    static T Select(Mask m, T ifSet, T otherwise) { return _mm256_blendv_epi8(otherwise, ifSet, m); }
+
+    static T Gather32(const uint32_t* base, T index)
+    {
+        return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), index, 4);
+    }
+    // Eight separate 64-bit loads beat the gather instructions on most processors with AVX2.
+    static void GatherPairs(const uint32_t* base, T index, T& first, T& second)
+    {
+        alignas(32) int i[8];
+        _mm256_store_si256(reinterpret_cast<T*>(i), index);
+        auto pair = [&](int k) {
+            long long p;
+            std::memcpy(&p, base + i[k], sizeof p);
+            return p;
+        };
+        const __m256 low = _mm256_castsi256_ps(_mm256_setr_epi64x(pair(0), pair(1), pair(2), pair(3)));
+        const __m256 high = _mm256_castsi256_ps(_mm256_setr_epi64x(pair(4), pair(5), pair(6), pair(7)));
+        // Pixels come out as 0 1 4 5 | 2 3 6 7; the 64-bit permute puts them back in order.
+        first = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0))),
+                                         _MM_SHUFFLE(3, 1, 2, 0));
+        second = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1))),
+                                          _MM_SHUFFLE(3, 1, 2, 0));
+    }
+};
+
+}  // namespace
+
+const RowKernels& Avx2Rows() { return WideKernels<Avx2>(); }
+
+}  // namespace gfx::raster

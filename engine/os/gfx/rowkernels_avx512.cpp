@@ -1,0 +1,84 @@
+// The row kernels sixteen pixels a step, in 512-bit registers. Compiled with AVX-512 (F and BW)
+// enabled: call only after checking the processor (WideRows does).
+#include <immintrin.h>
+
+#include <cstring>
+
+// GCC 12's AVX-512 headers fill "undefined" registers from themselves, which its own flow analysis
+// then reports at every use.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#include "engine/os/gfx/rowkernels_simd.h"
+
+namespace gfx::raster {
+
+namespace {
+
+struct Avx512
+{
+    using T = __m512i;
+    using Mask = __mmask16;
+    static constexpr int kPixels = 16;
+
+    static T Load(const uint32_t* p) { return _mm512_loadu_si512(p); }
+    static void Store(uint32_t* p, T v) { _mm512_storeu_si512(p, v); }
+    static Mask FirstMask(int n) { return static_cast<Mask>((1u << n) - 1); }
+    static T LoadFirst(const uint32_t* p, int n) { return _mm512_maskz_loadu_epi32(FirstMask(n), p); }
+    static void StoreFirst(uint32_t* p, int n, T v) { _mm512_mask_storeu_epi32(p, FirstMask(n), v); }
+
+    static T Splat32(uint32_t x) { return _mm512_set1_epi32(static_cast<int>(x)); }
+    static T Splat16(uint16_t x) { return _mm512_set1_epi16(static_cast<short>(x)); }
+    static T Ramp32() { return _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }
+
+    static T Or(T a, T b) { return _mm512_or_si512(a, b); }
+    static T And(T a, T b) { return _mm512_and_si512(a, b); }
+    static T Add16(T a, T b) { return _mm512_add_epi16(a, b); }
+    static T Sub16(T a, T b) { return _mm512_sub_epi16(a, b); }
+    static T MulLo16(T a, T b) { return _mm512_mullo_epi16(a, b); }
+    static T MulHi16(T a, T b) { return _mm512_mulhi_epu16(a, b); }
+    template <int k> static T Srl16(T a) { return _mm512_srli_epi16(a, k); }
+    template <int k> static T Sll16(T a) { return _mm512_slli_epi16(a, k); }
+    static T Add32(T a, T b) { return _mm512_add_epi32(a, b); }
+    static T MulLo32(T a, T b) { return _mm512_mullo_epi32(a, b); }
+    static T Min32(T a, T b) { return _mm512_min_epi32(a, b); }
+    static T Max32(T a, T b) { return _mm512_max_epi32(a, b); }
+    template <int k> static T Sra32(T a) { return _mm512_srai_epi32(a, k); }
+    template <int k> static T Srl32(T a) { return _mm512_srli_epi32(a, k); }
+    template <int k> static T Sll32(T a) { return _mm512_slli_epi32(a, k); }
+
+    static T AlphaTo16(T pixels)
+    {
+        const __m128i spread = _mm_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
+        return _mm512_shuffle_epi8(pixels, _mm512_broadcast_i32x4(spread));
+    }
+    static T OddLanes16(T even, T odd) { return _mm512_mask_blend_epi16(0xAAAAAAAAu, even, odd); }
+    static bool Same32(T a, T b) { return _mm512_cmpneq_epi32_mask(a, b) == 0; }
+    static Mask Greater32(T a, T b) { return _mm512_cmpgt_epi32_mask(a, b); }
+    static T Select(Mask m, T ifSet, T otherwise) { return _mm512_mask_blend_epi32(m, otherwise, ifSet); }
+
+    static T Gather32(const uint32_t* base, T index) { return _mm512_i32gather_epi32(index, base, 4); }
+    // Sixteen separate 64-bit loads beat the gather instructions here.
+    static void GatherPairs(const uint32_t* base, T index, T& first, T& second)
+    {
+        alignas(64) int i[16];
+        _mm512_store_si512(i, index);
+        auto pair = [&](int k) {
+            long long p;
+            std::memcpy(&p, base + i[k], sizeof p);
+            return p;
+        };
+        const T low = _mm512_setr_epi64(pair(0), pair(1), pair(2), pair(3), pair(4), pair(5), pair(6), pair(7));
+        const T high = _mm512_setr_epi64(pair(8), pair(9), pair(10), pair(11), pair(12), pair(13), pair(14), pair(15));
+        const T even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+        first = _mm512_permutex2var_epi32(low, even, high);
+        second = _mm512_permutex2var_epi32(low, _mm512_add_epi32(even, _mm512_set1_epi32(1)), high);
+    }
+};
+
+}  // namespace
+
+const RowKernels& Avx512Rows() { return WideKernels<Avx512>(); }
+
+}  // namespace gfx::raster

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/os/gfx/device.h"
+#include "engine/os/gfx/driver.h"
+#include "engine/os/gfx/rowkernels.h"
+
+namespace {
+
+using namespace gfx;
+
+struct Lit
+{
+    float x, y, z;
+    uint32_t reserved, diffuse, specular;
+    float u, v;
+};
+
+std::shared_ptr<Surface> MakeSurface(int w, int h, Format f)
+{
+    std::shared_ptr<Surface> s;
+    EXPECT_EQ(Driver::Get().CreateSurface(w, h, f, false, s), Result::Ok);
+    return s;
+}
+
+// A texture whose every texel differs from its neighbours, alpha included (fully clear and fully
+// opaque runs too, so the blend's shortcuts run).
+std::shared_ptr<Surface> Pattern(int w, int h, Format f)
+{
+    auto s = MakeSurface(w, h, f);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t a = (x / 9 + y) % 4 == 0 ? 0 : (x / 9 + y) % 4 == 1 ? 255 : (x * 37 + y * 91) & 0xFF;
+            s->SetArgb(x, y, a << 24 | ((x * 53 + y * 7) & 0xFF) << 16 | ((x * 11 + y * 29) & 0xFF) << 8 | ((x ^ y) * 5 & 0xFF));
+        }
+    return s;
+}
+
+// Draws sprites of every kind the row kernels serve, clipped at the target's edges, and returns the
+// target's pixels.
+std::vector<uint32_t> DrawScene()
+{
+    Driver::Get().Reset();
+    auto target = MakeSurface(67, 53, Format::A8R8G8B8);
+    for (int y = 0; y < 53; ++y)
+        for (int x = 0; x < 67; ++x)
+            target->SetArgb(x, y, 0xC0000000u | (x * 3) << 16 | (y * 4) << 8 | 0x5A);
+    Device device(target);
+    device.SetTransform(Transform::Projection, Matrix::OrthoOffCenterLH(0, 67, 53, 0, 0, 1));
+    device.states.lighting = false;
+    device.states.cull = Cull::None;
+    device.states.alphaBlend = true;
+    device.states.srcBlend = Blend::SrcAlpha;
+    device.states.dstBlend = Blend::InvSrcAlpha;
+    device.stage.alphaOp = Op::Modulate;
+    device.stage.addressU = device.stage.addressV = Address::Clamp;
+    EXPECT_EQ(device.BeginScene(), Result::Ok);
+
+    // A quad centred on (cx, cy), `w` by `h`, turned by `angle`, with texture coordinates 0..`uv`.
+    auto quad = [&](float cx, float cy, float w, float h, float angle, uint32_t diffuse, float uv) {
+        const float c = std::cos(angle), s = std::sin(angle);
+        const float corners[4][2] = {{-w / 2, -h / 2}, {w / 2, -h / 2}, {w / 2, h / 2}, {-w / 2, h / 2}};
+        const float uvs[4][2] = {{0, 0}, {uv, 0}, {uv, uv}, {0, uv}};
+        Lit q[4];
+        for (int i = 0; i < 4; ++i)
+            q[i] = {cx + corners[i][0] * c - corners[i][1] * s, cy + corners[i][0] * s + corners[i][1] * c, 0, 0,
+                    diffuse, 0, uvs[i][0], uvs[i][1]};
+        EXPECT_EQ(device.DrawPrimitive(6, kFvfLit, q, 4), Result::Ok);
+    };
+    const auto sprite = Pattern(45, 21, Format::A8R8G8B8);
+    const auto opaque = Pattern(19, 19, Format::X8R8G8B8);
+    const auto column = Pattern(1, 16, Format::A8R8G8B8);
+    for (Filter filter : {Filter::Point, Filter::Linear}) {
+        device.stage.magFilter = filter;
+        device.SetTexture(sprite.get());
+        for (uint32_t diffuse : {0xFFFFFFFFu, 0x80FFFFFFu}) {
+            quad(22.5f, 10.5f, 45, 21, 0, diffuse, 1);          // one texel a pixel: blended rows
+            quad(60.5f, 45.5f, 45, 21, 0, diffuse, 1);          // the same, cut by the right and bottom edges
+            quad(30.2f, 30.7f, 40, 18, 0.7f, diffuse, 1.3f);    // turned, and reading past the edge (clamped)
+            quad(8.0f, 40.0f, 30, 30, -2.1f, diffuse, 0.6f);    // turned and magnified
+        }
+        device.SetTexture(opaque.get());
+        quad(50.5f, 9.5f, 19, 19, 0, 0xFFFFFFFFu, 1);  // an opaque copy, 19 pixels a row
+        quad(40.0f, 25.0f, 23, 23, 0.3f, 0xFFFFFFFFu, 1);
+        device.SetTexture(column.get());
+        quad(15.0f, 15.0f, 20, 20, 1.1f, 0xFFFFFFFFu, 1);  // one texel wide
+    }
+    EXPECT_EQ(device.EndScene(), Result::Ok);
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < 53; ++y)
+        for (int x = 0; x < 67; ++x)
+            pixels.push_back(target->GetArgb(x, y));
+    return pixels;
+}
+
+TEST(GfxRowKernels, EveryInstructionSetDrawsTheSamePixels)
+{
+    ASSERT_EQ(raster::LimitInstructionSet(raster::InstructionSet::Baseline), raster::InstructionSet::Baseline);
+    const std::vector<uint32_t> baseline = DrawScene();
+    for (raster::InstructionSet set : {raster::InstructionSet::Avx2, raster::InstructionSet::Avx512}) {
+        if (raster::LimitInstructionSet(set) != set)
+            continue;  // this processor lacks it
+        EXPECT_EQ(DrawScene(), baseline) << "instruction set " << static_cast<int>(set);
+    }
+    raster::LimitInstructionSet(raster::InstructionSet::Avx512);
+}
+
+}  // namespace
