@@ -487,6 +487,23 @@ void SampleRow(const ClampedTexels& t, uint32_t fu, uint32_t fv, uint32_t dfu, u
         out[x] = ClampedTexel(t, static_cast<int32_t>(fu + dfu * x), static_cast<int32_t>(fv + dfv * x));
 }
 
+// `n` texels as SampleRow gives them, blended over dst as BlendAlphaRow does.
+void SampleBlendRow(const ClampedTexels& t, uint32_t fu, uint32_t fv, uint32_t dfu, uint32_t dfv, int n, uint32_t* dst,
+                    uint32_t alpha)
+{
+    if (const RowKernels* wide = WideRows()) {
+        wide->sampleBlendClamped(t, fu, fv, dfu, dfv, n, dst, alpha);
+        return;
+    }
+    constexpr int kChunk = 256;
+    uint32_t buffer[kChunk];
+    for (int x = 0; x < n; x += kChunk) {
+        const int m = std::min(kChunk, n - x);
+        SampleRow(t, fu + dfu * static_cast<uint32_t>(x), fv + dfv * static_cast<uint32_t>(x), dfu, dfv, m, buffer);
+        BlendAlphaRow(dst + x, buffer, m, alpha, 0);
+    }
+}
+
 // A span over a 32-bit texture with clamped addressing, its coordinates (in texels) stepped in
 // 16.16 fixed point: the common case of rotated and scaled sprites.
 template <BlendKind K>
@@ -506,17 +523,17 @@ void ClampedSpan(const Pipeline& p, uint32_t* row, int64_t left, int64_t right, 
     // Texels that reach the target as they are, or with their alpha scaled: a row at a time.
     const bool rowWise = moot && (K == BlendKind::Off ? p.identityCombine
                                   : K == BlendKind::Alpha && (p.identityCombine || TintsAlphaOnly(p, diffuse, specular)));
+    if (rowWise && K == BlendKind::Alpha) {
+        SampleBlendRow(texels, fu, fv, dfu, dfv, n, dst, p.identityCombine ? 255 : diffuse >> 24);
+        return;
+    }
     if (rowWise) {
         constexpr int kChunk = 256;
         uint32_t buffer[kChunk];
-        const uint32_t alpha = p.identityCombine ? 255 : diffuse >> 24;
         for (int x = 0; x < n; x += kChunk) {
             const int m = std::min(kChunk, n - x);
             SampleRow(texels, fu + dfu * static_cast<uint32_t>(x), fv + dfv * static_cast<uint32_t>(x), dfu, dfv, m, buffer);
-            if constexpr (K == BlendKind::Off)
-                std::memcpy(dst + x, buffer, static_cast<size_t>(m) * 4);
-            else
-                BlendAlphaRow(dst + x, buffer, m, alpha, 0);
+            std::memcpy(dst + x, buffer, static_cast<size_t>(m) * 4);
         }
         return;
     }

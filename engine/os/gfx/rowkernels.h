@@ -25,6 +25,9 @@ struct RowKernels
     // for n rounded up to a multiple of 16.
     void (*sampleClamped)(const ClampedTexels& t, uint32_t fu, uint32_t fv, uint32_t dfu, uint32_t dfv, int n,
                           uint32_t* out);
+    // The same texels blended over dst[0 .. n - 1] as blendAlpha does.
+    void (*sampleBlendClamped)(const ClampedTexels& t, uint32_t fu, uint32_t fv, uint32_t dfu, uint32_t dfv, int n,
+                               uint32_t* dst, uint32_t alpha);
 };
 
 enum class InstructionSet { Baseline, Avx2, Avx512 };

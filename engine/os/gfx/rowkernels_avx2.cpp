@@ -39,6 +39,8 @@ struct Avx2
     template <int k> static T Sll16(T a) { return _mm256_slli_epi16(a, k); }
     static T Add32(T a, T b) { return _mm256_add_epi32(a, b); }
     static T MulLo32(T a, T b) { return _mm256_mullo_epi32(a, b); }
+    // a * b for lanes under 2^15: one multiply-add of 16-bit halves, the high halves being zero.
+    static T MulSmall32(T a, T b) { return _mm256_madd_epi16(a, b); }
     static T Min32(T a, T b) { return _mm256_min_epi32(a, b); }
     static T Max32(T a, T b) { return _mm256_max_epi32(a, b); }
     template <int k> static T Sra32(T a) { return _mm256_srai_epi32(a, k); }

@@ -8,6 +8,7 @@
 // then reports at every use.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
 #include "engine/os/gfx/rowkernels_simd.h"
@@ -42,6 +43,8 @@ struct Avx512
     template <int k> static T Sll16(T a) { return _mm512_slli_epi16(a, k); }
     static T Add32(T a, T b) { return _mm512_add_epi32(a, b); }
     static T MulLo32(T a, T b) { return _mm512_mullo_epi32(a, b); }
+    // a * b for lanes under 2^15: one multiply-add of 16-bit halves, the high halves being zero.
+    static T MulSmall32(T a, T b) { return _mm512_madd_epi16(a, b); }
     static T Min32(T a, T b) { return _mm512_min_epi32(a, b); }
     static T Max32(T a, T b) { return _mm512_max_epi32(a, b); }
     template <int k> static T Sra32(T a) { return _mm512_srai_epi32(a, k); }

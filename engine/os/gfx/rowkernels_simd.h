@@ -6,10 +6,11 @@
 // V gives, for its register type V::T of V::kPixels 32-bit pixels:
 //   Load, Store, LoadFirst/StoreFirst (the first n < kPixels pixels), Splat32, Splat16, Ramp32 (0, 1, ...),
 //   Or, And, Add16, Sub16, MulLo16, MulHi16 (unsigned), Srl16<k>, Sll16<k>,
-//   Add32, MulLo32, Min32, Max32, Sra32<k>, Srl32<k>, Sll32<k>,
+//   Add32, MulLo32, MulSmall32 (lanes under 2^15), Min32, Max32, Sra32<k>, Srl32<k>, Sll32<k>,
 //   AlphaTo16 (each pixel's alpha byte in both its 16-bit lanes), OddLanes16(even, odd),
 //   Same32 (true when equal in every lane), Greater32 -> V::Mask, Select(mask, ifSet, otherwise),
 //   Gather32(base, index), GatherPairs(base, index, first, second) (texels index and index + 1).
+// V::T must be a type that members and lambdas can hold (a vector register type).
 //
 // Pixels are worked on in two halves of 16-bit lanes: blue and red (x & 0x00FF00FF), green and alpha
 // (x >> 8 & 0x00FF00FF). The arithmetic is the baseline's, so every path gives the same pixels.
@@ -35,111 +36,171 @@ void CopyRowWide(uint32_t* dst, const uint32_t* src, int n, uint32_t orMask)
         V::StoreFirst(dst + x, n - x, V::Or(V::LoadFirst(src + x, n - x), bits));
 }
 
+// Source-alpha blending of V::kPixels pixels, the source alpha scaled by `alpha` / 255.
+template <class V>
+class AlphaBlender
+{
+public:
+    using T = typename V::T;
+
+    explicit AlphaBlender(uint32_t alpha) : mAlpha(alpha), mScale(V::Splat16(static_cast<uint16_t>(alpha))) {}
+
+    // The pixels `s` leave over `d`, through the shortcuts: clear texels change nothing, opaque
+    // ones at full vertex alpha replace. `d` is read only when needed.
+    [[gnu::always_inline]] void Over(uint32_t* d, T s) const
+    {
+        const T sa = V::And(s, mAlphaBytes);
+        if (V::Same32(sa, mZero))
+            return;
+        if (mAlpha == 255 && V::Same32(sa, mAlphaBytes)) {
+            V::Store(d, s);
+            return;
+        }
+        V::Store(d, Blend(s, V::Load(d)));
+    }
+    // The same for the first n < kPixels pixels.
+    void OverFirst(uint32_t* d, int n, T s) const { V::StoreFirst(d, n, Blend(s, V::LoadFirst(d, n))); }
+
+    [[gnu::always_inline]] T Blend(T s, T d) const
+    {
+        T a = V::AlphaTo16(s);
+        T sag = V::template Srl16<8>(s);
+        if (mAlpha != 255) {
+            a = Div255(V::MulLo16(a, mScale));
+            sag = V::OddLanes16(sag, a);
+        }
+        const T ia = V::Sub16(mC255, a);
+        const T rb = Div255(V::Add16(V::MulLo16(V::And(s, mLow), a), V::MulLo16(V::And(d, mLow), ia)));
+        const T ag = Div255(V::Add16(V::MulLo16(sag, a), V::MulLo16(V::template Srl16<8>(d), ia)));
+        return V::Or(rb, V::template Sll16<8>(ag));
+    }
+
+private:
+    // v / 255 rounded, for v up to 255 * 255: (t + (t >> 8)) >> 8 with t = v + 128 is (t * 257) >> 16.
+    T Div255(T v) const { return V::MulHi16(V::Add16(v, mC128), mC257); }
+
+    uint32_t mAlpha;
+    T mScale;
+    T mC128 = V::Splat16(128), mC255 = V::Splat16(255), mC257 = V::Splat16(257), mLow = V::Splat16(0xFF);
+    T mAlphaBytes = V::Splat32(0xFF000000u), mZero = V::Splat32(0);
+};
+
 template <class V>
 void BlendAlphaRowWide(uint32_t* dst, const uint32_t* src, int n, uint32_t alpha, uint32_t orMask)
 {
-    using T = typename V::T;
-    const T c128 = V::Splat16(128), c255 = V::Splat16(255), c257 = V::Splat16(257), low = V::Splat16(0xFF);
-    const T scale = V::Splat16(static_cast<uint16_t>(alpha));
-    const T bits = V::Splat32(orMask), alphaBytes = V::Splat32(0xFF000000u), zero = V::Splat32(0);
-    // v / 255 rounded, for v up to 255 * 255: (t + (t >> 8)) >> 8 with t = v + 128 is (t * 257) >> 16.
-    auto div255 = [&](T v) { return V::MulHi16(V::Add16(v, c128), c257); };
-    auto blend = [&](T s, T d) {
-        T a = V::AlphaTo16(s);
-        T sag = V::template Srl16<8>(s);
-        if (alpha != 255) {
-            a = div255(V::MulLo16(a, scale));
-            sag = V::OddLanes16(sag, a);
-        }
-        const T ia = V::Sub16(c255, a);
-        const T rb = div255(V::Add16(V::MulLo16(V::And(s, low), a), V::MulLo16(V::And(d, low), ia)));
-        const T ag = div255(V::Add16(V::MulLo16(sag, a), V::MulLo16(V::template Srl16<8>(d), ia)));
-        return V::Or(rb, V::template Sll16<8>(ag));
-    };
+    const AlphaBlender<V> blender(alpha);
+    const auto bits = V::Splat32(orMask);
     int x = 0;
-    for (; x + V::kPixels <= n; x += V::kPixels) {
-        const T s = V::Or(V::Load(src + x), bits);
-        const T sa = V::And(s, alphaBytes);
-        // Clear texels change nothing; opaque ones at full vertex alpha replace.
-        if (V::Same32(sa, zero))
-            continue;
-        if (alpha == 255 && V::Same32(sa, alphaBytes)) {
-            V::Store(dst + x, s);
-            continue;
-        }
-        V::Store(dst + x, blend(s, V::Load(dst + x)));
-    }
-    if (x < n) {
-        const T s = V::Or(V::LoadFirst(src + x, n - x), bits);
-        V::StoreFirst(dst + x, n - x, blend(s, V::LoadFirst(dst + x, n - x)));
-    }
+    for (; x + V::kPixels <= n; x += V::kPixels)
+        blender.Over(dst + x, V::Or(V::Load(src + x), bits));
+    if (x < n)
+        blender.OverFirst(dst + x, n - x, V::Or(V::LoadFirst(src + x, n - x), bits));
 }
+
+// Texels of ClampedTexels along a row, V::kPixels a step: the first from (fu, fv), each next one
+// (dfu, dfv) further, coordinates wrapping as unsigned.
+template <class V>
+class ClampedSampler
+{
+public:
+    using T = typename V::T;
+
+    ClampedSampler(const ClampedTexels& t, uint32_t fu, uint32_t fv, uint32_t dfu, uint32_t dfv)
+        : mT(t),
+          mU(V::Add32(V::Splat32(fu), V::MulLo32(V::Ramp32(), V::Splat32(dfu)))),
+          mV(V::Add32(V::Splat32(fv), V::MulLo32(V::Ramp32(), V::Splat32(dfv)))),
+          mDu(V::Splat32(dfu * V::kPixels)),
+          mDv(V::Splat32(dfv * V::kPixels)),
+          mMaxU(V::Splat32(static_cast<uint32_t>(t.w - 1))),
+          mMaxV(V::Splat32(static_cast<uint32_t>(t.h - 1))),
+          mMaxPair(V::Splat32(static_cast<uint32_t>(t.w - 2))),
+          mPitch(V::Splat32(static_cast<uint32_t>(t.pitch))),
+          mBits(V::Splat32(t.orMask))
+    {
+    }
+
+    // The next V::kPixels texels.
+    [[gnu::always_inline]] T Next()
+    {
+        const T u = mU, v = mV;
+        mU = V::Add32(mU, mDu);
+        mV = V::Add32(mV, mDv);
+        const T iu = V::template Sra32<16>(u), iv = V::template Sra32<16>(v);
+        const T r0 = V::MulSmall32(ClampV(iv), mPitch);
+        if (!mT.linear)
+            return Fetch(V::Add32(r0, ClampU(iu)));
+        const T r1 = V::MulSmall32(ClampV(V::Add32(iv, mOne)), mPitch);
+        T a, b, c, d;
+        if (mT.w >= 2) {
+            // A texel's right-hand neighbour is the next one in memory: fetch the two together,
+            // from one texel further in at the edges, and take the edge texel twice there.
+            const auto left = V::Greater32(mZero, iu), right = V::Greater32(iu, mMaxPair);
+            const T pair = V::Min32(V::Max32(iu, mZero), mMaxPair);
+            T first, second;
+            V::GatherPairs(mT.base, V::Add32(r0, pair), first, second);
+            a = V::Or(V::Select(right, second, first), mBits), b = V::Or(V::Select(left, first, second), mBits);
+            V::GatherPairs(mT.base, V::Add32(r1, pair), first, second);
+            c = V::Or(V::Select(right, second, first), mBits), d = V::Or(V::Select(left, first, second), mBits);
+        } else {
+            const T c0 = ClampU(iu), c1 = ClampU(V::Add32(iu, mOne));
+            a = Fetch(V::Add32(r0, c0)), b = Fetch(V::Add32(r0, c1));
+            c = Fetch(V::Add32(r1, c0)), d = Fetch(V::Add32(r1, c1));
+        }
+        const T wx = Weight(u), wy = Weight(v);
+        const T iwx = V::Sub16(mC256, wx), iwy = V::Sub16(mC256, wy);
+        auto rb = [&](T p) { return V::And(p, mLow); };
+        auto ag = [&](T p) { return V::template Srl16<8>(p); };
+        const T outRb = Lerp(Lerp(rb(a), rb(b), wx, iwx), Lerp(rb(c), rb(d), wx, iwx), wy, iwy);
+        const T outAg = Lerp(Lerp(ag(a), ag(b), wx, iwx), Lerp(ag(c), ag(d), wx, iwx), wy, iwy);
+        return V::Or(outRb, V::template Sll16<8>(outAg));
+    }
+
+private:
+    T ClampU(T i) const { return V::Min32(V::Max32(i, mZero), mMaxU); }
+    T ClampV(T i) const { return V::Min32(V::Max32(i, mZero), mMaxV); }
+    T Fetch(T index) const { return V::Or(V::Gather32(mT.base, index), mBits); }
+    // (p * (256 - w) + q * w) >> 8 per channel, truncating as the baseline does.
+    static T Lerp(T p, T q, T w, T iw) { return V::template Srl16<8>(V::Add16(V::MulLo16(p, iw), V::MulLo16(q, w))); }
+    // Each pixel's bilinear weight (the fraction's top byte) in both of its 16-bit lanes.
+    T Weight(T f) const
+    {
+        const T w = V::And(V::template Srl32<8>(f), mByte);
+        return V::Or(w, V::template Sll32<16>(w));
+    }
+
+    const ClampedTexels& mT;
+    T mU, mV, mDu, mDv, mMaxU, mMaxV, mMaxPair, mPitch, mBits;
+    T mZero = V::Splat32(0), mOne = V::Splat32(1), mByte = V::Splat32(0xFF), mLow = V::Splat16(0xFF),
+      mC256 = V::Splat16(256);
+};
 
 template <class V>
 void SampleClampedWide(const ClampedTexels& t, uint32_t fu, uint32_t fv, uint32_t dfu, uint32_t dfv, int n,
                        uint32_t* out)
 {
-    using T = typename V::T;
-    const T ramp = V::Ramp32();
-    T u = V::Add32(V::Splat32(fu), V::MulLo32(ramp, V::Splat32(dfu)));
-    T v = V::Add32(V::Splat32(fv), V::MulLo32(ramp, V::Splat32(dfv)));
-    const T du = V::Splat32(dfu * V::kPixels), dv = V::Splat32(dfv * V::kPixels);
-    const T zero = V::Splat32(0), one = V::Splat32(1);
-    const T maxU = V::Splat32(static_cast<uint32_t>(t.w - 1)), maxV = V::Splat32(static_cast<uint32_t>(t.h - 1));
-    const T maxPair = V::Splat32(static_cast<uint32_t>(t.w - 2));
-    const T pitch = V::Splat32(static_cast<uint32_t>(t.pitch)), bits = V::Splat32(t.orMask);
-    const T byte = V::Splat32(0xFF), low = V::Splat16(0xFF), c256 = V::Splat16(256);
-    auto clampU = [&](T i) { return V::Min32(V::Max32(i, zero), maxU); };
-    auto clampV = [&](T i) { return V::Min32(V::Max32(i, zero), maxV); };
-    auto fetch = [&](T index) { return V::Or(V::Gather32(t.base, index), bits); };
-    // (p * (256 - w) + q * w) >> 8 per channel, truncating as the baseline does.
-    auto lerp = [&](T p, T q, T w, T iw) {
-        return V::template Srl16<8>(V::Add16(V::MulLo16(p, iw), V::MulLo16(q, w)));
-    };
-    // Each pixel's weight in both of its 16-bit lanes.
-    auto weight = [&](T f) {
-        const T w = V::And(V::template Srl32<8>(f), byte);
-        return V::Or(w, V::template Sll32<16>(w));
-    };
-    for (int x = 0; x < n; x += V::kPixels, u = V::Add32(u, du), v = V::Add32(v, dv)) {
-        const T iu = V::template Sra32<16>(u), iv = V::template Sra32<16>(v);
-        const T r0 = V::MulLo32(clampV(iv), pitch);
-        if (!t.linear) {
-            V::Store(out + x, fetch(V::Add32(r0, clampU(iu))));
-            continue;
-        }
-        const T r1 = V::MulLo32(clampV(V::Add32(iv, one)), pitch);
-        T a, b, c, d;
-        if (t.w >= 2) {
-            // A texel's right-hand neighbour is the next one in memory: fetch the two together,
-            // from one texel further in at the edges, and take the edge texel twice there.
-            const auto left = V::Greater32(zero, iu), right = V::Greater32(iu, maxPair);
-            const T pair = V::Min32(V::Max32(iu, zero), maxPair);
-            T first, second;
-            V::GatherPairs(t.base, V::Add32(r0, pair), first, second);
-            a = V::Select(right, second, first), b = V::Select(left, first, second);
-            V::GatherPairs(t.base, V::Add32(r1, pair), first, second);
-            c = V::Select(right, second, first), d = V::Select(left, first, second);
-            a = V::Or(a, bits), b = V::Or(b, bits), c = V::Or(c, bits), d = V::Or(d, bits);
-        } else {
-            const T c0 = clampU(iu), c1 = clampU(V::Add32(iu, one));
-            a = fetch(V::Add32(r0, c0)), b = fetch(V::Add32(r0, c1));
-            c = fetch(V::Add32(r1, c0)), d = fetch(V::Add32(r1, c1));
-        }
-        const T wx = weight(u), wy = weight(v);
-        const T iwx = V::Sub16(c256, wx), iwy = V::Sub16(c256, wy);
-        auto rb = [&](T p) { return V::And(p, low); };
-        auto ag = [&](T p) { return V::template Srl16<8>(p); };
-        const T outRb = lerp(lerp(rb(a), rb(b), wx, iwx), lerp(rb(c), rb(d), wx, iwx), wy, iwy);
-        const T outAg = lerp(lerp(ag(a), ag(b), wx, iwx), lerp(ag(c), ag(d), wx, iwx), wy, iwy);
-        V::Store(out + x, V::Or(outRb, V::template Sll16<8>(outAg)));
-    }
+    ClampedSampler<V> sampler(t, fu, fv, dfu, dfv);
+    for (int x = 0; x < n; x += V::kPixels)
+        V::Store(out + x, sampler.Next());
+}
+
+template <class V>
+void SampleBlendClampedWide(const ClampedTexels& t, uint32_t fu, uint32_t fv, uint32_t dfu, uint32_t dfv, int n,
+                            uint32_t* dst, uint32_t alpha)
+{
+    ClampedSampler<V> sampler(t, fu, fv, dfu, dfv);
+    const AlphaBlender<V> blender(alpha);
+    int x = 0;
+    for (; x + V::kPixels <= n; x += V::kPixels)
+        blender.Over(dst + x, sampler.Next());
+    if (x < n)
+        blender.OverFirst(dst + x, n - x, sampler.Next());
 }
 
 template <class V>
 const RowKernels& WideKernels()
 {
-    static const RowKernels kernels{&CopyRowWide<V>, &BlendAlphaRowWide<V>, &SampleClampedWide<V>};
+    static const RowKernels kernels{&CopyRowWide<V>, &BlendAlphaRowWide<V>, &SampleClampedWide<V>,
+                                    &SampleBlendClampedWide<V>};
     return kernels;
 }
 

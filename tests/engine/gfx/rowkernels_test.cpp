@@ -86,6 +86,10 @@ std::vector<uint32_t> DrawScene()
         quad(40.0f, 25.0f, 23, 23, 0.3f, 0xFFFFFFFFu, 1);
         device.SetTexture(column.get());
         quad(15.0f, 15.0f, 20, 20, 1.1f, 0xFFFFFFFFu, 1);  // one texel wide
+        device.states.alphaBlend = false;
+        device.SetTexture(sprite.get());
+        quad(45.0f, 30.0f, 30, 14, 2.6f, 0xFFFFFFFFu, 1.1f);  // turned, replacing the pixels
+        device.states.alphaBlend = true;
     }
     EXPECT_EQ(device.EndScene(), Result::Ok);
     std::vector<uint32_t> pixels;
