@@ -288,9 +288,13 @@ Result Device::DrawPrimitive(int type, uint32_t fvf, const void* vertices, int c
     case Primitive::TriangleFan:
         if (count == 4 && states.cull == Cull::None && inside(clip[0]) && inside(clip[1]) && inside(clip[2]) &&
             inside(clip[3])) {
+            // A sprite: projected once, filled as a rectangle when it is one, else as its two triangles.
             const Vertex quad[4] = {project(clip[0]), project(clip[1]), project(clip[2]), project(clip[3])};
-            if (raster::DrawRect(p, quad))
-                break;
+            if (!raster::DrawRect(p, quad)) {
+                raster::DrawTriangle(p, quad[0], quad[1], quad[2]);
+                raster::DrawTriangle(p, quad[0], quad[2], quad[3]);
+            }
+            break;
         }
         for (int i = 1; i + 1 < count; ++i)
             triangle(clip[0], clip[i], clip[i + 1]);

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <type_traits>
 #include <vector>
 
 #ifdef __SSE2__
@@ -397,7 +400,13 @@ inline int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 constexpr float kSnap = 256.0f;
 constexpr float kMaxCoordinate = 1 << 21;
 
-inline int64_t Snap(float v) { return static_cast<int64_t>(std::lround(v * kSnap)); }
+// v to the nearest 1/256, halves away from zero (std::lround without the library call): exact in
+// double for every coordinate in range.
+inline int64_t Snap(float v)
+{
+    const double s = static_cast<double>(v * kSnap);
+    return static_cast<int64_t>(s < 0 ? s - 0.5 : s + 0.5);
+}
 
 // An attribute's plane over the triangle: value = base + dx * (x - x0) + dy * (y - y0).
 struct Plane
@@ -504,48 +513,73 @@ void SampleBlendRow(const ClampedTexels& t, uint32_t fu, uint32_t fv, uint32_t d
     }
 }
 
-// A span over a 32-bit texture with clamped addressing, its coordinates (in texels) stepped in
-// 16.16 fixed point: the common case of rotated and scaled sprites.
+// Spans over a 32-bit texture with clamped addressing, their coordinates (in texels) stepped in
+// 16.16 fixed point: the common case of rotated and scaled sprites. What every span of a triangle
+// shares (the texture, the steps, the way pixels are written) is settled once, not once a row.
 template <BlendKind K>
-void ClampedSpan(const Pipeline& p, uint32_t* row, int64_t left, int64_t right, float u, float v, float du, float dv,
-                 uint32_t diffuse, uint32_t specular)
+class ClampedSpans
 {
-    const Surface& t = *p.texture;
-    const ClampedTexels texels{reinterpret_cast<const uint32_t*>(t.Row(0)), t.Pitch() / 4, t.Width(), t.Height(),
-                               t.GetFormat() == Format::X8R8G8B8 ? 0xFF000000u : 0, p.linear};
-    const float shift = p.linear ? 0.5f : 0.0f;
-    auto fixed = [](float f) { return static_cast<uint32_t>(static_cast<int32_t>(std::clamp(f, -30000.0f, 30000.0f) * 65536.0f)); };
-    const uint32_t fu = fixed(u - shift), fv = fixed(v - shift);
-    const uint32_t dfu = fixed(du), dfv = fixed(dv);
-    const bool moot = AlphaTestIsMoot(p, K);
-    const int n = static_cast<int>(right - left + 1);
-    uint32_t* dst = row + left;
-    // Texels that reach the target as they are, or with their alpha scaled: a row at a time.
-    const bool rowWise = moot && (K == BlendKind::Off ? p.identityCombine
-                                  : K == BlendKind::Alpha && (p.identityCombine || TintsAlphaOnly(p, diffuse, specular)));
-    if (rowWise && K == BlendKind::Alpha) {
-        SampleBlendRow(texels, fu, fv, dfu, dfv, n, dst, p.identityCombine ? 255 : diffuse >> 24);
-        return;
+public:
+    ClampedSpans(const Pipeline& p, float du, float dv, uint32_t diffuse, uint32_t specular)
+        : mP(p), mTexels(TexelsOf(p)), mShift(p.linear ? 0.5f : 0.0f), mDfu(Fixed(du)), mDfv(Fixed(dv)),
+          mDiffuse(diffuse), mSpecular(specular), mAlpha(p.identityCombine ? 255 : diffuse >> 24),
+          mMoot(AlphaTestIsMoot(p, K)),
+          // Texels that reach the target as they are, or with their alpha scaled: a row at a time.
+          mRowWise(mMoot && (K == BlendKind::Off ? p.identityCombine
+                             : K == BlendKind::Alpha && (p.identityCombine || TintsAlphaOnly(p, diffuse, specular))))
+    {
     }
-    if (rowWise) {
-        constexpr int kChunk = 256;
-        uint32_t buffer[kChunk];
-        for (int x = 0; x < n; x += kChunk) {
-            const int m = std::min(kChunk, n - x);
-            SampleRow(texels, fu + dfu * static_cast<uint32_t>(x), fv + dfv * static_cast<uint32_t>(x), dfu, dfv, m, buffer);
-            std::memcpy(dst + x, buffer, static_cast<size_t>(m) * 4);
+
+    // Pixels left .. right of `row`, the first at texel coordinate (u, v).
+    void Draw(uint32_t* row, int64_t left, int64_t right, float u, float v) const
+    {
+        const uint32_t fu = Fixed(u - mShift), fv = Fixed(v - mShift);
+        const int n = static_cast<int>(right - left + 1);
+        uint32_t* dst = row + left;
+        if (mRowWise && K == BlendKind::Alpha) {
+            SampleBlendRow(mTexels, fu, fv, mDfu, mDfv, n, dst, mAlpha);
+            return;
         }
-        return;
+        if (mRowWise) {
+            constexpr int kChunk = 256;
+            uint32_t buffer[kChunk];
+            for (int x = 0; x < n; x += kChunk) {
+                const int m = std::min(kChunk, n - x);
+                SampleRow(mTexels, fu + mDfu * static_cast<uint32_t>(x), fv + mDfv * static_cast<uint32_t>(x), mDfu,
+                          mDfv, m, buffer);
+                std::memcpy(dst + x, buffer, static_cast<size_t>(m) * 4);
+            }
+            return;
+        }
+        for (int x = 0; x < n; ++x) {
+            const uint32_t texel = ClampedTexel(mTexels, static_cast<int32_t>(fu + mDfu * static_cast<uint32_t>(x)),
+                                                static_cast<int32_t>(fv + mDfv * static_cast<uint32_t>(x)));
+            const uint32_t color = Combine(mP, texel, mDiffuse, mSpecular);
+            if (mMoot)
+                BlendInto<K>(mP, dst + x, color);
+            else
+                Write<K>(mP, dst + x, color);
+        }
     }
-    for (int x = 0; x < n; ++x) {
-        const uint32_t texel = ClampedTexel(texels, static_cast<int32_t>(fu + dfu * static_cast<uint32_t>(x)),
-                                            static_cast<int32_t>(fv + dfv * static_cast<uint32_t>(x)));
-        if (moot)
-            BlendInto<K>(p, dst + x, Combine(p, texel, diffuse, specular));
-        else
-            Write<K>(p, dst + x, Combine(p, texel, diffuse, specular));
+
+private:
+    static ClampedTexels TexelsOf(const Pipeline& p)
+    {
+        const Surface& t = *p.texture;
+        return {reinterpret_cast<const uint32_t*>(t.Row(0)), t.Pitch() / 4, t.Width(), t.Height(),
+                t.GetFormat() == Format::X8R8G8B8 ? 0xFF000000u : 0, p.linear};
     }
-}
+    static uint32_t Fixed(float f)
+    {
+        return static_cast<uint32_t>(static_cast<int32_t>(std::clamp(f, -30000.0f, 30000.0f) * 65536.0f));
+    }
+
+    const Pipeline& mP;
+    const ClampedTexels mTexels;
+    const float mShift;
+    const uint32_t mDfu, mDfv, mDiffuse, mSpecular, mAlpha;
+    const bool mMoot, mRowWise;
+};
 
 // floor(p / d) for p = p0, p0 + step, p0 + 2 step, ... (d > 0) with one division up front: the
 // remainder is carried from row to row.
@@ -565,9 +599,52 @@ struct EdgeWalk
     {
         q += stepQ;
         r += stepR;
-        if (r >= d) {
-            r -= d;
-            ++q;
+        // Without a branch: on a sloped edge the carry comes as often as not.
+        const int64_t carry = r >= d;
+        q += carry;
+        r -= d & -carry;
+    }
+};
+
+// The pixels of a triangle row by row: edge i runs from vertex i to vertex i+1 and
+// E(P) = A Px + B Py + C is positive inside; M is 1 on edges that own no pixel centres on them.
+struct TriangleRows
+{
+    int64_t minY, maxY;
+    // Sloped edges bound each row at floor((B y 256 + C - M) / (|A| 256)): from the left when A is
+    // positive (negated), from the right when negative.
+    EdgeWalk lefts[3], rights[3];
+    int leftCount = 0, rightCount = 0;
+
+    TriangleRows(const int64_t A[3], const int64_t B[3], const int64_t C[3], const int64_t M[3], int64_t top,
+                 int64_t bottom)
+        : minY(top), maxY(bottom)
+    {
+        // A level edge bounds the rows alone: B y 256 + C >= M above or below it.
+        for (int i = 0; i < 3; ++i) {
+            if (A[i] == 0 && B[i] > 0)
+                minY = std::max(minY, CeilDiv(M[i] - C[i], B[i] * 256));
+            else if (A[i] == 0)
+                maxY = std::min(maxY, FloorDiv(C[i] - M[i], -B[i] * 256));
+        }
+        for (int i = 0; i < 3; ++i) {
+            if (A[i] == 0)
+                continue;
+            EdgeWalk& w = A[i] > 0 ? lefts[leftCount++] : rights[rightCount++];
+            w.Start(B[i] * minY * 256 + C[i] - M[i], B[i] * 256, (A[i] > 0 ? A[i] : -A[i]) * 256);
+        }
+    }
+
+    // The current row's span within [left, right], then on to the next row.
+    void Next(int64_t& left, int64_t& right)
+    {
+        for (int i = 0; i < leftCount; ++i) {
+            left = std::max(left, -lefts[i].q);
+            lefts[i].Next();
+        }
+        for (int i = 0; i < rightCount; ++i) {
+            right = std::min(right, rights[i].q);
+            rights[i].Next();
         }
     }
 };
@@ -589,7 +666,6 @@ void FillTriangle(const Pipeline& p, const Vertex* v[3])
         std::swap(Y[1], Y[2]);
         area = -area;
     }
-    // Edge i runs from vertex i to vertex i+1; E(P) = A Px + B Py + C is positive inside.
     int64_t A[3], B[3], C[3], M[3];
     for (int i = 0; i < 3; ++i) {
         const int j = (i + 1) % 3;
@@ -600,8 +676,8 @@ void FillTriangle(const Pipeline& p, const Vertex* v[3])
         M[i] = topLeft ? 0 : 1;
     }
     const Rect& s = p.scissor;
-    const int64_t minY = std::max<int64_t>(s.top, CeilDiv(std::min({Y[0], Y[1], Y[2]}), 256));
-    const int64_t maxY = std::min<int64_t>(s.bottom - 1, FloorDiv(std::max({Y[0], Y[1], Y[2]}), 256));
+    TriangleRows rows(A, B, C, M, std::max<int64_t>(s.top, CeilDiv(std::min({Y[0], Y[1], Y[2]}), 256)),
+                      std::min<int64_t>(s.bottom - 1, FloorDiv(std::max({Y[0], Y[1], Y[2]}), 256)));
 
     const bool perspective = v[0]->rhw != v[1]->rhw || v[0]->rhw != v[2]->rhw;
     Setup setup{X[0] / kSnap, Y[0] / kSnap, X[1] / kSnap, Y[1] / kSnap, X[2] / kSnap, Y[2] / kSnap, 0};
@@ -622,26 +698,15 @@ void FillTriangle(const Pipeline& p, const Vertex* v[3])
     const bool plain = !perspective && !p.z && sameColors(*v[0], *v[1]) && sameColors(*v[0], *v[2]);
     const float tw = p.texture ? static_cast<float>(p.texture->Width()) : 0.0f;
     const float th = p.texture ? static_cast<float>(p.texture->Height()) : 0.0f;
-    const bool fixedSpan = plain && p.texture && BytesPerPixel(p.texture->GetFormat()) == 4 &&
-                           p.addressU == Address::Clamp && p.addressV == Address::Clamp;
+    const float du = planes[kU].dx * tw, dv = planes[kV].dx * th;
+    std::optional<ClampedSpans<K>> spans;
+    if (plain && p.texture && BytesPerPixel(p.texture->GetFormat()) == 4 && p.addressU == Address::Clamp &&
+        p.addressV == Address::Clamp)
+        spans.emplace(p, du, dv, flatDiffuse, flatSpecular);
 
-    // A sloped edge bounds each row at floor((B y 256 + C - M) / (|A| 256)): from the left when A is
-    // positive (negated), from the right when negative.
-    EdgeWalk walks[3];
-    for (int i = 0; i < 3; ++i)
-        if (A[i] != 0)
-            walks[i].Start(B[i] * minY * 256 + C[i] - M[i], B[i] * 256, (A[i] > 0 ? A[i] : -A[i]) * 256);
-    for (int64_t y = minY; y <= maxY; ++y) {
+    for (int64_t y = rows.minY; y <= rows.maxY; ++y) {
         int64_t left = s.left, right = s.right - 1;
-        for (int i = 0; i < 3; ++i) {
-            if (A[i] > 0)
-                left = std::max(left, -walks[i].q);
-            else if (A[i] < 0)
-                right = std::min(right, walks[i].q);
-            else if (B[i] * y * 256 + C[i] < M[i])
-                right = left - 1;
-            walks[i].Next();
-        }
+        rows.Next(left, right);
         if (left > right)
             continue;
         if (plain) {
@@ -649,10 +714,9 @@ void FillTriangle(const Pipeline& p, const Vertex* v[3])
             const float fx = static_cast<float>(left), fyy = static_cast<float>(y);
             float u = planes[kU].At(fx, fyy, setup.x0, setup.y0) * tw;
             float v = planes[kV].At(fx, fyy, setup.x0, setup.y0) * th;
-            const float du = planes[kU].dx * tw, dv = planes[kV].dx * th;
             uint32_t* row = reinterpret_cast<uint32_t*>(p.target->Row(static_cast<int>(y)));
-            if (fixedSpan) {
-                ClampedSpan<K>(p, row, left, right, u, v, du, dv, flatDiffuse, flatSpecular);
+            if (spans) {
+                spans->Draw(row, left, right, u, v);
                 continue;
             }
             for (int64_t x = left; x <= right; ++x, u += du, v += dv) {
@@ -680,6 +744,18 @@ bool InRange(const Vertex& v)
 
 // ---- axis-aligned rectangles ----------------------------------------------------------------
 
+// One axis of a rectangle: pixels first .. first + count - 1 sample texel coordinate
+// t(c) = t0 + dt * (c - c0) on a texture `size` texels long.
+struct Axis
+{
+    int first, count;
+    float c0, t0, dt;
+    int size;
+    Address mode;
+
+    float At(int k) const { return t0 + dt * (static_cast<float>(first + k) - c0); }
+};
+
 // Per column (or row) of a rectangle: the texel(s) it samples and, for bilinear, the weight.
 struct Taps
 {
@@ -691,17 +767,16 @@ struct Taps
 // BuildTaps for clamped addressing, eight pixels a step with the same float arithmetic. Steps with
 // a coordinate outside the range FloorIndex keeps exact are left to the caller. Returns how many
 // pixels it did.
-__attribute__((target("avx2"))) int BuildClampedTapsAvx2(Taps& taps, int first, int count, float c0, float t0,
-                                                         float dt, int size, bool linear)
+__attribute__((target("avx2"))) int BuildClampedTapsAvx2(Taps& taps, const Axis& a, bool linear)
 {
-    const __m256 base = _mm256_set1_ps(t0), step = _mm256_set1_ps(dt), origin = _mm256_set1_ps(c0);
+    const __m256 base = _mm256_set1_ps(a.t0), step = _mm256_set1_ps(a.dt), origin = _mm256_set1_ps(a.c0);
     const __m256 half = _mm256_set1_ps(linear ? 0.5f : 0.0f), low = _mm256_set1_ps(-1e9f), high = _mm256_set1_ps(1e9f);
     const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), c256 = _mm256_set1_ps(256.0f);
-    const __m256i last = _mm256_set1_epi32(size - 1), none = _mm256_setzero_si256(), next = _mm256_set1_epi32(1);
+    const __m256i last = _mm256_set1_epi32(a.size - 1), none = _mm256_setzero_si256(), next = _mm256_set1_epi32(1);
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     int k = 0;
-    for (; k + 8 <= count; k += 8) {
-        const __m256 c = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(first + k), lanes));
+    for (; k + 8 <= a.count; k += 8) {
+        const __m256 c = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(a.first + k), lanes));
         const __m256 t = _mm256_add_ps(base, _mm256_mul_ps(step, _mm256_sub_ps(c, origin)));
         const __m256 f = linear ? _mm256_sub_ps(t, half) : t;
         const __m256 inRange = _mm256_and_ps(_mm256_cmp_ps(f, low, _CMP_GT_OQ), _mm256_cmp_ps(f, high, _CMP_LE_OQ));
@@ -724,29 +799,51 @@ __attribute__((target("avx2"))) int BuildClampedTapsAvx2(Taps& taps, int first, 
 }
 #endif
 
-// Texel coordinate t(c) = t0 + dt * (c - c0) for pixels c = first .. first + count - 1.
-void BuildTaps(Taps& taps, int first, int count, float c0, float t0, float dt, int size, Address mode, bool linear)
+// The taps of every pixel of an axis; the second texel and the weight only for bilinear filtering.
+void BuildTaps(Taps& taps, const Axis& a, bool linear)
 {
-    taps.i0.resize(count);
-    taps.i1.resize(count);
-    taps.w.resize(count);
+    taps.i0.resize(a.count);
+    if (linear) {
+        taps.i1.resize(a.count);
+        taps.w.resize(a.count);
+    }
     int k = 0;
 #ifdef OSTRAND_GFX_AVX2
-    if (mode == Address::Clamp && HasAvx2())
-        k = BuildClampedTapsAvx2(taps, first, count, c0, t0, dt, size, linear);
+    if (a.mode == Address::Clamp && HasAvx2())
+        k = BuildClampedTapsAvx2(taps, a, linear);
 #endif
-    for (; k < count; ++k) {
-        const float t = t0 + dt * (static_cast<float>(first + k) - c0);
+    for (; k < a.count; ++k) {
+        const float t = a.At(k);
         if (!linear) {
-            taps.i0[k] = Wrap(FloorIndex(t), size, mode);
+            taps.i0[k] = Wrap(FloorIndex(t), a.size, a.mode);
             continue;
         }
         const float f = t - 0.5f;
         const int b = FloorIndex(f);
-        taps.i0[k] = Wrap(b, size, mode);
-        taps.i1[k] = Wrap(b + 1, size, mode);
+        taps.i0[k] = Wrap(b, a.size, a.mode);
+        taps.i1[k] = Wrap(b + 1, a.size, a.mode);
         taps.w[k] = Weight(f);
     }
+}
+
+// The texel of the axis's first pixel when the axis maps one texel to each pixel in order, else -1.
+// Decided without building taps: with a step of exactly one and every term a multiple of 1/256 well
+// inside float precision, t(first + k) is t(first) + k with no rounding at all, so the indices
+// count up by one and weights stay what the first pixel's are. Bilinear filtering reads the texel
+// alone when t - 1/2 is whole. Axes this misses take the general route, which finds the rest.
+int UnitStart(const Axis& a, bool linear)
+{
+    // Below 2^14 the sums here keep 8 fraction bits within float's 24-bit significand.
+    constexpr float kExact = 1 << 14;
+    auto onGrid = [](float f) { return std::fabs(f) < kExact && std::floor(f * 256.0f) == f * 256.0f; };
+    if (a.dt != 1.0f || !onGrid(a.c0) || !onGrid(a.t0) || std::abs(a.first) >= kExact ||
+        std::abs(a.first + a.count) >= kExact)
+        return -1;
+    const float f = linear ? a.At(0) - 0.5f : a.At(0);
+    if (linear && f != std::floor(f))
+        return -1;
+    const int start = FloorIndex(f);
+    return start >= 0 && start + a.count <= a.size ? start : -1;
 }
 
 // True when the first `n` indices count up by one.
@@ -758,35 +855,45 @@ bool Consecutive(const std::vector<int>& i, int n)
     return true;
 }
 
+// One texel per pixel across, texels col0 onwards of row rowIndex[k] for target row top + k: the
+// unscaled sprite case, a row of a 32-bit texture at a time.
 template <BlendKind K>
-void FillRect(const Pipeline& p, const Rect& r, const Taps& cols, const Taps& rows, uint32_t diffuse, uint32_t specular)
+void FillUnscaled(const Pipeline& p, const Rect& r, int col0, const int* rowIndex, uint32_t diffuse, uint32_t specular)
 {
-    const Surface* t = p.texture;
-    const bool opaqueTexture = t && t->GetFormat() == Format::X8R8G8B8;
+    const Surface& t = *p.texture;
+    const bool opaqueTexture = t.GetFormat() == Format::X8R8G8B8;
     const bool testMoot = AlphaTestIsMoot(p, K) || (opaqueTexture && p.identityCombine &&
                                                     Passes<int>(p.alphaFunc, 255, p.alphaRef));
     const bool plainCopy = (K == BlendKind::Off || (K == BlendKind::Alpha && opaqueTexture)) && testMoot &&
                            p.identityCombine;
+    const bool alphaRow = K == BlendKind::Alpha && testMoot && TintsAlphaOnly(p, diffuse, specular);
+    const uint32_t orMask = opaqueTexture ? 0xFF000000u : 0;
     const int n = r.Width();
-    // One texel per pixel, in order: the unscaled sprite case. The columns are the same for every
-    // row, so the choice is made once.
-    if (t && !p.linear && BytesPerPixel(t->GetFormat()) == 4 && Consecutive(cols.i0, n)) {
-        const uint32_t orMask = opaqueTexture ? 0xFF000000u : 0;
-        const bool alphaRow = K == BlendKind::Alpha && testMoot && TintsAlphaOnly(p, diffuse, specular);
-        for (int k = 0; k < r.Height(); ++k) {
-            uint32_t* dst = reinterpret_cast<uint32_t*>(p.target->Row(r.top + k)) + r.left;
-            const uint32_t* src = reinterpret_cast<const uint32_t*>(t->Row(rows.i0[k])) + cols.i0[0];
-            if (plainCopy) {
-                CopyRow(dst, src, n, orMask);
-            } else if (alphaRow) {
-                BlendAlphaRow(dst, src, n, diffuse >> 24, orMask);
-            } else {
-                for (int x = 0; x < n; ++x)
-                    Write<K>(p, dst + x, Combine(p, src[x] | orMask, diffuse, specular));
-            }
+    // Rows by pitch from the first: the row calls below could otherwise make the compiler fetch
+    // the surfaces' pixel addresses again for every row.
+    uint8_t* const target = p.target->Row(r.top) + static_cast<ptrdiff_t>(r.left) * 4;
+    const uint8_t* const texture = t.Row(0) + static_cast<ptrdiff_t>(col0) * 4;
+    const ptrdiff_t targetPitch = p.target->Pitch(), texturePitch = t.Pitch();
+    for (int k = 0; k < r.Height(); ++k) {
+        uint32_t* dst = reinterpret_cast<uint32_t*>(target + k * targetPitch);
+        const uint32_t* src = reinterpret_cast<const uint32_t*>(texture + rowIndex[k] * texturePitch);
+        if (plainCopy) {
+            CopyRow(dst, src, n, orMask);
+        } else if (alphaRow) {
+            BlendAlphaRow(dst, src, n, diffuse >> 24, orMask);
+        } else {
+            for (int x = 0; x < n; ++x)
+                Write<K>(p, dst + x, Combine(p, src[x] | orMask, diffuse, specular));
         }
-        return;
     }
+}
+
+// Any rectangle, a pixel at a time through its taps (unused without a texture).
+template <BlendKind K>
+void FillRect(const Pipeline& p, const Rect& r, const Taps& cols, const Taps& rows, uint32_t diffuse, uint32_t specular)
+{
+    const Surface* t = p.texture;
+    const int n = r.Width();
     for (int y = r.top; y < r.bottom; ++y) {
         uint32_t* dst = reinterpret_cast<uint32_t*>(p.target->Row(y)) + r.left;
         const int k = y - r.top;
@@ -806,6 +913,46 @@ void FillRect(const Pipeline& p, const Rect& r, const Taps& cols, const Taps& ro
             Write<K>(p, dst + x, Combine(p, texel, diffuse, specular));
         }
     }
+}
+
+// Calls fill with the pipeline's blend kind as a compile-time constant.
+template <typename F>
+void WithKind(const Pipeline& p, F&& fill)
+{
+    switch (KindOf(p)) {
+    case BlendKind::Off: fill(std::integral_constant<BlendKind, BlendKind::Off>{}); break;
+    case BlendKind::Alpha: fill(std::integral_constant<BlendKind, BlendKind::Alpha>{}); break;
+    case BlendKind::Generic: fill(std::integral_constant<BlendKind, BlendKind::Generic>{}); break;
+    }
+}
+
+// Fills `r` with the texture mapped by the two axes: one texel per pixel across when the axes
+// allow it, else through taps for every column and row.
+void FillMapped(const Pipeline& p, const Rect& r, const Axis& across, const Axis& down, uint32_t diffuse,
+                uint32_t specular)
+{
+    static thread_local Taps cols, rows;
+    const bool wide = BytesPerPixel(p.texture->GetFormat()) == 4;
+    const int col0 = wide ? UnitStart(across, p.linear) : -1;
+    // Rows can be scaled under point sampling; bilinear needs them on texel centres too.
+    if (col0 >= 0 && (!p.linear || UnitStart(down, true) >= 0)) {
+        BuildTaps(rows, down, false);
+        WithKind(p, [&](auto k) { FillUnscaled<decltype(k)::value>(p, r, col0, rows.i0.data(), diffuse, specular); });
+        return;
+    }
+    BuildTaps(cols, across, p.linear);
+    BuildTaps(rows, down, p.linear);
+    Pipeline exact = p;
+    // Every pixel centre on a texel centre: bilinear sampling is the texel itself.
+    auto centred = [](const Taps& t) { return std::all_of(t.w.begin(), t.w.end(), [](uint32_t w) { return w == 0; }); };
+    if (p.linear && centred(cols) && centred(rows))
+        exact.linear = false;
+    if (wide && !exact.linear && Consecutive(cols.i0, r.Width())) {
+        const int first = cols.i0[0];
+        WithKind(p, [&](auto k) { FillUnscaled<decltype(k)::value>(p, r, first, rows.i0.data(), diffuse, specular); });
+        return;
+    }
+    WithKind(p, [&](auto k) { FillRect<decltype(k)::value>(exact, r, cols, rows, diffuse, specular); });
 }
 
 bool SameColors(const Vertex v[4])
@@ -863,25 +1010,19 @@ bool DrawRect(const Pipeline& p, const Vertex v[4])
     r = Intersect(r, p.scissor);
     if (r.IsEmpty())
         return true;
-    static thread_local Taps cols, rows;
-    Pipeline exact = p;
-    if (p.texture) {
-        const float w = static_cast<float>(p.texture->Width()), h = static_cast<float>(p.texture->Height());
-        BuildTaps(cols, r.left, r.Width(), setup.x0, v[0].u * w, pu.dx * w, p.texture->Width(), p.addressU, p.linear);
-        BuildTaps(rows, r.top, r.Height(), setup.y0, v[0].v * h, pv.dy * h, p.texture->Height(), p.addressV, p.linear);
-        // Every pixel centre on a texel centre: bilinear sampling is the texel itself.
-        auto centred = [](const Taps& t) { return std::all_of(t.w.begin(), t.w.end(), [](uint32_t w) { return w == 0; }); };
-        if (p.linear && centred(cols) && centred(rows))
-            exact.linear = false;
-    }
     const uint32_t diffuse = Pack(v[0].color);
     const float specularRgb[4] = {v[0].specular[0], v[0].specular[1], v[0].specular[2], 0};
     const uint32_t specular = Pack(specularRgb);
-    switch (KindOf(p)) {
-    case BlendKind::Off: FillRect<BlendKind::Off>(exact, r, cols, rows, diffuse, specular); break;
-    case BlendKind::Alpha: FillRect<BlendKind::Alpha>(exact, r, cols, rows, diffuse, specular); break;
-    case BlendKind::Generic: FillRect<BlendKind::Generic>(exact, r, cols, rows, diffuse, specular); break;
+    if (!p.texture) {
+        static const Taps none;
+        WithKind(p, [&](auto k) { FillRect<decltype(k)::value>(p, r, none, none, diffuse, specular); });
+        return true;
     }
+    const int tw = p.texture->Width(), th = p.texture->Height();
+    const float w = static_cast<float>(tw), h = static_cast<float>(th);
+    const Axis across{r.left, r.Width(), setup.x0, v[0].u * w, pu.dx * w, tw, p.addressU};
+    const Axis down{r.top, r.Height(), setup.y0, v[0].v * h, pv.dy * h, th, p.addressV};
+    FillMapped(p, r, across, down, diffuse, specular);
     return true;
 }
 

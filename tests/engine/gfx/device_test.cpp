@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -267,6 +268,136 @@ TEST_F(DeviceTest, UnscaledBlendedRowsEqualThePixelByPixelPath)
         background();
         Quad(2.5f, 3.5f, 25.5f, 8.5f, diffuse, 0, 0, 1, 1, 4);
         EXPECT_EQ(Pixels(), rows) << std::hex << diffuse;
+    }
+}
+
+TEST_F(DeviceTest, SpritesAtTheirOwnSizeEqualTrianglesWhereverTheyLand)
+{
+    // A 16 x 8 texture drawn 16 x 8 pixels: the rectangle copies whole rows of texels when they map
+    // one to one, and must give what the two triangles give wherever the quad lands.
+    auto texture = MakeSurface(16, 8, Format::A8R8G8B8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const uint32_t alpha = (x + y) % 4 == 0 ? 0 : (x * 29 + y * 53) & 0xFF;
+            texture->SetArgb(x, y, alpha << 24 | (x * 15) << 16 | (y * 30) << 8 | 0x5A);
+        }
+    device->SetTexture(texture.get());
+    device->stage.alphaOp = Op::Modulate;
+    device->states.srcBlend = Blend::SrcAlpha;
+    device->states.dstBlend = Blend::InvSrcAlpha;
+    struct Case
+    {
+        const char* what;
+        float x, y, u0, v0, u1, v1;
+        Address address;
+        Viewport viewport;
+    };
+    const Viewport whole{0, 0, 32, 32, 0, 1};
+    const Case cases[] = {
+        {"pixel centres on texel centres", 2.5f, 3.5f, 0, 0, 1, 1, Address::Clamp, whole},
+        {"corners on pixel corners", 2, 3, 0, 0, 1, 1, Address::Clamp, whole},
+        {"a quarter pixel off", 2.25f, 3.75f, 0, 0, 1, 1, Address::Clamp, whole},
+        {"a quarter pixel off both ways", 2.25f, 3.25f, 0, 0, 1, 1, Address::Clamp, whole},
+        {"a 256th past the centres", 2.5f + 1 / 256.0f, 3.5f, 0, 0, 1, 1, Address::Clamp, whole},
+        {"cut by the viewport", 0.5f, 0.5f, 0, 0, 1, 1, Address::Clamp, {5, 6, 9, 4, 0, 1}},
+        {"off the top left", -6.5f, -2.5f, 0, 0, 1, 1, Address::Clamp, whole},
+        {"off the bottom right", 24.5f, 27.5f, 0, 0, 1, 1, Address::Clamp, whole},
+        {"flipped both ways", 2.5f, 3.5f, 1, 1, 0, 0, Address::Clamp, whole},
+        {"a texel along, clamped", 2.5f, 3.5f, 1 / 16.0f, 1 / 8.0f, 1 + 1 / 16.0f, 1 + 1 / 8.0f, Address::Clamp, whole},
+        {"half the texture along, wrapped", 2.5f, 3.5f, 0.5f, 0, 1.5f, 1, Address::Wrap, whole},
+        {"a fraction of a texel along", 2.5f, 3.5f, 0.3f / 16, 0, 1 + 0.3f / 16, 1, Address::Clamp, whole},
+    };
+    auto background = [&] {
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                target->SetArgb(x, y, 0xC0000000u | (x * 8) << 16 | (y * 8) << 8 | 0x33);
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(device->SetViewport(c.viewport), Result::Ok);
+        const float w = static_cast<float>(c.viewport.width), h = static_cast<float>(c.viewport.height);
+        device->SetTransform(Transform::Projection, Matrix::OrthoOffCenterLH(0, w, h, 0, 0, 1));
+        device->stage.addressU = device->stage.addressV = c.address;
+        for (Filter filter : {Filter::Point, Filter::Linear})
+            for (bool blend : {false, true})
+                for (uint32_t diffuse : {0xFFFFFFFFu, 0x80FFFFFFu}) {
+                    device->stage.magFilter = filter;
+                    device->states.alphaBlend = blend;
+                    background();
+                    Quad(c.x, c.y, c.x + 16, c.y + 8, diffuse, c.u0, c.v0, c.u1, c.v1, 6);
+                    const auto rect = Pixels();
+                    background();
+                    Quad(c.x, c.y, c.x + 16, c.y + 8, diffuse, c.u0, c.v0, c.u1, c.v1, 4);
+                    EXPECT_EQ(Pixels(), rect) << c.what << ", filter " << int(filter) << ", blend " << blend
+                                              << ", diffuse " << std::hex << diffuse;
+                }
+    }
+}
+
+TEST_F(DeviceTest, LevelEdgesOwnTheRowOnTopAndNotTheRowBelow)
+{
+    // Additive blending counts how often each pixel is drawn. Edges through pixel centres: rows 3
+    // to 6 and columns 2 to 9 are in, once each, whichever way round the triangles are given and
+    // whether or not the viewport cuts the top off.
+    device->states.alphaBlend = true;
+    device->states.srcBlend = Blend::One;
+    device->states.dstBlend = Blend::One;
+    const uint32_t one = 0xFF010101u;
+    const Lit tl{2, 3, 0, 0, one, 0, 0, 0}, tr{10, 3, 0, 0, one, 0, 0, 0}, br{10, 7, 0, 0, one, 0, 0, 0},
+        bl{2, 7, 0, 0, one, 0, 0, 0};
+    for (int top : {0, 4})
+        for (bool clockwise : {true, false}) {
+            ASSERT_EQ(device->SetViewport({0, top, 32, 32 - top, 0, 1}), Result::Ok);
+            device->SetTransform(Transform::Projection,
+                                 Matrix::OrthoOffCenterLH(0, 32, static_cast<float>(32 - top), 0, 0, 1));
+            Lit list[6] = {tl, tr, br, tl, br, bl};
+            for (Lit& v : list)
+                v.y -= static_cast<float>(top);
+            if (!clockwise) {
+                std::swap(list[1], list[2]);
+                std::swap(list[4], list[5]);
+            }
+            target->Fill(nullptr, 0);
+            ASSERT_EQ(device->DrawPrimitive(4, kFvfLit, list, 6), Result::Ok);
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32; ++x) {
+                    const bool in = x >= 2 && x < 10 && y >= std::max(3, top) && y < 7;
+                    EXPECT_EQ(target->GetArgb(x, y) & 0xFF, in ? 1u : 0u)
+                        << x << "," << y << " top " << top << " clockwise " << clockwise;
+                }
+        }
+}
+
+TEST_F(DeviceTest, RotatedFanEqualsTheSameTwoTrianglesAsAList)
+{
+    // The fan's corners are projected once for the rectangle test and reused for its triangles.
+    auto texture = MakeSurface(8, 8, Format::A8R8G8B8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            texture->SetArgb(x, y, (0x40 + x * 24) << 24 | (x * 31) << 16 | (y * 31) << 8 | 0x80);
+    device->SetTexture(texture.get());
+    device->stage.magFilter = Filter::Linear;
+    device->states.alphaBlend = true;
+    device->states.srcBlend = Blend::SrcAlpha;
+    device->states.dstBlend = Blend::InvSrcAlpha;
+    ASSERT_EQ(device->SetViewport({3, 2, 24, 26, 0, 1}), Result::Ok);
+    device->SetTransform(Transform::Projection, Matrix::OrthoOffCenterLH(0, 24, 26, 0, 0, 1));
+    for (float angle : {0.4f, 2.0f, -1.1f}) {
+        Lit q[4];
+        for (int i = 0; i < 4; ++i) {
+            const bool right = i == 1 || i == 2, bottom = i >= 2;
+            const float cx = right ? 9.0f : -9.0f, cy = bottom ? 7.0f : -7.0f;
+            const float c = std::cos(angle), s = std::sin(angle);
+            q[i] = {12.3f + cx * c - cy * s, 13.1f + cx * s + cy * c, 0, 0, 0xFFFFFFFFu, 0, right ? 1.0f : 0.0f,
+                    bottom ? 1.0f : 0.0f};
+        }
+        target->Fill(nullptr, 0xFF204060u);
+        ASSERT_EQ(device->DrawPrimitive(6, kFvfLit, q, 4), Result::Ok);
+        const auto fan = Pixels();
+        target->Fill(nullptr, 0xFF204060u);
+        const Lit list[6] = {q[0], q[1], q[2], q[0], q[2], q[3]};
+        ASSERT_EQ(device->DrawPrimitive(4, kFvfLit, list, 6), Result::Ok);
+        EXPECT_EQ(Pixels(), fan) << "angle " << angle;
+        EXPECT_NE(fan[13 * 32 + 15], 0xFF204060u);
     }
 }
 
