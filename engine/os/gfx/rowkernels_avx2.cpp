@@ -2,7 +2,7 @@
 // after checking the processor (WideRows does).
 #include <immintrin.h>
 
-#include <cstring>
+#include <cstddef>
 
 #include "engine/os/gfx/rowkernels_simd.h"
 
@@ -13,7 +13,6 @@ namespace {
 struct Avx2
 {
     using T = __m256i;
-    using Mask = __m256i;
     static constexpr int kPixels = 8;
 
     static T Load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const T*>(p)); }
@@ -55,30 +54,23 @@ struct Avx2
     }
     static T OddLanes16(T even, T odd) { return _mm256_blend_epi16(even, odd, 0xAA); }
     static bool Same32(T a, T b) { return _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, b)) == -1; }
-    static Mask Greater32(T a, T b) { return _mm256_cmpgt_epi32(a, b); }
-    static T Select(Mask m, T ifSet, T otherwise) { return _mm256_blendv_epi8(otherwise, ifSet, m); }
+    static T UnpackLo32(T a, T b) { return _mm256_unpacklo_epi32(a, b); }
+    static T UnpackHi32(T a, T b) { return _mm256_unpackhi_epi32(a, b); }
+    static T UnpackLo64(T a, T b) { return _mm256_unpacklo_epi64(a, b); }
+    static T UnpackHi64(T a, T b) { return _mm256_unpackhi_epi64(a, b); }
 
     static T Gather32(const uint32_t* base, T index)
     {
         return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), index, 4);
     }
-    // Eight separate 64-bit loads beat the gather instructions on most processors with AVX2.
-    static void GatherPairs(const uint32_t* base, T index, T& first, T& second)
+    // Separate 16-byte loads: one a pixel, where a gather instruction would take four.
+    static void GatherQuads(const uint32_t* quads, T index, T z[4])
     {
         alignas(32) int i[8];
         _mm256_store_si256(reinterpret_cast<T*>(i), index);
-        auto pair = [&](int k) {
-            long long p;
-            std::memcpy(&p, base + i[k], sizeof p);
-            return p;
-        };
-        const __m256 low = _mm256_castsi256_ps(_mm256_setr_epi64x(pair(0), pair(1), pair(2), pair(3)));
-        const __m256 high = _mm256_castsi256_ps(_mm256_setr_epi64x(pair(4), pair(5), pair(6), pair(7)));
-        // Pixels come out as 0 1 4 5 | 2 3 6 7; the 64-bit permute puts them back in order.
-        first = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0))),
-                                         _MM_SHUFFLE(3, 1, 2, 0));
-        second = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1))),
-                                          _MM_SHUFFLE(3, 1, 2, 0));
+        auto quad = [&](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(quads + 4 * static_cast<ptrdiff_t>(i[k]))); };
+        for (int g = 0; g < 4; ++g)
+            z[g] = _mm256_inserti128_si256(_mm256_castsi128_si256(quad(g)), quad(g + 4), 1);
     }
 };
 

@@ -2,7 +2,7 @@
 // enabled: call only after checking the processor (WideRows does).
 #include <immintrin.h>
 
-#include <cstring>
+#include <cstddef>
 
 // GCC 12's AVX-512 headers fill "undefined" registers from themselves, which its own flow analysis
 // then reports at every use.
@@ -20,12 +20,11 @@ namespace {
 struct Avx512
 {
     using T = __m512i;
-    using Mask = __mmask16;
     static constexpr int kPixels = 16;
 
     static T Load(const uint32_t* p) { return _mm512_loadu_si512(p); }
     static void Store(uint32_t* p, T v) { _mm512_storeu_si512(p, v); }
-    static Mask FirstMask(int n) { return static_cast<Mask>((1u << n) - 1); }
+    static __mmask16 FirstMask(int n) { return static_cast<__mmask16>((1u << n) - 1); }
     static T LoadFirst(const uint32_t* p, int n) { return _mm512_maskz_loadu_epi32(FirstMask(n), p); }
     static void StoreFirst(uint32_t* p, int n, T v) { _mm512_mask_storeu_epi32(p, FirstMask(n), v); }
 
@@ -58,25 +57,24 @@ struct Avx512
     }
     static T OddLanes16(T even, T odd) { return _mm512_mask_blend_epi16(0xAAAAAAAAu, even, odd); }
     static bool Same32(T a, T b) { return _mm512_cmpneq_epi32_mask(a, b) == 0; }
-    static Mask Greater32(T a, T b) { return _mm512_cmpgt_epi32_mask(a, b); }
-    static T Select(Mask m, T ifSet, T otherwise) { return _mm512_mask_blend_epi32(m, otherwise, ifSet); }
+    static T UnpackLo32(T a, T b) { return _mm512_unpacklo_epi32(a, b); }
+    static T UnpackHi32(T a, T b) { return _mm512_unpackhi_epi32(a, b); }
+    static T UnpackLo64(T a, T b) { return _mm512_unpacklo_epi64(a, b); }
+    static T UnpackHi64(T a, T b) { return _mm512_unpackhi_epi64(a, b); }
 
     static T Gather32(const uint32_t* base, T index) { return _mm512_i32gather_epi32(index, base, 4); }
-    // Sixteen separate 64-bit loads beat the gather instructions here.
-    static void GatherPairs(const uint32_t* base, T index, T& first, T& second)
+    // Separate 16-byte loads: one a pixel, where a gather instruction would take four.
+    static void GatherQuads(const uint32_t* quads, T index, T z[4])
     {
         alignas(64) int i[16];
         _mm512_store_si512(i, index);
-        auto pair = [&](int k) {
-            long long p;
-            std::memcpy(&p, base + i[k], sizeof p);
-            return p;
-        };
-        const T low = _mm512_setr_epi64(pair(0), pair(1), pair(2), pair(3), pair(4), pair(5), pair(6), pair(7));
-        const T high = _mm512_setr_epi64(pair(8), pair(9), pair(10), pair(11), pair(12), pair(13), pair(14), pair(15));
-        const T even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
-        first = _mm512_permutex2var_epi32(low, even, high);
-        second = _mm512_permutex2var_epi32(low, _mm512_add_epi32(even, _mm512_set1_epi32(1)), high);
+        auto quad = [&](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(quads + 4 * static_cast<ptrdiff_t>(i[k]))); };
+        for (int g = 0; g < 4; ++g) {
+            T v = _mm512_castsi128_si512(quad(g));
+            v = _mm512_inserti32x4(v, quad(g + 4), 1);
+            v = _mm512_inserti32x4(v, quad(g + 8), 2);
+            z[g] = _mm512_inserti32x4(v, quad(g + 12), 3);
+        }
     }
 };
 

@@ -8,8 +8,9 @@
 //   Or, And, Add16, Sub16, MulLo16, MulHi16 (unsigned), Srl16<k>, Sll16<k>,
 //   Add32, MulLo32, MulSmall32 (lanes under 2^15), Min32, Max32, Sra32<k>, Srl32<k>, Sll32<k>,
 //   AlphaTo16 (each pixel's alpha byte in both its 16-bit lanes), OddLanes16(even, odd),
-//   Same32 (true when equal in every lane), Greater32 -> V::Mask, Select(mask, ifSet, otherwise),
-//   Gather32(base, index), GatherPairs(base, index, first, second) (texels index and index + 1).
+//   Same32 (true when equal in every lane), UnpackLo32/Hi32/Lo64/Hi64 (within 128-bit lanes),
+//   Gather32(base, index), GatherQuads(quads, index, z[4]) (the 16-byte quads at `index`, those of
+//   pixels g, g + 4, ... in z[g], one a 128-bit lane).
 // V::T must be a type that members and lambdas can hold (a vector register type).
 //
 // Pixels are worked on in two halves of 16-bit lanes: blue and red (x & 0x00FF00FF), green and alpha
@@ -98,7 +99,7 @@ void BlendAlphaRowWide(uint32_t* dst, const uint32_t* src, int n, uint32_t alpha
 }
 
 // Texels of ClampedTexels along a row, V::kPixels a step: the first from (fu, fv), each next one
-// (dfu, dfv) further, coordinates wrapping as unsigned.
+// (dfu, dfv) further, coordinates wrapping as unsigned. Bilinear filtering reads t.quads.
 template <class V>
 class ClampedSampler
 {
@@ -113,8 +114,8 @@ public:
           mDv(V::Splat32(dfv * V::kPixels)),
           mMaxU(V::Splat32(static_cast<uint32_t>(t.w - 1))),
           mMaxV(V::Splat32(static_cast<uint32_t>(t.h - 1))),
-          mMaxPair(V::Splat32(static_cast<uint32_t>(t.w - 2))),
-          mPitch(V::Splat32(static_cast<uint32_t>(t.pitch))),
+          mMinIndex(V::Splat32(t.linear ? ~0u : 0u)),
+          mPitch(V::Splat32(static_cast<uint32_t>(t.linear ? t.w + 1 : t.pitch))),
           mBits(V::Splat32(t.orMask))
     {
     }
@@ -125,30 +126,24 @@ public:
         const T u = mU, v = mV;
         mU = V::Add32(mU, mDu);
         mV = V::Add32(mV, mDv);
-        const T iu = V::template Sra32<16>(u), iv = V::template Sra32<16>(v);
-        const T r0 = V::MulSmall32(ClampV(iv), mPitch);
+        // Texel indices clamped to the texture, or for bilinear to the quads from -1 on: beyond
+        // the edges every quad holds the edge texels alone, as clamping each neighbour would.
+        const T iu = V::Min32(V::Max32(V::template Sra32<16>(u), mMinIndex), mMaxU);
+        const T iv = V::Min32(V::Max32(V::template Sra32<16>(v), mMinIndex), mMaxV);
+        const T index = V::Add32(V::MulSmall32(iv, mPitch), iu);
         if (!mT.linear)
-            return Fetch(V::Add32(r0, ClampU(iu)));
-        const T r1 = V::MulSmall32(ClampV(V::Add32(iv, mOne)), mPitch);
-        T a, b, c, d;
-        if (mT.w >= 2) {
-            // A texel's right-hand neighbour is the next one in memory: fetch the two together,
-            // from one texel further in at the edges, and take the edge texel twice there.
-            const auto left = V::Greater32(mZero, iu), right = V::Greater32(iu, mMaxPair);
-            const T pair = V::Min32(V::Max32(iu, mZero), mMaxPair);
-            T first, second;
-            V::GatherPairs(mT.base, V::Add32(r0, pair), first, second);
-            a = V::Or(V::Select(right, second, first), mBits), b = V::Or(V::Select(left, first, second), mBits);
-            V::GatherPairs(mT.base, V::Add32(r1, pair), first, second);
-            c = V::Or(V::Select(right, second, first), mBits), d = V::Or(V::Select(left, first, second), mBits);
-        } else {
-            const T c0 = ClampU(iu), c1 = ClampU(V::Add32(iu, mOne));
-            a = Fetch(V::Add32(r0, c0)), b = Fetch(V::Add32(r0, c1));
-            c = Fetch(V::Add32(r1, c0)), d = Fetch(V::Add32(r1, c1));
-        }
+            return V::Or(V::Gather32(mT.base, index), mBits);
+        T z[4];
+        V::GatherQuads(mT.quads, index, z);
+        // Register g holds the quads of pixels g, g + 4, ... (one a 128-bit lane); a 4 x 4
+        // transpose in each lane gives each corner's texels in pixel order.
+        const T t0 = V::UnpackLo32(z[0], z[1]), t1 = V::UnpackHi32(z[0], z[1]);
+        const T t2 = V::UnpackLo32(z[2], z[3]), t3 = V::UnpackHi32(z[2], z[3]);
+        const T a = V::UnpackLo64(t0, t2), b = V::UnpackHi64(t0, t2);
+        const T c = V::UnpackLo64(t1, t3), d = V::UnpackHi64(t1, t3);
         const T wx = Weight(u), wy = Weight(v);
         const T iwx = V::Sub16(mC256, wx), iwy = V::Sub16(mC256, wy);
-        auto rb = [&](T p) { return V::And(p, mLow); };
+        auto rb = [&](T p) { return V::And(p, mLowBytes); };
         auto ag = [&](T p) { return V::template Srl16<8>(p); };
         const T outRb = Lerp(Lerp(rb(a), rb(b), wx, iwx), Lerp(rb(c), rb(d), wx, iwx), wy, iwy);
         const T outAg = Lerp(Lerp(ag(a), ag(b), wx, iwx), Lerp(ag(c), ag(d), wx, iwx), wy, iwy);
@@ -156,9 +151,6 @@ public:
     }
 
 private:
-    T ClampU(T i) const { return V::Min32(V::Max32(i, mZero), mMaxU); }
-    T ClampV(T i) const { return V::Min32(V::Max32(i, mZero), mMaxV); }
-    T Fetch(T index) const { return V::Or(V::Gather32(mT.base, index), mBits); }
     // (p * (256 - w) + q * w) >> 8 per channel, truncating as the baseline does.
     static T Lerp(T p, T q, T w, T iw) { return V::template Srl16<8>(V::Add16(V::MulLo16(p, iw), V::MulLo16(q, w))); }
     // Each pixel's bilinear weight (the fraction's top byte) in both of its 16-bit lanes.
@@ -169,9 +161,8 @@ private:
     }
 
     const ClampedTexels& mT;
-    T mU, mV, mDu, mDv, mMaxU, mMaxV, mMaxPair, mPitch, mBits;
-    T mZero = V::Splat32(0), mOne = V::Splat32(1), mByte = V::Splat32(0xFF), mLow = V::Splat16(0xFF),
-      mC256 = V::Splat16(256);
+    T mU, mV, mDu, mDv, mMaxU, mMaxV, mMinIndex, mPitch, mBits;
+    T mByte = V::Splat32(0xFF), mLowBytes = V::Splat16(0xFF), mC256 = V::Splat16(256);
 };
 
 template <class V>

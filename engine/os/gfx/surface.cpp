@@ -23,6 +23,7 @@ Result Surface::Lock(uint8_t*& pixels, int& pitch)
 {
     if (mLost)
         return Result::SurfaceLost;
+    ++mVersion;
     pixels = mPixels.data();
     pitch = mPitch;
     return Result::Ok;

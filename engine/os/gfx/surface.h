@@ -29,7 +29,7 @@ public:
     Rect Bounds() const { return {0, 0, mWidth, mHeight}; }
 
     Result Lock(uint8_t*& pixels, int& pitch);
-    void Unlock() {}
+    void Unlock() { ++mVersion; }
 
     // `raw` is a pixel in this surface's format; null fills the whole surface.
     Result Fill(const Rect* rect, uint32_t raw);
@@ -43,12 +43,27 @@ public:
     Result Restore();
 
     // Raw access for the device and for tests; no lost check.
-    uint8_t* Row(int y) { return mPixels.data() + static_cast<size_t>(y) * mPitch; }
+    uint8_t* Row(int y)
+    {
+        ++mVersion;
+        return mPixels.data() + static_cast<size_t>(y) * mPitch;
+    }
     const uint8_t* Row(int y) const { return mPixels.data() + static_cast<size_t>(y) * mPitch; }
     uint32_t GetArgb(int x, int y) const;
     void SetArgb(int x, int y, uint32_t argb);
     uint32_t GetRaw(int x, int y) const;
     void SetRaw(int x, int y, uint32_t raw);
+
+    // Changes with every way of writing the pixels (lock, unlock, fill, blit, writable rows).
+    uint64_t Version() const { return mVersion; }
+    // The pixels re-arranged for a reader that samples them often (the rasteriser's bilinear
+    // filter), built by that reader; `version` tells whether it still matches them.
+    struct Derived
+    {
+        uint64_t version = 0;
+        std::vector<uint32_t> data;
+    };
+    Derived& DerivedData() const { return mDerived; }
 
 private:
     int mWidth, mHeight;
@@ -57,6 +72,8 @@ private:
     bool mVideoMemory;
     bool mLost = false;
     std::vector<uint8_t> mPixels;
+    uint64_t mVersion = 1;
+    mutable Derived mDerived;
 };
 
 }  // namespace gfx

@@ -111,4 +111,39 @@ TEST(GfxRowKernels, EveryInstructionSetDrawsTheSamePixels)
     raster::LimitInstructionSet(raster::InstructionSet::Avx512);
 }
 
+TEST(GfxRowKernels, BilinearSamplingFollowsChangesToTheTexture)
+{
+    Driver::Get().Reset();
+    auto target = MakeSurface(16, 16, Format::A8R8G8B8);
+    auto texture = MakeSurface(8, 8, Format::A8R8G8B8);
+    Device device(target);
+    device.SetTransform(Transform::Projection, Matrix::OrthoOffCenterLH(0, 16, 16, 0, 0, 1));
+    device.states.lighting = false;
+    device.states.cull = Cull::None;
+    device.stage.magFilter = Filter::Linear;
+    device.stage.alphaOp = Op::Modulate;
+    device.stage.addressU = device.stage.addressV = Address::Clamp;
+    device.SetTexture(texture.get());
+    ASSERT_EQ(device.BeginScene(), Result::Ok);
+    // A turned quad over the whole target: the sampler's path.
+    auto draw = [&] {
+        const Lit q[4] = {{8, -4, 0, 0, 0xFFFFFFFFu, 0, 0, 0}, {20, 8, 0, 0, 0xFFFFFFFFu, 0, 1, 0},
+                          {8, 20, 0, 0, 0xFFFFFFFFu, 0, 1, 1}, {-4, 8, 0, 0, 0xFFFFFFFFu, 0, 0, 1}};
+        EXPECT_EQ(device.DrawPrimitive(6, kFvfLit, q, 4), Result::Ok);
+        return target->GetArgb(8, 8);
+    };
+    texture->Fill(nullptr, 0xFFFF0000u);
+    EXPECT_EQ(draw(), 0xFFFF0000u);
+    texture->Fill(nullptr, 0xFF0000FFu);
+    EXPECT_EQ(draw(), 0xFF0000FFu);
+    uint8_t* pixels = nullptr;
+    int pitch = 0;
+    ASSERT_EQ(texture->Lock(pixels, pitch), Result::Ok);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            reinterpret_cast<uint32_t*>(pixels + y * pitch)[x] = 0xFF00FF00u;
+    texture->Unlock();
+    EXPECT_EQ(draw(), 0xFF00FF00u);
+}
+
 }  // namespace
