@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <xmmintrin.h>
+#endif
+
 #include "engine/os/gfx/driver.h"
 #include "engine/os/gfx/raster.h"
 
@@ -42,6 +46,240 @@ uint32_t LitColor(const Material& m, uint32_t ambient)
     };
     uint32_t a = static_cast<uint32_t>(std::clamp(m.diffuse[3], 0.0f, 1.0f) * 255.0f + 0.5f);
     return a << 24 | channel(0, 16) << 16 | channel(1, 8) << 8 | channel(2, 0);
+}
+
+// One vertex as the caller gave it: its position in clip space (in pixels for screen vertices),
+// its colours as ARGB and its texture coordinates.
+struct InputVertex
+{
+    float p[4];
+    uint32_t diffuse, specular;
+    float u, v;
+};
+
+// Reads the vertices of one draw call.
+struct VertexReader
+{
+    const uint8_t* bytes;
+    uint32_t fvf;
+    Matrix wvp;
+    uint32_t unlit;  // the diffuse colour of vertices that carry none
+
+    const uint8_t* At(int i) const { return bytes + static_cast<size_t>(i) * 32; }
+
+    void Position(int i, float p[4]) const
+    {
+        float f[4];
+        std::memcpy(f, At(i), sizeof f);
+        if (fvf == kFvfScreen) {
+            std::copy(f, f + 4, p);
+            return;
+        }
+        ToClip(wvp.m, f[0], f[1], f[2], p);
+    }
+
+    // Clip-space position of one vertex (F = float) or of one per lane (F = __m128, with the
+    // matrix's entries repeated in every lane).
+    template <typename F>
+    static void ToClip(const F (&m)[4][4], F x, F y, F z, F p[4])
+    {
+        for (int c = 0; c < 4; ++c)
+            p[c] = x * m[0][c] + y * m[1][c] + z * m[2][c] + m[3][c];
+    }
+
+    uint32_t Diffuse(int i) const { return fvf == kFvfNormal ? unlit : Field(i, 16); }
+    uint32_t Specular(int i) const { return fvf == kFvfNormal ? 0 : Field(i, 20); }
+
+    InputVertex operator[](int i) const
+    {
+        InputVertex out;
+        Position(i, out.p);
+        out.diffuse = Diffuse(i);
+        out.specular = Specular(i);
+        float uv[2];
+        std::memcpy(uv, At(i) + 24, sizeof uv);
+        out.u = uv[0], out.v = uv[1];
+        return out;
+    }
+
+    bool AllWhite(int count) const
+    {
+        for (int i = 0; i < count; ++i)
+            if (Diffuse(i) != 0xFFFFFFFFu)
+                return false;
+        return true;
+    }
+
+private:
+    uint32_t Field(int i, int offset) const
+    {
+        uint32_t value;
+        std::memcpy(&value, At(i) + offset, 4);
+        return value;
+    }
+};
+
+// The attributes the rasteriser interpolates, without the position.
+Vertex Attributes(const InputVertex& in)
+{
+    Vertex v{};
+    SetColors(v, in.diffuse, in.specular);
+    v.u = in.u, v.v = in.v;
+    return v;
+}
+
+// Maps clip-space positions to target pixels; screen vertices are there already.
+class Projection
+{
+public:
+    Projection(bool screen, const Viewport& vp)
+        : mScreen(screen), mX(static_cast<float>(vp.x)), mY(static_cast<float>(vp.y)),
+          mWidth(static_cast<float>(vp.width)), mHeight(static_cast<float>(vp.height)), mMinZ(vp.minZ),
+          mDepth(vp.maxZ - vp.minZ)
+    {
+    }
+
+    // x, y, z and 1 / w of a vertex in the target.
+    struct Point
+    {
+        float x, y, z, rhw;
+    };
+
+    Point operator()(const float c[4]) const
+    {
+        if (mScreen)
+            return {c[0], c[1], c[2], c[3]};
+        const float rhw = 1.0f / c[3];
+        return {X(c[0], rhw), Y(c[1], rhw), mMinZ + c[2] * rhw * mDepth, rhw};
+    }
+
+    // The formulas take one vertex (F = float) or one per lane (F = __m128) alike.
+    template <typename F>
+    static auto InDepthRange(F z, F w)
+    {
+        return (z >= 0.0f) & (z <= w) & (w > 0.0f);
+    }
+    template <typename F>
+    F X(F clipX, F rhw) const
+    {
+        return mX + (clipX * rhw + 1.0f) * mWidth * 0.5f;
+    }
+    template <typename F>
+    F Y(F clipY, F rhw) const
+    {
+        return mY + (1.0f - clipY * rhw) * mHeight * 0.5f;
+    }
+
+    bool Screen() const { return mScreen; }
+    bool Inside(const float c[4]) const { return mScreen || InDepthRange(c[2], c[3]); }
+
+    // The vertex with its attributes, in the target.
+    Vertex operator()(const float c[4], Vertex v) const
+    {
+        const Point at = (*this)(c);
+        v.x = at.x, v.y = at.y, v.z = at.z, v.rhw = at.rhw;
+        return v;
+    }
+
+private:
+    bool mScreen;
+    float mX, mY, mWidth, mHeight, mMinZ, mDepth;
+};
+
+bool IdentityCombine(const raster::Pipeline& p, bool allWhite) { return p.standardModulate && allWhite && !p.specular; }
+
+// Where the ends of a line of a line list land in the target, and whether both are inside the
+// depth range.
+struct LineLanding
+{
+    float ends[4];  // x0, y0, x1, y1
+    bool inside;
+};
+
+// Line `line`, for any kind of vertex.
+LineLanding Land(const VertexReader& in, const Projection& project, int line)
+{
+    float a[4], b[4];
+    in.Position(2 * line, a);
+    in.Position(2 * line + 1, b);
+    const Projection::Point pa = project(a), pb = project(b);
+    return {{pa.x, pa.y, pb.x, pb.y}, project.Inside(a) && project.Inside(b)};
+}
+
+#ifdef __SSE2__
+// Lines `line` and `line` + 1 of vertices that are not screen vertices, one vertex per lane. Every
+// lane rounds as the scalar code does (same operations in the same order), so the pixels do not
+// depend on which of the two ran.
+void LandTwo(const VertexReader& in, const __m128 (&wvp)[4][4], const Projection& project, int line,
+             LineLanding out[2])
+{
+    const int i = 2 * line;
+    __m128 x = _mm_loadu_ps(reinterpret_cast<const float*>(in.At(i)));
+    __m128 y = _mm_loadu_ps(reinterpret_cast<const float*>(in.At(i + 1)));
+    __m128 z = _mm_loadu_ps(reinterpret_cast<const float*>(in.At(i + 2)));
+    __m128 unused = _mm_loadu_ps(reinterpret_cast<const float*>(in.At(i + 3)));
+    _MM_TRANSPOSE4_PS(x, y, z, unused);
+    __m128 c[4];
+    VertexReader::ToClip(wvp, x, y, z, c);
+    const __m128 rhw = _mm_div_ps(_mm_set1_ps(1.0f), c[3]);
+    const __m128 screenX = project.X(c[0], rhw), screenY = project.Y(c[1], rhw);
+    _mm_storeu_ps(out[0].ends, _mm_unpacklo_ps(screenX, screenY));
+    _mm_storeu_ps(out[1].ends, _mm_unpackhi_ps(screenX, screenY));
+    const int inside = _mm_movemask_ps(reinterpret_cast<__m128>(Projection::InDepthRange(c[2], c[3])));
+    out[0].inside = (inside & 3) == 3;
+    out[1].inside = (inside & 12) == 12;
+}
+#endif
+
+// Each vertex of a line list belongs to one line, so it is read and projected once, in a pass of
+// its own (four vertices at a time with SSE2). Lines of one colour without texture or depth (text)
+// need neither their colours as floats nor per-line state: they go to the rasteriser in batches,
+// flushed before any other line to keep the drawing order.
+void DrawLineList(raster::Pipeline& p, const VertexReader& in, int count, const Projection& project)
+{
+    static thread_local std::vector<LineLanding> landings;
+    static thread_local std::vector<raster::FlatLine> batch;
+    const int lines = count / 2;
+    landings.resize(static_cast<size_t>(lines));
+    batch.resize(static_cast<size_t>(lines));
+    int line = 0;
+#ifdef __SSE2__
+    if (!project.Screen()) {
+        __m128 wvp[4][4];
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                wvp[r][c] = _mm_set1_ps(in.wvp.m[r][c]);
+        for (; line + 2 <= lines; line += 2)
+            LandTwo(in, wvp, project, line, &landings[line]);
+    }
+#endif
+    for (; line < lines; ++line)
+        landings[line] = Land(in, project, line);
+
+    raster::FlatLine* const flat = batch.data();
+    int flatCount = 0;
+    const bool flatPossible = !p.texture && !p.z;
+    bool identityKnown = false;
+    for (line = 0; line < lines; ++line) {
+        const LineLanding& l = landings[line];
+        if (!l.inside)
+            continue;
+        const int i = 2 * line;
+        const uint32_t diffuse = in.Diffuse(i), specular = in.Specular(i) & 0xFFFFFF;
+        if (flatPossible && diffuse == in.Diffuse(i + 1) && specular == (in.Specular(i + 1) & 0xFFFFFF)) {
+            flat[flatCount++] = {l.ends[0], l.ends[1], l.ends[2], l.ends[3], diffuse, specular};
+            continue;
+        }
+        raster::DrawFlatLines(p, flat, flatCount);
+        flatCount = 0;
+        if (!identityKnown) {
+            p.identityCombine = IdentityCombine(p, in.AllWhite(count));
+            identityKnown = true;
+        }
+        const InputVertex va = in[i], vb = in[i + 1];
+        raster::DrawLine(p, project(va.p, Attributes(va)), project(vb.p, Attributes(vb)));
+    }
+    raster::DrawFlatLines(p, flat, flatCount);
 }
 
 ClipVertex Interpolate(const ClipVertex& a, const ClipVertex& b, float t)
@@ -194,65 +432,35 @@ Result Device::DrawPrimitive(int type, uint32_t fvf, const void* vertices, int c
     p.srcBlend = states.srcBlend;
     p.dstBlend = states.dstBlend;
 
-    // Assemble the vertices in target pixels.
-    const auto* bytes = static_cast<const uint8_t*>(vertices);
-    // Reused between calls: most draws are a few vertices and should not allocate.
-    static thread_local std::vector<ClipVertex> clip;
-    clip.resize(count);
-    const Matrix wvp = mTransforms[0] * mTransforms[1] * mTransforms[2];
-    const uint32_t lit = LitColor(mMaterial, states.ambient);
-    bool allWhite = true;
-    for (int i = 0; i < count; ++i) {
-        const uint8_t* v = bytes + static_cast<size_t>(i) * 32;
-        float f[8];
-        std::memcpy(f, v, sizeof f);
-        uint32_t diffuse, specular;
-        ClipVertex& out = clip[i];
-        if (fvf == kFvfScreen) {
-            std::memcpy(&diffuse, v + 16, 4);
-            std::memcpy(&specular, v + 20, 4);
-            out.p[0] = f[0], out.p[1] = f[1], out.p[2] = f[2], out.p[3] = f[3];
-            out.attrs.u = f[6], out.attrs.v = f[7];
-        } else {
-            const float x = f[0], y = f[1], z = f[2];
-            for (int c = 0; c < 4; ++c)
-                out.p[c] = x * wvp.m[0][c] + y * wvp.m[1][c] + z * wvp.m[2][c] + wvp.m[3][c];
-            if (fvf == kFvfLit) {
-                std::memcpy(&diffuse, v + 16, 4);
-                std::memcpy(&specular, v + 20, 4);
-            } else {
-                diffuse = states.lighting ? lit : 0xFFFFFFFFu;
-                specular = 0;
-            }
-            out.attrs.u = f[6], out.attrs.v = f[7];
-        }
-        SetColors(out.attrs, diffuse, specular);
-        allWhite = allWhite && diffuse == 0xFFFFFFFFu;
-    }
     const StageStates& s = stage;
     p.standardModulate = s.colorOp == Op::Modulate && s.alphaOp == Op::Modulate &&
                         s.colorArg1.source == Source::Texture && !s.colorArg1.alphaReplicate &&
                         s.colorArg2.source == Source::Current && !s.colorArg2.alphaReplicate &&
                         s.alphaArg1.source == Source::Texture && !s.alphaArg1.alphaReplicate &&
                         s.alphaArg2.source == Source::Current && !s.alphaArg2.alphaReplicate;
-    p.identityCombine = p.standardModulate && allWhite && !p.specular;
 
-    const bool screen = fvf == kFvfScreen;
-    const Viewport& vp = mViewport;
-    auto project = [&](const ClipVertex& c) {
-        Vertex v = c.attrs;
-        if (screen) {
-            v.x = c.p[0], v.y = c.p[1], v.z = c.p[2], v.rhw = c.p[3];
-            return v;
-        }
-        const float rhw = 1.0f / c.p[3];
-        v.x = vp.x + (c.p[0] * rhw + 1) * vp.width * 0.5f;
-        v.y = vp.y + (1 - c.p[1] * rhw) * vp.height * 0.5f;
-        v.z = vp.minZ + c.p[2] * rhw * (vp.maxZ - vp.minZ);
-        v.rhw = rhw;
-        return v;
-    };
-    auto inside = [&](const ClipVertex& c) { return screen || (c.p[2] >= 0 && c.p[2] <= c.p[3] && c.p[3] > 0); };
+    const VertexReader in{static_cast<const uint8_t*>(vertices), fvf, mTransforms[0] * mTransforms[1] * mTransforms[2],
+                          states.lighting ? LitColor(mMaterial, states.ambient) : 0xFFFFFFFFu};
+    const Projection projection(fvf == kFvfScreen, mViewport);
+    if (type == static_cast<int>(Primitive::LineList)) {
+        DrawLineList(p, in, count, projection);
+        return Result::Ok;
+    }
+
+    // Reused between calls: most draws are a few vertices and should not allocate.
+    static thread_local std::vector<ClipVertex> clip;
+    clip.resize(count);
+    bool allWhite = true;
+    for (int i = 0; i < count; ++i) {
+        const InputVertex v = in[i];
+        std::copy(v.p, v.p + 4, clip[i].p);
+        clip[i].attrs = Attributes(v);
+        allWhite = allWhite && v.diffuse == 0xFFFFFFFFu;
+    }
+    p.identityCombine = IdentityCombine(p, allWhite);
+
+    auto project = [&](const ClipVertex& c) { return projection(c.p, c.attrs); };
+    auto inside = [&](const ClipVertex& c) { return projection.Inside(c.p); };
 
     auto triangle = [&](const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
         // Clipping against two planes adds at most two corners.
@@ -276,10 +484,7 @@ Result Device::DrawPrimitive(int type, uint32_t fvf, const void* vertices, int c
     };
 
     switch (static_cast<Primitive>(type)) {
-    case Primitive::LineList:
-        for (int i = 0; i + 1 < count; i += 2)
-            if (inside(clip[i]) && inside(clip[i + 1]))
-                raster::DrawLine(p, project(clip[i]), project(clip[i + 1]));
+    case Primitive::LineList:  // drawn above
         break;
     case Primitive::TriangleList:
         for (int i = 0; i + 2 < count; i += 3)

@@ -47,6 +47,20 @@ struct Pipeline
 void DrawTriangle(const Pipeline& p, const Vertex& a, const Vertex& b, const Vertex& c);
 // True when the four vertices of a fan form an axis-aligned rectangle and were drawn.
 bool DrawRect(const Pipeline& p, const Vertex v[4]);
+// Shades every pixel of the line from its ends' attributes.
 void DrawLine(const Pipeline& p, const Vertex& a, const Vertex& b);
+
+// A line whose ends share their colours, for a pipeline without texture and depth (text strokes):
+// its ends in target pixels, its diffuse ARGB and its specular RGB.
+struct FlatLine
+{
+    float x0, y0, x1, y1;
+    uint32_t diffuse, specular;
+};
+
+// Draws the lines in order, lighting what DrawLine lights in the same colours, with the blending
+// resolved once per call and the colour once per change of colour. Only for a pipeline without
+// texture and depth.
+void DrawFlatLines(const Pipeline& p, const FlatLine* lines, int count);
 
 }  // namespace gfx::raster

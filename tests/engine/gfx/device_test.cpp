@@ -457,6 +457,85 @@ TEST_F(DeviceTest, LinesFollowTheDocumentedRule)
     }
 }
 
+// Lines of one colour without texture or depth are batched on a path of their own; with a depth
+// test that always passes, the same lines are shaded pixel by pixel. Both must give the same
+// picture whatever the blending, clipping, direction and order of the lines.
+TEST_F(DeviceTest, FlatLinesMatchShadedLines)
+{
+    // A background that blending shows through.
+    auto background = [](int x, int y) {
+        return 0xFF000000u | static_cast<uint32_t>(x * 8) << 16 | static_cast<uint32_t>(y * 8);
+    };
+    const uint32_t opaque = 0xFFC08040u, translucent = 0x80FF2020u;
+    std::vector<Lit> lines;
+    auto add = [&](float x0, float y0, float x1, float y1, uint32_t c0, uint32_t c1, uint32_t specular = 0) {
+        lines.push_back({x0, y0, 0, 0, c0, specular, 0, 0});
+        lines.push_back({x1, y1, 0, 0, c1, specular, 0, 0});
+    };
+    // Horizontal runs of 1 to 12 pixels at quarter-pixel offsets, then the same reversed.
+    for (int n = 1; n <= 12; ++n) {
+        const float x = 0.5f + 0.25f * static_cast<float>(n % 4), y = static_cast<float>(n) + 0.3f;
+        add(x, y, x + static_cast<float>(n), y, n % 3 ? opaque : translucent, n % 3 ? opaque : translucent);
+        add(x + static_cast<float>(n) + 3, y + 12, x + 3, y + 12, opaque, opaque);
+    }
+    // Vertical, diagonal (both majors, both directions) and lines leaving the target or the viewport.
+    add(26.5f, -3, 26.5f, 40, opaque, opaque);
+    add(28.2f, 30.6f, 28.2f, 4.1f, translucent, translucent);
+    add(-4, 2.5f, 40, 20.5f, opaque, opaque);
+    add(30.3f, 1.2f, 18.7f, 31.4f, translucent, translucent);
+    add(2.5f, 29.5f, 31.5f, 29.5f, 0x40FFFFFFu, 0x40FFFFFFu, 0x00203040u);
+    // Lines in two colours cross the ones above, so a batch drawn out of order would show.
+    add(0, 0, 31, 31, 0xFF00FF00u, 0x4000FFFFu);
+    add(3.5f, 5.5f, 24.5f, 5.5f, translucent, translucent);
+    add(31, 3, 1, 12, 0x80000000u, 0xFFFFFFFFu);
+    add(1.5f, 6.5f, 20.5f, 6.5f, opaque, opaque, 0x00101010u);
+
+    struct Variant
+    {
+        bool blend;
+        Blend src, dst;
+        bool alphaTest, specular;
+        Viewport viewport;
+    };
+    const Viewport whole{0, 0, 32, 32, 0, 1}, inner{3, 2, 24, 26, 0, 1};
+    const Variant variants[] = {
+        {false, Blend::One, Blend::Zero, false, false, whole},
+        {true, Blend::SrcAlpha, Blend::InvSrcAlpha, false, false, whole},
+        {true, Blend::SrcAlpha, Blend::InvSrcAlpha, false, true, inner},
+        {true, Blend::One, Blend::One, false, false, inner},
+        {true, Blend::SrcAlpha, Blend::InvSrcAlpha, true, false, whole},
+        {false, Blend::One, Blend::Zero, true, true, inner},
+    };
+    device->stage.alphaOp = Op::Modulate;
+    device->states.alphaFunc = Compare::GreaterEqual;
+    device->states.alphaRef = 0x90;
+    device->states.zFunc = Compare::Always;
+    for (const Variant& v : variants) {
+        device->states.alphaBlend = v.blend;
+        device->states.srcBlend = v.src;
+        device->states.dstBlend = v.dst;
+        device->states.alphaTest = v.alphaTest;
+        device->states.specular = v.specular;
+        ASSERT_EQ(device->SetViewport(v.viewport), Result::Ok);
+        device->SetTransform(Transform::Projection,
+                             Matrix::OrthoOffCenterLH(static_cast<float>(v.viewport.x),
+                                                      static_cast<float>(v.viewport.x + v.viewport.width),
+                                                      static_cast<float>(v.viewport.y + v.viewport.height),
+                                                      static_cast<float>(v.viewport.y), 0, 1));
+        std::vector<uint32_t> pictures[2];
+        for (bool shaded : {false, true}) {
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32; ++x)
+                    target->SetArgb(x, y, background(x, y));
+            device->states.zEnable = shaded;
+            ASSERT_EQ(device->DrawPrimitive(2, kFvfLit, lines.data(), static_cast<int>(lines.size())), Result::Ok);
+            pictures[shaded] = Pixels();
+        }
+        EXPECT_EQ(pictures[0], pictures[1]) << "blend " << v.blend << " alpha test " << v.alphaTest;
+        EXPECT_NE(pictures[0][5 * 32 + 4], background(4, 5));  // something was drawn
+    }
+}
+
 TEST_F(DeviceTest, AlphaTestViewportAndRefusedViewport)
 {
     device->states.alphaTest = true;
