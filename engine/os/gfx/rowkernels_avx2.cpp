@@ -64,13 +64,14 @@ struct Avx2
         return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), index, 4);
     }
     // Separate 16-byte loads: one a pixel, where a gather instruction would take four.
-    static void GatherQuads(const uint32_t* quads, T index, T z[4])
+    static void GatherQuads(const uint32_t* quads, T index, T& z0, T& z1, T& z2, T& z3)
     {
-        alignas(32) int i[8];
-        _mm256_store_si256(reinterpret_cast<T*>(i), index);
-        auto quad = [&](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(quads + 4 * static_cast<ptrdiff_t>(i[k]))); };
-        for (int g = 0; g < 4; ++g)
-            z[g] = _mm256_inserti128_si256(_mm256_castsi128_si256(quad(g)), quad(g + 4), 1);
+        alignas(32) int offset[8];
+        _mm256_store_si256(reinterpret_cast<T*>(offset), _mm256_slli_epi32(index, 4));
+        const char* base = reinterpret_cast<const char*>(quads);
+        auto quad = [&](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + offset[k])); };
+        auto column = [&](int g) { return _mm256_inserti128_si256(_mm256_castsi128_si256(quad(g)), quad(g + 4), 1); };
+        z0 = column(0), z1 = column(1), z2 = column(2), z3 = column(3);
     }
 };
 

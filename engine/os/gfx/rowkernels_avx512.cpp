@@ -64,17 +64,17 @@ struct Avx512
 
     static T Gather32(const uint32_t* base, T index) { return _mm512_i32gather_epi32(index, base, 4); }
     // Separate 16-byte loads: one a pixel, where a gather instruction would take four.
-    static void GatherQuads(const uint32_t* quads, T index, T z[4])
+    static void GatherQuads(const uint32_t* quads, T index, T& z0, T& z1, T& z2, T& z3)
     {
-        alignas(64) int i[16];
-        _mm512_store_si512(i, index);
-        auto quad = [&](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(quads + 4 * static_cast<ptrdiff_t>(i[k]))); };
-        for (int g = 0; g < 4; ++g) {
-            T v = _mm512_castsi128_si512(quad(g));
-            v = _mm512_inserti32x4(v, quad(g + 4), 1);
-            v = _mm512_inserti32x4(v, quad(g + 8), 2);
-            z[g] = _mm512_inserti32x4(v, quad(g + 12), 3);
-        }
+        alignas(64) int offset[16];
+        _mm512_store_si512(offset, _mm512_slli_epi32(index, 4));
+        const char* base = reinterpret_cast<const char*>(quads);
+        auto quad = [&](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + offset[k])); };
+        auto column = [&](int g) {
+            const T v = _mm512_inserti32x4(_mm512_castsi128_si512(quad(g)), quad(g + 4), 1);
+            return _mm512_inserti32x4(_mm512_inserti32x4(v, quad(g + 8), 2), quad(g + 12), 3);
+        };
+        z0 = column(0), z1 = column(1), z2 = column(2), z3 = column(3);
     }
 };
 

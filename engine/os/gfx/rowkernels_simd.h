@@ -9,8 +9,8 @@
 //   Add32, MulLo32, MulSmall32 (lanes under 2^15), Min32, Max32, Sra32<k>, Srl32<k>, Sll32<k>,
 //   AlphaTo16 (each pixel's alpha byte in both its 16-bit lanes), OddLanes16(even, odd),
 //   Same32 (true when equal in every lane), UnpackLo32/Hi32/Lo64/Hi64 (within 128-bit lanes),
-//   Gather32(base, index), GatherQuads(quads, index, z[4]) (the 16-byte quads at `index`, those of
-//   pixels g, g + 4, ... in z[g], one a 128-bit lane).
+//   Gather32(base, index), GatherQuads(quads, index, z0, z1, z2, z3) (the 16-byte quads at `index`,
+//   those of pixels g, g + 4, ... in zg, one a 128-bit lane).
 // V::T must be a type that members and lambdas can hold (a vector register type).
 //
 // Pixels are worked on in two halves of 16-bit lanes: blue and red (x & 0x00FF00FF), green and alpha
@@ -107,7 +107,7 @@ public:
     using T = typename V::T;
 
     ClampedSampler(const ClampedTexels& t, uint32_t fu, uint32_t fv, uint32_t dfu, uint32_t dfv)
-        : mT(t),
+        : mBase(t.base), mQuads(t.quads), mLinear(t.linear),
           mU(V::Add32(V::Splat32(fu), V::MulLo32(V::Ramp32(), V::Splat32(dfu)))),
           mV(V::Add32(V::Splat32(fv), V::MulLo32(V::Ramp32(), V::Splat32(dfv)))),
           mDu(V::Splat32(dfu * V::kPixels)),
@@ -131,14 +131,14 @@ public:
         const T iu = V::Min32(V::Max32(V::template Sra32<16>(u), mMinIndex), mMaxU);
         const T iv = V::Min32(V::Max32(V::template Sra32<16>(v), mMinIndex), mMaxV);
         const T index = V::Add32(V::MulSmall32(iv, mPitch), iu);
-        if (!mT.linear)
-            return V::Or(V::Gather32(mT.base, index), mBits);
-        T z[4];
-        V::GatherQuads(mT.quads, index, z);
-        // Register g holds the quads of pixels g, g + 4, ... (one a 128-bit lane); a 4 x 4
+        if (!mLinear)
+            return V::Or(V::Gather32(mBase, index), mBits);
+        T z0, z1, z2, z3;
+        V::GatherQuads(mQuads, index, z0, z1, z2, z3);
+        // Register zg holds the quads of pixels g, g + 4, ... (one a 128-bit lane); a 4 x 4
         // transpose in each lane gives each corner's texels in pixel order.
-        const T t0 = V::UnpackLo32(z[0], z[1]), t1 = V::UnpackHi32(z[0], z[1]);
-        const T t2 = V::UnpackLo32(z[2], z[3]), t3 = V::UnpackHi32(z[2], z[3]);
+        const T t0 = V::UnpackLo32(z0, z1), t1 = V::UnpackHi32(z0, z1);
+        const T t2 = V::UnpackLo32(z2, z3), t3 = V::UnpackHi32(z2, z3);
         const T a = V::UnpackLo64(t0, t2), b = V::UnpackHi64(t0, t2);
         const T c = V::UnpackLo64(t1, t3), d = V::UnpackHi64(t1, t3);
         const T wx = Weight(u), wy = Weight(v);
@@ -160,7 +160,9 @@ private:
         return V::Or(w, V::template Sll32<16>(w));
     }
 
-    const ClampedTexels& mT;
+    // Copied, not referred to: the stores to the target could otherwise alias them.
+    const uint32_t *mBase, *mQuads;
+    bool mLinear;
     T mU, mV, mDu, mDv, mMaxU, mMaxV, mMinIndex, mPitch, mBits;
     T mByte = V::Splat32(0xFF), mLowBytes = V::Splat16(0xFF), mC256 = V::Splat16(256);
 };
