@@ -64,7 +64,7 @@ struct Avx2
         return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), index, 4);
     }
     // Separate 16-byte loads: one a pixel, where a gather instruction would take four.
-    static void GatherQuads(const uint32_t* quads, T index, T& z0, T& z1, T& z2, T& z3)
+    [[gnu::always_inline]] static void GatherQuads(const uint32_t* quads, T index, T& z0, T& z1, T& z2, T& z3)
     {
         alignas(32) int offset[8];
         _mm256_store_si256(reinterpret_cast<T*>(offset), _mm256_slli_epi32(index, 4));

@@ -64,7 +64,7 @@ struct Avx512
 
     static T Gather32(const uint32_t* base, T index) { return _mm512_i32gather_epi32(index, base, 4); }
     // Separate 16-byte loads: one a pixel, where a gather instruction would take four.
-    static void GatherQuads(const uint32_t* quads, T index, T& z0, T& z1, T& z2, T& z3)
+    [[gnu::always_inline]] static void GatherQuads(const uint32_t* quads, T index, T& z0, T& z1, T& z2, T& z3)
     {
         alignas(64) int offset[16];
         _mm512_store_si512(offset, _mm512_slli_epi32(index, 4));
