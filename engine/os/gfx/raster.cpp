@@ -172,10 +172,6 @@ void CopyRow(uint32_t* dst, const uint32_t* src, int n, uint32_t orMask)
         std::memcpy(dst, src, static_cast<size_t>(n) * 4);
         return;
     }
-    if (const RowKernels* wide = WideRows()) {
-        wide->copy(dst, src, n, orMask);
-        return;
-    }
     int x = 0;
 #ifdef __SSE2__
     const __m128i bits = _mm_set1_epi32(static_cast<int>(orMask));
@@ -189,13 +185,8 @@ void CopyRow(uint32_t* dst, const uint32_t* src, int n, uint32_t orMask)
 
 // A row of texels over the target with source-alpha blending, the texels' alpha scaled by
 // `alpha` (a white vertex colour's alpha). The same arithmetic as BlendAlpha, four pixels a step.
-
 void BlendAlphaRow(uint32_t* dst, const uint32_t* src, int n, uint32_t alpha, uint32_t orMask)
 {
-    if (const RowKernels* wide = WideRows()) {
-        wide->blendAlpha(dst, src, n, alpha, orMask);
-        return;
-    }
     int x = 0;
 #ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128();
@@ -238,6 +229,30 @@ void BlendAlphaRow(uint32_t* dst, const uint32_t* src, int n, uint32_t alpha, ui
         const uint32_t color = (t & 0xFFFFFF) | Mul255(t >> 24, alpha) << 24;
         dst[x] = BlendAlpha(color, dst[x]);
     }
+}
+
+// `rows` rows of CopyRow, `dstPitch` and `srcPitch` pixels apart.
+void CopyRows(uint32_t* dst, ptrdiff_t dstPitch, const uint32_t* src, ptrdiff_t srcPitch, int n, int rows,
+              uint32_t orMask)
+{
+    if (const RowKernels* wide = orMask ? WideRows() : nullptr) {
+        wide->copy(dst, dstPitch, src, srcPitch, n, rows, orMask);
+        return;
+    }
+    for (int k = 0; k < rows; ++k)
+        CopyRow(dst + k * dstPitch, src + k * srcPitch, n, orMask);
+}
+
+// `rows` rows of BlendAlphaRow, `dstPitch` and `srcPitch` pixels apart.
+void BlendAlphaRows(uint32_t* dst, ptrdiff_t dstPitch, const uint32_t* src, ptrdiff_t srcPitch, int n, int rows,
+                    uint32_t alpha, uint32_t orMask)
+{
+    if (const RowKernels* wide = WideRows()) {
+        wide->blendAlpha(dst, dstPitch, src, srcPitch, n, rows, alpha, orMask);
+        return;
+    }
+    for (int k = 0; k < rows; ++k)
+        BlendAlphaRow(dst + k * dstPitch, src + k * srcPitch, n, alpha, orMask);
 }
 
 enum class BlendKind { Off, Alpha, Generic };
@@ -900,23 +915,34 @@ void FillUnscaled(const Pipeline& p, const Rect& r, int col0, const int* rowInde
                            p.identityCombine;
     const bool alphaRow = K == BlendKind::Alpha && testMoot && TintsAlphaOnly(p, diffuse, specular);
     const uint32_t orMask = opaqueTexture ? 0xFF000000u : 0;
-    const int n = r.Width();
+    const int n = r.Width(), height = r.Height();
     // Rows by pitch from the first: the row calls below could otherwise make the compiler fetch
     // the surfaces' pixel addresses again for every row.
-    uint8_t* const target = p.target->Row(r.top) + static_cast<ptrdiff_t>(r.left) * 4;
-    const uint8_t* const texture = t.Row(0) + static_cast<ptrdiff_t>(col0) * 4;
-    const ptrdiff_t targetPitch = p.target->Pitch(), texturePitch = t.Pitch();
-    for (int k = 0; k < r.Height(); ++k) {
-        uint32_t* dst = reinterpret_cast<uint32_t*>(target + k * targetPitch);
-        const uint32_t* src = reinterpret_cast<const uint32_t*>(texture + rowIndex[k] * texturePitch);
-        if (plainCopy) {
-            CopyRow(dst, src, n, orMask);
-        } else if (alphaRow) {
-            BlendAlphaRow(dst, src, n, diffuse >> 24, orMask);
-        } else {
-            for (int x = 0; x < n; ++x)
-                Write<K>(p, dst + x, Combine(p, src[x] | orMask, diffuse, specular));
+    uint32_t* const target = reinterpret_cast<uint32_t*>(p.target->Row(r.top)) + r.left;
+    const uint32_t* const texture = reinterpret_cast<const uint32_t*>(t.Row(0)) + col0;
+    const ptrdiff_t targetPitch = p.target->Pitch() / 4, texturePitch = t.Pitch() / 4;
+    // Texture rows evenly spaced (one a row, the usual case): the whole block in one call.
+    const ptrdiff_t step = height > 1 ? rowIndex[1] - rowIndex[0] : 0;
+    bool even = true;
+    for (int k = 2; k < height && even; ++k)
+        even = rowIndex[k] - rowIndex[k - 1] == step;
+    const int block = even ? height : 1;
+    if (plainCopy || alphaRow) {
+        for (int k = 0; k < height; k += block) {
+            uint32_t* dst = target + k * targetPitch;
+            const uint32_t* src = texture + rowIndex[k] * texturePitch;
+            if (plainCopy)
+                CopyRows(dst, targetPitch, src, step * texturePitch, n, block, orMask);
+            else
+                BlendAlphaRows(dst, targetPitch, src, step * texturePitch, n, block, diffuse >> 24, orMask);
         }
+        return;
+    }
+    for (int k = 0; k < height; ++k) {
+        uint32_t* dst = target + k * targetPitch;
+        const uint32_t* src = texture + rowIndex[k] * texturePitch;
+        for (int x = 0; x < n; ++x)
+            Write<K>(p, dst + x, Combine(p, src[x] | orMask, diffuse, specular));
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The rasteriser's inner loops over rows of pixels, built once for each instruction set wider than
@@ -19,12 +20,16 @@ struct ClampedTexels
     const uint32_t* quads = nullptr;
 };
 
+// The block kernels work on `rows` rows of `n` pixels, each row `dstPitch` (`srcPitch`) pixels
+// after the one before.
 struct RowKernels
 {
     // dst = src | orMask.
-    void (*copy)(uint32_t* dst, const uint32_t* src, int n, uint32_t orMask);
+    void (*copy)(uint32_t* dst, ptrdiff_t dstPitch, const uint32_t* src, ptrdiff_t srcPitch, int n, int rows,
+                 uint32_t orMask);
     // (src | orMask) over dst with source-alpha blending, the source alpha scaled by alpha / 255.
-    void (*blendAlpha)(uint32_t* dst, const uint32_t* src, int n, uint32_t alpha, uint32_t orMask);
+    void (*blendAlpha)(uint32_t* dst, ptrdiff_t dstPitch, const uint32_t* src, ptrdiff_t srcPitch, int n, int rows,
+                       uint32_t alpha, uint32_t orMask);
     // `n` texels from (fu, fv) on, stepping by (dfu, dfv) and wrapping as unsigned. `out` has room
     // for n rounded up to a multiple of 16.
     void (*sampleClamped)(const ClampedTexels& t, uint32_t fu, uint32_t fv, uint32_t dfu, uint32_t dfv, int n,

@@ -19,6 +19,7 @@
 // Everything here has internal linkage: each including source gets its own copy, compiled for its
 // own instruction set, and the linker never merges one into code meant for another.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/os/gfx/rowkernels.h"
@@ -27,14 +28,17 @@ namespace gfx::raster {
 namespace {  // NOLINT(google-build-namespaces): one copy per instruction set, see above
 
 template <class V>
-void CopyRowWide(uint32_t* dst, const uint32_t* src, int n, uint32_t orMask)
+void CopyWide(uint32_t* dst, ptrdiff_t dstPitch, const uint32_t* src, ptrdiff_t srcPitch, int n, int rows,
+              uint32_t orMask)
 {
     const auto bits = V::Splat32(orMask);
-    int x = 0;
-    for (; x + V::kPixels <= n; x += V::kPixels)
-        V::Store(dst + x, V::Or(V::Load(src + x), bits));
-    if (x < n)
-        V::StoreFirst(dst + x, n - x, V::Or(V::LoadFirst(src + x, n - x), bits));
+    for (int k = 0; k < rows; ++k, dst += dstPitch, src += srcPitch) {
+        int x = 0;
+        for (; x + V::kPixels <= n; x += V::kPixels)
+            V::Store(dst + x, V::Or(V::Load(src + x), bits));
+        if (x < n)
+            V::StoreFirst(dst + x, n - x, V::Or(V::LoadFirst(src + x, n - x), bits));
+    }
 }
 
 // Source-alpha blending of V::kPixels pixels, the source alpha scaled by `alpha` / 255.
@@ -87,15 +91,18 @@ private:
 };
 
 template <class V>
-void BlendAlphaRowWide(uint32_t* dst, const uint32_t* src, int n, uint32_t alpha, uint32_t orMask)
+void BlendAlphaWide(uint32_t* dst, ptrdiff_t dstPitch, const uint32_t* src, ptrdiff_t srcPitch, int n, int rows,
+                    uint32_t alpha, uint32_t orMask)
 {
     const AlphaBlender<V> blender(alpha);
     const auto bits = V::Splat32(orMask);
-    int x = 0;
-    for (; x + V::kPixels <= n; x += V::kPixels)
-        blender.Over(dst + x, V::Or(V::Load(src + x), bits));
-    if (x < n)
-        blender.OverFirst(dst + x, n - x, V::Or(V::LoadFirst(src + x, n - x), bits));
+    for (int k = 0; k < rows; ++k, dst += dstPitch, src += srcPitch) {
+        int x = 0;
+        for (; x + V::kPixels <= n; x += V::kPixels)
+            blender.Over(dst + x, V::Or(V::Load(src + x), bits));
+        if (x < n)
+            blender.OverFirst(dst + x, n - x, V::Or(V::LoadFirst(src + x, n - x), bits));
+    }
 }
 
 // Texels of ClampedTexels along a row, V::kPixels a step: the first from (fu, fv), each next one
@@ -192,7 +199,7 @@ void SampleBlendClampedWide(const ClampedTexels& t, uint32_t fu, uint32_t fv, ui
 template <class V>
 const RowKernels& WideKernels()
 {
-    static const RowKernels kernels{&CopyRowWide<V>, &BlendAlphaRowWide<V>, &SampleClampedWide<V>,
+    static const RowKernels kernels{&CopyWide<V>, &BlendAlphaWide<V>, &SampleClampedWide<V>,
                                     &SampleBlendClampedWide<V>};
     return kernels;
 }
