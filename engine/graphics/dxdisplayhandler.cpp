@@ -712,8 +712,9 @@ bool TDisplayHandler::SelectVertexFormat(int kind, uint32_t& fvf)
     }
     TRenderer* renderer = TRenderer::Instance();
     if (mData->projectionDirty && renderer && renderer->IsIn2d()) {
-        mData->projectionDirty = false;
         Build2dProjection();
+        // Setting the projection marks it for rebuilding; this one is current.
+        mData->projectionDirty = false;
     }
     fvf = kind == 1 || kind == 2 ? gfx::kFvfLit : gfx::kFvfNormal;
     return true;
