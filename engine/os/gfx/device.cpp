@@ -381,6 +381,7 @@ Result Device::ClearZ(float z)
 void Device::SetTransform(Transform which, const Matrix& matrix)
 {
     mTransforms[static_cast<int>(which)] = matrix;
+    mWorldViewProjection = mTransforms[0] * mTransforms[1] * mTransforms[2];
 }
 
 const Matrix& Device::GetTransform(Transform which) const
@@ -439,7 +440,7 @@ Result Device::DrawPrimitive(int type, uint32_t fvf, const void* vertices, int c
                         s.alphaArg1.source == Source::Texture && !s.alphaArg1.alphaReplicate &&
                         s.alphaArg2.source == Source::Current && !s.alphaArg2.alphaReplicate;
 
-    const VertexReader in{static_cast<const uint8_t*>(vertices), fvf, mTransforms[0] * mTransforms[1] * mTransforms[2],
+    const VertexReader in{static_cast<const uint8_t*>(vertices), fvf, mWorldViewProjection,
                           states.lighting ? LitColor(mMaterial, states.ambient) : 0xFFFFFFFFu};
     const Projection projection(fvf == kFvfScreen, mViewport);
     if (type == static_cast<int>(Primitive::LineList)) {

@@ -143,6 +143,7 @@ private:
     Surface* mTexture = nullptr;
     Viewport mViewport;
     Matrix mTransforms[3];
+    Matrix mWorldViewProjection;  // their product, kept between changes for every draw
     Material mMaterial;
     bool mInScene = false;
 };
