@@ -914,7 +914,8 @@ void FillUnscaled(const Pipeline& p, const Rect& r, int col0, const int* rowInde
     const bool plainCopy = (K == BlendKind::Off || (K == BlendKind::Alpha && opaqueTexture)) && testMoot &&
                            p.identityCombine;
     const bool alphaRow = K == BlendKind::Alpha && testMoot && TintsAlphaOnly(p, diffuse, specular);
-    const uint32_t orMask = opaqueTexture ? 0xFF000000u : 0;
+    // Texels whose alpha bytes are all set need none set: copied as they are.
+    const uint32_t orMask = opaqueTexture && !t.AlphaBytesOpaque() ? 0xFF000000u : 0;
     const int n = r.Width(), height = r.Height();
     // Rows by pitch from the first: the row calls below could otherwise make the compiler fetch
     // the surfaces' pixel addresses again for every row.

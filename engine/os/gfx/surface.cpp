@@ -46,6 +46,23 @@ void Surface::SetRaw(int x, int y, uint32_t raw)
         reinterpret_cast<uint16_t*>(p)[x] = static_cast<uint16_t>(raw);
 }
 
+bool Surface::AlphaBytesOpaque() const
+{
+    if (BytesPerPixel(mFormat) != 4)
+        return false;
+    if (mAlphaCheckedVersion != mVersion) {
+        uint32_t all = 0xFF000000u;
+        for (int y = 0; y < mHeight; ++y) {
+            const uint32_t* row = reinterpret_cast<const uint32_t*>(Row(y));
+            for (int x = 0; x < mWidth; ++x)
+                all &= row[x];
+        }
+        mAlphaOpaque = (all & 0xFF000000u) == 0xFF000000u;
+        mAlphaCheckedVersion = mVersion;
+    }
+    return mAlphaOpaque;
+}
+
 uint32_t Surface::GetArgb(int x, int y) const { return UnpackArgb(mFormat, GetRaw(x, y)); }
 void Surface::SetArgb(int x, int y, uint32_t argb) { SetRaw(x, y, PackArgb(mFormat, argb)); }
 

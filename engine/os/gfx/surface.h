@@ -64,6 +64,9 @@ public:
         std::vector<uint32_t> data;
     };
     Derived& DerivedData() const { return mDerived; }
+    // True when the surface has 32 bits a pixel and every alpha byte is 0xFF (checked once for
+    // each version of the pixels): an opaque format's pixels can then be copied as they are.
+    bool AlphaBytesOpaque() const;
 
 private:
     int mWidth, mHeight;
@@ -74,6 +77,8 @@ private:
     std::vector<uint8_t> mPixels;
     uint64_t mVersion = 1;
     mutable Derived mDerived;
+    mutable uint64_t mAlphaCheckedVersion = 0;
+    mutable bool mAlphaOpaque = false;
 };
 
 }  // namespace gfx

@@ -146,4 +146,42 @@ TEST(GfxRowKernels, BilinearSamplingFollowsChangesToTheTexture)
     EXPECT_EQ(draw(), 0xFF00FF00u);
 }
 
+TEST(GfxRowKernels, OpaqueTexturesArriveOpaqueWhateverTheirUnusedBytesHold)
+{
+    Driver::Get().Reset();
+    auto target = MakeSurface(8, 8, Format::A8R8G8B8);
+    auto texture = MakeSurface(8, 8, Format::X8R8G8B8);
+    Device device(target);
+    device.SetTransform(Transform::Projection, Matrix::OrthoOffCenterLH(0, 8, 8, 0, 0, 1));
+    device.states.lighting = false;
+    device.states.cull = Cull::None;
+    device.SetTexture(texture.get());
+    ASSERT_EQ(device.BeginScene(), Result::Ok);
+    auto draw = [&] {
+        const Lit q[4] = {{-0.5f, -0.5f, 0, 0, 0xFFFFFFFFu, 0, 0, 0}, {7.5f, -0.5f, 0, 0, 0xFFFFFFFFu, 0, 1, 0},
+                          {7.5f, 7.5f, 0, 0, 0xFFFFFFFFu, 0, 1, 1}, {-0.5f, 7.5f, 0, 0, 0xFFFFFFFFu, 0, 0, 1}};
+        target->Fill(nullptr, 0);
+        EXPECT_EQ(device.DrawPrimitive(6, kFvfLit, q, 4), Result::Ok);
+    };
+    // Written through a lock, as textures are loaded: every unused byte set, then one cleared.
+    auto write = [&](uint32_t corner) {
+        uint8_t* pixels = nullptr;
+        int pitch = 0;
+        ASSERT_EQ(texture->Lock(pixels, pitch), Result::Ok);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                reinterpret_cast<uint32_t*>(pixels + y * pitch)[x] = 0xFF000000u | (x * 30) << 16 | (y * 30);
+        reinterpret_cast<uint32_t*>(pixels)[0] = corner;
+        texture->Unlock();
+    };
+    write(0xFF123456u);
+    draw();
+    EXPECT_EQ(target->GetArgb(0, 0), 0xFF123456u);
+    EXPECT_EQ(target->GetArgb(7, 7), 0xFF000000u | 210 << 16 | 210);
+    write(0x00123456u);
+    draw();
+    EXPECT_EQ(target->GetArgb(0, 0), 0xFF123456u);
+    EXPECT_EQ(target->GetArgb(7, 7), 0xFF000000u | 210 << 16 | 210);
+}
+
 }  // namespace
