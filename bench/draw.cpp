@@ -155,7 +155,7 @@ int main(int argc, char** argv)
         return Timing{median(frames), median(copies), median(ratios)};
     };
 
-    // "bench_draw PART [baseline|avx2|avx512]" times only that part: the fastest of 25 runs of 200
+    // "bench_draw PART [baseline|avx2|avx512]" times only that part (or the whole frame): the fastest of 25 runs of 200
     // frames, for comparing changes on a busy machine (and for a profiler), with the rasteriser's
     // row kernels at most that wide.
     if (argc > 2) {
@@ -165,8 +165,15 @@ int main(int argc, char** argv)
                 gfx::raster::LimitInstructionSet(static_cast<gfx::raster::InstructionSet>(i));
     }
     if (argc > 1) {
+        auto all = [&] {
+            background_();
+            sprites();
+            rotated();
+            text();
+        };
         const std::pair<const char*, std::function<void()>> named[] = {
-            {"background", background_}, {"sprites", sprites}, {"rotated", rotated}, {"text", text}, {"none", none}};
+            {"background", background_}, {"sprites", sprites}, {"rotated", rotated}, {"text", text},
+            {"none", none},             {"frame", all}};
         for (const auto& [name, part] : named)
             if (std::strcmp(argv[1], name) == 0) {
                 double best = 1e9, bestCopy = 1e9;
@@ -181,7 +188,7 @@ int main(int argc, char** argv)
                 TRenderer::DestroyInstance();
                 return 0;
             }
-        std::fprintf(stderr, "usage: bench_draw [background|sprites|rotated|text|none [baseline|avx2|avx512]]\n");
+        std::fprintf(stderr, "usage: bench_draw [background|sprites|rotated|text|none|frame [baseline|avx2|avx512]]\n");
         return 2;
     }
 
