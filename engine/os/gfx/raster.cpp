@@ -282,6 +282,15 @@ bool AlphaTestIsMoot(const Pipeline& p, BlendKind k)
                                      (p.alphaFunc == Compare::Greater && p.alphaRef == 0));
 }
 
+// True when texels reach the target as they are, or with their alpha scaled, so that whole rows
+// go through the row kernels.
+bool RowWise(const Pipeline& p, BlendKind k, uint32_t diffuse, uint32_t specular)
+{
+    return AlphaTestIsMoot(p, k) &&
+           (k == BlendKind::Off ? p.identityCombine
+                                : k == BlendKind::Alpha && (p.identityCombine || TintsAlphaOnly(p, diffuse, specular)));
+}
+
 // Blends one shaded pixel into the target (32 bits per pixel).
 template <BlendKind K>
 inline void BlendInto(const Pipeline& p, uint32_t* dst, uint32_t color)
@@ -568,10 +577,7 @@ class ClampedSpans
 {
 public:
     ClampedSpans(const Pipeline& p, float du, float dv, uint32_t diffuse, uint32_t specular)
-        : mP(p), mMoot(AlphaTestIsMoot(p, K)),
-          // Texels that reach the target as they are, or with their alpha scaled: a row at a time.
-          mRowWise(mMoot && (K == BlendKind::Off ? p.identityCombine
-                             : K == BlendKind::Alpha && (p.identityCombine || TintsAlphaOnly(p, diffuse, specular)))),
+        : mP(p), mMoot(AlphaTestIsMoot(p, K)), mRowWise(RowWise(p, K, diffuse, specular)),
           mTexels(TexelsOf(p, mRowWise)), mShift(p.linear ? 0.5f : 0.0f), mDfu(Fixed(du)), mDfv(Fixed(dv)),
           mDiffuse(diffuse), mSpecular(specular), mAlpha(p.identityCombine ? 255 : diffuse >> 24)
     {
@@ -987,7 +993,8 @@ void WithKind(const Pipeline& p, F&& fill)
 
 // Fills `r` with the texture mapped by the two axes: one texel per pixel across when the axes
 // allow it, else through taps for every column and row.
-void FillMapped(const Pipeline& p, const Rect& r, const Axis& across, const Axis& down, uint32_t diffuse,
+// False, drawing nothing, when the rectangle is better drawn as its two triangles.
+bool FillMapped(const Pipeline& p, const Rect& r, const Axis& across, const Axis& down, uint32_t diffuse,
                 uint32_t specular)
 {
     static thread_local Taps cols, rows;
@@ -997,7 +1004,7 @@ void FillMapped(const Pipeline& p, const Rect& r, const Axis& across, const Axis
     if (col0 >= 0 && (!p.linear || UnitStart(down, true) >= 0)) {
         BuildTaps(rows, down, false);
         WithKind(p, [&](auto k) { FillUnscaled<decltype(k)::value>(p, r, col0, rows.i0.data(), diffuse, specular); });
-        return;
+        return true;
     }
     BuildTaps(cols, across, p.linear);
     BuildTaps(rows, down, p.linear);
@@ -1009,9 +1016,15 @@ void FillMapped(const Pipeline& p, const Rect& r, const Axis& across, const Axis
     if (wide && !exact.linear && Consecutive(cols.i0, r.Width())) {
         const int first = cols.i0[0];
         WithKind(p, [&](auto k) { FillUnscaled<decltype(k)::value>(p, r, first, rows.i0.data(), diffuse, specular); });
-        return;
+        return true;
     }
+    // Scaled under bilinear filtering: the row kernels sample the two triangles faster than the
+    // taps can be read one pixel at a time.
+    if (exact.linear && wide && p.addressU == Address::Clamp && p.addressV == Address::Clamp && WideRows() &&
+        RowWise(p, KindOf(p), diffuse, specular))
+        return false;
     WithKind(p, [&](auto k) { FillRect<decltype(k)::value>(exact, r, cols, rows, diffuse, specular); });
+    return true;
 }
 
 bool SameColors(const Vertex v[4])
@@ -1081,8 +1094,7 @@ bool DrawRect(const Pipeline& p, const Vertex v[4])
     const float w = static_cast<float>(tw), h = static_cast<float>(th);
     const Axis across{r.left, r.Width(), setup.x0, v[0].u * w, pu.dx * w, tw, p.addressU};
     const Axis down{r.top, r.Height(), setup.y0, v[0].v * h, pv.dy * h, th, p.addressV};
-    FillMapped(p, r, across, down, diffuse, specular);
-    return true;
+    return FillMapped(p, r, across, down, diffuse, specular);
 }
 
 namespace {

@@ -45,7 +45,8 @@ struct Pipeline
 };
 
 void DrawTriangle(const Pipeline& p, const Vertex& a, const Vertex& b, const Vertex& c);
-// True when the four vertices of a fan form an axis-aligned rectangle and were drawn.
+// True when it drew the fan: its four vertices form an axis-aligned rectangle that is best drawn
+// as one (a rectangle scaled under bilinear filtering goes faster as its two triangles).
 bool DrawRect(const Pipeline& p, const Vertex v[4]);
 // Shades every pixel of the line from its ends' attributes.
 void DrawLine(const Pipeline& p, const Vertex& a, const Vertex& b);
