@@ -123,29 +123,37 @@ int main(int argc, char** argv)
         renderer->End2d();
         renderer->EndDraw(true);
     };
-    // The yardstick: copying the back buffer's bytes with memcpy, timed right after each frame (the
-    // second of two copies, so from a warm cache) so that a busy machine slows both alike.
+    // The yardstick: copying the back buffer's bytes with memcpy, from a warm cache. Frames and
+    // copies are timed in alternate batches of five, each batch back to back as a game draws its
+    // frames, so that a busy machine slows a batch of frames and the copies next to it alike; the
+    // ratio is taken batch by batch.
     std::vector<uint8_t> from(800 * 600 * 4, 1), to(800 * 600 * 4);
     auto timeCopy = [&](int i) {
         from[static_cast<size_t>(i) * 4096 % from.size()] = static_cast<uint8_t>(i);
-        std::memcpy(to.data(), from.data(), from.size());
         const auto start = Clock::now();
-        std::memcpy(from.data(), to.data(), from.size());
+        std::memcpy(to.data(), from.data(), from.size());
         return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     };
     struct Timing
     {
         double frameMs, copyMs, copies;
     };
-    // Medians over kFrames frames: other work on the machine shows up as outliers, not as a shift.
+    constexpr int kBatch = 5;
+    // Medians over the batches: other work on the machine shows up as outliers, not as a shift.
     auto timeFrames = [&](std::initializer_list<std::function<void()>> parts) {
         frame(parts);  // warm up
+        timeCopy(0);
         std::vector<double> frames, copies, ratios;
-        for (int i = 0; i < kFrames; ++i) {
+        for (int b = 0; b < kFrames / kBatch; ++b) {
             const auto start = Clock::now();
-            frame(parts);
-            frames.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-            copies.push_back(timeCopy(i));
+            for (int i = 0; i < kBatch; ++i)
+                frame(parts);
+            frames.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count() / kBatch);
+            double copy = 0;
+            timeCopy(b);  // the first after the frames warms the cache; not counted
+            for (int i = 0; i < kBatch; ++i)
+                copy += timeCopy(b * kBatch + i);
+            copies.push_back(copy / kBatch);
             ratios.push_back(frames.back() / copies.back());
         }
         auto median = [](std::vector<double>& v) {
