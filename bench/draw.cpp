@@ -190,6 +190,7 @@ int main(int argc, char** argv)
                     for (int i = 0; i < kFrames; ++i)
                         frame({part});
                     best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count() / kFrames);
+                    timeCopy(run);  // warms the cache
                     bestCopy = std::min(bestCopy, timeCopy(run));
                 }
                 std::printf("%-10s %.4f ms a frame, %.2f copies\n", name, best, best / bestCopy);

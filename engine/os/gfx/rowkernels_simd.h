@@ -200,6 +200,10 @@ void SampleBlendClampedWide(const ClampedTexels& t, uint32_t fu, uint32_t fv, ui
     ClampedSampler<V> sampler(t, fu, fv, dfu, dfv);
     const AlphaBlender<V> blender(alpha);
     int x = 0;
+    for (; x + 2 * V::kPixels <= n; x += 2 * V::kPixels) {
+        const auto s0 = sampler.Next();
+        blender.OverTwo(dst + x, s0, sampler.Next());
+    }
     for (; x + V::kPixels <= n; x += V::kPixels)
         blender.Over(dst + x, sampler.Next());
     if (x < n)
