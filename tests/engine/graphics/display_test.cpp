@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include <SDL.h>
 
 #include "engine/graphics/directx.h"
 #include "engine/os/window.h"
 #include "engine/os/gfx/device.h"
+#include "engine/os/gfx/presenter.h"
 
 namespace {
 
@@ -453,6 +455,55 @@ TEST_F(DisplayTest, WindowedCursorIsTheSystemsColourCursor)
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
     TRenderer::DestroyInstance();  // lets the cursor go before the video subsystem
     renderer = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// With an X display (CI runs these tests again under Xvfb) the frame goes to a real window;
+// elsewhere SDL's dummy video driver stands in. Either way it is read back from the window.
+TEST(DisplayWindow, AFrameDrawnByTheRendererAppearsInTheWindow)
+{
+    ostrand::test::TempDir tmp;
+    ostrand::test::UseHeadlessEnvironment(tmp.Path());
+    const bool x11 = std::getenv("DISPLAY") != nullptr;
+    if (x11)
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("frame", 0, 0, 800, 600, 0);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    struct WindowHost : FakeHost
+    {
+        SDL_Window* window = nullptr;
+        SDL_Window* GetWindow() override { return window; }
+    } host;
+    host.window = window;
+    gfx::Driver::Get().Reset();
+    TRenderer* renderer = TRenderer::Instance();
+    TDisplayHandler* display = renderer->GetDisplayHandler();
+    display->SetHost(&host);
+    display->SetDisplay(800, 600, false, true, false, false);
+    ASSERT_TRUE(display->IsDeviceValid());
+
+    ASSERT_TRUE(renderer->BeginDraw(false));
+    renderer->Begin2d();
+    TVec2 corners[4] = {TVec2(0, 0), TVec2(800, 0), TVec2(800, 600), TVec2(0, 600)};
+    const TVec2 uv[2] = {TVec2(0, 0), TVec2(1, 1)};
+    TLitVertex quad[4];
+    BuildSpriteQuad(TVec2(0, 0), quad, corners, uv, TMat3(), 1.0f, TColor(1, 0, 0, 1));
+    renderer->DrawVertices(kPrimitiveTriangleFan, TVertexArray(quad, 4));
+    renderer->End2d();
+    renderer->EndDraw(true);
+
+    gfx::Presenter* presenter = display->GetContext()->GetDisplay().GetPresenter();
+    ASSERT_NE(presenter, nullptr);
+    std::vector<uint32_t> shown(800 * 600);
+    if (presenter->ReadBack(shown.data(), 800, 600)) {
+        EXPECT_EQ(shown[300 * 800 + 400] & 0xFFFFFFu, 0xFF0000u);
+        EXPECT_EQ(shown[0] & 0xFFFFFFu, 0xFF0000u);
+    } else {
+        EXPECT_FALSE(x11) << "an X window must be readable";
+    }
+    TRenderer::DestroyInstance();
+    SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
