@@ -63,13 +63,22 @@ public:
         }
         V::Store(d, Blend(s, V::Load(d)));
     }
-    // Two steps' pixels at once, without the shortcuts: blending gives clear and opaque texels
-    // exactly what the shortcuts would, and with no branch to guess the two steps' work overlaps.
+    // Two or four steps' pixels at once, without the shortcuts: blending gives clear and opaque
+    // texels exactly what the shortcuts would, and with no branch to guess the steps' work overlaps.
     [[gnu::always_inline]] void OverTwo(uint32_t* d, T s0, T s1) const
     {
         const T d0 = V::Load(d), d1 = V::Load(d + V::kPixels);
         V::Store(d, Blend(s0, d0));
         V::Store(d + V::kPixels, Blend(s1, d1));
+    }
+    [[gnu::always_inline]] void OverFour(uint32_t* d, T s0, T s1, T s2, T s3) const
+    {
+        const T d0 = V::Load(d), d1 = V::Load(d + V::kPixels);
+        const T d2 = V::Load(d + 2 * V::kPixels), d3 = V::Load(d + 3 * V::kPixels);
+        V::Store(d, Blend(s0, d0));
+        V::Store(d + V::kPixels, Blend(s1, d1));
+        V::Store(d + 2 * V::kPixels, Blend(s2, d2));
+        V::Store(d + 3 * V::kPixels, Blend(s3, d3));
     }
     // The same for the first n < kPixels pixels.
     void OverFirst(uint32_t* d, int n, T s) const { V::StoreFirst(d, n, Blend(s, V::LoadFirst(d, n))); }
@@ -106,10 +115,12 @@ void BlendAlphaWide(uint32_t* dst, ptrdiff_t dstPitch, const uint32_t* src, ptrd
     const auto bits = V::Splat32(orMask);
     for (int k = 0; k < rows; ++k, dst += dstPitch, src += srcPitch) {
         int x = 0;
-        for (; x + 2 * V::kPixels <= n; x += 2 * V::kPixels)
-            blender.OverTwo(dst + x, V::Or(V::Load(src + x), bits), V::Or(V::Load(src + x + V::kPixels), bits));
+        auto texels = [&](int at) { return V::Or(V::Load(src + at), bits); };
+        for (; x + 4 * V::kPixels <= n; x += 4 * V::kPixels)
+            blender.OverFour(dst + x, texels(x), texels(x + V::kPixels), texels(x + 2 * V::kPixels),
+                             texels(x + 3 * V::kPixels));
         for (; x + V::kPixels <= n; x += V::kPixels)
-            blender.Over(dst + x, V::Or(V::Load(src + x), bits));
+            blender.Over(dst + x, texels(x));
         if (x < n)
             blender.OverFirst(dst + x, n - x, V::Or(V::LoadFirst(src + x, n - x), bits));
     }

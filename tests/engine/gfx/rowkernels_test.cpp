@@ -70,6 +70,7 @@ std::vector<uint32_t> DrawScene()
         EXPECT_EQ(device.DrawPrimitive(6, kFvfLit, q, 4), Result::Ok);
     };
     const auto sprite = Pattern(45, 21, Format::A8R8G8B8);
+    const auto wide = Pattern(70, 9, Format::A8R8G8B8);
     const auto opaque = Pattern(19, 19, Format::X8R8G8B8);
     const auto column = Pattern(1, 16, Format::A8R8G8B8);
     for (Filter filter : {Filter::Point, Filter::Linear}) {
@@ -81,6 +82,9 @@ std::vector<uint32_t> DrawScene()
             quad(30.2f, 30.7f, 40, 18, 0.7f, diffuse, 1.3f);    // turned, and reading past the edge (clamped)
             quad(8.0f, 40.0f, 30, 30, -2.1f, diffuse, 0.6f);    // turned and magnified
         }
+        device.SetTexture(wide.get());
+        quad(35.0f, 47.5f, 70, 9, 0, 0xC0FFFFFFu, 1);  // rows of the widest steps, cut by the right edge
+        device.SetTexture(sprite.get());
         device.SetTexture(opaque.get());
         quad(50.5f, 9.5f, 19, 19, 0, 0xFFFFFFFFu, 1);  // an opaque copy, 19 pixels a row
         quad(40.0f, 25.0f, 23, 23, 0.3f, 0xFFFFFFFFu, 1);
