@@ -125,8 +125,7 @@ int main(int argc, char** argv)
     };
     // The yardstick: copying the back buffer's bytes with memcpy, from a warm cache. Frames and
     // copies are timed in alternate batches of five, each batch back to back as a game draws its
-    // frames, so that a busy machine slows a batch of frames and the copies next to it alike; the
-    // ratio is taken batch by batch.
+    // frames, so that a busy machine slows frames and copies alike.
     std::vector<uint8_t> from(800 * 600 * 4, 1), to(800 * 600 * 4);
     auto timeCopy = [&](int i) {
         from[static_cast<size_t>(i) * 4096 % from.size()] = static_cast<uint8_t>(i);
@@ -143,7 +142,7 @@ int main(int argc, char** argv)
     auto timeFrames = [&](std::initializer_list<std::function<void()>> parts) {
         frame(parts);  // warm up
         timeCopy(0);
-        std::vector<double> frames, copies, ratios;
+        std::vector<double> frames, copies;
         for (int b = 0; b < kFrames / kBatch; ++b) {
             const auto start = Clock::now();
             for (int i = 0; i < kBatch; ++i)
@@ -154,13 +153,13 @@ int main(int argc, char** argv)
             for (int i = 0; i < kBatch; ++i)
                 copy += timeCopy(b * kBatch + i);
             copies.push_back(copy / kBatch);
-            ratios.push_back(frames.back() / copies.back());
         }
         auto median = [](std::vector<double>& v) {
             std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
             return v[v.size() / 2];
         };
-        return Timing{median(frames), median(copies), median(ratios)};
+        const double frameMs = median(frames), copyMs = median(copies);
+        return Timing{frameMs, copyMs, frameMs / copyMs};
     };
 
     // "bench_draw PART [baseline|avx2|avx512]" times only that part (or the whole frame): the fastest of 25 runs of 200
