@@ -908,10 +908,19 @@ bool Consecutive(const std::vector<int>& i, int n)
     return true;
 }
 
-// One texel per pixel across, texels col0 onwards of row rowIndex[k] for target row top + k: the
-// unscaled sprite case, a row of a 32-bit texture at a time.
+// The texture row each target row of a rectangle reads: listed in `index`, or when that is null
+// `first` and each next one `step` further.
+struct RowMap
+{
+    const int* index;
+    int first;
+    ptrdiff_t step;
+};
+
+// One texel per pixel across, texels col0 onwards of the rows `rows` gives: the unscaled sprite
+// case, a row of a 32-bit texture at a time.
 template <BlendKind K>
-void FillUnscaled(const Pipeline& p, const Rect& r, int col0, const int* rowIndex, uint32_t diffuse, uint32_t specular)
+void FillUnscaled(const Pipeline& p, const Rect& r, int col0, const RowMap& rows, uint32_t diffuse, uint32_t specular)
 {
     const Surface& t = *p.texture;
     const bool opaqueTexture = t.GetFormat() == Format::X8R8G8B8;
@@ -929,15 +938,19 @@ void FillUnscaled(const Pipeline& p, const Rect& r, int col0, const int* rowInde
     const uint32_t* const texture = reinterpret_cast<const uint32_t*>(t.Row(0)) + col0;
     const ptrdiff_t targetPitch = p.target->Pitch() / 4, texturePitch = t.Pitch() / 4;
     // Texture rows evenly spaced (one a row, the usual case): the whole block in one call.
-    const ptrdiff_t step = height > 1 ? rowIndex[1] - rowIndex[0] : 0;
+    ptrdiff_t step = rows.step;
     bool even = true;
-    for (int k = 2; k < height && even; ++k)
-        even = rowIndex[k] - rowIndex[k - 1] == step;
+    if (rows.index) {
+        step = height > 1 ? rows.index[1] - rows.index[0] : 0;
+        for (int k = 2; k < height && even; ++k)
+            even = rows.index[k] - rows.index[k - 1] == step;
+    }
+    auto rowIndex = [&rows, step](int k) { return rows.index ? rows.index[k] : rows.first + static_cast<int>(k * step); };
     const int block = even ? height : 1;
     if (plainCopy || alphaRow) {
         for (int k = 0; k < height; k += block) {
             uint32_t* dst = target + k * targetPitch;
-            const uint32_t* src = texture + rowIndex[k] * texturePitch;
+            const uint32_t* src = texture + rowIndex(k) * texturePitch;
             if (plainCopy)
                 CopyRows(dst, targetPitch, src, step * texturePitch, n, block, orMask);
             else
@@ -947,7 +960,7 @@ void FillUnscaled(const Pipeline& p, const Rect& r, int col0, const int* rowInde
     }
     for (int k = 0; k < height; ++k) {
         uint32_t* dst = target + k * targetPitch;
-        const uint32_t* src = texture + rowIndex[k] * texturePitch;
+        const uint32_t* src = texture + rowIndex(k) * texturePitch;
         for (int x = 0; x < n; ++x)
             Write<K>(p, dst + x, Combine(p, src[x] | orMask, diffuse, specular));
     }
@@ -1001,9 +1014,14 @@ bool FillMapped(const Pipeline& p, const Rect& r, const Axis& across, const Axis
     const bool wide = BytesPerPixel(p.texture->GetFormat()) == 4;
     const int col0 = wide ? UnitStart(across, p.linear) : -1;
     // Rows can be scaled under point sampling; bilinear needs them on texel centres too.
-    if (col0 >= 0 && (!p.linear || UnitStart(down, true) >= 0)) {
-        BuildTaps(rows, down, false);
-        WithKind(p, [&](auto k) { FillUnscaled<decltype(k)::value>(p, r, col0, rows.i0.data(), diffuse, specular); });
+    const int row0 = col0 >= 0 ? UnitStart(down, p.linear) : -1;
+    if (row0 >= 0 || (col0 >= 0 && !p.linear)) {
+        RowMap map{nullptr, row0, 1};
+        if (row0 < 0) {
+            BuildTaps(rows, down, false);
+            map.index = rows.i0.data();
+        }
+        WithKind(p, [&](auto k) { FillUnscaled<decltype(k)::value>(p, r, col0, map, diffuse, specular); });
         return true;
     }
     BuildTaps(cols, across, p.linear);
@@ -1015,7 +1033,8 @@ bool FillMapped(const Pipeline& p, const Rect& r, const Axis& across, const Axis
         exact.linear = false;
     if (wide && !exact.linear && Consecutive(cols.i0, r.Width())) {
         const int first = cols.i0[0];
-        WithKind(p, [&](auto k) { FillUnscaled<decltype(k)::value>(p, r, first, rows.i0.data(), diffuse, specular); });
+        const RowMap map{rows.i0.data(), 0, 0};
+        WithKind(p, [&](auto k) { FillUnscaled<decltype(k)::value>(p, r, first, map, diffuse, specular); });
         return true;
     }
     // Scaled under bilinear filtering: the row kernels sample the two triangles faster than the
