@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "engine/os/gfx/device.h"
@@ -38,6 +39,18 @@ std::shared_ptr<Surface> Pattern(int w, int h, Format f)
     return s;
 }
 
+// A device drawing 2-D into `target` in its pixels, unlit, culling nothing.
+std::unique_ptr<Device> PixelDevice(const std::shared_ptr<Surface>& target)
+{
+    auto device = std::make_unique<Device>(target);
+    device->SetTransform(Transform::Projection,
+                         Matrix::OrthoOffCenterLH(0, static_cast<float>(target->Width()),
+                                                  static_cast<float>(target->Height()), 0, 0, 1));
+    device->states.lighting = false;
+    device->states.cull = Cull::None;
+    return device;
+}
+
 // Draws sprites of every kind the row kernels serve, clipped at the target's edges, and returns the
 // target's pixels.
 std::vector<uint32_t> DrawScene()
@@ -47,10 +60,8 @@ std::vector<uint32_t> DrawScene()
     for (int y = 0; y < 53; ++y)
         for (int x = 0; x < 67; ++x)
             target->SetArgb(x, y, 0xC0000000u | (x * 3) << 16 | (y * 4) << 8 | 0x5A);
-    Device device(target);
-    device.SetTransform(Transform::Projection, Matrix::OrthoOffCenterLH(0, 67, 53, 0, 0, 1));
-    device.states.lighting = false;
-    device.states.cull = Cull::None;
+    const auto owner = PixelDevice(target);
+    Device& device = *owner;
     device.states.alphaBlend = true;
     device.states.srcBlend = Blend::SrcAlpha;
     device.states.dstBlend = Blend::InvSrcAlpha;
@@ -120,10 +131,8 @@ TEST(GfxRowKernels, BilinearSamplingFollowsChangesToTheTexture)
     Driver::Get().Reset();
     auto target = MakeSurface(16, 16, Format::A8R8G8B8);
     auto texture = MakeSurface(8, 8, Format::A8R8G8B8);
-    Device device(target);
-    device.SetTransform(Transform::Projection, Matrix::OrthoOffCenterLH(0, 16, 16, 0, 0, 1));
-    device.states.lighting = false;
-    device.states.cull = Cull::None;
+    const auto owner = PixelDevice(target);
+    Device& device = *owner;
     device.stage.magFilter = Filter::Linear;
     device.stage.alphaOp = Op::Modulate;
     device.stage.addressU = device.stage.addressV = Address::Clamp;
@@ -155,10 +164,8 @@ TEST(GfxRowKernels, OpaqueTexturesArriveOpaqueWhateverTheirUnusedBytesHold)
     Driver::Get().Reset();
     auto target = MakeSurface(8, 8, Format::A8R8G8B8);
     auto texture = MakeSurface(8, 8, Format::X8R8G8B8);
-    Device device(target);
-    device.SetTransform(Transform::Projection, Matrix::OrthoOffCenterLH(0, 8, 8, 0, 0, 1));
-    device.states.lighting = false;
-    device.states.cull = Cull::None;
+    const auto owner = PixelDevice(target);
+    Device& device = *owner;
     device.SetTexture(texture.get());
     ASSERT_EQ(device.BeginScene(), Result::Ok);
     auto draw = [&] {
