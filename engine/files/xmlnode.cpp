@@ -150,7 +150,8 @@ void TXmlNode::Parse(const unsigned char* data, size_t size)
 {
     TXmlTokenizer tokens(data, size);
     std::vector<TXmlNode*> open{this};
-    while (tokens.Next() && tokens.Length() > 0) {
+    // Only the end of the input ends the parse: an empty quoted string is text like any other.
+    while (tokens.Next()) {
         TXmlNode* node = open.back();
         if (!tokens.StartsWith('<')) {
             node->AddText(std::string_view(tokens.Data(), static_cast<size_t>(tokens.Length())));
@@ -176,15 +177,14 @@ TXmlNode* TXmlNode::ParseElement(TXmlTokenizer& tokens, bool& endTag)
     TXmlNode* created = nullptr;
     bool special = false;
     std::string pending;
+    bool pendingCloses = false;  // the pending name is a "/" or "?" written as markup
     for (;;) {
-        tokens.Next();
-        bool emptyValue = state == kExpectValue && tokens.Quoted();
-        if (tokens.Length() == 0 && !emptyValue)
+        if (!tokens.Next())
             return created;
         if (tokens.StartsWith('>')) {
             if (endTag)
                 return nullptr;
-            if ((!pending.empty() && (pending[0] == '/' || pending[0] == '?')) || special) {
+            if (pendingCloses || special) {
                 EndElement(created ? std::string_view(created->mName) : std::string_view());
                 return nullptr;
             }
@@ -205,15 +205,18 @@ TXmlNode* TXmlNode::ParseElement(TXmlTokenizer& tokens, bool& endTag)
             state = kExpectAttribute;
             break;
         case kExpectAttribute:
-            if (tokens.StartsWith('='))
+            if (tokens.StartsWith('=')) {
                 state = kExpectValue;
-            else
+            } else {
                 pending = token;
+                pendingCloses = tokens.StartsWith('/') || tokens.StartsWith('?');
+            }
             break;
         case kExpectValue:
             if (created)
                 created->SetAttributeFromReader(pending, token, tokens.Quoted());
             pending.clear();
+            pendingCloses = false;
             state = kExpectAttribute;
             break;
         }

@@ -87,6 +87,14 @@ TEST(XmlReader, BuildsElementsAttributesAndText)
         {"</a><b/>", ""},  // an end tag at the top ends the document
         {"<a><b>", "(a(b))"},
         {"<a", "(a)"},
+        // An empty quoted string is a token like any other: it ends neither the content nor a tag.
+        {"<a>\"\"</a><b/>", "(a b)"},
+        {"<a>x \"\" y</a><b/>", "(a{x  y} b)"},
+        {"<a \"\" x=\"1\">t</a>", "(a[x=1]{t})"},
+        {"<a><b></b = \"\"><c/></a>", "(a(b c))"},
+        // A "/" or "?" decoded from an entity is not markup and closes nothing.
+        {"<a x=1 &#47;><b/></a>", "(a[x:1](b))"},
+        {"<a &#63;>t</a>", "(a{t})"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ShapeOf(c.text), c.shape) << c.text;
