@@ -77,22 +77,33 @@ bool WriteWholeFile(const TString& name, const std::string& data)
 // the four byte lanes.
 uint32_t LegacyCheckWord(const TString& text)
 {
+    // The bytes are read directly: the text's length and indexing each measure it anew.
     uint32_t word = 0;
-    for (int i = 0; i < text.Length(); ++i)
-        word ^= static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(text.At(i)))) << (8 * (i % 4));
+    const char* bytes = text.CStr();
+    const int length = text.Length();
+    for (int i = 0; i < length; ++i)
+        word ^= static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(bytes[i]))) << (8 * (i % 4));
     return word;
 }
 
-void CollectInstallElements(TXmlNode* node, std::vector<TXmlNode*>& found)
+// Every "install" element in document order, not looking inside one. The walk keeps its own stack
+// of open elements (each with its own child iterator), so a file nested without end cannot
+// exhaust the program's stack.
+void CollectInstallElements(TXmlNode* root, std::vector<TXmlNode*>& found)
 {
     TString name;
     TXmlNode* child = nullptr;
-    node->ResetChildIterator();
-    while (node->NextChild(name, child)) {
-        if (name == TString("install"))
+    std::vector<TXmlNode*> open{root};
+    root->ResetChildIterator();
+    while (!open.empty()) {
+        if (!open.back()->NextChild(name, child)) {
+            open.pop_back();
+        } else if (name == TString("install")) {
             found.push_back(child);
-        else
-            CollectInstallElements(child, found);
+        } else {
+            child->ResetChildIterator();
+            open.push_back(child);
+        }
     }
 }
 

@@ -356,4 +356,16 @@ TEST_F(PrefsTest, LegacyFileIsReadAndRewrittenInChunks)
     EXPECT_EQ(ReadFileText(dir.Path() / "prefs.dat.bad"), damaged);
 }
 
+TEST_F(PrefsTest, DeeplyNestedLegacyFileIsReadWithoutExhaustingTheStack)
+{
+    constexpr int kDepth = 200000;
+    std::string inner;
+    for (int i = 0; i < kDepth; ++i)
+        inner += "<g>";
+    inner += "<install qxinstallkey=\"alpha\"><r/><r name=\"Ann\"/></install>";
+    WritePrefsFile(LegacyFile(inner, 0));
+    SetSetting("installkey", "alpha");
+    EXPECT_STREQ(TPrefs(true).GetString("name", "", 0).CStr(), "Ann");
+}
+
 }  // namespace
