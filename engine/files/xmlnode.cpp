@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr uint32_t kMaxZxmlText = 64u << 20;
 constexpr size_t kZxmlHeader = 12;
 
 uint32_t ReadLe32(const unsigned char* bytes)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,9 @@ struct TXmlAttribute {
     std::string value;
     bool quoted = true;
 };
+
+// The most text a "ZXML" container may hold; the reader refuses larger ones.
+constexpr uint32_t kMaxZxmlText = 64u << 20;
 
 // True when `size` bytes begin like a "ZXML" container (compressed XML).
 bool IsZxml(const void* data, size_t size);
