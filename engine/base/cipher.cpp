@@ -175,9 +175,10 @@ std::vector<uint8_t> TCipher::Decipher(const void* input, int length, bool base6
     for (size_t at = 0; at < data.size(); at += kBlock)
         DecryptBlock(data.data() + at);
     // The pad bytes are not checked: a wrong key shows in the content, which callers compare.
-    int count = data.back();
+    // The count byte is signed: one of 128 or more asks for more than the text and keeps nothing.
+    int count = static_cast<int8_t>(data.back());
     int kept = static_cast<int>(data.size()) - count;
-    data.resize(kept < 0 ? 0 : static_cast<size_t>(kept));
+    data.resize(kept < 0 || kept > static_cast<int>(data.size()) ? 0 : static_cast<size_t>(kept));
     return data;
 }
 

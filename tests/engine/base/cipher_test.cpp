@@ -139,6 +139,19 @@ TEST(Cipher, PadCountBeyondTheTextGivesEmptyResult)
     EXPECT_LE(cipher.Decrypt(partial, 5, nullptr, 0, false), 8);
 }
 
+TEST(Cipher, PadCountOf128OrMoreIsNegativeAndGivesEmptyResult)
+{
+    // A 256-byte text whose last byte, read unsigned, would keep a part of it.
+    TCipher cipher("keykeykeyAAA");
+    for (uint8_t count : {128, 130, 255}) {
+        std::vector<uint8_t> text(256, 'x');
+        text.back() = count;
+        for (size_t at = 0; at < text.size(); at += 8)
+            cipher.EncryptBlock(text.data() + at);
+        EXPECT_EQ(cipher.Decrypt(text.data(), 256, nullptr, 0, false), 0) << int(count);
+    }
+}
+
 TEST(Base64, MatchesStandardVectors)
 {
     const char* cases[][2] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
