@@ -64,6 +64,17 @@ bool ReadCell(std::string_view text, size_t& pos, size_t rowEnd, TString& cell)
     return true;
 }
 
+// The argument an escape of digits names. Leading zeros do not count ("%01%" is argument 1); a
+// number too long to read names no argument (0).
+int ArgumentNumber(const TString& digits)
+{
+    int first = 0;
+    while (first < digits.Length() - 1 && digits.At(first) == '0')
+        ++first;
+    int length = digits.Length() - first;
+    return length > 9 ? 0 : digits.Substr(first, length).ToInt();
+}
+
 bool IsDigits(const TString& text)
 {
     if (text.IsEmpty())
@@ -161,7 +172,7 @@ bool TStringTable::Expand(const TString& label, const TString& text, const TStri
         if (content.IsEmpty()) {
             result += '%';
         } else if (IsDigits(content)) {
-            int n = content.Length() > 9 ? 0 : content.ToInt();
+            int n = ArgumentNumber(content);
             if (n < 1 || n > 5 || !InsertArgument(arguments[n - 1], result))
                 return false;
         } else if (!InsertLabel(content, result)) {

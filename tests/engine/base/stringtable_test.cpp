@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "engine/files/assetindex.h"
@@ -132,13 +133,50 @@ TEST_F(StringTableTest, FlashLabelsPreferThePrefixedForm)
     EXPECT_STREQ(list[1].second.CStr(), "B");
 }
 
+TEST(StringTableText, ArgumentEscapesIgnoreLeadingZeros)
+{
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"%0000000001%", "one"},
+        {"%01%-%002%", "one-two"},
+        {"%00000000000000000002%", "two"},
+        {"%0000000006%", "#####"},
+        {"%00%", "#####"},
+        {"%10000000001%", "#####"},
+    };
+    for (const auto& c : cases) {
+        std::string row = std::string("<Row><Data>L</Data><Data>") + c.text + "</Data>";
+        TStringTable table;
+        table.LoadFromMemory(row.data(), static_cast<int>(row.size()));
+        EXPECT_STREQ(table.Lookup("L", "one", "two").CStr(), c.expected) << c.text;
+    }
+}
+
 TEST(StringTableText, RowsWithoutCellsOrClosingMarksAreSafe)
 {
-    const char* inputs[] = {"", "<Row", "<Row><Data", "<Row><Data>x", "<Row><Data>x<Data>y", "<Data>a</Data><Row>",
-        "<Row><Row><Data>L</Data>"};
-    for (const char* input : inputs) {
+    // Each input keeps reading inside its own bytes and stores at most the one label it names,
+    // with an empty text.
+    const struct {
+        const char* input;
+        int count;
+        const char* label;
+    } cases[] = {
+        {"", 0, nullptr},
+        {"<Row", 0, nullptr},
+        {"<Row><Data", 1, ""},
+        {"<Row><Data>x", 1, "x"},
+        {"<Data>a</Data><Row>", 0, nullptr},
+        {"<Row><Row><Data>L</Data>", 1, "L"},
+    };
+    for (const auto& c : cases) {
         TStringTable table;
-        EXPECT_TRUE(table.LoadFromMemory(input, static_cast<int>(std::string(input).size()))) << input;
+        table.LoadFromMemory(c.input, static_cast<int>(std::strlen(c.input)));
+        EXPECT_EQ(table.Count(), c.count) << c.input;
+        if (c.label) {
+            EXPECT_STREQ(table.Lookup(c.label).CStr(), "") << c.input;
+        }
     }
     TStringTable table;
     const char text[] = "<Row><Data>x<Data>y";
