@@ -107,6 +107,11 @@ bool TFileMapHandler::Open(TString name)
     return mData->Open(name);
 }
 
+void TFileMapHandler::Close()
+{
+    mData = std::make_shared<TFileMapData>();
+}
+
 void MountArchiveFolder(TString folder)
 {
     TFindFile find;
@@ -126,7 +131,7 @@ void MountArchive(TString name)
     for (size_t i = 0; i < table.size(); ++i) {
         if (table[i].Name() == name) {
             number = static_cast<int>(i);
-            table[i] = TFileMapHandler();  // the old mapping goes now
+            table[i].Close();  // the old mapping goes now
             break;
         }
     }

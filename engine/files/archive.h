@@ -36,6 +36,9 @@ public:
     virtual ~TFileMapHandler() = default;
 
     bool Open(TString name);
+    // Lets go of the mapping (it closes with its last copy) but keeps the name, so a later
+    // mount of the same name finds the record again.
+    void Close();
     const TString& Name() const { return mName; }
     const TFileMapData& Data() const { return *mData; }
 

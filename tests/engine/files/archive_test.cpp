@@ -155,6 +155,27 @@ TEST_F(ArchiveTest, RemountKeepsTheArchiveNumber)
     EXPECT_EQ(ArchiveData(2), nullptr);
 }
 
+TEST_F(ArchiveTest, RemountWhileTheFileIsGoneKeepsTheArchiveNumber)
+{
+    ArchiveBuilder one, two;
+    one.Add("one.txt", "1");
+    two.Add("two.txt", "2");
+    Write("assets/one.qxp", one.Build());
+    MountArchive("::assets/one.qxp");
+    std::filesystem::remove(mDir.Path() / "assets/one.qxp");
+    MountArchive("::assets/one.qxp");  // the file has gone: nothing is mapped
+    EXPECT_EQ(ArchiveData(0)->View(), nullptr);
+    Write("assets/one.qxp", one.Build());
+    MountArchive("::assets/one.qxp");
+    Write("assets/two.qxp", two.Build());
+    MountArchive("::assets/two.qxp");
+    EXPECT_STREQ(ResolvePath("one.txt", true).Substr(0, 3).CStr(), "@0:");
+    EXPECT_STREQ(ResolvePath("two.txt", true).Substr(0, 3).CStr(), "@1:");
+    EXPECT_EQ(ReadAll("one.txt"), "1");
+    EXPECT_EQ(ReadAll("two.txt"), "2");
+    EXPECT_EQ(ArchiveData(2), nullptr);
+}
+
 TEST_F(ArchiveTest, MemoryBlocksOpenByTheirLowerCaseName)
 {
     static const char block[] = "line1\r\nline2";
