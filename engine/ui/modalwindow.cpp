@@ -142,6 +142,11 @@ void TModalWindow::ClearTasks()
     mTasks->Clear();
 }
 
+size_t TModalWindow::GetTaskCount() const
+{
+    return mTasks->GetCount();
+}
+
 void TModalWindow::SetFocusChild(TWindow* window)
 {
     mFocusChild = window;
@@ -156,6 +161,21 @@ void TModalWindow::NoteOpaqueChild(TWindow* window, bool covers)
         mCovers.insert(window);
     else
         mCovers.erase(window);
+    UpdateOpaqueFlag();
+}
+
+void TModalWindow::DropOpaqueSubtree(TWindow* root)
+{
+    std::erase_if(mCovers, [root](const TWindow* window) {
+        while (window && window != root)
+            window = window->GetParent();
+        return window == root;
+    });
+    UpdateOpaqueFlag();
+}
+
+void TModalWindow::UpdateOpaqueFlag()
+{
     uint32_t flags = GetFlags();
     SetFlags(mCovers.empty() ? flags & ~kWindowOpaque : flags | kWindowOpaque);
 }

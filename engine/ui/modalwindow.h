@@ -41,14 +41,18 @@ public:
     void AddTask(TTask* task);
     void RunTasks(int mode);
     void ClearTasks();
+    size_t GetTaskCount() const;
     TClock& GetClock() { return mClock; }
 
     TWindow* GetFocusChild() const { return mFocusChild; }
     void SetFocusChild(TWindow* window);
     void NoteOpaqueChild(TWindow* window, bool covers);
+    // Forgets the covers of a subtree that is leaving: the window and everything below it.
+    void DropOpaqueSubtree(TWindow* root);
 
 private:
     void PressHotKey(const TString& buttonName);
+    void UpdateOpaqueFlag();
 
     std::unique_ptr<TTaskList> mTasks;
     TWindow* mFocusChild = nullptr;  // not owned

@@ -43,7 +43,7 @@ TWindow::~TWindow()
         mAnim->mWindow = nullptr;
     MarkDirty();
     if (TModalWindow* modal = GetModal())
-        modal->NoteOpaqueChild(this, false);
+        modal->DropOpaqueSubtree(this);
     // A window deleted while still attached must not stay in its parent's list.
     if (mParent)
         mParent->mChildren.remove(this);
@@ -104,7 +104,7 @@ void TWindow::RemoveChild(TWindow* child)
         MarkDirty();
     }
     if (TModalWindow* modal = child->GetModal())
-        modal->NoteOpaqueChild(child, false);
+        modal->DropOpaqueSubtree(child);
     child->mParent = nullptr;
 }
 

@@ -174,4 +174,25 @@ TEST_F(Drawing, TheStackIsDrawnFromTheHighestOpaqueScreenSizedModal)
     EXPECT_TRUE(journal.empty());
 }
 
+TEST_F(Drawing, AWindowLeavingTakesTheCoversBelowItAlong)
+{
+    Add(screen, "on-screen", {0, 0, 10, 10});
+    auto* cover = new ModalProbe(journal, "cover");
+    manager.PushModal(cover);
+    for (bool deleting : {false, true}) {
+        auto* holder = Add(cover, "holder", {0, 0, 10, 10});
+        auto* background = Add(holder, "background", {0, 0, 800, 600});
+        background->SetFlags(background->GetFlags() | kWindowOpaque);
+        background->SetSize(800, 600);
+        ASSERT_TRUE(cover->GetFlags() & kWindowOpaque) << deleting;
+        if (!deleting)
+            cover->RemoveChild(holder);
+        delete holder;
+        EXPECT_FALSE(cover->GetFlags() & kWindowOpaque) << deleting;
+        journal.clear();
+        manager.DrawModalStack();
+        EXPECT_EQ(journal, (Journal{"on-screen:draw", "on-screen:postdraw"})) << deleting;
+    }
+}
+
 }  // namespace

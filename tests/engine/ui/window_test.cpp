@@ -339,7 +339,9 @@ TEST_F(AnimationTest, AWindowAndItsTaskForgetEachOther)
     EXPECT_EQ(anim->GetWindow(), nullptr);
     EXPECT_FALSE(anim->Animate());
     // The list drops the orphaned task on its next pass.
+    ASSERT_EQ(modal->GetTaskCount(), 1u);
     modal->RunTasks(0);
+    EXPECT_EQ(modal->GetTaskCount(), 0u);
     TWindow outside;
     EXPECT_EQ(outside.GetAnim(), nullptr);
 }

@@ -142,8 +142,10 @@ TEST_F(Manager, PoppedTreesHearOnModalPoppedChildrenFirst)
     EXPECT_EQ(script.calls.back(), "set:base");
     manager.PopModal();
     EXPECT_EQ(script.calls.back(), "set:null");
-    // With the stack empty, events are dropped.
+    // With the stack empty, events are dropped: the popped windows go, and nobody hears the press.
+    journal.clear();
     Send(kEventLeftDown, 1, 1);
+    EXPECT_EQ(journal, (Journal{"panel:deleted", "leaf:deleted"}));
     manager.SetScript(nullptr);
 }
 
@@ -316,7 +318,6 @@ TEST_F(Manager, TheScriptIsReachedThroughItsLink)
     EXPECT_FALSE(manager.SetLabelsAreKeys(true));
     EXPECT_TRUE(manager.SetLabelsAreKeys(false));
     ASSERT_EQ(script.functions.count("SetTopModalOnly"), 1u);
-    script.functions["SetTopModalOnly"](true);
     manager.SetScript(nullptr);
 }
 
