@@ -563,6 +563,8 @@ void TDisplayHandler::SetPerspective(float nearPlane, float farPlane, float fiel
     d.projection.SetPerspective(nearPlane, farPlane, fieldOfView, aspect, centre);
     if (gfx::Device* dev = d.device)
         dev->SetTransform(gfx::Transform::Projection, ToMatrix(d.projection));
+    // Inside a 2-D block the next 2-D draw must build its own projection again.
+    d.projectionDirty = true;
 }
 
 void TDisplayHandler::SetTexture(const TTexturePtr& texture)

@@ -1,7 +1,6 @@
 // Display set-up, mode changes and device loss of TDisplayHandler.
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <numbers>
 
 #include "engine/files/file.h"
@@ -23,16 +22,15 @@ constexpr const char* kOutOfMemoryExternalBox =
     "You cannot run this application at your current screen resolution or bit depth (out of memory). Change "
     "your display settings and run again.";
 
-// Writes `text` to `path` whole: into a neighbour first, then renamed over it.
-bool WriteWhole(const std::string& path, const std::string& text)
+// Writes a file whole through the file layer, which makes its missing folders, writes beside the
+// name and renames into place on close.
+bool WriteWhole(const char* name, const TString& text)
 {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out || !(out << text) || !out.flush())
-            return false;
-    }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
+    TFile file;
+    if (!file.Open(name, kFileWrite))
+        return false;
+    const bool written = file.Write(text.CStr(), text.Length()) == text.Length();
+    return file.Close() && written;
 }
 
 }  // namespace
@@ -411,8 +409,7 @@ void TDisplayHandler::OnOutOfVideoMemory()
     d.reconfigure = true;
     TXmlNode settings("Settings");
     settings.SetAttribute("LowMemoryVideo", "1");
-    const TString path = ResolvePath("common:display.xml", false);
-    if (path.IsEmpty() || !WriteWhole(path.CStr(), settings.ToString().CStr()))
+    if (!WriteWhole("common:display.xml", settings.ToString()))
         Log("ERROR: could not write common:display.xml");
 }
 

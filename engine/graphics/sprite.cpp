@@ -130,7 +130,6 @@ void TSprite::SetLayer(int layer)
 void TSprite::SetTexture(std::shared_ptr<TTexture> texture)
 {
     mTexture = std::move(texture);
-    mAlphaMap.reset();
 }
 
 void TSprite::SortChildren()
@@ -295,9 +294,9 @@ void TSprite::CoverTexture(const TVec2& point, const TDrawParams& own, Coverage&
 {
     if (!mTexture->GetDeviceSurface() || mTexture->IsSimple())
         return;
-    if (!mAlphaMap)
-        mAlphaMap = mTexture->GetAlphaMap();
-    if (!mAlphaMap) {
+    // Asked each time: the texture reads its pixels again when they have changed.
+    const std::shared_ptr<const TAlphaMap> alphaMap = mTexture->GetAlphaMap();
+    if (!alphaMap) {
         coverage.complete = false;
         return;
     }
@@ -323,7 +322,7 @@ void TSprite::CoverTexture(const TVec2& point, const TDrawParams& own, Coverage&
     } else if (a < 0 || a >= 1 || b < 0 || b >= 1) {
         return;
     }
-    const TAlphaMap& map = *mAlphaMap;
+    const TAlphaMap& map = *alphaMap;
     const float u = static_cast<float>(source.left) + a * static_cast<float>(source.right - source.left);
     const float v = static_cast<float>(source.top) + b * static_cast<float>(source.bottom - source.top);
     const int texel = SampleAlpha(map, u, v);

@@ -79,5 +79,4 @@ private:
     int mLayer;
     std::shared_ptr<TTexture> mTexture;
     SpriteList mChildren;
-    std::shared_ptr<const TAlphaMap> mAlphaMap;
 };

@@ -8,6 +8,7 @@
 #include "engine/graphics/dxdisplayhandler.h"
 #include "engine/graphics/dxtexturedata.h"
 #include "engine/graphics/renderer.h"
+#include "engine/os/gfx/surface.h"
 
 namespace {
 
@@ -162,7 +163,10 @@ TPoint TTexture::GetImageSize() const
 
 std::shared_ptr<const TAlphaMap> TTexture::GetAlphaMap()
 {
-    if (mAlphaMap || mData->GetFileName().IsEmpty() || !GetDeviceSurface())
+    gfx::Surface* surface = GetDeviceSurface();
+    if (mData->GetFileName().IsEmpty() || !surface)
+        return mAlphaMap;
+    if (mAlphaMap && mAlphaMap->surface == surface && mAlphaMap->version == surface->Version())
         return mAlphaMap;
     uint32_t* pixels = nullptr;
     int pitch = 0;
@@ -176,6 +180,9 @@ std::shared_ptr<const TAlphaMap> TTexture::GetAlphaMap()
         for (int x = 0; x < map->width; ++x)
             map->alpha[static_cast<size_t>(y) * map->width + x] = static_cast<uint8_t>(pixels[y * pitch + x] >> 24);
     Unlock();
+    // Read after the unlock, which itself moves the version on.
+    map->surface = surface;
+    map->version = surface->Version();
     mAlphaMap = std::move(map);
     return mAlphaMap;
 }

@@ -24,6 +24,9 @@ struct TAlphaMap
 {
     int width = 0, height = 0;
     std::vector<uint8_t> alpha;  // row by row, width bytes a row
+    // The pixels it was read from: the copy is current while these still match.
+    const gfx::Surface* surface = nullptr;
+    uint64_t version = 0;
 
     uint8_t At(int x, int y) const { return alpha[static_cast<size_t>(y) * width + x]; }
 };
@@ -67,9 +70,10 @@ public:
     gfx::Surface* GetDeviceSurface() const override;
     TTextureData* GetData() const { return mData.get(); }
 
-    // The alpha of the image as loaded from its file, made on first use and shared by every sprite
-    // showing this texture; null for blank textures (their pixels change as they are drawn into)
-    // and when the surface cannot be read.
+    // The alpha of the image, made on first use and shared by every sprite showing this texture;
+    // read again once the pixels have changed (a lock, a blit or fill into it, drawing into it as a
+    // render target). Null for blank textures (their pixels change as they are drawn into) and when
+    // the surface cannot be read.
     std::shared_ptr<const TAlphaMap> GetAlphaMap();
 
 private:

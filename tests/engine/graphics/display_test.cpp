@@ -55,6 +55,21 @@ TEST_F(DisplayTest, EachBlendModeCombinesAsItsTableSays)
     }
 }
 
+TEST_F(DisplayTest, PerspectiveSetInsideA2dBlockLeavesTheNext2dDrawInPlace)
+{
+    renderer->PushClipRect(TRect(0, 0, 800, 600));
+    ASSERT_TRUE(renderer->BeginDraw(false));
+    renderer->FillRect(TRect(0, 0, 800, 600), TColor(0, 0, 0, 1));
+    ASSERT_TRUE(renderer->Begin2d());
+    DrawQuad(10, 10, 20, 20, TColor(1, 1, 1, 1), 1);  // the 2-D projection is built here
+    display->SetPerspective(0.1f, 1000.0f, 0.8f, 0);
+    DrawQuad(30, 10, 40, 20, TColor(1, 1, 1, 1), 1);
+    renderer->End2d();
+    renderer->EndDraw(false);
+    EXPECT_EQ(Rgb(Back().GetArgb(15, 15)), 0xFFFFFFu);
+    EXPECT_EQ(Rgb(Back().GetArgb(35, 15)), 0xFFFFFFu);
+}
+
 TEST_F(DisplayTest, MaskPassesTurnCoverageIntoAlpha)
 {
     struct Case
@@ -263,6 +278,15 @@ TEST_F(DisplayTest, OutOfVideoMemoryReconfiguresOnceAndPersists)
     EXPECT_EQ(display->GetContext()->GetDisplay().GetBits(), 16);
     EXPECT_TRUE(display->IsDeviceValid());
     EXPECT_FALSE(display->SetFullScreen(false));  // windowed is refused in low-memory mode
+}
+
+TEST_F(DisplayTest, LowMemoryRecordMakesAMissingCommonFolder)
+{
+    std::filesystem::remove_all(tmp.Path() / "common");
+    display->OnOutOfVideoMemory();
+    const std::string text = ostrand::test::ReadFileText(tmp.Path() / "common" / "display.xml");
+    EXPECT_NE(text.find("LowMemoryVideo=\"1\""), std::string::npos);
+    EXPECT_FALSE(Logged("could not write common:display.xml"));
 }
 
 TEST_F(DisplayTest, LowMemoryRecordIsReadAtCreation)
@@ -496,15 +520,16 @@ TEST(DisplayWindow, AFrameDrawnByTheRendererAppearsInTheWindow)
     gfx::Presenter* presenter = display->GetContext()->GetDisplay().GetPresenter();
     ASSERT_NE(presenter, nullptr);
     std::vector<uint32_t> shown(800 * 600);
-    if (presenter->ReadBack(shown.data(), 800, 600)) {
-        EXPECT_EQ(shown[300 * 800 + 400] & 0xFFFFFFu, 0xFF0000u);
-        EXPECT_EQ(shown[0] & 0xFFFFFFu, 0xFF0000u);
-    } else {
-        EXPECT_FALSE(x11) << "an X window must be readable";
-    }
+    const bool readable = presenter->ReadBack(shown.data(), 800, 600);
     TRenderer::DestroyInstance();
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (!readable) {
+        ASSERT_FALSE(x11) << "an X window must be readable";
+        GTEST_SKIP() << "this video driver keeps no window pixels to read back (run under X to check)";
+    }
+    EXPECT_EQ(shown[300 * 800 + 400] & 0xFFFFFFu, 0xFF0000u);
+    EXPECT_EQ(shown[0] & 0xFFFFFFu, 0xFF0000u);
 }
 
 }  // namespace

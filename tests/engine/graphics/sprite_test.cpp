@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 
 #include "engine/graphics/sprite.h"
 #include "engine/platform/settings.h"
@@ -207,6 +208,47 @@ TEST_F(SpriteTest, InMemoryHitTestMatchesTheRenderTargetPass)
             }
         }
         EXPECT_GT(compared, 100);
+    }
+}
+
+// The alpha kept in memory follows the texture's pixels however they change.
+TEST_F(SpriteTest, HitTestsSeeEveryChangeToTheTexturePixels)
+{
+    std::shared_ptr<TTexture> picture = TTexture::Get("user:rgba300x200.png");
+    ASSERT_TRUE(picture);
+    std::shared_ptr<TSprite> sprite = TSprite::Create(0, picture);
+    sprite->params = TDrawParams(TVec2(0, 0), 1.0f, 1.0f, kDrawPivot);
+    std::shared_ptr<TTexture> white = Solid(0xFFFFFFFFu);
+    std::shared_ptr<TSprite> stamp = TSprite::Create(0, white);
+    stamp->params = TDrawParams(TVec2(280, 40), 1.0f, 1.0f, kDrawPivot);
+    const struct {
+        const char* how;
+        TPoint point;
+        std::function<void()> change;
+    } cases[] = {
+        {"lock", TPoint(250, 10), [&] {
+             uint32_t* pixels = nullptr;
+             int pitch = 0;
+             ASSERT_TRUE(picture->Lock(pixels, pitch));
+             pixels[10 * pitch + 250] = 0xFFFFFFFFu;
+             picture->Unlock();
+         }},
+        {"blit", TPoint(261, 21), [&] { white->Blit(260, 20, nullptr, picture); }},
+        {"fill", TPoint(271, 31), [&] { renderer->FillRect(TRect(270, 30, 274, 34), TColor(1, 1, 1, 1), picture); }},
+        {"render target", TPoint(281, 41), [&] {
+             ASSERT_TRUE(renderer->BeginRenderTarget(picture, kRenderTargetKeepAlpha));
+             {
+                 TBegin2dScope scope;
+                 stamp->Draw(TDrawParams(), 0);
+             }
+             renderer->EndRenderTarget();
+         }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(sprite->HitTest(c.point, 1, TDrawParams(), 0)) << c.how;
+        c.change();
+        EXPECT_TRUE(sprite->HitTestRenderTarget(c.point, 1, TDrawParams(), 0)) << c.how;
+        EXPECT_TRUE(sprite->HitTest(c.point, 1, TDrawParams(), 0)) << c.how;
     }
 }
 
