@@ -1,11 +1,18 @@
 #include "engine/base/gamestate.h"
 
-#include "engine/platform/log.h"
 #include "engine/platform/platform.h"
 
 namespace {
 
 TGameState* gGameState = nullptr;
+
+// One list for the program, so a handler registered before the store exists is kept for it; the
+// store deletes them all when it goes.
+std::vector<std::unique_ptr<TGameStateHandler>>& Handlers()
+{
+    static std::vector<std::unique_ptr<TGameStateHandler>> handlers;
+    return handlers;
+}
 
 }  // namespace
 
@@ -23,31 +30,26 @@ void DestroyGameState()
 
 void AddGameStateHandler(TGameStateHandler* handler)
 {
-    if (TGameState* store = GetGameState()) {
-        store->AddHandler(handler);
-        return;
-    }
-    Log("AddGameStateHandler: no game-state store yet; handler dropped");
-    delete handler;
+    if (handler)
+        Handlers().emplace_back(handler);
 }
 
 TGameState::~TGameState()
 {
-    mHandlers.clear();
+    Handlers().clear();
     if (gGameState == this)
         gGameState = nullptr;
 }
 
 void TGameState::AddHandler(TGameStateHandler* handler)
 {
-    if (handler)
-        mHandlers.emplace_back(handler);
+    AddGameStateHandler(handler);
 }
 
 TString TGameState::GetState(const TString& name)
 {
     TString value = mStates[name];
-    for (auto& handler : mHandlers)
+    for (auto& handler : Handlers())
         value = handler->GetState(name, value);
     return value;
 }
@@ -65,7 +67,7 @@ void TGameState::SetState(const TString& name, const TString& value)
     TString& slot = mStates[key];
     bool wasOn = slot.ToInt() != 0;
     slot = stored;
-    for (auto& handler : mHandlers) {
+    for (auto& handler : Handlers()) {
         if (handler->OnSetState(key, stored))
             return;
     }
@@ -94,7 +96,7 @@ void TGameState::ApplyMute(bool wasOn, bool isOn)
 
 bool TGameState::QueryMuteGame()
 {
-    for (auto& handler : mHandlers) {
+    for (auto& handler : Handlers()) {
         if (handler->QueryMuteGame())
             return true;
     }
@@ -103,7 +105,7 @@ bool TGameState::QueryMuteGame()
 
 bool TGameState::QueryRestartMode()
 {
-    for (auto& handler : mHandlers) {
+    for (auto& handler : Handlers()) {
         if (handler->QueryRestartMode())
             return true;
     }
@@ -112,7 +114,7 @@ bool TGameState::QueryRestartMode()
 
 bool TGameState::QueryJumpToMenu()
 {
-    for (auto& handler : mHandlers) {
+    for (auto& handler : Handlers()) {
         if (handler->QueryJumpToMenu())
             return true;
     }
@@ -121,7 +123,7 @@ bool TGameState::QueryJumpToMenu()
 
 bool TGameState::QueryPauseGame()
 {
-    for (auto& handler : mHandlers) {
+    for (auto& handler : Handlers()) {
         if (handler->QueryPauseGame())
             return true;
     }

@@ -41,7 +41,7 @@ public:
     TGameState& operator=(const TGameState&) = delete;
     virtual ~TGameState();
 
-    // The store owns the handler from now on.
+    // The store owns the handler from now on (the same as AddGameStateHandler).
     void AddHandler(TGameStateHandler* handler);
     // Not owned; null while there is no sound.
     void SetMasterVolume(TMasterVolume* volume) { mVolume = volume; }
@@ -63,7 +63,6 @@ private:
 
     std::map<TString, TString> mStates;
     float mSavedVolume = 0;
-    std::vector<std::unique_ptr<TGameStateHandler>> mHandlers;
     TMasterVolume* mVolume = nullptr;
 };
 
@@ -71,5 +70,6 @@ private:
 TGameState* GetGameState();
 // Deletes the store and its handlers (engine shutdown).
 void DestroyGameState();
-// Appends a handler to the store's list; without a store the handler is deleted.
+// Appends a handler to the handler list, which the store owns and deletes with itself; a handler
+// added before the store exists serves the store once it is made.
 void AddGameStateHandler(TGameStateHandler* handler);

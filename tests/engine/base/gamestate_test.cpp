@@ -147,8 +147,9 @@ TEST(GameState, TheStoreExistsOnlyWithTheEngineObjectAndOwnsItsHandlers)
 {
     std::vector<std::string> journal;
     EXPECT_EQ(GetGameState(), nullptr);
+    // A handler registered before the store exists is kept for it.
     AddGameStateHandler(new Handler(journal, "early"));
-    EXPECT_EQ(journal, (std::vector<std::string>{"early:deleted"}));
+    EXPECT_TRUE(journal.empty());
     {
         TestPlatform platform;
         TGameState* store = GetGameState();
@@ -157,7 +158,7 @@ TEST(GameState, TheStoreExistsOnlyWithTheEngineObjectAndOwnsItsHandlers)
         AddGameStateHandler(new Handler(journal, "late"));
         store->SetState("a", "b");
         DestroyGameState();
-        EXPECT_EQ(journal.back(), "late:deleted");
+        EXPECT_EQ(journal, (std::vector<std::string>{"early:set a=b", "late:set a=b", "early:deleted", "late:deleted"}));
     }
     EXPECT_EQ(GetGameState(), nullptr);
 }
