@@ -61,11 +61,15 @@ TEST(RandomTest, Real53AndIntRanges)
     }
     EXPECT_TRUE(sawLo && sawHi);
     EXPECT_EQ(random.NextInt(7, 7), 7);
-    // The widest range must not overflow on the way.
+    // The widest range must not overflow on the way: its draws reach into both outer quarters.
+    bool sawLowQuarter = false;
+    bool sawHighQuarter = false;
     for (int i = 0; i < 100; ++i) {
         int value = random.NextInt(-2147483647 - 1, 2147483647);
-        (void)value;
+        sawLowQuarter |= value < -1073741824;
+        sawHighQuarter |= value >= 1073741824;
     }
+    EXPECT_TRUE(sawLowQuarter && sawHighQuarter);
 }
 
 }  // namespace

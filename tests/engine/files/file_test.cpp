@@ -54,8 +54,11 @@ TEST_F(FileLayerTest, LogicalNamesResolveThroughTheIndexWhateverTheirCase)
 TEST_F(FileLayerTest, ProgramFolderNamesBypassTheIndex)
 {
     Write("assets/settings.xml", "<settings/>");
+    Write("assets/other.xml", "<other/>");
+    BuildAssetIndex();
+    AssetIndexSet("settings.xml", "assets/other.xml");  // the index now sends the logical name elsewhere
+    EXPECT_EQ(ReadAll("settings.xml"), "<other/>");
     EXPECT_EQ(ReadAll("::assets/settings.xml"), "<settings/>");
-    EXPECT_EQ(ResolvePath("settings.xml", true).Length(), 0);  // nothing was indexed
     EXPECT_EQ(FileOpen("::assets/missing.xml", kFileRead), nullptr);
     EXPECT_EQ(FileOpen("::assets/missing.xml", kFileWrite), nullptr);
     EXPECT_FALSE(std::filesystem::exists(mDir.Path() / "assets/missing.xml"));
