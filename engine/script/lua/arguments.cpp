@@ -10,20 +10,20 @@ namespace lualib {
 namespace {
 
 // The name the running function was called by, and whether the call was a method call
-// (obj:f(...)), in which case the receiver is argument 0 to the script's eye.
+// (obj:f(...)), in which case the receiver is argument 0 to the script's eye. False when no
+// function is running.
 struct Callee {
   const char* name = "?";
   bool method = false;
 };
 
-Callee CurrentCallee(lua_State* L) {
-  Callee callee;
+bool FindCallee(lua_State* L, Callee& callee) {
   lua_Debug ar;
-  if (!lua_getstack(L, 0, &ar)) return callee;
+  if (!lua_getstack(L, 0, &ar)) return false;
   lua_getinfo(L, "n", &ar);
   if (ar.name) callee.name = ar.name;
   callee.method = ar.namewhat && std::strcmp(ar.namewhat, "method") == 0;
-  return callee;
+  return true;
 }
 
 int64_t Clamp64(lua_Number n) {
@@ -42,14 +42,10 @@ int ClampInt(int64_t n) {
 }  // namespace
 
 void Arguments::Fail(int arg, const char* message) const {
-  lua_Debug ar;
-  if (!lua_getstack(mL, 0, &ar)) {
-    luaL_error(mL, "bad argument #%d (%s)", arg, message);
-  } else {
-    const Callee callee = CurrentCallee(mL);
-    if (callee.method && arg == 1) luaL_error(mL, "calling `%s' on bad self (%s)", callee.name, message);
-    luaL_error(mL, "bad argument #%d to `%s' (%s)", callee.method ? arg - 1 : arg, callee.name, message);
-  }
+  Callee callee;
+  if (!FindCallee(mL, callee)) luaL_error(mL, "bad argument #%d (%s)", arg, message);
+  if (callee.method && arg == 1) luaL_error(mL, "calling `%s' on bad self (%s)", callee.name, message);
+  luaL_error(mL, "bad argument #%d to `%s' (%s)", callee.method ? arg - 1 : arg, callee.name, message);
   __builtin_unreachable();  // luaL_error raises
 }
 
