@@ -195,7 +195,8 @@ void WriteWide(const lua_WChar* w, size_t n) {
   std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
-// Writes the value on top of the stack, which the converter named by `via` produced, and pops it.
+// Writes the text on top of the stack (what tostring or, when wide, towstring made of an
+// argument) and pops it.
 void WriteConverted(lua_State* L, bool wide) {
   if (wide) {
     const lua_WChar* w = lua_towstring(L, -1);

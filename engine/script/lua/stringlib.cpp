@@ -154,11 +154,10 @@ int StrFind(lua_State* L) {
 // The iterator gfind returns: upvalues are the subject, the pattern and the offset where the
 // next search starts.
 int GfindNext(lua_State* L) {
-  size_t len, patLen;
   const char* s = lua_tostring(L, lua_upvalueindex(1));
-  len = lua_strlen(L, lua_upvalueindex(1));
+  const size_t len = lua_strlen(L, lua_upvalueindex(1));
   const char* p = lua_tostring(L, lua_upvalueindex(2));
-  patLen = lua_strlen(L, lua_upvalueindex(2));
+  const size_t patLen = lua_strlen(L, lua_upvalueindex(2));
   const lua_Number offset = lua_tonumber(L, lua_upvalueindex(3));
   if (offset > static_cast<lua_Number>(len)) return 0;
   PatternMatcher m(L, s, len, p, patLen, false);

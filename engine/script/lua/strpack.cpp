@@ -1,7 +1,6 @@
 // string.pack and string.unpack: values to and from byte strings, driven by a format of item
 // letters with optional counts, byte-order switches, wide-string prefixes and section fills.
 #include <cfloat>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
