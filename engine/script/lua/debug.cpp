@@ -49,6 +49,18 @@ const char* KName(const FuncProto* f, int c) {
   return "?";
 }
 
+// True when a jump from before setpc lands after it, no later than pc: on that path the register
+// holds another value (as in `(f or g)()`), so the write at setpc does not name it.
+bool JumpedOver(const FuncProto* f, int setpc, int pc) {
+  for (int p = 0; p < setpc; p++) {
+    const Instr i = f->code[p];
+    if (OpOf(i) != OP_JMP) continue;
+    const int dest = p + 1 + ArgSBx(i);
+    if (dest > setpc && dest <= pc) return true;
+  }
+  return false;
+}
+
 // What register reg holds at pc: kind ("local", "global", "field", "method", "upvalue") and name.
 const char* ObjName(const FuncProto* f, int pc, int reg, const char** name, int depth) {
   *name = LocalName(f, reg + 1, pc);
@@ -75,7 +87,7 @@ const char* ObjName(const FuncProto* f, int pc, int reg, const char** name, int 
     if (op == OP_SELF && reg == ArgA(i) + 1) setpc = p;
     if (WritesA(op) && ArgA(i) == reg) setpc = p;
   }
-  if (setpc < 0) return nullptr;
+  if (setpc < 0 || JumpedOver(f, setpc, pc)) return nullptr;
   const Instr i = f->code[setpc];
   switch (OpOf(i)) {
     case OP_GETGLOBAL: *name = Chars(AsString(&f->constants[ArgBx(i)])); return "global";

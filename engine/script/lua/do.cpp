@@ -328,8 +328,10 @@ void DoLoad(lua_State* L, void* ud) {
       p = ParseChunk(L, a->z, a->name);
       p->has_varargs = 0;  // a main chunk has no `arg` table
     }
-    ScriptFunction* fobj = NewScriptFunction(L, 0, AsTable(&L->globals));
+    // A dumped function that had upvalues comes back with its own, holding nil.
+    ScriptFunction* fobj = NewScriptFunction(L, p->num_upvalues, AsTable(&L->globals));
     fobj->proto = p;
+    for (int i = 0; i < p->num_upvalues; i++) fobj->cells[i] = NewClosedCell(L);
     EnsureStack(L, 1);
     PutFunction(L->top, fobj);
     L->top++;

@@ -151,6 +151,8 @@ int RunProtected(lua_State* L, void (*f)(lua_State*, void*), void* ud, ptrdiff_t
 [[noreturn]] void RaiseMessage(lua_State* L);  // a runtime error with the message on the top
 void CloseCells(lua_State* L, Slot* level);
 Cell* FindCell(lua_State* L, Slot* level);
+// A cell that is already closed and holds nil.
+Cell* NewClosedCell(lua_State* L);
 
 // Virtual machine (vm.cpp).
 void RunScript(lua_State* L);

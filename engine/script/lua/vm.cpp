@@ -57,7 +57,41 @@ bool CallBinTM(lua_State* L, const Slot* p1, const Slot* p2, Slot* res, MetaEven
   return true;
 }
 
+// Converts a numeric `for' control value in place (strings as tonumber reads them).
+void ForControl(lua_State* L, Slot* v, const char* what) {
+  if (IsNumber(v)) return;
+  Slot n;
+  const Slot* r = ToNumber(v, &n);
+  if (r == nullptr) RaiseError(L, "`for' %s must be a number", what);
+  PutNumber(v, AsNumber(r));
+}
+
+void ForControls(lua_State* L, Slot* ra) {
+  ForControl(L, ra, "initial value");
+  ForControl(L, ra + 1, "limit");
+  ForControl(L, ra + 2, "step");
+}
+
+// A numeric loop starts with R(A) := R(A) - R(A+2) and a jump to its FORLOOP. When that
+// subtraction fails, the error names the loop's control value rather than the arithmetic.
+void CheckLoopPrelude(lua_State* L) {
+  const Frame* fr = L->frame;
+  if ((fr->flags & kFrameScript) == 0) return;
+  const FuncProto* f = AsFunction(fr->callee)->script.proto;
+  const int next = static_cast<int>(fr->pc - f->code);
+  if (next < 1 || next >= f->code_size) return;
+  const Instr sub = f->code[next - 1];
+  const Instr jmp = f->code[next];
+  const int a = ArgA(sub);
+  if (OpOf(sub) != OP_SUB || ArgB(sub) != a || ArgC(sub) != a + 2 || OpOf(jmp) != OP_JMP) return;
+  const int target = next + 1 + ArgSBx(jmp);
+  if (target < 0 || target >= f->code_size) return;
+  const Instr loop = f->code[target];
+  if (OpOf(loop) == OP_FORLOOP && ArgA(loop) == a) ForControls(L, fr->base + a);
+}
+
 [[noreturn]] void ArithError(lua_State* L, const Slot* p1, const Slot* p2) {
+  CheckLoopPrelude(L);
   Slot temp;
   if (ToNumber(p1, &temp) == nullptr) p2 = p1;
   TypeError(L, p2, "perform arithmetic on");
@@ -697,9 +731,7 @@ reentry:
         goto reentry;
       }
       op_FORLOOP: {
-        if (!IsNumber(ra)) PROTECT(RaiseError(L, "`for' initial value must be a number"));
-        if (!IsNumber(ra + 1)) PROTECT(RaiseError(L, "`for' limit must be a number"));
-        if (!IsNumber(ra + 2)) PROTECT(RaiseError(L, "`for' step must be a number"));
+        if (!IsNumber(ra) || !IsNumber(ra + 1) || !IsNumber(ra + 2)) PROTECT(ForControls(L, ra));
         // Each pass has its own loop variable: closures made in the body keep its value.
         if (L->open_cells && L->open_cells->ref >= ra) CloseCells(L, ra);
         const lua_Number step = AsNumber(ra + 2);
@@ -744,6 +776,9 @@ reentry:
           n = (bc & (kListBatch - 1)) + 1;
         }
         bc &= ~(kListBatch - 1);
+        // The chunk check cannot know what a register holds; a doctored chunk must not make a
+        // raw store into something else.
+        if (!IsTable(ra)) PROTECT(RaiseError(L, "bad code: list store into a %s value", TypeName(ra->kind)));
         Table* h = AsTable(ra);
         fr->pc = pc;
         for (; n > 0; n--) *TableSetNum(L, h, bc + n) = ra[n];
