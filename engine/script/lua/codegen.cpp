@@ -24,40 +24,40 @@ FuncState::FuncState(Lexer& lexer, FuncState* parent) : lexer_(lexer), parent_(p
 
 // ---- emission ----
 
-int FuncState::Code(Instruction i) {
+int FuncState::Code(Instr i) {
   DischargeJpc();
   code_.push_back(i);
   lineinfo_.push_back(lexer_.lastline());
   return pc() - 1;
 }
 
-int FuncState::CodeABC(OpCode o, int a, int b, int c) { return Code(CREATE_ABC(o, a, b, c)); }
+int FuncState::CodeABC(OpCode o, int a, int b, int c) { return Code(EncodeABC(o, a, b, c)); }
 
-int FuncState::CodeABx(OpCode o, int a, int bx) { return Code(CREATE_ABx(o, a, bx)); }
+int FuncState::CodeABx(OpCode o, int a, int bx) { return Code(EncodeABx(o, a, bx)); }
 
 void FuncState::FixLine(int line) { lineinfo_.back() = line; }
 
-void FuncState::CheckStack(int n) {
+void FuncState::EnsureStack(int n) {
   int newstack = freereg_ + n;
   if (newstack <= maxstacksize_) return;
-  if (newstack >= MAXSTACK) lexer_.SyntaxErrorNear("function or expression too complex");
+  if (newstack >= kMaxRegisters) lexer_.SyntaxErrorNear("function or expression too complex");
   maxstacksize_ = newstack;
 }
 
 void FuncState::ReserveRegs(int n) {
-  CheckStack(n);
+  EnsureStack(n);
   freereg_ += n;
 }
 
 // Extends a LOADNIL just before when nothing jumps between the two.
 void FuncState::Nil(int from, int n) {
   if (pc() > lasttarget_ && pc() > 0 && jpc_ == NO_JUMP) {
-    Instruction& previous = code_.back();
-    if (GET_OPCODE(previous) == OP_LOADNIL) {
-      int pfrom = GETARG_A(previous);
-      int pto = GETARG_B(previous);
+    Instr& previous = code_.back();
+    if (OpOf(previous) == OP_LOADNIL) {
+      int pfrom = ArgA(previous);
+      int pto = ArgB(previous);
       if (pfrom <= from && from <= pto + 1) {
-        if (from + n - 1 > pto) SETARG_B(previous, from + n - 1);
+        if (from + n - 1 > pto) SetArgB(previous, from + n - 1);
         return;
       }
     }
@@ -75,7 +75,7 @@ int FuncState::Jump() {
   int pending = jpc_;
   jpc_ = NO_JUMP;
   RemoveValues(pending);
-  int j = CodeABx(OP_JMP, 0, NO_JUMP + MAXARG_sBx);
+  int j = CodeABx(OP_JMP, 0, NO_JUMP + kMaxArgSBx);
   Concat(j, pending);
   return j;
 }
@@ -86,27 +86,27 @@ int FuncState::GetLabel() {
 }
 
 int FuncState::GetJump(int at) const {
-  int offset = GETARG_sBx(code_[static_cast<size_t>(at)]);
+  int offset = ArgSBx(code_[static_cast<size_t>(at)]);
   return offset == NO_JUMP ? NO_JUMP : at + 1 + offset;
 }
 
 void FuncState::FixJump(int at, int dest) {
   int offset = dest - (at + 1);
-  if (offset > MAXARG_sBx || offset < -MAXARG_sBx) lexer_.SyntaxErrorNear("control structure too long");
-  SETARG_sBx(instr(at), offset);
+  if (offset > kMaxArgSBx || offset < -kMaxArgSBx) lexer_.SyntaxErrorNear("control structure too long");
+  SetArgSBx(instr(at), offset);
 }
 
 // The instruction that decides a jump: the test before it, or the jump itself.
-Instruction* FuncState::JumpControl(int at) {
-  if (at >= 1 && IsTestMode(GET_OPCODE(instr(at - 1)))) return &instr(at - 1);
+Instr* FuncState::JumpControl(int at) {
+  if (at >= 1 && IsTestMode(OpOf(instr(at - 1)))) return &instr(at - 1);
   return &instr(at);
 }
 
 // True when some jump of the list cannot deliver the expression's value itself.
 bool FuncState::NeedValue(int list) {
   for (; list != NO_JUMP; list = GetJump(list)) {
-    Instruction i = *JumpControl(list);
-    if (GET_OPCODE(i) != OP_TEST || GETARG_A(i) != NO_REG) return true;
+    Instr i = *JumpControl(list);
+    if (OpOf(i) != OP_TEST || ArgA(i) != NO_REG) return true;
   }
   return false;
 }
@@ -116,9 +116,9 @@ bool FuncState::NeedValue(int list) {
 void FuncState::PatchListAux(int list, int vtarget, int reg, int dtarget) {
   while (list != NO_JUMP) {
     int next = GetJump(list);
-    Instruction* control = JumpControl(list);
-    if (GET_OPCODE(*control) == OP_TEST && GETARG_A(*control) == NO_REG) {
-      SETARG_A(*control, reg == NO_REG ? GETARG_B(*control) : reg);
+    Instr* control = JumpControl(list);
+    if (OpOf(*control) == OP_TEST && ArgA(*control) == NO_REG) {
+      SetArgA(*control, reg == NO_REG ? ArgB(*control) : reg);
       FixJump(list, reg == NO_REG ? dtarget : vtarget);
     } else {
       FixJump(list, dtarget);
@@ -158,9 +158,9 @@ void FuncState::Concat(int& l1, int l2) {
 
 void FuncState::RemoveValues(int list) {
   for (; list != NO_JUMP; list = GetJump(list)) {
-    Instruction* control = JumpControl(list);
-    if (GET_OPCODE(*control) == OP_TEST && GETARG_A(*control) == NO_REG) {
-      SETARG_A(*control, GETARG_B(*control));
+    Instr* control = JumpControl(list);
+    if (OpOf(*control) == OP_TEST && ArgA(*control) == NO_REG) {
+      SetArgA(*control, ArgB(*control));
     }
   }
 }
@@ -168,7 +168,7 @@ void FuncState::RemoveValues(int list) {
 // ---- constants ----
 
 int FuncState::AddConstant(Constant c) {
-  if (static_cast<int>(k_.size()) > MAXARG_Bx) lexer_.SyntaxErrorNear(Limit("constants", MAXARG_Bx));
+  if (static_cast<int>(k_.size()) > kMaxArgBx) lexer_.SyntaxErrorNear(Limit("constants", kMaxArgBx));
   k_.push_back(std::move(c));
   return static_cast<int>(k_.size()) - 1;
 }
@@ -213,7 +213,7 @@ int FuncState::NilK() {
 // ---- expressions ----
 
 void FuncState::FreeReg(int reg) {
-  if (reg >= nactvar() && reg < MAXSTACK) --freereg_;
+  if (reg >= nactvar() && reg < kMaxRegisters) --freereg_;
 }
 
 void FuncState::FreeExp(const ExpDesc& e) {
@@ -222,10 +222,10 @@ void FuncState::FreeExp(const ExpDesc& e) {
 
 void FuncState::SetCallReturns(ExpDesc& e, int nresults) {
   if (e.k != VCALL) return;
-  SETARG_C(instr(e), nresults + 1);
+  SetArgC(instr(e), nresults + 1);
   if (nresults == 1) {
     e.k = VNONRELOC;
-    e.info = GETARG_A(instr(e));
+    e.info = ArgA(instr(e));
   }
 }
 
@@ -273,7 +273,7 @@ void FuncState::Discharge2Reg(ExpDesc& e, int reg) {
       CodeABx(OP_LOADK, reg, NumberK(e.nval));
       break;
     case VRELOCABLE:
-      SETARG_A(instr(e), reg);
+      SetArgA(instr(e), reg);
       break;
     case VNONRELOC:
       if (reg != e.info) CodeABC(OP_MOVE, reg, e.info, 0);
@@ -350,7 +350,7 @@ int FuncState::Exp2RK(ExpDesc& e) {
   int index = -1;
   switch (e.k) {
     case VNIL:
-      if (nilIndex_ >= 0 || static_cast<int>(k_.size()) + MAXSTACK <= MAXARG_C) index = NilK();
+      if (nilIndex_ >= 0 || static_cast<int>(k_.size()) + kMaxRegisters <= kMaxArgC) index = NilK();
       break;
     case VKNUM:
       index = NumberK(e.nval);
@@ -361,10 +361,10 @@ int FuncState::Exp2RK(ExpDesc& e) {
     default:
       break;
   }
-  if (index >= 0 && index + MAXSTACK <= MAXARG_C) {
+  if (index >= 0 && index + kMaxRegisters <= kMaxArgC) {
     e.k = VK;
     e.info = index;
-    return index + MAXSTACK;
+    return index + kMaxRegisters;
   }
   return Exp2AnyReg(e);
 }
@@ -407,15 +407,15 @@ void FuncState::Indexed(ExpDesc& t, ExpDesc& k) {
 }
 
 void FuncState::InvertJump(ExpDesc& e) {
-  Instruction* control = JumpControl(e.info);
-  SETARG_A(*control, !GETARG_A(*control));
+  Instr* control = JumpControl(e.info);
+  SetArgA(*control, !ArgA(*control));
 }
 
 int FuncState::JumpOnCond(ExpDesc& e, int cond) {
-  if (e.k == VRELOCABLE && e.info == pc() - 1 && GET_OPCODE(instr(e)) == OP_NOT) {
+  if (e.k == VRELOCABLE && e.info == pc() - 1 && OpOf(instr(e)) == OP_NOT) {
     // Test the operand of the NOT the other way round; the value it carries is not the
     // expression's, so the test copies nothing.
-    int operand = GETARG_B(instr(e));
+    int operand = ArgB(instr(e));
     code_.pop_back();
     lineinfo_.pop_back();
     CodeABC(OP_TEST, operand, operand, !cond);
@@ -587,11 +587,11 @@ void FuncState::Posfix(BinOpr op, ExpDesc& e1, ExpDesc& e2) {
     }
     case OPR_CONCAT:
       Exp2Val(e2);
-      if (e2.k == VRELOCABLE && GET_OPCODE(instr(e2)) == OP_CONCAT &&
-          GETARG_B(instr(e2)) == e1.info + 1) {
+      if (e2.k == VRELOCABLE && OpOf(instr(e2)) == OP_CONCAT &&
+          ArgB(instr(e2)) == e1.info + 1) {
         // a .. (b .. c): widen the inner concatenation to start at a.
         FreeExp(e1);
-        SETARG_B(instr(e2), e1.info);
+        SetArgB(instr(e2), e1.info);
         e1.k = VRELOCABLE;
         e1.info = e2.info;
       } else {
@@ -623,8 +623,8 @@ void FuncState::Posfix(BinOpr op, ExpDesc& e1, ExpDesc& e2) {
 // ---- locals, upvalues, blocks ----
 
 void FuncState::NewLocalVar(const std::string& name) {
-  if (nactvar() + static_cast<int>(pending_.size()) >= MAXVARS) {
-    lexer_.SyntaxErrorNear(Limit("local variables", MAXVARS));
+  if (nactvar() + static_cast<int>(pending_.size()) >= kMaxLocals) {
+    lexer_.SyntaxErrorNear(Limit("local variables", kMaxLocals));
   }
   locvars_.push_back(LocalVar(name));
   pending_.push_back(static_cast<int>(locvars_.size()) - 1);
@@ -666,8 +666,8 @@ int FuncState::IndexUpvalue(const std::string& name, const ExpDesc& v) {
   for (size_t i = 0; i < upvalues_.size(); ++i) {
     if (upvalues_[i].inParentLocal == local && upvalues_[i].index == v.info) return static_cast<int>(i);
   }
-  if (static_cast<int>(upvalues_.size()) >= MAXUPVALUES) {
-    lexer_.SyntaxErrorNear(Limit("upvalues", MAXUPVALUES));
+  if (static_cast<int>(upvalues_.size()) >= kMaxUpvalues) {
+    lexer_.SyntaxErrorNear(Limit("upvalues", kMaxUpvalues));
   }
   upvalues_.push_back(UpvalDesc{name, local, v.info});
   return static_cast<int>(upvalues_.size()) - 1;
@@ -720,7 +720,7 @@ void FuncState::LeaveBlock() {
 }
 
 int FuncState::AddChild(std::unique_ptr<FuncState> child) {
-  if (static_cast<int>(children_.size()) > MAXARG_Bx) lexer_.SyntaxErrorNear(Limit("functions", MAXARG_Bx));
+  if (static_cast<int>(children_.size()) > kMaxArgBx) lexer_.SyntaxErrorNear(Limit("functions", kMaxArgBx));
   children_.push_back(std::move(child));
   return static_cast<int>(children_.size()) - 1;
 }
@@ -738,59 +738,59 @@ namespace {
 
 template <class T>
 T* CopyArray(lua_State* L, const std::vector<T>& from, int& size) {
-  T* to = NewVector<T>(L, static_cast<int>(from.size()));
+  T* to = AllocArray<T>(L, static_cast<int>(from.size()));
   if (!from.empty()) std::memcpy(to, from.data(), from.size() * sizeof(T));
   size = static_cast<int>(from.size());
   return to;
 }
 
-TString* MakeString(lua_State* L, const std::string& s) { return NewString(L, s.data(), s.size()); }
+StringObj* MakeString(lua_State* L, const std::string& s) { return NewString(L, s.data(), s.size()); }
 
 }  // namespace
 
-Proto* FuncState::ToProto(lua_State* L, const std::string& source) const {
-  Proto* f = NewProto(L);
+FuncProto* FuncState::ToProto(lua_State* L, const std::string& source) const {
+  FuncProto* f = NewFuncProto(L);
   f->source = MakeString(L, source);
-  f->linedefined = linedefined_;
-  f->nups = static_cast<uint8_t>(upvalues_.size());
-  f->numparams = static_cast<uint8_t>(numparams_);
-  f->is_vararg = isVararg_ ? 1 : 0;
-  f->maxstacksize = static_cast<uint8_t>(maxstacksize_);
-  f->code = CopyArray(L, code_, f->sizecode);
-  f->lineinfo = CopyArray(L, lineinfo_, f->sizelineinfo);
+  f->line_defined = linedefined_;
+  f->num_upvalues = static_cast<uint8_t>(upvalues_.size());
+  f->num_params = static_cast<uint8_t>(numparams_);
+  f->has_varargs = isVararg_ ? 1 : 0;
+  f->frame_size = static_cast<uint8_t>(maxstacksize_);
+  f->code = CopyArray(L, code_, f->code_size);
+  f->lines = CopyArray(L, lineinfo_, f->num_lines);
 
-  std::vector<TValue> constants(k_.size());
+  std::vector<Slot> constants(k_.size());
   for (size_t i = 0; i < k_.size(); ++i) {
     const Constant& c = k_[i];
-    TValue& v = constants[i];
+    Slot& v = constants[i];
     switch (c.type) {
       case LUA_TNUMBER:
-        setnvalue(&v, c.number);
+        PutNumber(&v, c.number);
         break;
       case LUA_TSTRING:
-        setsvalue(&v, MakeString(L, c.str));
+        PutString(&v, MakeString(L, c.str));
         break;
       case LUA_TWSTRING:
-        setsvalue(&v, NewWString(L, reinterpret_cast<const lua_WChar*>(c.wstr.data()), c.wstr.size()));
+        PutString(&v, NewWString(L, reinterpret_cast<const lua_WChar*>(c.wstr.data()), c.wstr.size()));
         break;
       default:
-        setnilvalue(&v);
+        PutNil(&v);
         break;
     }
   }
-  f->k = CopyArray(L, constants, f->sizek);
+  f->constants = CopyArray(L, constants, f->num_constants);
 
-  std::vector<Proto*> protos;
+  std::vector<FuncProto*> protos;
   for (const auto& child : children_) protos.push_back(child->ToProto(L, source));
-  f->p = CopyArray(L, protos, f->sizep);
+  f->children = CopyArray(L, protos, f->num_children);
 
-  std::vector<LocVar> locvars;
-  for (const LocalVar& v : locvars_) locvars.push_back(LocVar{MakeString(L, v.name), v.startpc, v.endpc});
-  f->locvars = CopyArray(L, locvars, f->sizelocvars);
+  std::vector<LocalInfo> locvars;
+  for (const LocalVar& v : locvars_) locvars.push_back(LocalInfo{MakeString(L, v.name), v.startpc, v.endpc});
+  f->locals = CopyArray(L, locvars, f->num_locals);
 
-  std::vector<TString*> names;
+  std::vector<StringObj*> names;
   for (const UpvalDesc& u : upvalues_) names.push_back(MakeString(L, u.name));
-  f->upvalues = CopyArray(L, names, f->sizeupvalues);
+  f->upvalue_names = CopyArray(L, names, f->num_upvalue_names);
   return f;
 }
 

@@ -18,11 +18,11 @@ struct lua_State;
 namespace lua {
 
 class Lexer;
-struct Proto;
+struct FuncProto;
 
 constexpr int NO_JUMP = -1;
 // A register number no function can have: marks a TEST whose jump may carry its value.
-constexpr int NO_REG = MAXARG_A;
+constexpr int NO_REG = kMaxArgA;
 
 enum ExpKind {
   VVOID,       // no value (empty expression list)
@@ -104,14 +104,14 @@ class FuncState {
   void set_numparams(int n) { numparams_ = n; }
   void set_vararg() { isVararg_ = true; }
   void set_linedefined(int line) { linedefined_ = line; }
-  Instruction& instr(int pc) { return code_[static_cast<size_t>(pc)]; }
-  Instruction& instr(const ExpDesc& e) { return instr(e.info); }
+  Instr& instr(int pc) { return code_[static_cast<size_t>(pc)]; }
+  Instr& instr(const ExpDesc& e) { return instr(e.info); }
 
   // Emission.
   int CodeABC(OpCode o, int a, int b, int c);
   int CodeABx(OpCode o, int a, int bx);
   void FixLine(int line);
-  void CheckStack(int n);
+  void EnsureStack(int n);
   void ReserveRegs(int n);
   void Nil(int from, int n);
   void Ret(int first, int nret);
@@ -160,13 +160,13 @@ class FuncState {
 
   // Ends the function (final return, locals closed).
   void Close();
-  Proto* ToProto(lua_State* L, const std::string& source) const;
+  FuncProto* ToProto(lua_State* L, const std::string& source) const;
 
  private:
-  int Code(Instruction i);
+  int Code(Instr i);
   int GetJump(int pc) const;
   void FixJump(int pc, int dest);
-  Instruction* JumpControl(int pc);
+  Instr* JumpControl(int pc);
   bool NeedValue(int list);
   void PatchListAux(int list, int vtarget, int reg, int dtarget);
   void DischargeJpc();
@@ -192,7 +192,7 @@ class FuncState {
   Lexer& lexer_;
   FuncState* parent_;
   BlockCnt* block_ = nullptr;
-  std::vector<Instruction> code_;
+  std::vector<Instr> code_;
   std::vector<int> lineinfo_;
   std::vector<Constant> k_;
   std::map<uint64_t, int> numberIndex_;

@@ -1,4 +1,5 @@
 // The coroutine table of the base library.
+#include "engine/script/lua/arguments.h"
 #include "engine/script/lua/lauxlib.h"
 #include "engine/script/lua/libsupport.h"
 #include "engine/script/lua/lualib.h"
@@ -6,24 +7,37 @@
 namespace lualib {
 namespace {
 
-const char* Status(lua_State* L, lua_State* co) {
-  if (L == co) return "running";
+enum class CoState { kRunning, kSuspended, kDead };
+
+CoState StateOf(lua_State* L, lua_State* co) {
+  if (L == co) return CoState::kRunning;
   lua_Debug ar;
-  if (lua_getstack(co, 0, &ar) > 0) return "suspended";  // stopped inside a yield
-  if (lua_gettop(co) == 0) return "dead";
-  return "suspended";  // not started: its function waits on its stack
+  if (lua_getstack(co, 0, &ar) > 0) return CoState::kSuspended;  // stopped inside a yield
+  // Not started, its function waits on its stack; finished, nothing is left there.
+  return lua_gettop(co) == 0 ? CoState::kDead : CoState::kSuspended;
 }
 
-// Resumes co with narg values from L's top; moves the results (or the error) back. Returns the
-// number of results, or -1 with the error message on L's top.
-int Resume(lua_State* L, lua_State* co, int narg) {
-  const char* status = Status(L, co);
-  if (status[0] == 'd') {
-    lua_pushliteral(L, "cannot resume dead coroutine");
-    return -1;
+const char* StateName(CoState s) {
+  switch (s) {
+    case CoState::kRunning: return "running";
+    case CoState::kSuspended: return "suspended";
+    case CoState::kDead: break;
   }
-  if (status[0] == 'r') {
-    lua_pushliteral(L, "cannot resume non-suspended coroutine");
+  return "dead";
+}
+
+lua_State* ThreadArg(lua_State* L) {
+  lua_State* co = lua_tothread(L, 1);
+  Arguments(L).Require(co != nullptr, 1, "coroutine expected");
+  return co;
+}
+
+// Resumes co with the top narg values of L and moves its results (or its error) back to L.
+// Returns the number of results, or -1 with the error message on top of L.
+int Transfer(lua_State* L, lua_State* co, int narg) {
+  const CoState state = StateOf(L, co);
+  if (state != CoState::kSuspended) {
+    lua_pushstring(L, state == CoState::kDead ? "cannot resume dead coroutine" : "cannot resume non-suspended coroutine");
     return -1;
   }
   if (!lua_checkstack(co, narg)) luaL_error(L, "too many arguments to resume");
@@ -39,7 +53,7 @@ int Resume(lua_State* L, lua_State* co, int narg) {
 }
 
 int CoCreate(lua_State* L) {
-  luaL_argcheck(L, lua_isfunction(L, 1) && !lua_iscfunction(L, 1), 1, "Lua function expected");
+  Arguments(L).Require(lua_isfunction(L, 1) && !lua_iscfunction(L, 1), 1, "Lua function expected");
   lua_State* co = lua_newthread(L);
   lua_pushvalue(L, 1);
   lua_xmove(L, co, 1);
@@ -47,38 +61,31 @@ int CoCreate(lua_State* L) {
 }
 
 int CoResume(lua_State* L) {
-  lua_State* co = lua_tothread(L, 1);
-  luaL_argcheck(L, co != nullptr, 1, "coroutine expected");
-  const int r = Resume(L, co, lua_gettop(L) - 1);
-  if (r < 0) {
-    lua_pushboolean(L, 0);
-    lua_insert(L, -2);
-    return 2;
-  }
-  lua_pushboolean(L, 1);
-  lua_insert(L, -(r + 1));
-  return r + 1;
+  lua_State* co = ThreadArg(L);
+  const int n = Transfer(L, co, lua_gettop(L) - 1);
+  const int results = n < 0 ? 1 : n;
+  lua_pushboolean(L, n >= 0);
+  lua_insert(L, -(results + 1));
+  return results + 1;
 }
 
-int WrapStep(lua_State* L) {
-  lua_State* co = lua_tothread(L, lua_upvalueindex(1));
-  const int r = Resume(L, co, lua_gettop(L));
-  if (r < 0) return lua_error(L);  // the coroutine's error goes on to the caller
-  return r;
+// The function coroutine.wrap returns: resumes its coroutine (upvalue 1) and passes the
+// coroutine's errors on to the caller.
+int WrapCall(lua_State* L) {
+  const int n = Transfer(L, lua_tothread(L, lua_upvalueindex(1)), lua_gettop(L));
+  return n < 0 ? lua_error(L) : n;
 }
 
 int CoWrap(lua_State* L) {
   CoCreate(L);
-  lua_pushcclosure(L, WrapStep, 1);
+  lua_pushcclosure(L, WrapCall, 1);
   return 1;
 }
 
 int CoYield(lua_State* L) { return lua_yield(L, lua_gettop(L)); }
 
 int CoStatus(lua_State* L) {
-  lua_State* co = lua_tothread(L, 1);
-  luaL_argcheck(L, co != nullptr, 1, "coroutine expected");
-  lua_pushstring(L, Status(L, co));
+  lua_pushstring(L, StateName(StateOf(L, ThreadArg(L))));
   return 1;
 }
 

@@ -1,5 +1,6 @@
 // Auxiliary functions for building libraries on the host interface (the Lua 5.0.2 luaL_ set),
 // with wide buffers, wide argument checks and a replaceable file-reading layer for luaL_loadfile.
+// The argument checks are thin wrappers over lualib::Arguments (arguments.h).
 #ifndef OSTRAND_SCRIPT_LUA_LAUXLIB_H
 #define OSTRAND_SCRIPT_LUA_LAUXLIB_H
 

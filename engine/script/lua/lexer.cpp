@@ -372,15 +372,15 @@ std::string Lexer::TokenName(int token) {
   return std::string(1, static_cast<char>(token));
 }
 
-std::string Lexer::ChunkId(const std::string& chunkname) {
+std::string Lexer::DisplayChunkName(const std::string& chunkname) {
   // The runtime names chunks the same way in its own messages.
   char out[LUA_IDSIZE];
-  lua::ChunkId(out, chunkname.c_str(), sizeof out);
+  lua::DisplayChunkName(out, chunkname.c_str(), sizeof out);
   return out;
 }
 
 void Lexer::LexError(const std::string& message, const std::string& near) const {
-  throw SyntaxError(ChunkId(chunkname_) + ":" + std::to_string(line_) + ": " + message +
+  throw SyntaxError(DisplayChunkName(chunkname_) + ":" + std::to_string(line_) + ": " + message +
                     " near `" + near + "'");
 }
 

@@ -16,13 +16,6 @@ int32_t TruncateToInt32(lua_Number n);
 // The low 32 (16, 8) bits of the 64-bit truncation, as scripts see unsigned fields.
 inline uint32_t LowBits32(lua_Number n) { return static_cast<uint32_t>(TruncateToInt64(n)); }
 
-// Integer arguments (positions, counts): truncated, clamped to the range of int64_t.
-int64_t CheckInteger(lua_State* L, int arg);
-int64_t OptInteger(lua_State* L, int arg, int64_t def);
-// The same clamped to the range of int (sizes and indices of tables).
-int CheckInt(lua_State* L, int arg);
-int OptInt(lua_State* L, int arg, int def);
-
 // string.format, string.pack and string.unpack (registered by luaopen_string).
 int StrFormat(lua_State* L);
 int StrPack(lua_State* L);

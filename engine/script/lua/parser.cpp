@@ -329,8 +329,8 @@ void Parser::ForList(const std::string& indexname) {
   ExpDesc e;
   AdjustAssign(3, ExpList1(e), e);
   fs_->ReserveRegs(nvars - 3);
-  fs_->CheckStack(3);  // TFORLOOP calls the generator above the loop's variables
-  int prep = fs_->CodeABx(OP_TFORPREP, base, NO_JUMP + MAXARG_sBx);
+  fs_->EnsureStack(3);  // TFORLOOP calls the generator above the loop's variables
+  int prep = fs_->CodeABx(OP_TFORPREP, base, NO_JUMP + kMaxArgSBx);
   ForBody(base, line, nvars, prep, false);
 }
 
@@ -342,7 +342,7 @@ void Parser::ForBody(int base, int line, int nvars, int prep, bool isnum) {
   fs_->PatchToHere(prep);
   fs_->PatchToHere(loop->continuelist);
   if (isnum) {
-    int endfor = fs_->CodeABx(OP_FORLOOP, base, NO_JUMP + MAXARG_sBx);
+    int endfor = fs_->CodeABx(OP_FORLOOP, base, NO_JUMP + kMaxArgSBx);
     fs_->PatchList(endfor, prep + 1);
   } else {
     fs_->CodeABC(OP_TFORLOOP, base, 0, nvars - 3);  // C is one less than the loop's variables
@@ -402,7 +402,7 @@ void Parser::RetStat() {
     nret = ExpList1(e);
     if (e.k == VCALL) {
       fs_->SetCallReturns(e, LUA_MULTRET);
-      if (nret == 1) SET_OPCODE(fs_->instr(e), OP_TAILCALL);
+      if (nret == 1) SetOp(fs_->instr(e), OP_TAILCALL);
       first = fs_->nactvar();
       nret = LUA_MULTRET;
     } else if (nret == 1) {
@@ -806,8 +806,8 @@ void Parser::Constructor(ExpDesc& t) {
   } while (TestNext(',') || TestNext(';'));
   CheckMatch('}', '{', line);
   LastListField(cc);
-  SETARG_B(fs_->instr(pc), IntToFb(static_cast<unsigned>(std::max(cc.na, arrayHint))));
-  SETARG_C(fs_->instr(pc), IntToFb(static_cast<unsigned>(std::max(cc.nh, hashHint))));
+  SetArgB(fs_->instr(pc), EncodeTableSize(static_cast<unsigned>(std::max(cc.na, arrayHint))));
+  SetArgC(fs_->instr(pc), EncodeTableSize(static_cast<unsigned>(std::max(cc.nh, hashHint))));
 }
 
 int Parser::SizeHint(int line) {
@@ -837,7 +837,7 @@ void Parser::RecField(ConsControl& cc) {
 
 void Parser::ListField(ConsControl& cc) {
   Expr(cc.v);
-  if (cc.na >= MAXARG_Bx) Error("too many items in a constructor (limit=" + std::to_string(MAXARG_Bx) + ")");
+  if (cc.na >= kMaxArgBx) Error("too many items in a constructor (limit=" + std::to_string(kMaxArgBx) + ")");
   ++cc.na;
   ++cc.tostore;
 }
@@ -846,7 +846,7 @@ void Parser::CloseListField(ConsControl& cc) {
   if (cc.v.k == VVOID) return;
   fs_->Exp2NextReg(cc.v);
   cc.v.k = VVOID;
-  if (cc.tostore == FIELDS_PER_FLUSH) {
+  if (cc.tostore == kListBatch) {
     fs_->CodeABx(OP_SETLIST, cc.t->info, cc.na - 1);
     cc.tostore = 0;
     fs_->set_freereg(cc.t->info + 1);
@@ -871,25 +871,25 @@ namespace {
 
 const char* StreamBlock(void* ud, size_t* size) {
   auto* z = static_cast<ChunkStream*>(ud);
-  if (z->n == 0) {
+  if (z->avail == 0) {
     if (z->Fill() == EOZ) {
       *size = 0;
       return nullptr;
     }
     // Fill consumed the block's first byte; hand over the whole block.
-    z->p--;
-    z->n++;
+    z->cursor--;
+    z->avail++;
   }
-  const char* block = z->p;
-  *size = z->n;
-  z->p += z->n;
-  z->n = 0;
+  const char* block = z->cursor;
+  *size = z->avail;
+  z->cursor += z->avail;
+  z->avail = 0;
   return block;
 }
 
 }  // namespace
 
-Proto* ParseChunk(lua_State* L, ChunkStream* z, const char* chunkname) {
+FuncProto* ParseChunk(lua_State* L, ChunkStream* z, const char* chunkname) {
   try {
     Lexer lexer(StreamBlock, z, chunkname);
     Parser parser(lexer);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/script/lua/arguments.h"
 #include "engine/script/lua/lauxlib.h"
 #include "engine/script/lua/libsupport.h"
 
@@ -102,7 +103,7 @@ void AddLexQuoted(lua_State* L, std::string& out, int arg) {
 }
 
 void AddString(lua_State* L, std::string& out, const std::string& conversion, int arg) {
-  if (lua_type(L, arg) == LUA_TWSTRING) luaL_typerror(L, arg, "string");
+  if (lua_type(L, arg) == LUA_TWSTRING) Arguments(L).FailType(arg, "string");
   size_t l;
   const char* s = luaL_checklstring(L, arg, &l);
   // Without a precision a long string goes in whole (zeros and all) instead of being cut.
@@ -115,7 +116,7 @@ void AddString(lua_State* L, std::string& out, const std::string& conversion, in
 
 void AddBoolean(lua_State* L, std::string& out, int arg) {
   const int t = lua_type(L, arg);
-  if (t != LUA_TBOOLEAN && t > LUA_TNIL) luaL_typerror(L, arg, "boolean");
+  if (t != LUA_TBOOLEAN && t > LUA_TNIL) Arguments(L).FailType(arg, "boolean");
   out.append(lua_toboolean(L, arg) ? "true" : "false");
 }
 

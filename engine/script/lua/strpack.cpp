@@ -1,11 +1,11 @@
 // string.pack and string.unpack: values to and from byte strings, driven by a format of item
 // letters with optional counts, byte-order switches, wide-string prefixes and section fills.
 #include <cfloat>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/script/lua/arguments.h"
 #include "engine/script/lua/lauxlib.h"
 #include "engine/script/lua/libsupport.h"
 
@@ -23,8 +23,7 @@ bool IsWideCapable(char c) { return c == 'A' || c == 'z' || c == 'p' || c == 'P'
   std::string msg = "bad code `";
   msg.push_back(c);
   msg.push_back('\'');
-  luaL_argerror(L, 1, msg.c_str());
-  std::abort();  // not reached: luaL_argerror raises
+  Arguments(L).Fail(1, msg.c_str());
 }
 
 // Walks a format string, one item at a time.
@@ -356,7 +355,7 @@ int StrUnpack(lua_State* L) {
   size_t len, flen;
   const char* data = luaL_checklstring(L, 1, &len);
   const char* fmt = luaL_checklstring(L, 2, &flen);
-  const int64_t init = OptInteger(L, 3, 1);
+  const int64_t init = Arguments(L).Integer(3, 1);
   const size_t start = init < 1 ? 0 : static_cast<uint64_t>(init) > len ? len : static_cast<size_t>(init - 1);
   FormatReader f(L, fmt, flen);
   Unpacker unpacker(L, data, len, start);

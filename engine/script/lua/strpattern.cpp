@@ -1,5 +1,6 @@
 #include "engine/script/lua/strpattern.h"
 
+#include <array>
 #include <cstring>
 
 #include "engine/script/lua/lauxlib.h"
@@ -8,7 +9,7 @@ namespace lualib {
 
 namespace {
 
-constexpr char kEscape = '%';
+constexpr const char* kMissingBracket = "malformed pattern (missing `]')";
 
 bool IsAlpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
@@ -21,26 +22,9 @@ bool IsPunct(int c) { return c > 32 && c < 127 && !IsAlnum(c); }
 bool IsHex(int c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 int ToLower(int c) { return IsUpper(c) ? c - 'A' + 'a' : c; }
 
-// Guards one level of recursion of the matcher.
-class DepthGuard {
-public:
-  DepthGuard(lua_State* L, int& depth, int limit) : mDepth(depth) {
-    if (++mDepth > limit) {
-      --mDepth;
-      luaL_error(L, "pattern too complex");
-    }
-  }
-  ~DepthGuard() { --mDepth; }
-  DepthGuard(const DepthGuard&) = delete;
-  DepthGuard& operator=(const DepthGuard&) = delete;
-
-private:
-  int& mDepth;
-};
-
-}  // namespace
-
-bool MatchClass(int c, int cl) {
+// Does character c belong to the class that letter cl names (%a, %d, ...)? An upper-case letter
+// names the complement; any other character stands for itself.
+bool InClass(int c, int cl) {
   bool res;
   switch (ToLower(cl)) {
     case 'a': res = IsAlpha(c); break;
@@ -58,211 +42,269 @@ bool MatchClass(int c, int cl) {
   return IsUpper(cl) ? !res : res;
 }
 
-PatternMatcher::PatternMatcher(lua_State* L, const char* src, size_t srcLen, const char* pattern,
-                               size_t patLen)
-    : mL(L), mSrc(src), mSrcEnd(src + srcLen), mPat(pattern), mPatEnd(pattern + strnlen(pattern, patLen)) {}
-
-const char* PatternMatcher::MatchAt(const char* s, const char* patternStart) {
-  mLevel = 0;
-  mDepth = 0;
-  return Match(s, patternStart);
+// The set of characters each %-escape stands for, built once.
+const std::bitset<256>& ClassSet(unsigned char cl) {
+  static const std::array<std::bitset<256>, 256> sets = [] {
+    std::array<std::bitset<256>, 256> all;
+    for (int cl = 0; cl < 256; cl++) {
+      for (int c = 0; c < 256; c++) all[cl][c] = InClass(c, cl);
+    }
+    return all;
+  }();
+  return sets[cl];
 }
 
-const char* PatternMatcher::ClassEnd(const char* p) {
-  const char c = *p++;
-  if (c == kEscape) {
-    if (p >= mPatEnd) luaL_error(mL, "malformed pattern (ends with `%%')");
-    return p + 1;
+// Counts one level of the matcher's recursion for as long as it lives.
+class DepthGuard {
+public:
+  DepthGuard(lua_State* L, int& depth, int limit) : mDepth(depth) {
+    if (mDepth >= limit) luaL_error(L, "pattern too complex");
+    ++mDepth;
   }
-  if (c == '[') {
-    if (p < mPatEnd && *p == '^') p++;
-    // The first character of a set may be a literal ']'.
-    do {
-      if (p >= mPatEnd) luaL_error(mL, "malformed pattern (missing `]')");
-      const char cc = *p++;
-      if (cc == kEscape) {
-        if (p >= mPatEnd) luaL_error(mL, "malformed pattern (missing `]')");
-        p++;
-      }
-    } while (p >= mPatEnd || *p != ']');
-    return p + 1;
-  }
-  return p;
+  ~DepthGuard() { --mDepth; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+
+private:
+  int& mDepth;
+};
+
+}  // namespace
+
+PatternMatcher::PatternMatcher(lua_State* L, const char* src, size_t srcLen, const char* pattern, size_t patLen,
+                               bool honourAnchor)
+    : mL(L), mSrc(src), mSrcEnd(src + srcLen) {
+  const char* end = pattern + strnlen(pattern, patLen);
+  mAnchored = honourAnchor && pattern < end && *pattern == '^';
+  Compile(mAnchored ? pattern + 1 : pattern, end);
 }
 
-bool PatternMatcher::MatchBracketClass(int c, const char* p, const char* ec) const {
-  bool sig = true;
-  if (p[1] == '^') {
-    sig = false;
-    p++;
-  }
-  while (++p < ec) {
-    if (*p == kEscape) {
+void PatternMatcher::AddMalformed(const char* message) {
+  Item item{};
+  item.op = Op::kMalformed;
+  item.message = message;
+  mProgram.push_back(item);
+}
+
+void PatternMatcher::Compile(const char* p, const char* end) {
+  // A malformed piece ends the program: the matcher reports it only if a match gets that far.
+  while (p < end) {
+    Item item{};
+    item.repeat = '1';
+    const char c = *p;
+    if (c == '(') {
+      const bool position = p + 1 < end && p[1] == ')';
+      item.op = position ? Op::kPosition : Op::kOpen;
+      p += position ? 2 : 1;
+    } else if (c == ')') {
+      item.op = Op::kClose;
       p++;
-      if (MatchClass(c, static_cast<unsigned char>(*p))) return sig;
-    } else if (p[1] == '-' && p + 2 < ec) {
-      if (static_cast<unsigned char>(p[0]) <= c && c <= static_cast<unsigned char>(p[2])) return sig;
+    } else if (c == '$' && p + 1 == end) {
+      item.op = Op::kEnd;
+      p++;
+    } else if (c == '%' && p + 1 < end && p[1] == 'b') {
+      if (end - p < 4) return AddMalformed("unbalanced pattern");
+      item.op = Op::kBalance;
+      item.a = p[2];
+      item.b = p[3];
+      p += 4;
+    } else if (c == '%' && p + 1 < end && p[1] == 'f') {
       p += 2;
-    } else if (static_cast<unsigned char>(*p) == c) {
-      return sig;
+      if (p >= end || *p != '[') return AddMalformed("missing `[' after `%f' in pattern");
+      const char* error = nullptr;
+      p = ReadBracket(p, end, item.set, error);
+      if (error) return AddMalformed(error);
+      item.op = Op::kFrontier;
+    } else if (c == '%' && p + 1 < end && IsDigit(static_cast<unsigned char>(p[1]))) {
+      item.op = Op::kBackRef;
+      item.a = p[1];
+      p += 2;
+    } else {
+      const char* error = nullptr;
+      p = ReadSet(p, end, item.set, error);
+      if (error) return AddMalformed(error);
+      item.op = Op::kChar;
+      if (p < end && (*p == '?' || *p == '*' || *p == '+' || *p == '-')) item.repeat = *p++;
+    }
+    mProgram.push_back(item);
+  }
+}
+
+// One single-character item: a literal, '.', a %-class or a bracket set.
+const char* PatternMatcher::ReadSet(const char* p, const char* end, CharSet& set, const char*& error) {
+  const unsigned char c = static_cast<unsigned char>(*p);
+  if (c == '[') return ReadBracket(p, end, set, error);
+  if (c == '%') {
+    if (p + 1 >= end) {
+      error = "malformed pattern (ends with `%')";
+      return end;
+    }
+    set = ClassSet(static_cast<unsigned char>(p[1]));
+    return p + 2;
+  }
+  if (c == '.') {
+    set.set();
+  } else {
+    set.set(c);
+  }
+  return p + 1;
+}
+
+// A bracket set from the '[' at p; returns the position after its ']'. The first member may be
+// a literal ']', and a '%' escapes the character after it.
+const char* PatternMatcher::ReadBracket(const char* p, const char* end, CharSet& set, const char*& error) {
+  const char* first = p + 1;
+  const bool complement = first < end && *first == '^';
+  if (complement) first++;
+  const char* close = first;
+  do {
+    if (close >= end || (*close == '%' && close + 1 >= end)) {
+      error = kMissingBracket;
+      return end;
+    }
+    close += (*close == '%') ? 2 : 1;
+  } while (close >= end || *close != ']');
+  for (const char* q = first; q < close; q++) {
+    const unsigned char c = static_cast<unsigned char>(*q);
+    if (c == '%') {
+      set |= ClassSet(static_cast<unsigned char>(*++q));
+    } else if (q + 2 < close && q[1] == '-') {
+      for (int r = c; r <= static_cast<unsigned char>(q[2]); r++) set.set(static_cast<size_t>(r));
+      q += 2;
+    } else {
+      set.set(c);
     }
   }
-  return !sig;
+  if (complement) set.flip();
+  return close + 1;
 }
 
-bool PatternMatcher::SingleMatch(const char* s, const char* p, const char* ep) const {
-  if (s >= mSrcEnd) return false;
-  const int c = static_cast<unsigned char>(*s);
-  switch (*p) {
-    case '.': return true;
-    case kEscape: return MatchClass(c, static_cast<unsigned char>(p[1]));
-    case '[': return MatchBracketClass(c, p, ep - 1);
-    default: return static_cast<unsigned char>(*p) == c;
+const char* PatternMatcher::MatchAt(const char* s) {
+  mLevel = 0;
+  mDepth = 0;
+  return Run(0, s);
+}
+
+const char* PatternMatcher::Run(size_t pc, const char* s) {
+  DepthGuard guard(mL, mDepth, kMaxDepth);
+  for (; pc < mProgram.size(); pc++) {
+    const Item& item = mProgram[pc];
+    switch (item.op) {
+      case Op::kChar:
+        if (item.repeat == '1') {
+          if (!In(item, s)) return nullptr;
+          s++;
+        } else if (item.repeat == '?') {
+          if (In(item, s)) {
+            if (const char* res = Run(pc + 1, s + 1)) return res;
+          }
+        } else {
+          return Repeat(pc, s);
+        }
+        break;
+      case Op::kOpen: return Capture(pc, s, kUnfinished);
+      case Op::kPosition: return Capture(pc, s, kPositionMark);
+      case Op::kClose: return CloseCapture(pc, s);
+      case Op::kBackRef:
+        s = BackReference(item, s);
+        if (!s) return nullptr;
+        break;
+      case Op::kBalance:
+        s = Balanced(item, s);
+        if (!s) return nullptr;
+        break;
+      case Op::kFrontier:
+        if (!AtFrontier(item, s)) return nullptr;
+        break;
+      case Op::kEnd: return s == mSrcEnd ? s : nullptr;
+      case Op::kMalformed: luaL_error(mL, "%s", item.message); return nullptr;
+    }
+  }
+  return s;
+}
+
+// '*' and '+' take the longest run first and give back one character at a time; '-' takes the
+// shortest and grows it.
+const char* PatternMatcher::Repeat(size_t pc, const char* s) {
+  const Item& item = mProgram[pc];
+  if (item.repeat == '-') {
+    for (;; s++) {
+      if (const char* res = Run(pc + 1, s)) return res;
+      if (!In(item, s)) return nullptr;
+    }
+  }
+  if (item.repeat == '+') {
+    if (!In(item, s)) return nullptr;
+    s++;
+  }
+  const char* e = s;
+  while (In(item, e)) e++;
+  for (;; e--) {
+    if (const char* res = Run(pc + 1, e)) return res;
+    if (e == s) return nullptr;
   }
 }
 
-const char* PatternMatcher::MatchBalance(const char* s, const char* p) {
-  if (p + 1 >= mPatEnd) luaL_error(mL, "unbalanced pattern");
-  if (s >= mSrcEnd || *s != *p) return nullptr;
-  const char open = p[0];
-  const char close = p[1];
+const char* PatternMatcher::Capture(size_t pc, const char* s, ptrdiff_t kind) {
+  if (mLevel >= kMaxCaptures) luaL_error(mL, "too many captures");
+  mCapture[mLevel] = {s, kind};
+  mLevel++;
+  const char* res = Run(pc + 1, s);
+  if (!res) mLevel--;
+  return res;
+}
+
+const char* PatternMatcher::CloseCapture(size_t pc, const char* s) {
+  int open = mLevel - 1;
+  while (open >= 0 && mCapture[open].len != kUnfinished) open--;
+  if (open < 0) luaL_error(mL, "invalid pattern capture");
+  mCapture[open].len = s - mCapture[open].init;
+  const char* res = Run(pc + 1, s);
+  if (!res) mCapture[open].len = kUnfinished;
+  return res;
+}
+
+const char* PatternMatcher::BackReference(const Item& item, const char* s) {
+  const int i = item.a - '1';
+  if (i < 0 || i >= mLevel || mCapture[i].len == kUnfinished) luaL_error(mL, "invalid capture index");
+  const ptrdiff_t len = mCapture[i].len;
+  // A position capture has no text, so nothing repeats it.
+  if (len < 0 || mSrcEnd - s < len) return nullptr;
+  return std::memcmp(mCapture[i].init, s, static_cast<size_t>(len)) == 0 ? s + len : nullptr;
+}
+
+const char* PatternMatcher::Balanced(const Item& item, const char* s) const {
+  if (s >= mSrcEnd || *s != item.a) return nullptr;
   int depth = 1;
-  while (++s < mSrcEnd) {
-    if (*s == close) {
-      if (--depth == 0) return s + 1;
-    } else if (*s == open) {
+  for (const char* q = s + 1; q < mSrcEnd; q++) {
+    if (*q == item.b) {
+      if (--depth == 0) return q + 1;
+    } else if (*q == item.a) {
       depth++;
     }
   }
   return nullptr;
 }
 
-const char* PatternMatcher::MaxExpand(const char* s, const char* p, const char* ep) {
-  ptrdiff_t i = 0;
-  while (SingleMatch(s + i, p, ep)) i++;
-  // Try the longest run first, giving back one character at a time.
-  for (; i >= 0; i--) {
-    if (const char* res = Match(s + i, ep + 1)) return res;
-  }
-  return nullptr;
-}
-
-const char* PatternMatcher::MinExpand(const char* s, const char* p, const char* ep) {
-  for (;;) {
-    if (const char* res = Match(s, ep + 1)) return res;
-    if (!SingleMatch(s, p, ep)) return nullptr;
-    s++;
-  }
-}
-
-const char* PatternMatcher::StartCapture(const char* s, const char* p, ptrdiff_t what) {
-  if (mLevel >= kMaxCaptures) luaL_error(mL, "too many captures");
-  mCapture[mLevel].init = s;
-  mCapture[mLevel].len = what;
-  mLevel++;
-  const char* res = Match(s, p);
-  if (!res) mLevel--;
-  return res;
-}
-
-const char* PatternMatcher::EndCapture(const char* s, const char* p) {
-  const int l = CaptureToClose();
-  mCapture[l].len = s - mCapture[l].init;
-  const char* res = Match(s, p);
-  if (!res) mCapture[l].len = kUnfinished;
-  return res;
-}
-
-int PatternMatcher::CaptureToClose() {
-  for (int level = mLevel - 1; level >= 0; level--) {
-    if (mCapture[level].len == kUnfinished) return level;
-  }
-  return luaL_error(mL, "invalid pattern capture");
-}
-
-int PatternMatcher::CheckCapture(int l) {
-  l -= '1';
-  if (l < 0 || l >= mLevel || mCapture[l].len == kUnfinished) return luaL_error(mL, "invalid capture index");
-  return l;
-}
-
-const char* PatternMatcher::MatchCapture(const char* s, int l) {
-  l = CheckCapture(l);
-  const size_t len = static_cast<size_t>(mCapture[l].len);
-  if (static_cast<size_t>(mSrcEnd - s) >= len && memcmp(mCapture[l].init, s, len) == 0) return s + len;
-  return nullptr;
-}
-
-const char* PatternMatcher::Match(const char* s, const char* p) {
-  DepthGuard guard(mL, mDepth, kMaxDepth);
-  for (;;) {
-    if (p >= mPatEnd) return s;
-    switch (*p) {
-      case '(':
-        if (p + 1 < mPatEnd && p[1] == ')') return StartCapture(s, p + 2, kPosition);
-        return StartCapture(s, p + 1, kUnfinished);
-      case ')':
-        return EndCapture(s, p + 1);
-      case kEscape:
-        if (p + 1 < mPatEnd && p[1] == 'b') {
-          s = MatchBalance(s, p + 2);
-          if (!s) return nullptr;
-          p += 4;
-          continue;
-        }
-        if (p + 1 < mPatEnd && IsDigit(static_cast<unsigned char>(p[1]))) {
-          s = MatchCapture(s, static_cast<unsigned char>(p[1]));
-          if (!s) return nullptr;
-          p += 2;
-          continue;
-        }
-        break;
-      case '$':
-        if (p + 1 == mPatEnd) return (s == mSrcEnd) ? s : nullptr;
-        break;
-      default:
-        break;
-    }
-    const char* ep = ClassEnd(p);
-    const bool m = SingleMatch(s, p, ep);
-    const char q = (ep < mPatEnd) ? *ep : '\0';
-    switch (q) {
-      case '?': {
-        if (m) {
-          if (const char* res = Match(s + 1, ep + 1)) return res;
-        }
-        p = ep + 1;
-        continue;
-      }
-      case '*':
-        return MaxExpand(s, p, ep);
-      case '+':
-        return m ? MaxExpand(s + 1, p, ep) : nullptr;
-      case '-':
-        return MinExpand(s, p, ep);
-      default:
-        if (!m) return nullptr;
-        s++;
-        p = ep;
-        continue;
-    }
-  }
+// Between a character outside the set and one inside it; both ends of the subject count as '\0'.
+bool PatternMatcher::AtFrontier(const Item& item, const char* s) const {
+  const unsigned char before = s > mSrc ? static_cast<unsigned char>(s[-1]) : 0;
+  const unsigned char here = s < mSrcEnd ? static_cast<unsigned char>(*s) : 0;
+  return !item.set[before] && item.set[here];
 }
 
 void PatternMatcher::PushCapture(int i, const char* s, const char* e) {
   if (i >= mLevel) {
-    if (i == 0) {
-      lua_pushlstring(mL, s, static_cast<size_t>(e - s));
-      return;
-    }
-    luaL_error(mL, "invalid capture index");
+    if (i != 0) luaL_error(mL, "invalid capture index");
+    lua_pushlstring(mL, s, static_cast<size_t>(e - s));
+    return;
   }
-  const ptrdiff_t l = mCapture[i].len;
-  if (l == kUnfinished) luaL_error(mL, "unfinished capture");
-  if (l == kPosition) {
-    lua_pushnumber(mL, static_cast<lua_Number>(mCapture[i].init - mSrc + 1));
+  const CaptureSpan& c = mCapture[i];
+  if (c.len == kUnfinished) luaL_error(mL, "unfinished capture");
+  if (c.len == kPositionMark) {
+    lua_pushnumber(mL, static_cast<lua_Number>(c.init - mSrc + 1));
   } else {
-    lua_pushlstring(mL, mCapture[i].init, static_cast<size_t>(l));
+    lua_pushlstring(mL, c.init, static_cast<size_t>(c.len));
   }
 }
 

@@ -167,5 +167,19 @@ TEST_F(LoadingTest, DofileAndLoadfile) {
   EXPECT_EQ(mState.Run("return pcall(dofile, '" + Dir() + "/bad.lua')").substr(0, 6), "false|");
 }
 
+// A first line starting with '#' (an exec line) is skipped, and the lines after it keep their
+// numbers.
+TEST_F(LoadingTest, LoadfileSkipsAnExecLine) {
+  Write("exec.lua", "#!/usr/bin/env lua\nreturn 7");
+  Write("late.lua", "# note\n\nerror('here')");
+  Write("only.lua", "#!nothing else");
+  EXPECT_EQ(mState.Run("return dofile('" + Dir() + "/exec.lua')"), "7");
+  // The file name may be shortened in the message; the line number is what matters.
+  const std::string late = mState.Run("return pcall(dofile, '" + Dir() + "/late.lua')");
+  EXPECT_EQ(late.rfind("false|", 0), 0u) << late;
+  EXPECT_NE(late.find("late.lua:3: here"), std::string::npos) << late;
+  EXPECT_EQ(mState.Run("return type(loadfile('" + Dir() + "/only.lua'))"), "function");
+}
+
 }  // namespace
 }  // namespace ostrand::test

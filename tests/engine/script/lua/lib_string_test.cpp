@@ -209,5 +209,36 @@ const LibCase kPatternLimitCases[] = {
 
 TEST(StringLibrary, PatternLimits) { CheckCases(kPatternLimitCases); }
 
+// %f[set] matches the empty string between a character outside set and one inside it; both ends
+// of the subject count as the character '\0'.
+const LibCase kFrontierCases[] = {
+    {"return string.find(\"THE (quick) fox\", \"%f[%a]%a+\")", "1|3"},
+    {"return string.gsub(\"THE (quick) fox\", \"%f[%a]%a+\", \"X\")", "X (X) X|3"},
+    {"return string.gsub(\"hello  big world\", \"%f[%w]%w+%f[%W]\", \"<%0>\")", "<hello>  <big> <world>|3"},
+    {"return string.find(\"abc\", \"%f[%l]\")", "1|0"},
+    {"return string.find(\"abc\", \"%f[%z]\")", "4|3"},
+    {"return string.find(\"aaa bbb\", \"%f[%S]\", 2)", "5|4"},
+    {"return string.gsub(\"the cat\", \"%f[^%s]\", \"|\")", "the |cat|1"},
+    {"return string.find(\"x1\", \"%f[%d]()\")", "2|1|2"},
+    {"local n = 0 for w in string.gfind(\"one two\", \"%f[%a]\") do n = n + 1 end return n", "2"},
+    {"return string.find(\"a\", \"%fx\")", "error: case:1: missing `[' after `%f' in pattern"},
+    {"return string.find(\"a\", \"%f[a\")", "error: case:1: malformed pattern (missing `]')"},
+};
+
+TEST(StringLibrary, FrontierPattern) { CheckCases(kFrontierCases); }
+
+// A malformed piece of a pattern is an error only once a match gets as far as that piece.
+const LibCase kLateErrorCases[] = {
+    {"return string.find(\"b\", \"a%\")", "nil"},
+    {"return string.find(\"a\", \"a%\")", "error: case:1: malformed pattern (ends with `%')"},
+    {"return string.find(\"xy\", \"a[b\")", "nil"},
+    {"return string.gsub(\"ab\", \"b%b(\", \"\")", "error: case:1: unbalanced pattern"},
+    {"return string.find(\"b\", \"(a))\")", "nil"},
+    {"return string.find(\"a\", \"(a))\")", "error: case:1: invalid pattern capture"},
+    {"return string.find(\"a\", \"a()%1\")", "nil"},
+};
+
+TEST(StringLibrary, MalformedPatternFailsWhenReached) { CheckCases(kLateErrorCases); }
+
 }  // namespace
 }  // namespace ostrand::test

@@ -50,6 +50,17 @@ TEST(TableLibrary, GetnCountsToTheFirstNil) {
             "2");
 }
 
+// table.concat collects its result in many buffer pieces, some values longer than the buffer
+// itself; the text equals the one joined with "..".
+TEST(TableLibrary, ConcatAcrossManyBufferPieces) {
+  LibState state;
+  EXPECT_EQ(state.Run("local t, s, c = {}, '', 0 for i = 1, 200 do c = c + 7 if c >= 26 then c = c - 26 end "
+                      "local piece = string.rep(string.char(65 + c), c * c * 20) t[i] = piece "
+                      "if i > 1 then s = s .. '-' end s = s .. piece end "
+                      "local r = table.concat(t, '-') return r == s, string.len(r)"),
+            "true|854119");
+}
+
 // An order function that contradicts itself is reported, never followed off the array.
 TEST(TableLibrary, InconsistentOrderFunction) {
   LibState state;
