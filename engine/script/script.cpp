@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/files/file.h"
+#include "engine/files/scriptfilehook.h"
 #include "engine/platform/log.h"
 #include "engine/script/binding.h"
 #include "engine/script/lua/lauxlib.h"
@@ -71,6 +72,8 @@ int ProtectedCall(lua_State* state, int args, int results)
 
 TScript::TScript(lua_State* state) : mState(state ? state : lua_open())
 {
+    // "dofile" and "require" find scripts where every other file is found.
+    InstallScriptFileHooks();
     Stop();
     RegisterBaseFunctions();
 }

@@ -17,6 +17,7 @@
 #include "tests/engine/script/binding/testbutton.h"
 
 using scripttest::Eval;
+using scripttest::Global;
 using scripttest::TestButton;
 
 namespace {
@@ -207,7 +208,7 @@ TEST_F(Library, MessagesDeliveredWhileNotWaitingComeBackNewestFirst)
     script.DeliverMessage(new TMessage(kUserMessageBase, "first", nullptr), nullptr);
     script.DeliverMessage(new TMessage(kUserMessageBase, "second", nullptr), nullptr);
     Start("local a = WaitForMessage(); local b = WaitForMessage(); gOrder = a.name .. ',' .. b.name");
-    EXPECT_EQ(Run("gOrder"), "second,first");
+    EXPECT_EQ(Global(script, "gOrder"), "second,first");
 }
 
 TEST_F(Library, ACommandWithoutAMessageComesBackAsKindEight)
@@ -218,9 +219,9 @@ TEST_F(Library, ACommandWithoutAMessageComesBackAsKindEight)
     ASSERT_TRUE(script.IsSuspended());
     EXPECT_EQ(script.GetWaitState(), TWindowScript::kWaitForMessage);
     EXPECT_TRUE(script.DeliverMessage(nullptr, &command));
-    EXPECT_EQ(Run("gRan"), "yes");
-    EXPECT_EQ(Run("gType"), "8");
-    EXPECT_EQ(Run("gName"), "[]");
+    EXPECT_EQ(Global(script, "gRan"), "yes");
+    EXPECT_EQ(Global(script, "gType"), "8");
+    EXPECT_EQ(Global(script, "gName"), "[]");
 }
 
 TEST_F(Library, APostedScriptMessageComesBackAsTheSameObject)
@@ -228,8 +229,8 @@ TEST_F(Library, APostedScriptMessageComesBackAsTheSameObject)
     Start("gSent = CreateNamedMessage(kUserMessageBase + 1, 'ping'); PostMessage(gSent);"
           "local m = WaitForMessage(); gSame = (m == gSent); gKind = m.type");
     Pump();
-    EXPECT_EQ(Run("gSame"), "true");
-    EXPECT_EQ(Run("gKind"), "1001");
+    EXPECT_EQ(Global(script, "gSame"), "true");
+    EXPECT_EQ(Global(script, "gKind"), "1001");
 }
 
 TEST_F(Library, AWaitWithATimeOutResumesWhenItIsDue)
@@ -240,8 +241,8 @@ TEST_F(Library, AWaitWithATimeOutResumesWhenItIsDue)
     os::AdvanceManualTime(1);
     ASSERT_TRUE(script.Ready(0));
     script.DoTask();
-    EXPECT_EQ(Run("gAfter"), "resumed");
-    EXPECT_EQ(Run("gGot"), "nil");
+    EXPECT_EQ(Global(script, "gAfter"), "resumed");
+    EXPECT_EQ(Global(script, "gGot"), "nil");
     EXPECT_TRUE(script.IsStopped());
 }
 
@@ -253,15 +254,15 @@ TEST_F(Library, DoModalReturnsTheValueGivenToCloseWindow)
     // A command handed to the waiting coroutine closes the dialog with a value.
     ASSERT_TRUE(script.DoLuaString("CloseWindow('chosen')"));
     Pump();
-    EXPECT_EQ(Run("gDone"), "first");
-    EXPECT_EQ(Run("gResult"), "chosen");
+    EXPECT_EQ(Global(script, "gDone"), "first");
+    EXPECT_EQ(Global(script, "gResult"), "chosen");
     // Closed from outside, without a value.
     ASSERT_EQ(manager.GetModalCount(), 2);
     TModalWindow* dialog = manager.GetTopModal();
     manager.PostMessage(new TMessage(kCloseWindow, dialog->GetIdString(), nullptr));
     Pump();
-    EXPECT_EQ(Run("gDone"), "second");
-    EXPECT_EQ(Run("gResult2"), "nil");
+    EXPECT_EQ(Global(script, "gDone"), "second");
+    EXPECT_EQ(Global(script, "gResult2"), "nil");
     EXPECT_EQ(manager.GetModalCount(), 1);
     EXPECT_FALSE(script.IsSuspended());
 }
@@ -273,21 +274,29 @@ TEST_F(Library, ACloseSeenDuringAnInnerWaitEndsTheOuterWaitNext)
     ASSERT_TRUE(script.DoLuaString("gInner = DoModal('scripts/empty.lua'); gInnerDone = 'yes'"));
     ASSERT_EQ(manager.GetModalCount(), 3);
     TString inner = manager.GetTopModal()->GetIdString();
+    auto closedNoted = [this, &outer] {
+        lua_State* state = script.GetState();
+        LuaStackGuard guard(state);
+        lua_getglobal(state, "gClosedWindows");
+        PushEngineString(state, outer);
+        lua_gettable(state, -2);
+        return lua_toboolean(state, -1) != 0;
+    };
     manager.PostMessage(new TMessage(kModalClosed, outer, nullptr));
     Pump();
-    EXPECT_EQ(Run("gDone"), "nil");  // the inner wait noted it and goes on
-    EXPECT_EQ(Run("gClosedWindows['" + std::string(outer.CStr()) + "']"), "true");
+    EXPECT_EQ(Global(script, "gDone"), "nil");  // the inner wait noted it and goes on
+    EXPECT_TRUE(closedNoted());
     manager.DoPopModal(inner);
     Pump();
-    EXPECT_EQ(Run("gInnerDone"), "yes");
-    EXPECT_EQ(Run("gDone"), "outer");
-    EXPECT_EQ(Run("gClosedWindows['" + std::string(outer.CStr()) + "']"), "nil");
+    EXPECT_EQ(Global(script, "gInnerDone"), "yes");
+    EXPECT_EQ(Global(script, "gDone"), "outer");
+    EXPECT_FALSE(closedNoted());
 }
 
 TEST_F(Library, ASplashWithNothingToShowTakesItsModalWindowAway)
 {
     Start("DisplaySplash('intro.swf', nil, 1000); gDone = 'yes'");
-    EXPECT_EQ(Run("gDone"), "yes");
+    EXPECT_EQ(Global(script, "gDone"), "yes");
     EXPECT_EQ(manager.GetModalCount(), 1);
     EXPECT_EQ(manager.GetTopModal(), screen);
 }
