@@ -1,5 +1,8 @@
 #include "engine/script/luastack.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "engine/platform/log.h"
 #include "engine/script/lua/lua.h"
 #include "engine/script/luatable.h"
@@ -11,6 +14,36 @@ LuaStackGuard::~LuaStackGuard()
     lua_settop(mState, mTop);
 }
 
+namespace {
+
+// Script strings are interned and the same short texts (names, labels, keys) cross into native
+// code again and again, so the last ones converted are kept and shared instead of copied each
+// time. A slot is found by the script string's address and checked by its bytes, because the
+// address may be reused by another string once the first is collected.
+struct TCachedText
+{
+    const char* data = nullptr;
+    size_t length = 0;
+    TString text;
+};
+
+constexpr size_t kCachedTextSlots = 64;
+constexpr size_t kCachedTextMaxLength = 64;
+TCachedText gCachedTexts[kCachedTextSlots];
+
+TString SharedText(const char* data, size_t length)
+{
+    TCachedText& slot = gCachedTexts[(reinterpret_cast<uintptr_t>(data) >> 4) % kCachedTextSlots];
+    if (slot.data != data || slot.length != length || std::memcmp(slot.text.CStr(), data, length) != 0) {
+        slot.data = data;
+        slot.length = length;
+        slot.text = TString(data, static_cast<int>(length));
+    }
+    return slot.text;
+}
+
+}  // namespace
+
 TString LuaToEngineString(lua_State* state, int index)
 {
     int type = lua_type(state, index);
@@ -18,7 +51,10 @@ TString LuaToEngineString(lua_State* state, int index)
         return TString();
     // The length, not the terminator, ends the text: strings may hold zero bytes.
     const char* text = lua_tostring(state, index);
-    return TString(text, static_cast<int>(lua_strlen(state, index)));
+    size_t length = lua_strlen(state, index);
+    if (type == LUA_TSTRING && length <= kCachedTextMaxLength)
+        return SharedText(text, length);
+    return TString(text, static_cast<int>(length));
 }
 
 void PushEngineString(lua_State* state, const TString& text)
