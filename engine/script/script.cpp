@@ -81,8 +81,16 @@ TScript::TScript(lua_State* state) : mState(state ? state : lua_open())
 TScript::~TScript()
 {
     DeletePending();
-    if (!mThread)
+    if (!mThread) {
         lua_close(mState);
+        return;
+    }
+    // A coroutine shares its parent's globals: "_SCRIPT" must not go on naming a deleted script.
+    if (FromState(mState) == this) {
+        lua_pushstring(mState, "_SCRIPT");
+        lua_pushlightuserdata(mState, mPreviousScript);
+        lua_settable(mState, LUA_GLOBALSINDEX);
+    }
 }
 
 TScript* TScript::NewThread()
@@ -106,6 +114,7 @@ void TScript::RegisterBaseFunctions()
     BindFunction(mState, "DebugOut", &DebugOut);
     if (luaL_loadbuffer(mState, kDumpTable, std::strlen(kDumpTable), "DumpTable") == 0)
         ProtectedCall(mState, 0, 0);
+    mPreviousScript = FromState(mState);
     lua_pushstring(mState, "_SCRIPT");
     lua_pushlightuserdata(mState, this);
     lua_settable(mState, LUA_GLOBALSINDEX);

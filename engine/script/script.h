@@ -67,4 +67,6 @@ private:
     std::unique_ptr<TLuaThread> mThread;
     std::vector<TLuaObjectWrapper*> mPending;
     bool mSuspended = false;
+    // The script "_SCRIPT" named before this one registered itself in a shared global table.
+    TScript* mPreviousScript = nullptr;
 };

@@ -173,6 +173,21 @@ TEST_F(Scripts, AScriptFileIsCompiledOnceWhileAHolderKeepsIt)
     EXPECT_TRUE(log.Has("Lua error: "));
 }
 
+TEST(Script, ACoroutineScriptSharesItsParentsGlobalsAndHandsBackTheScriptName)
+{
+    TScript script;
+    std::unique_ptr<TScript> coroutine(script.NewThread());
+    EXPECT_EQ(TScript::FromState(script.GetState()), coroutine.get());  // the last registration
+    ASSERT_TRUE(coroutine->DoLuaString("return function() gStep = 'one'; coroutine.yield(); gStep = 'two' end"));
+    EXPECT_TRUE(coroutine->IsSuspended());
+    EXPECT_FALSE(script.IsSuspended());
+    EXPECT_EQ(Eval(script, "gStep"), "one");
+    coroutine->DoTask();
+    EXPECT_EQ(Eval(script, "gStep"), "two");
+    coroutine.reset();
+    EXPECT_EQ(TScript::FromState(script.GetState()), &script);
+}
+
 TEST(Script, PopBoolReadsFlagsAndLogsOtherTypes)
 {
     struct Case
