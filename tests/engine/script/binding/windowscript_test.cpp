@@ -8,6 +8,7 @@
 #include "engine/files/assetindex.h"
 #include "engine/os/time.h"
 #include "engine/platform/platform.h"
+#include "engine/platform/settings.h"
 #include "engine/script/binding.h"
 #include "engine/script/luamessage.h"
 #include "engine/script/windowscript.h"
@@ -21,6 +22,15 @@ using scripttest::Global;
 using scripttest::TestButton;
 
 namespace {
+
+TInputEvent KeyDown(int key, int modifiers)
+{
+    TInputEvent event;
+    event.kind = kEventKeyDown;
+    event.key = key;
+    event.modifiers = modifiers;
+    return event;
+}
 
 // The window script over a window manager with a screen, and dialog scripts in memory.
 class Library : public ::testing::Test
@@ -139,6 +149,27 @@ TEST_F(Library, LayoutHelpersComputeFromTheDialogSize)
     EXPECT_EQ(Run("GetTag({}, 'none')"), "nil");
 }
 
+TEST_F(Library, HotKeysSettingsAndFocusReachTheWindowSystem)
+{
+    ASSERT_TRUE(script.DoLuaString(
+        "MakeDialog{ TestButton{ name = 'save', w = 10, h = 10,"
+        "  command = function() gSaved = GetButtonName() end } }"
+        "RegisterHotkey('Ctrl-S', 'save'); RealSetFocus('save')"));
+    EXPECT_EQ(manager.GetFocus(), screen->FindChild("save", 1));
+    manager.SetFocus(screen);
+    manager.HandleEvent(KeyDown('S', kModCtrl));
+    // Nothing waits, so the command and the messages are queued for the next wait.
+    EXPECT_EQ(Run("gMessageQueue[1].name .. ',' .. gMessageQueue[2].name"), "LuaAction:save,save");
+    EXPECT_EQ(Run("gMessageQueue[1].type .. ',' .. gMessageQueue[2].type"), "8,3");
+    ASSERT_TRUE(script.DoLuaString("table.remove(gCommandQueue)()"));
+    EXPECT_EQ(Global(script, "gSaved"), "save");
+
+    SetSetting("binding_test_flag", "2");
+    EXPECT_EQ(Run("GetConfig('binding_test_flag', 'd') .. GetConfig('binding_test_none', 'd')"), "2d");
+    EXPECT_EQ(Run("IsEnabled('binding_test_flag')"), "true");
+    SetSetting("binding_test_flag", "");
+}
+
 TEST_F(Library, ModalChainFunctionsReachLowerModals)
 {
     auto* lower = new TestButton();
@@ -231,6 +262,26 @@ TEST_F(Library, APostedScriptMessageComesBackAsTheSameObject)
     Pump();
     EXPECT_EQ(Global(script, "gSame"), "true");
     EXPECT_EQ(Global(script, "gKind"), "1001");
+}
+
+TEST_F(Library, DeliveriesToACoroutineWaitingElsewhereRunTheCommandAtOnce)
+{
+    scripttest::LogFolder log;
+    ASSERT_TRUE(script.DoLuaString("return function() gRan = (gRan or 0) + 1 end", -1, 1));
+    TLuaFunction command(script.GetState());
+    Start("Yield(); local m = WaitForMessage(); error('broken ' .. m.name)");
+    EXPECT_NE(script.GetWaitState(), TWindowScript::kWaitForMessage);
+    EXPECT_FALSE(script.DeliverMessage(new TMessage(kGeneric, "dropped", nullptr), &command));
+    EXPECT_EQ(Global(script, "gRan"), "1");
+    script.DoTask();  // the task resumes the plain yield
+    ASSERT_EQ(script.GetWaitState(), TWindowScript::kWaitForMessage);
+    // A failing resume leaves the wait state 0; later messages are queued.
+    EXPECT_TRUE(script.DeliverMessage(new TMessage(kGeneric, "fatal", nullptr), nullptr));
+    EXPECT_TRUE(log.Has("lua_resume ERROR: "));
+    EXPECT_TRUE(log.Has("broken fatal"));
+    EXPECT_EQ(script.GetWaitState(), TWindowScript::kWaitFailed);
+    EXPECT_TRUE(script.DeliverMessage(new TMessage(kGeneric, "later", nullptr), nullptr));
+    EXPECT_EQ(Run("gMessageQueue[1].name"), "later");
 }
 
 TEST_F(Library, AWaitWithATimeOutResumesWhenItIsDue)
