@@ -4,6 +4,7 @@
 #include "engine/base/gamestate.h"
 #include "engine/base/stringtable.h"
 #include "engine/graphics/renderer.h"
+#include "engine/graphics/texture.h"
 #include "engine/os/window.h"
 #include "engine/platform/log.h"
 #include "engine/platform/platform.h"
@@ -16,17 +17,20 @@
 #include "engine/script/luawindowstyle.h"
 #include "engine/script/hotkeylabel.h"
 #include "engine/ui/buttonbase.h"
+#include "engine/ui/imagebase.h"
 #include "engine/ui/modalwindow.h"
 #include "engine/ui/screenwindow.h"
+#include "engine/ui/textbase.h"
 #include "engine/ui/windowmanager.h"
 
 namespace {
 
-TButtonBase* AsButton(TWindow* window)
+template <typename T>
+T* As(TWindow* window)
 {
-    return window && window->IsKindOf(TButtonBase::ClassId()) ? static_cast<TButtonBase*>(window)
-                                                               : nullptr;
+    return window && window->IsKindOf(T::ClassId()) ? static_cast<T*>(window) : nullptr;
 }
+
 
 double GetTimer()
 {
@@ -116,6 +120,7 @@ void TWindowScript::RegisterFunctions()
     BindMember(L, "_RegisterHotkey", this, &TWindowScript::RegisterHotkey);
     BindMember(L, "SetLabel", this, &TWindowScript::SetLabel);
     BindFunction(L, "TagHotKey", &TagHotKey);
+    BindMember(L, "_SetBitmap", this, &TWindowScript::SetBitmap);
     BindMember(L, "SetPosition", this, &TWindowScript::SetPosition);
     BindRaw(L, "SetCommand", this, &TWindowScript::SetCommand);
     lua_register(L, "StripKeyFromLabel", &StripKeyFromLabelRaw);
@@ -145,6 +150,7 @@ void TWindowScript::RegisterFunctions()
     BindMember(L, "StartMovie", this, &TWindowScript::StartMovie);
     BindFunction(L, "IsMoviePlaying", &IsMoviePlaying);
     BindFunction(L, "StopMovie", &StopMovie);
+    BindMember(L, "ImageLoaded", this, &TWindowScript::ImageLoaded);
     BindMember(L, "DestroyWindow", this, &TWindowScript::DestroyWindow);
     BindMember(L, "DoFitToChildren", this, &TWindowScript::DoFitToChildren);
     BindFunction(L, "GetState", &GetGameStateValue);
@@ -186,7 +192,9 @@ TString TWindowScript::GetLabel(TString name)
     TWindow* window = FindInTopModal(name);
     if (!window)
         return name + "_is_not_found";
-    if (TButtonBase* button = AsButton(window))
+    if (TTextBase* text = As<TTextBase>(window))
+        return text->GetLabel();
+    if (TButtonBase* button = As<TButtonBase>(window))
         return button->GetLabel();
     return name + "_is_not_a_TText_window_or_TButton";
 }
@@ -200,8 +208,23 @@ void TWindowScript::RegisterHotkey(TString key, TString target)
 
 void TWindowScript::SetLabel(TString name, TString text)
 {
-    if (TButtonBase* button = AsButton(FindInTopModal(name)))
+    TWindow* window = FindInTopModal(name);
+    if (TTextBase* label = As<TTextBase>(window))
+        label->SetLabel(text);
+    else if (TButtonBase* button = As<TButtonBase>(window))
         button->SetLabel(text);
+}
+
+void TWindowScript::SetBitmap(TString name, TString image, float scale)
+{
+    if (TImageBase* window = As<TImageBase>(FindInTopModal(name)))
+        window->SetImage(TTexture::Get(image), scale);
+}
+
+bool TWindowScript::ImageLoaded(TString name)
+{
+    TImageBase* window = As<TImageBase>(FindInTopModal(name));
+    return window && window->HasTexture();
 }
 
 void TWindowScript::SetPosition(TString name, int x, int y)
@@ -220,7 +243,7 @@ int TWindowScript::SetCommand(lua_State* state)
 {
     TString name = LuaToEngineString(state, 1);
     auto function = std::make_unique<TLuaFunction>(state);
-    if (TButtonBase* button = AsButton(FindInTopModal(name)))
+    if (TButtonBase* button = As<TButtonBase>(FindInTopModal(name)))
         button->SetAction(std::make_unique<TLuaAction>(std::move(function)));
     return 0;
 }
@@ -255,7 +278,7 @@ bool TWindowScript::EnableWindow(TString name, bool show)
     uint32_t flags = window->GetFlags();
     window->SetFlags(show ? flags | kWindowShown : flags & ~kWindowShown);
     // A hidden button must not keep its hover look.
-    if (!show && AsButton(window))
+    if (!show && As<TButtonBase>(window))
         window->OnMouseLeave();
     UpdateWindow();
     return true;
@@ -263,7 +286,7 @@ bool TWindowScript::EnableWindow(TString name, bool show)
 
 bool TWindowScript::GetButtonToggleState(TString name)
 {
-    TButtonBase* button = AsButton(FindInModalChain(name));
+    TButtonBase* button = As<TButtonBase>(FindInModalChain(name));
     return button && button->IsToggled();
 }
 
@@ -271,7 +294,7 @@ void TWindowScript::SetButtonToggleState(TString name, bool on)
 {
     TWindowManager* manager = GetWindowManager();
     for (TWindow* w = manager ? manager->GetTopModal() : nullptr; w; w = w->GetParent()) {
-        if (TButtonBase* button = AsButton(w->FindChild(name, -1)))
+        if (TButtonBase* button = As<TButtonBase>(w->FindChild(name, -1)))
             button->SetToggled(on);
     }
 }

@@ -70,6 +70,7 @@ private:
     TString GetLabel(TString name);
     void RegisterHotkey(TString key, TString target);
     void SetLabel(TString name, TString text);
+    void SetBitmap(TString name, TString image, float scale);
     void SetPosition(TString name, int x, int y);
     void SetWindowName(TString name);
     void FillRect(TLuaTable* rect, TLuaTable* color);
@@ -85,6 +86,7 @@ private:
     TMessage* CreateCloseMessage();
     TString GetString(TString label, TString a1, TString a2, TString a3, TString a4, TString a5);
     bool StartMovie(TString file, bool versionSix, bool allowInput);
+    bool ImageLoaded(TString name);
     void DestroyWindow(TString name);
     void DoFitToChildren();
 

@@ -12,7 +12,9 @@
 #include "engine/script/binding.h"
 #include "engine/script/luamessage.h"
 #include "engine/script/windowscript.h"
+#include "engine/ui/imagebase.h"
 #include "engine/ui/screenwindow.h"
+#include "engine/ui/textbase.h"
 #include "engine/ui/windowmanager.h"
 #include "tests/engine/script/binding/scripttest.h"
 #include "tests/engine/script/binding/testbutton.h"
@@ -147,6 +149,44 @@ TEST_F(Library, LayoutHelpersComputeFromTheDialogSize)
     EXPECT_EQ(Run("GetTag({}, 'size')"), "3");
     EXPECT_EQ(Run("GetTag({ size = false }, 'size')"), "3");
     EXPECT_EQ(Run("GetTag({}, 'none')"), "nil");
+}
+
+struct Label : TTextBase
+{
+    TString GetLabel() const override { return label; }
+    void SetLabel(const TString& text) override { label = text; }
+    TString label = "initial";
+};
+
+struct Picture : TImageBase
+{
+    void SetImage(std::shared_ptr<TTexture> texture, float imageScale) override
+    {
+        hasTexture = texture != nullptr;
+        scale = imageScale;
+    }
+    bool HasTexture() const override { return hasTexture; }
+    bool hasTexture = true;
+    float scale = 0;
+};
+
+TEST_F(Library, TextAndImageWindowsTakeLabelsAndImages)
+{
+    auto* label = new Label();
+    label->SetName("title");
+    screen->AddChild(label, false);
+    auto* picture = new Picture();
+    picture->SetName("picture");
+    screen->AddChild(picture, false);
+    EXPECT_EQ(Run("GetLabel('title')"), "initial");
+    ASSERT_TRUE(script.DoLuaString("SetLabel('title', 'Menu')"));
+    EXPECT_STREQ(label->label.CStr(), "Menu");
+    EXPECT_EQ(Run("ImageLoaded('picture') and not ImageLoaded('title')"), "true");
+    ASSERT_TRUE(script.DoLuaString("SetBitmap('picture', 'no such image')"));
+    EXPECT_EQ(picture->scale, 1);  // the default scale
+    EXPECT_EQ(Run("ImageLoaded('picture')"), "false");
+    ASSERT_TRUE(script.DoLuaString("SetBitmap('picture', 'no such image', 2.5)"));
+    EXPECT_EQ(picture->scale, 2.5f);
 }
 
 TEST_F(Library, HotKeysSettingsAndFocusReachTheWindowSystem)
