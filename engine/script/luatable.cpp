@@ -7,6 +7,11 @@
 bool TLuaTable::PushElement(double key) const
 {
     PushSelf();
+    // A wrapper may hold whatever a script passed where a table was expected.
+    if (!lua_istable(mState, -1)) {
+        lua_pop(mState, 1);
+        return false;
+    }
     lua_pushnumber(mState, key);
     lua_gettable(mState, -2);
     lua_remove(mState, -2);

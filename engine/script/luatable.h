@@ -10,7 +10,7 @@ class TLuaTable : public TLuaObjectWrapper
 public:
     using TLuaObjectWrapper::TLuaObjectWrapper;
 
-    // Pushes the element; false (nothing pushed) when it is nil.
+    // Pushes the element; false (nothing pushed) when it is nil or the value is no table.
     bool PushElement(double key) const;
     TString GetString(double key, const TString& defaultValue) const;
     double GetNumber(double key, double defaultValue) const;

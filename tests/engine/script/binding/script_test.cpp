@@ -235,6 +235,12 @@ TEST(LuaTable, GettersFallBackOnTheirDefaultsAndKeepTheStack)
     ASSERT_TRUE(inner);
     EXPECT_EQ(inner->GetNumber(2, 0), 0.25);
     EXPECT_EQ(lua_gettop(state), 0);
+    // A bound function handed something else where it wants a table reads defaults.
+    lua_pushnumber(state, 5);
+    TLuaTable number(state);
+    EXPECT_EQ(number.GetNumber(1, 7), 7);
+    EXPECT_EQ(number.GetColor(1, TColor(1, 2, 3, 4)), TColor(1, 2, 3, 4));
+    EXPECT_EQ(lua_gettop(state), 0);
 }
 
 }  // namespace
