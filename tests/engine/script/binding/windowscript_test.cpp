@@ -18,6 +18,7 @@
 #include "engine/ui/windowmanager.h"
 #include "tests/engine/script/binding/scripttest.h"
 #include "tests/engine/script/binding/testbutton.h"
+#include "tests/engine/ui/uitest.h"
 
 using scripttest::Eval;
 using scripttest::Global;
@@ -322,6 +323,23 @@ TEST_F(Library, DeliveriesToACoroutineWaitingElsewhereRunTheCommandAtOnce)
     EXPECT_EQ(script.GetWaitState(), TWindowScript::kWaitFailed);
     EXPECT_TRUE(script.DeliverMessage(new TMessage(kGeneric, "later", nullptr), nullptr));
     EXPECT_EQ(Run("gMessageQueue[1].name"), "later");
+}
+
+TEST_F(Library, PostMessageToParentTargetsTheModalBelow)
+{
+    uitest::Journal journal;
+    manager.PushModal(new uitest::ModalProbe(journal, "lower"));
+    journal.clear();
+    ASSERT_TRUE(script.DoLuaString(
+        "PushModal('scripts/empty.lua')"
+        "PostMessageToParent(CreateNamedMessage(kUserMessageBase, 'up'))"
+        "PostMessage(CreateNamedMessage(kUserMessageBase, 'here'))"));
+    Pump();
+    EXPECT_EQ(journal, uitest::Journal{"lower:msg(1000,up)"});
+    // The lower modal left it unhandled, so it reached the script first.
+    EXPECT_EQ(Run("gMessageQueue[1].name .. ',' .. gMessageQueue[2].name"), "up,here");
+    manager.DoPopModal("lower");  // before the journal it writes to goes
+    manager.DeleteDeferredWindows();
 }
 
 TEST_F(Library, AWaitWithATimeOutResumesWhenItIsDue)
