@@ -1,0 +1,138 @@
+#include <memory>
+
+#include "engine/graphics/fontcache.h"
+#include "engine/graphics/textlayout.h"
+#include "engine/graphics/vectorfont.h"
+#include "tests/engine/graphics/displayfixture.h"
+#include "tests/engine/graphics/fontfixture.h"
+#include "tests/engine/graphics/textfixture.h"
+
+namespace {
+
+// Text drawn on the screen with the sample font tools/mvecfont made from DejaVu Sans.
+class TextDrawTest : public DisplayTest
+{
+protected:
+    void SetUp() override
+    {
+        DisplayTest::SetUp();
+        AddFontFile(tmp, "fonts/default.mvec", SampleFontPath());
+    }
+    void TearDown() override
+    {
+        AssetIndexReset();
+        DisplayTest::TearDown();
+    }
+    // Lays out and draws white text on black at (x, y).
+    std::unique_ptr<TTextLayout> DrawText(const char* text, int size, int width, int x, int y)
+    {
+        std::unique_ptr<TTextLayout> layout(
+            TTextLayout::Create(text, width, 600, 0, "fonts/default.mvec", size, TColor(1, 1, 1, 1)));
+        EXPECT_TRUE(renderer->BeginDraw(false));
+        EXPECT_TRUE(renderer->Begin2d());
+        renderer->FillRect(TRect(0, 0, 800, 600), TColor(0, 0, 0, 1));
+        DrawTextInRect(layout.get(), TRect(x, y, x + width, 600), 1.0f, 0, 1.0f, nullptr);
+        renderer->End2d();
+        renderer->EndDraw(false);
+        return layout;
+    }
+    // The box of pixels inside `area` whose channel (0 blue, 16 red) is lit; right <= left when none.
+    TRect Ink(const TRect& area, int channel = 0)
+    {
+        TRect ink(area.right, area.bottom, area.left, area.top);
+        for (int y = area.top; y < area.bottom; ++y) {
+            for (int x = area.left; x < area.right; ++x) {
+                if ((Back().GetArgb(x, y) >> channel & 0xFF) < 0x80)
+                    continue;
+                ink = TRect(std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x + 1), std::max(ink.bottom, y + 1));
+            }
+        }
+        return ink;
+    }
+
+    TestEngine engine;
+};
+
+// "HH" stands on the baseline and is as tall as the font's capitals at that size; twice the size
+// draws it twice as tall and wide.
+TEST_F(TextDrawTest, LineOfTextAtTwoSizes)
+{
+    TVectorFont* font = engine.GetFontCache().Get("fonts/default.mvec");
+    ASSERT_NE(font, nullptr);
+    const float capitals = font->GetAscent();  // 'W' and 'H' share the cap height
+    int widths[2] = {};
+    int i = 0;
+    for (int size : {16, 32}) {
+        const auto layout = DrawText("HH", size, 400, 20, 30);
+        const TTextLine& line = *layout->GetLines()[0];
+        const float scale = 0.8f * size / (font->GetAscent() + font->GetDescent());  // pixels per unit
+        const int baseline = 30 + line.baseline / 4;
+        const TRect ink = Ink(TRect(0, 0, 400, 200));
+        EXPECT_NEAR(ink.bottom, baseline, 1) << size;
+        EXPECT_NEAR(ink.bottom - ink.top, capitals * scale, 1.0f) << size;
+        EXPECT_NEAR(ink.left, 21, 1) << size;  // the first glyph's ink starts a pixel in
+        const int h = font->Find('H');
+        const float advance = font->GetAdvance(h) * scale;
+        const float inkWidth = advance + (font->GetXMax(h) - font->GetXMin(h)) * scale;
+        EXPECT_NEAR(ink.right - ink.left, inkWidth, 1.5f) << size;
+        // The first stem is solid at the larger size: its middle row has a fully lit pixel.
+        uint32_t stem = 0;
+        for (int x = ink.left; x < ink.left + 3; ++x)
+            stem = std::max(stem, Back().GetArgb(x, (ink.top + ink.bottom) / 2) & 0xFF);
+        if (size == 32) {
+            EXPECT_EQ(stem, 0xFFu);
+        }
+        widths[i++] = ink.right - ink.left;
+    }
+    EXPECT_NEAR(widths[1], 2 * widths[0], 2);
+}
+
+// A wrapped paragraph breaks between words, each line within the width, one line height apart.
+TEST_F(TextDrawTest, WrappedParagraphBreaksBetweenWords)
+{
+    const char* text = "The quick brown fox jumps over the lazy dog and runs home again.";
+    const auto layout = DrawText(text, 20, 180, 10, 10);
+    const auto& lines = layout->GetLines();
+    std::vector<std::string> words;
+    for (const auto& line : lines) {
+        const TTextRun& run = line->runs.front();
+        words.push_back(std::string(text + run.start, text + run.end + 1));
+    }
+    const std::vector<std::string> expected = {"The quick brown fox", "jumps over the lazy", "dog and runs home",
+                                               "again."};
+    EXPECT_EQ(words, expected);
+    int top = 10;
+    for (const auto& line : lines) {
+        EXPECT_EQ(line->height, 20);
+        const TRect ink = Ink(TRect(0, top, 800, top + line->height));
+        EXPECT_GE(ink.left, 10);
+        EXPECT_LE(ink.right, 10 + 180);
+        if (&line != &lines.back()) {
+            EXPECT_GT(ink.right - ink.left, 140);  // full lines: the next word did not fit
+        }
+        top += line->height;
+    }
+    const TRect below = Ink(TRect(0, top, 800, 600));
+    EXPECT_LE(below.right, below.left);  // nothing below the last line
+}
+
+TEST_F(TextDrawTest, DebugOverlayShowsItsText)
+{
+    renderer->ToggleDebugOverlay();
+    ASSERT_TRUE(renderer->BeginDraw(false));
+    renderer->EndDraw(false);
+    int red = 0;
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 300; ++x) {
+            const uint32_t p = Back().GetArgb(x, y);
+            red += (p >> 16 & 0xFF) > 0x80 && (p & 0xFFFF) == 0 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(red, 200);
+    // The second column of figures starts at the tab, 150 pixels in.
+    const TRect gap = Ink(TRect(140, 20, 150, 64), 16), column = Ink(TRect(150, 20, 300, 64), 16);
+    EXPECT_LE(gap.right, gap.left);
+    EXPECT_GT(column.right - column.left, 50);
+}
+
+}  // namespace
