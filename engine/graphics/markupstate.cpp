@@ -22,13 +22,12 @@ const char* const kTagNames[kTagCount] = {"br",    "/p",      "a",      "/a",   
 // Copies the tag at `position` up to its '>' into `out`: blanks outside quotes dropped, names
 // lower-cased, values after '=' and quoted text kept as written. The consumed length, or 0 when
 // the text ends before a '>'.
-int NormaliseTag(const TString& text, int position, char* out)
+int NormaliseTag(const char* text, int length, int position, char* out)
 {
-    const int length = text.Length();
     bool quoted = false, value = false;
     int kept = 0, at = position;
     while (at < length && kept < kTagBuffer) {
-        const char c = text.At(at++);
+        const char c = text[at++];
         if (c == '"' || c == '\'')
             quoted = !quoted;
         else if (c == '=')
@@ -111,13 +110,13 @@ void TMarkupState::Reset(const TextStyle& base)
     alignStack[0] = -1;
 }
 
-bool TMarkupState::ParseTag(const TString& text, int position, TTagResult& result)
+bool TMarkupState::ParseTag(const char* text, int length, int position, TTagResult& result)
 {
     result = TTagResult();
-    if (text.At(position) != '<')
+    if (position >= length || text[position] != '<')
         return false;
     char tag[kTagBuffer + 1];
-    result.length = NormaliseTag(text, position, tag);
+    result.length = NormaliseTag(text, length, position, tag);
     if (result.length == 0)
         return false;
     Apply(tag, result);
@@ -196,15 +195,15 @@ void TMarkupState::PopAlignment()
         --alignLevel;
 }
 
-uint32_t DecodeUtf8(const TString& text, int& index)
+uint32_t DecodeUtf8(const char* text, int length, int& index)
 {
-    const auto byte = [&text](int i) { return static_cast<uint32_t>(static_cast<unsigned char>(text.At(i))); };
+    const auto byte = [text](int i) { return static_cast<uint32_t>(static_cast<unsigned char>(text[i])); };
     const uint32_t lead = byte(index);
     if (lead < 0xC0)
         return lead;
     const int extra = lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
-    if (index + extra >= text.Length()) {
-        index = text.Length() - 1;
+    if (index + extra >= length) {
+        index = length - 1;
         return 0;
     }
     uint32_t code = lead & (0x3Fu >> extra);
@@ -216,10 +215,12 @@ uint32_t DecodeUtf8(const TString& text, int& index)
 
 TString EscapeMarkup(const TString& text)
 {
+    const char* chars = text.CStr();
+    const int length = text.Length();
     TString out;
-    out.Reserve(text.Length());
-    for (int i = 0; i < text.Length(); ++i) {
-        const char c = text.At(i);
+    out.Reserve(length);
+    for (int i = 0; i < length; ++i) {
+        const char c = chars[i];
         if (c == '<' || c == '\\')
             out += '\\';
         out += c;

@@ -32,7 +32,11 @@ public:
 
     void Reset(const TextStyle& base);
     // Tries a tag at `position`; false when no tag starts there (the '<' is then a character).
-    bool ParseTag(const TString& text, int position, TTagResult& result);
+    bool ParseTag(const char* text, int length, int position, TTagResult& result);
+    bool ParseTag(const TString& text, int position, TTagResult& result)
+    {
+        return ParseTag(text.CStr(), text.Length(), position, result);
+    }
     const TextStyle& GetStyle() const { return styles[styleLevel]; }
     int GetAlignment() const { return alignStack[alignLevel]; }
 
@@ -60,7 +64,8 @@ private:
 
 // The code point at `index` (left on the sequence's last byte). A sequence cut short by the end
 // of the text gives 0 with the index on the text's last byte: the text ends there.
-uint32_t DecodeUtf8(const TString& text, int& index);
+uint32_t DecodeUtf8(const char* text, int length, int& index);
+inline uint32_t DecodeUtf8(const TString& text, int& index) { return DecodeUtf8(text.CStr(), text.Length(), index); }
 
 // Outside text (a player's name, typed text) made literal for markup: it can open no tag.
 TString EscapeMarkup(const TString& text);

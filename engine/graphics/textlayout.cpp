@@ -88,6 +88,7 @@ TTextLayout* TTextLayout::Create(const TString& text, int width, int height, int
     layout->width = width;
     layout->height = height;
     layout->text = text;
+    layout->textLength = text.Length();
     layout->Layout();
     return layout;
 }
@@ -99,6 +100,7 @@ void TTextLayout::SetText(const TString& value)
     if (value == text)
         return;
     text = value;
+    textLength = text.Length();
     Layout();
 }
 
@@ -173,7 +175,7 @@ void TTextLayout::Layout()
     useFallback = false;
     totalHeight = 0;
     int position = 0;
-    while (position < text.Length()) {
+    while (position < textLength) {
         TLineBuilder b;
         b.fallback = fallback;
         b.position = b.breakPos = position;
@@ -217,7 +219,7 @@ struct TGlyphPlacer
 
 void TTextLayout::LayOutLine(TLineBuilder& b)
 {
-    while (b.position < text.Length() && !b.done) {
+    while (b.position < textLength && !b.done) {
         TTextRun run(markup, b.position, useFallback ? b.fallback : nullptr);
         int items = 0;
         run.x0 = Nearest(b.penX) / 4;
@@ -243,14 +245,14 @@ void TTextLayout::LayOutLine(TLineBuilder& b)
 
 bool TTextLayout::ReadTag(TLineBuilder& b, TTextRun& run, float italicAdvance, int& items)
 {
-    if (text.At(b.position) != '<')
+    if (text.CStr()[b.position] != '<')
         return false;
     if (b.xAtBreak != 0 && !b.markupSaved) {
         b.markupAtBreak = markup;
         b.markupSaved = true;
     }
     TTagResult tag;
-    if (!markup.ParseTag(text, b.position, tag))
+    if (!markup.ParseTag(text.CStr(), textLength, b.position, tag))
         return false;
     if (tag.cursor) {
         b.penX -= italicAdvance;
@@ -278,13 +280,13 @@ bool TTextLayout::ReadTag(TLineBuilder& b, TTextRun& run, float italicAdvance, i
 void TTextLayout::ReadCharacter(TLineBuilder& b, TTextRun& run, int& runLast, int& items)
 {
     const int charStart = b.position;
-    if (text.At(b.position) == '\\' && b.position + 1 < text.Length())
+    if (text.CStr()[b.position] == '\\' && b.position + 1 < textLength)
         ++b.position;
-    const uint32_t code = DecodeUtf8(text, b.position);
+    const uint32_t code = DecodeUtf8(text.CStr(), textLength, b.position);
     const int before = runLast >= 0 ? runLast : run.start - 1;
     if (code == 0 || code == '\n') {  // 0: the text ends (a sequence cut short, or a terminator)
         run.end = before;
-        b.position = code == 0 ? text.Length() : b.position + 1;
+        b.position = code == 0 ? textLength : b.position + 1;
         b.done = true;
         return;
     }
@@ -309,7 +311,7 @@ void TTextLayout::ReadCharacter(TLineBuilder& b, TTextRun& run, int& runLast, in
     }
     b.hasChar = true;
     b.lastCharStart = runLast = charStart;
-    if (b.position + 1 >= text.Length())
+    if (b.position + 1 >= textLength)
         run.end = charStart;
     ++b.position;
 }
@@ -540,10 +542,10 @@ void TTextLayout::DrawRun(const TTextLine& line, const TTextRun& run, TDrawState
 void TTextLayout::DrawGlyphs(const TTextRun& run, TDrawState& d, float& sum) const
 {
     TQxMiniVecDraw& draw = *d.draw;
-    for (int i = run.start; i <= run.end && i < text.Length(); ++i) {
-        if (text.At(i) == '\\' && i + 1 < text.Length())
+    for (int i = run.start; i <= run.end && i < textLength; ++i) {
+        if (text.CStr()[i] == '\\' && i + 1 < textLength)
             ++i;
-        const int glyph = run.font->Find(DecodeUtf8(text, i));
+        const int glyph = run.font->Find(DecodeUtf8(text.CStr(), textLength, i));
         if (glyph < 0)
             continue;
         draw.scaleX = d.effectiveScale * run.scale;

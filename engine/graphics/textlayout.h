@@ -98,6 +98,7 @@ private:
     void DrawGlyphs(const TTextRun& run, TDrawState& d, float& sum) const;
 
     TString text;
+    int textLength = 0;  // kept: the string measures itself on every call
     TMarkupState markup;
     int anchorY = 0;
     int totalHeight = 0;
