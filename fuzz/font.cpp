@@ -6,25 +6,9 @@
 #include <memory>
 
 #include "engine/base/color.h"
-#include "engine/graphics/devicetexture.h"
 #include "engine/graphics/qxminivecdraw.h"
 #include "engine/graphics/vectorfont.h"
-#include "engine/os/gfx/surface.h"
-
-namespace {
-
-class FuzzTexture : public TDeviceTexture
-{
-public:
-    gfx::Surface* GetDeviceSurface() const override { return mSurface.get(); }
-    bool IsSimple() const override { return false; }
-    bool HasAlpha() const override { return true; }
-
-private:
-    std::unique_ptr<gfx::Surface> mSurface = std::make_unique<gfx::Surface>(128, 64, gfx::Format::A8R8G8B8, false);
-};
-
-}  // namespace
+#include "fuzz/fuzztexture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -36,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!font.IsValid())
         return 0;
     static TQxMiniVecDraw draw(1 << 16);
-    const auto texture = std::make_shared<FuzzTexture>();
+    const auto texture = std::make_shared<FuzzTexture>(128, 64);
     draw.SetStyleColour(1, TColor(1, 1, 1, 1), 1);
     draw.Begin(32, 48, texture);
     for (int glyph = 0; glyph < font.GetCount() && glyph < 64; ++glyph) {

@@ -7,26 +7,14 @@
 
 #include "engine/base/color.h"
 #include "engine/base/math.h"
-#include "engine/graphics/devicetexture.h"
 #include "engine/graphics/textlayout.h"
-#include "engine/os/gfx/surface.h"
 #include "engine/platform/platform.h"
+#include "fuzz/fuzztexture.h"
 
 namespace {
 
 struct FuzzEngine : TPlatform
 {
-};
-
-class FuzzTexture : public TDeviceTexture
-{
-public:
-    gfx::Surface* GetDeviceSurface() const override { return mSurface.get(); }
-    bool IsSimple() const override { return false; }
-    bool HasAlpha() const override { return true; }
-
-private:
-    std::unique_ptr<gfx::Surface> mSurface = std::make_unique<gfx::Surface>(256, 128, gfx::Format::A8R8G8B8, false);
 };
 
 }  // namespace
@@ -46,6 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     layout->GetScrollLimit(1.0f, 2);
     const TVec2 point(static_cast<float>(width / 2), 6);
     layout->UpdateHoverLink(&point, 0);
-    layout->Draw(TVec2(4, 4), 128, 1.0f, 0, 1.0f, std::make_shared<FuzzTexture>());
+    layout->Draw(TVec2(4, 4), 128, 1.0f, 0, 1.0f, std::make_shared<FuzzTexture>(256, 128));
     return 0;
 }

@@ -7,6 +7,8 @@
 namespace {
 
 constexpr int kTagBuffer = 128;
+// Numbers in tags stop growing here: far beyond any size or position, and safe to scale.
+constexpr int kNumberLimit = 1000000;
 
 // The tags in the order they are matched, each by prefix of the normalised tag's name.
 enum TTag
@@ -73,7 +75,7 @@ int NumberAttribute(const char* tag, const char* name, int fallback)
         return fallback;
     int n = 0;
     for (const char* p = value.CStr(); *p >= '0' && *p <= '9'; ++p)
-        n = n * 10 + (*p - '0');
+        n = n < kNumberLimit ? n * 10 + (*p - '0') : n;
     return n;
 }
 

@@ -21,6 +21,10 @@ constexpr int kColumnBase = 1600;
 constexpr int kLayers = 4;
 constexpr int kStrokeLayer[2] = {0, 1};
 constexpr int kCurveSteps = 8;
+// Origins are held within this many pixels so that quarter pixels stay integers.
+constexpr float kPositionLimit = 1e8f;
+// Sub-scan-lines beyond the coverage window's height are not scanned.
+constexpr int kRowLimit = kColumnBase * 4;
 
 int FloorDiv4(int v) { return v >= 0 ? v / 4 : -((3 - v) / 4); }
 
@@ -132,7 +136,11 @@ struct TQxMiniVecDraw::Raster
             std::swap(y0, y1);
             dir = -1;
         }
-        const int rowStart = static_cast<int>(std::ceil(y0 - 0.5f)), rowEnd = static_cast<int>(std::ceil(y1 - 0.5f));
+        if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1))
+            return;
+        const float limit = static_cast<float>(kRowLimit + 1);
+        const int rowStart = static_cast<int>(std::clamp(std::ceil(y0 - 0.5f), -limit, limit));
+        const int rowEnd = static_cast<int>(std::clamp(std::ceil(y1 - 0.5f), -limit, limit));
         if (rowStart >= rowEnd)
             return;
         const float slope = (x1 - x0) / (y1 - y0);
@@ -143,10 +151,11 @@ struct TQxMiniVecDraw::Raster
     // A sub-scan-line stretch [xa, xb) in quarter pixels adds one sixteenth per sub-sample.
     void AddSpan(int layer, float xa, float xb)
     {
-        int s0 = static_cast<int>(std::ceil(xa - 0.5f)) + kColumnBase * 4;
-        int s1 = static_cast<int>(std::ceil(xb - 0.5f)) + kColumnBase * 4;
-        s0 = std::clamp(s0, 0, kColumns * 4);
-        s1 = std::clamp(s1, 0, kColumns * 4);
+        if (!(xa < xb))
+            return;
+        const float limit = kColumns * 4;
+        const int s0 = static_cast<int>(std::clamp(std::ceil(xa - 0.5f) + kColumnBase * 4, 0.0f, limit));
+        const int s1 = static_cast<int>(std::clamp(std::ceil(xb - 0.5f) + kColumnBase * 4, 0.0f, limit));
         if (s1 <= s0)
             return;
         int16_t* row = coverage[layer];
@@ -184,6 +193,8 @@ void TQxMiniVecDraw::SetStyleColour(int style, const TColor& colour, float alpha
 
 bool TQxMiniVecDraw::Begin(float x, float y, const TTexturePtr& target)
 {
+    x = std::clamp(x, -kPositionLimit, kPositionLimit);
+    y = std::clamp(y, -kPositionLimit, kPositionLimit);
     mOriginX = static_cast<int>(x);
     mOriginY = static_cast<int>(y);
     mPhaseX = static_cast<int>(x * 4) % 4;
@@ -331,6 +342,8 @@ void TQxMiniVecDraw::Scan()
     int first = r.edges[r.order.front()].rowStart, last = first;
     for (const Raster::Edge& e : r.edges)
         last = std::max(last, e.rowEnd);
+    first = std::max(first, -kRowLimit);
+    last = std::min(last, kRowLimit);
     r.active.clear();
     size_t next = 0;
     for (int row = first; row < last; ++row) {
@@ -348,8 +361,10 @@ void TQxMiniVecDraw::StepActiveEdges(int row, size_t& next)
     r.active.erase(std::remove_if(r.active.begin(), r.active.end(), finished), r.active.end());
     for (int e : r.active)
         r.edges[e].x += r.edges[e].slope;
-    for (; next < r.order.size() && r.edges[r.order[next]].rowStart == row; ++next) {
+    for (; next < r.order.size() && r.edges[r.order[next]].rowStart <= row; ++next) {
         Raster::Edge& e = r.edges[r.order[next]];
+        if (e.rowEnd <= row)
+            continue;
         e.x = e.x0 + (static_cast<float>(row) + 0.5f - e.y0) * e.slope;
         r.active.push_back(r.order[next]);
     }
@@ -371,7 +386,7 @@ void TQxMiniVecDraw::CoverRow()
     for (int index : r.active) {
         const Raster::Edge& e = r.edges[index];
         int top = fills[3] ? 3 : fills[2] ? 2 : winding[1] ? 1 : winding[0] ? 0 : -1;
-        if (top >= 0 && e.x > previous)
+        if (top >= 0)
             r.AddSpan(top, previous, e.x);
         if (e.layer >= 0) {
             winding[e.layer] += e.dir;

@@ -15,8 +15,17 @@
 
 namespace {
 
+// Positions beyond any screen are held here so that they stay integers.
+constexpr float kPositionLimit = 1e9f;
+
 // Halves round away from zero.
-int Nearest(float v) { return static_cast<int>(v >= 0 ? v + 0.5f : v - 0.5f); }
+int Nearest(float v)
+{
+    v = std::clamp(v, -kPositionLimit, kPositionLimit);
+    return static_cast<int>(v >= 0 ? v + 0.5f : v - 0.5f);
+}
+
+int Truncate(float v) { return static_cast<int>(std::clamp(v, -kPositionLimit, kPositionLimit)); }
 
 TFontCache* Fonts()
 {
@@ -527,7 +536,7 @@ void TTextLayout::DrawRun(const TTextLine& line, const TTextRun& run, TDrawState
         draw.scaleX = 1;
         draw.scaleY = run.scale * d.effectiveScale;
         const TRectPath bar(0, -Nearest(run.font->GetAscent()), 3, Nearest(run.font->GetDescent()));
-        draw.DrawPath(bar.bytes, Nearest(d.penX), static_cast<int>(d.penY));
+        draw.DrawPath(bar.bytes, Nearest(d.penX), Truncate(d.penY));
     }
     if (run.underline) {
         draw.italic = false;
@@ -535,7 +544,7 @@ void TTextLayout::DrawRun(const TTextLine& line, const TTextRun& run, TDrawState
         draw.scaleX = run.scale * d.effectiveScale * sum;
         draw.scaleY = 1;
         const TRectPath bar(0, 8, 1, 11);
-        draw.DrawPath(bar.bytes, Nearest(startX), static_cast<int>(startY));
+        draw.DrawPath(bar.bytes, Nearest(startX), Truncate(startY));
     }
 }
 
@@ -550,7 +559,7 @@ void TTextLayout::DrawGlyphs(const TTextRun& run, TDrawState& d, float& sum) con
             continue;
         draw.scaleX = d.effectiveScale * run.scale;
         draw.scaleY = run.font->GetFitFactor(glyph) * draw.scaleX;
-        draw.DrawPath(run.font->GetOutline(glyph), Nearest(d.penX), static_cast<int>(d.penY));
+        draw.DrawPath(run.font->GetOutline(glyph), Nearest(d.penX), Truncate(d.penY));
         const float advance = run.font->GetAdvance(glyph) * run.scale * d.effectiveScale;
         d.penX += cosAngle * advance;
         d.penY += sinAngle * advance;

@@ -116,6 +116,15 @@ TEST_F(TextDrawTest, WrappedParagraphBreaksBetweenWords)
     EXPECT_LE(below.right, below.left);  // nothing below the last line
 }
 
+// Sizes far beyond the screen neither overflow nor scan rows far outside the window.
+TEST_F(TextDrawTest, HugeSizesStayBounded)
+{
+    const auto layout = DrawText("<font size=\"99999999999\">H</font>A", 20, 400, 0, 0);
+    const auto& runs = layout->GetLines()[0]->runs;
+    EXPECT_EQ(runs[1].size, 9999999);
+    EXPECT_EQ(Back().GetArgb(0, 0) & 0xFF, 0u);  // its top margin alone reaches below the screen
+}
+
 TEST_F(TextDrawTest, DebugOverlayShowsItsText)
 {
     renderer->ToggleDebugOverlay();
