@@ -37,12 +37,12 @@ protected:
         return layout;
     }
     // The box of pixels inside `area` whose channel (0 blue, 16 red) is lit; right <= left when none.
-    TRect Ink(const TRect& area, int channel = 0)
+    TRect Ink(const TRect& area, int channel = 0, uint32_t threshold = 0x80)
     {
         TRect ink(area.right, area.bottom, area.left, area.top);
         for (int y = area.top; y < area.bottom; ++y) {
             for (int x = area.left; x < area.right; ++x) {
-                if ((Back().GetArgb(x, y) >> channel & 0xFF) < 0x80)
+                if ((Back().GetArgb(x, y) >> channel & 0xFF) < threshold)
                     continue;
                 ink = TRect(std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x + 1), std::max(ink.bottom, y + 1));
             }
@@ -114,6 +114,70 @@ TEST_F(TextDrawTest, WrappedParagraphBreaksBetweenWords)
     }
     const TRect below = Ink(TRect(0, top, 800, 600));
     EXPECT_LE(below.right, below.left);  // nothing below the last line
+}
+
+// Each style leaves its mark beside plain "HH" at the same place: underline below the baseline,
+// bold wider stems, outline its own colour around the glyphs, italic a top leaning right, the
+// cursor a bar after the text.
+TEST_F(TextDrawTest, StylesChangeWhatIsDrawn)
+{
+    const auto plainLayout = DrawText("HH", 32, 400, 20, 30);
+    const TRect plain = Ink(TRect(0, 0, 400, 200));
+    const int baseline = 30 + plainLayout->GetLines()[0]->baseline / 4;
+    const int middle = (plain.top + plain.bottom) / 2;
+    auto litInRow = [this](int y, int from, int to) {
+        int lit = 0;
+        for (int x = from; x < to; ++x)
+            lit += (Back().GetArgb(x, y) & 0xFF) >= 0x80 ? 1 : 0;
+        return lit;
+    };
+    auto inkInRow = [this](int y) {
+        int sum = 0;
+        for (int x = 0; x < 400; ++x)
+            sum += static_cast<int>(Back().GetArgb(x, y) & 0xFF);
+        return sum;
+    };
+    const int stems = (plain.top + middle) / 2, plainStems = inkInRow(stems);
+    EXPECT_EQ(litInRow(baseline + 2, plain.left, plain.right), 0);
+
+    DrawText("<u>HH</u>", 32, 400, 20, 30);
+    EXPECT_GT(litInRow(baseline + 2, plain.left, plain.right), (plain.right - plain.left) * 3 / 4);
+
+    DrawText("<b>HH</b>", 32, 400, 20, 30);
+    EXPECT_GT(inkInRow(stems), plainStems + 2 * 255);  // four stems, each 0.4 pixels thicker a side
+
+    DrawText("<outline color=\"#ff0000\" size=\"2\">HH</outline>", 32, 400, 20, 30);
+    // The line moves right by the outline's width; the outline fills the place the ink began.
+    EXPECT_EQ(Back().GetArgb(plain.left + 1, stems), 0xFFFF0000u);
+
+    DrawText("<i>HH</i>", 32, 400, 20, 30);
+    const TRect top = Ink(TRect(0, plain.top, 400, plain.top + 2)), bottom = Ink(TRect(0, plain.bottom - 2, 400, plain.bottom));
+    EXPECT_GT(top.left, bottom.left + 3);
+
+    DrawText("HH<cursor>", 32, 400, 20, 30);
+    const TRect bar = Ink(TRect(plain.right + 1, 0, 400, 200), 0, 0x30);
+    EXPECT_GT(bar.bottom - bar.top, plain.bottom - plain.top);
+    EXPECT_LE(bar.right - bar.left, 2);  // three quarters of a pixel wide
+}
+
+// A negative scale draws nothing; a line whose bottom lies below the clip height is left out.
+TEST_F(TextDrawTest, ClipHeightAndNegativeScale)
+{
+    std::unique_ptr<TTextLayout> layout(
+        TTextLayout::Create("H<br>H", 400, 600, 0, "fonts/default.mvec", 32, TColor(1, 1, 1, 1)));
+    const float scales[] = {1.0f, -1.0f};
+    const int lines[] = {1, 0};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(renderer->BeginDraw(false));
+        ASSERT_TRUE(renderer->Begin2d());
+        renderer->FillRect(TRect(0, 0, 800, 600), TColor(0, 0, 0, 1));
+        DrawTextInRect(layout.get(), TRect(0, 0, 400, 40), scales[i], 0, 1.0f, nullptr);
+        renderer->End2d();
+        renderer->EndDraw(false);
+        const TRect first = Ink(TRect(0, 0, 400, 32)), second = Ink(TRect(0, 32, 400, 200));
+        EXPECT_EQ(first.right > first.left ? 1 : 0, lines[i]) << scales[i];
+        EXPECT_LE(second.right, second.left) << scales[i];
+    }
 }
 
 // Sizes far beyond the screen neither overflow nor scan rows far outside the window.
