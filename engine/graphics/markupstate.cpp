@@ -8,7 +8,7 @@ namespace {
 
 constexpr int kTagBuffer = 128;
 // Numbers in tags stop growing here: far beyond any size or position, and safe to scale.
-constexpr int kNumberLimit = 1000000;
+constexpr int kNumberLimit = 10000;
 
 // The tags in the order they are matched, each by prefix of the normalised tag's name.
 enum TTag

@@ -185,7 +185,7 @@ TEST_F(TextDrawTest, HugeSizesStayBounded)
 {
     const auto layout = DrawText("<font size=\"99999999999\">H</font>A", 20, 400, 0, 0);
     const auto& runs = layout->GetLines()[0]->runs;
-    EXPECT_EQ(runs[1].size, 9999999);
+    EXPECT_EQ(runs[1].size, 99999);  // numbers in tags stop growing at five digits
     EXPECT_EQ(Back().GetArgb(0, 0) & 0xFF, 0u);  // its top margin alone reaches below the screen
 }
 
