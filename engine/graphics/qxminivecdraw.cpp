@@ -495,10 +495,11 @@ void TQxMiniVecDraw::Flush()
     if (bound)
         renderer->SetTexture(nullptr);
     renderer->SetBlendMode(kBlendAlpha);
-    {
-        const bool open = renderer->IsIn2d() || renderer->IsIn3d();
+    if (renderer->IsIn2d() || renderer->IsIn3d()) {
+        renderer->DrawVertices(kPrimitiveLineList, TVertexArray(mVertices.data(), mVertexCount));
+    } else {
         TBegin2dScope scope;
-        if (open || scope.Began())
+        if (scope.Began())
             renderer->DrawVertices(kPrimitiveLineList, TVertexArray(mVertices.data(), mVertexCount));
     }
     if (bound)

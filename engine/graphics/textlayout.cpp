@@ -206,23 +206,19 @@ void TTextLayout::Layout()
 namespace {
 
 // The pen moves by the advance, or by the ink's right edge when that reaches further (the rest
-// comes back before the next glyph); the line's first glyph is shifted so its ink starts one
-// pixel in.
-struct TGlyphPlacer
+// comes back before the next glyph).
+void PlaceGlyph(float& penX, float& pending, const TVectorFont& font, int glyph, float scale)
 {
-    static void Place(float& penX, float& pending, const TVectorFont& font, int glyph, float scale)
-    {
-        penX += pending;
-        const float advance = font.GetAdvance(glyph), right = font.GetXMax(glyph);
-        if (advance < right) {
-            penX += right * scale;
-            pending = (advance - right) * scale;
-        } else {
-            penX += advance * scale;
-            pending = 0;
-        }
+    penX += pending;
+    const float advance = font.GetAdvance(glyph), right = font.GetXMax(glyph);
+    if (advance < right) {
+        penX += right * scale;
+        pending = (advance - right) * scale;
+    } else {
+        penX += advance * scale;
+        pending = 0;
     }
-};
+}
 
 }  // namespace
 
@@ -345,8 +341,8 @@ bool TTextLayout::PlaceCharacter(TLineBuilder& b, TTextRun& run, uint32_t code)
         }
         return true;  // missing everywhere: skipped
     }
-    TGlyphPlacer::Place(b.penX, b.pending, *run.font, glyph, run.scale);
-    if (b.firstGlyph) {
+    PlaceGlyph(b.penX, b.pending, *run.font, glyph, run.scale);
+    if (b.firstGlyph) {  // shifted so that the line's ink starts one pixel in
         b.firstAdjust = 4 - run.font->GetXMin(glyph) * run.scale;
         b.penX += b.firstAdjust;
         b.firstOutline = run.outlineSize;

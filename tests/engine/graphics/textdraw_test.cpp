@@ -202,6 +202,7 @@ TEST_F(TextDrawTest, DebugOverlayShowsItsText)
         }
     }
     EXPECT_GT(red, 200);
+    EXPECT_FALSE(Logged("Begin2d called"));  // text drawn inside the overlay's 2-D block uses it
     // The second column of figures starts at the tab, 150 pixels in.
     const TRect gap = Ink(TRect(140, 20, 150, 64), 16), column = Ink(TRect(150, 20, 300, 64), 16);
     EXPECT_LE(gap.right, gap.left);
