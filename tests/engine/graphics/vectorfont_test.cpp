@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -102,6 +103,17 @@ TEST(VectorFont, SampleFontFromDejaVuLoads)
     EXPECT_NEAR(font->GetAscent(), 0.729f * 32, 0.1f);
     EXPECT_GT(font->GetDescent(), 4.0f);
     EXPECT_LT(font->GetDescent(), 10.0f);
+}
+
+// The checked-in sample font is what tools/mvecfont makes from Debian's DejaVu Sans today.
+TEST(VectorFont, SampleFontIsWhatTheToolMakes)
+{
+    ostrand::test::TempDir tmp;
+    const std::string out = tmp / "default.mvec";
+    const std::string command = std::string(OSTRAND_BIN_DIR) +
+                                "/mvecfont --ranges 32-126,160-255 /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf " + out;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(ostrand::test::ReadFileText(out), ostrand::test::ReadFileText(SampleFontPath()));
 }
 
 class FontCacheTest : public ::testing::Test
