@@ -127,7 +127,7 @@ bool ReadGlyph(FT_Face face, uint32_t code, Glyph& glyph)
     return true;
 }
 
-void Put(std::vector<uint8_t>& out, uint32_t value, int bytes)
+void Put(std::vector<uint8_t>& out, uint64_t value, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
         out.push_back(static_cast<uint8_t>(value >> (8 * i)));
