@@ -1,6 +1,7 @@
 #include "engine/platform/platform.h"
 
 #include "engine/os/time.h"
+#include "engine/platform/platformwin32.h"
 
 namespace {
 
@@ -30,4 +31,26 @@ uint32_t TPlatform::GetTimer()
 TPlatform* GetPlatform()
 {
     return gPlatform;
+}
+
+TTaskList* TPlatform::GetTaskList()
+{
+    return mPlatformWin32 ? &mPlatformWin32->GetTaskList() : nullptr;
+}
+
+void TPlatform::AddTask(TTask* task)
+{
+    if (TTaskList* list = GetTaskList())
+        list->Add(task);
+}
+
+bool TPlatform::RemoveTask(TTask* task)
+{
+    TTaskList* list = GetTaskList();
+    return list && list->Remove(task);
+}
+
+uint32_t TPlatform::GetRandom()
+{
+    return mPlatformWin32 ? mPlatformWin32->GetRandom().Next() : 0;
 }
