@@ -49,7 +49,7 @@ void TAnimatedSprite::SetUpScript()
     ResetThread();
     mScript = std::make_shared<TAnimationScript>(this);
     if (mAnimation)
-        mScript->DoString(mAnimation->GetScript());
+        mScript->DoString(mAnimation->GetScript(), mAnimation->GetAnimation().fileName);
 }
 
 // A coroutine the task list is running, or that is being resumed, cannot go now: it ends itself

@@ -45,6 +45,8 @@ public:
     int GetCurrentFrame() const { return mCurrentFrame; }
     int GetFrameCount() const;
     const std::shared_ptr<TAnimatedTexture>& GetAnimatedTexture() const { return mAnimation; }
+    // Null before the first Play and after Die.
+    TAnimationScript* GetScriptState() const { return mScript.get(); }
 
 protected:
     explicit TAnimatedSprite(int layer) : TSprite(layer) {}

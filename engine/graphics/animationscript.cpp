@@ -1,5 +1,9 @@
 #include "engine/graphics/animationscript.h"
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <map>
 #include <string>
 
 #include "engine/graphics/animatedsprite.h"
@@ -12,21 +16,23 @@
 
 namespace {
 
-// The animation verbs every animated sprite's script starts with. Frame numbers are 1-based
-// here; SetCurrentFrame takes 0-based indices.
-const char kAnimationLibrary[] = R"lua(
+// The animation verbs every animated sprite's script starts with, in parts that a state loads
+// the first time its script names one of their globals: an animation uses two or three verbs, and
+// a state holding them all would weigh half as much again. Frame numbers are 1-based here;
+// SetCurrentFrame takes 0-based indices.
+struct LibraryPart
+{
+    const char* names;  // the globals the part defines, each between spaces
+    const char* source;
+};
+
+const LibraryPart kLibrary[] = {
+    {" delay showFrame frames ", R"lua(
 local frameDelay = 16
-alpha = 1
-alphadelta = 0
-alphacount = 0
-
+-- Held here, not looked up among the globals at every frame of every sprite.
+local SetCurrentFrame, WaitLuaNextFrame = SetCurrentFrame, WaitLuaNextFrame
 function delay(ms) frameDelay = ms end
-function pause(ms) WaitLuaNextFrame(ms) end
 function showFrame() WaitLuaNextFrame(frameDelay) end
-function fadeout(n) alphadelta = -alpha / n; alphacount = n end
-function fadein(n) alphadelta = (1 - alpha) / n; alphacount = n end
-function setAlpha(a) alpha = a; SetAlpha(a) end
-
 -- A fade moves one step a frame.
 function frames(t)
   for i = 1, table.getn(t) do
@@ -39,28 +45,41 @@ function frames(t)
     SetCurrentFrame(t[i] - 1)
     WaitLuaNextFrame(frameDelay)
   end
-end
-
-function loop(n, t)
-  for i = 1, n do frames(t) end
-end
-
--- Loads another animation into the sprite and runs one of its functions (DoAnim by default).
+end)lua"},
+    {" alpha alphadelta alphacount ", "alpha = 1; alphadelta = 0; alphacount = 0"},
+    {" loop ", "function loop(n, t) for i = 1, n do frames(t) end end"},
+    {" pause ", "function pause(ms) WaitLuaNextFrame(ms) end"},
+    {" fadeout fadein setAlpha ", R"lua(
+function fadeout(n) alphadelta = -alpha / n; alphacount = n end
+function fadein(n) alphadelta = (1 - alpha) / n; alphacount = n end
+function setAlpha(a) alpha = a; SetAlpha(a) end)lua"},
+    // Loads another animation into the sprite and runs one of its functions (DoAnim by default).
+    {" run ", R"lua(
 function run(t)
   local anim = t.anim or "DoAnim"
   if Load(t[1], t.image or "", t.mask or "") then
     local f = loadstring(GetScript() .. "; " .. anim .. "()")
     if f then f() end
   end
-end
-
+end)lua"},
+    {" die halt stop isPlaying endReferences random ", R"lua(
 function die() Die() end
 function halt() Pause(true, -1) end
+function stop(d) Pause(true, d or -1) end
 function isPlaying(d) return IsPlaying(d or -1) end
 function endReferences() end
-function stop(d) Pause(true, d or -1) end
-function random(a, b) return Random(a, b) end
-)lua";
+function random(a, b) return Random(a, b) end)lua"},
+};
+
+// The part defining a global, or null.
+const LibraryPart* FindPart(const char* name)
+{
+    const std::string word = std::string(" ") + name + " ";
+    for (const LibraryPart& part : kLibrary)
+        if (std::strstr(part.names, word.c_str()))
+            return &part;
+    return nullptr;
+}
 
 int Writer(lua_State*, const void* p, size_t size, void* out)
 {
@@ -68,18 +87,19 @@ int Writer(lua_State*, const void* p, size_t size, void* out)
     return 0;
 }
 
-// The library compiled once: every sprite's state loads the compiled chunk, not the source.
-const std::string& LibraryChunk()
+// Each part compiled once for every state that loads it.
+const std::string& CompiledPart(const LibraryPart& part)
 {
-    static const std::string chunk = [] {
-        std::string compiled;
+    static std::map<const LibraryPart*, std::string> compiled;
+    std::string& chunk = compiled[&part];
+    if (chunk.empty()) {
         lua_State* L = lua_open();
-        if (luaL_loadbuffer(L, kAnimationLibrary, sizeof kAnimationLibrary - 1, "ganimationscript") != 0 ||
-            lua_dump(L, Writer, &compiled) != 0)
-            compiled.assign(kAnimationLibrary, sizeof kAnimationLibrary - 1);
+        if (luaL_loadbuffer(L, part.source, std::strlen(part.source), "ganimationscript") == 0)
+            lua_dump(L, Writer, &chunk);
         lua_close(L);
-        return compiled;
-    }();
+        if (chunk.empty())
+            chunk = part.source;
+    }
     return chunk;
 }
 
@@ -193,6 +213,32 @@ constexpr luaL_reg kFunctions[] = {
     {"SetAlpha", SetAlpha}, {"SetLayer", SetLayer}, {"RemoveSprite", RemoveSprite}, {"Random", Random},
 };
 
+// A global the script names for the first time: one of the sprite's functions or a part of the
+// library, made now and kept among the globals (the table indexed, argument 1).
+int LazyGlobal(lua_State* L)
+{
+    const char* name = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : nullptr;
+    if (!name)
+        return 0;
+    const luaL_reg* function = std::find_if(std::begin(kFunctions), std::end(kFunctions),
+                                            [&](const luaL_reg& f) { return std::strcmp(f.name, name) == 0; });
+    if (function != std::end(kFunctions)) {
+        lua_pushvalue(L, 2);
+        lua_pushvalue(L, lua_upvalueindex(1));
+        lua_pushcclosure(L, function->func, 1);
+        lua_rawset(L, 1);
+    } else if (const LibraryPart* part = FindPart(name)) {
+        const std::string& chunk = CompiledPart(*part);
+        luaL_loadbuffer(L, chunk.data(), chunk.size(), "ganimationscript");
+        lua_call(L, 0, 0);
+    } else {
+        return 0;
+    }
+    lua_pushvalue(L, 2);
+    lua_rawget(L, 1);
+    return 1;
+}
+
 // Logs a failed chunk or call with the error text on the stack, which it pops.
 void LogError(lua_State* L, const char* stage, const TString& text)
 {
@@ -207,31 +253,26 @@ void LogError(lua_State* L, const char* stage, const TString& text)
 
 TAnimationScript::TAnimationScript(TAnimatedSprite* sprite) : mState(lua_open()), mSprite(sprite)
 {
+    lua_State* L = mState;
     for (lua_CFunction open : {luaopen_base, luaopen_string, luaopen_table}) {
-        open(mState);
-        lua_settop(mState, 0);
+        open(L);
+        lua_settop(L, 0);
     }
-    const std::string& chunk = LibraryChunk();
-    if (luaL_loadbuffer(mState, chunk.data(), chunk.size(), "ganimationscript") != 0 || lua_pcall(mState, 0, 0, 0) != 0)
-        LogError(mState, "running", "ganimationscript");
-    RegisterFunctions();
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    lua_newtable(L);
+    lua_pushstring(L, "__index");
+    lua_pushlightuserdata(L, this);
+    lua_pushcclosure(L, LazyGlobal, 1);
+    lua_settable(L, -3);
+    lua_setmetatable(L, -2);
+    lua_pop(L, 1);
 }
 
 TAnimationScript::~TAnimationScript() { lua_close(mState); }
 
-void TAnimationScript::RegisterFunctions()
+bool TAnimationScript::DoString(const TString& text, const TString& chunkName)
 {
-    for (const luaL_reg& function : kFunctions) {
-        lua_pushstring(mState, function.name);
-        lua_pushlightuserdata(mState, this);
-        lua_pushcclosure(mState, function.func, 1);
-        lua_settable(mState, LUA_GLOBALSINDEX);
-    }
-}
-
-bool TAnimationScript::DoString(const TString& text)
-{
-    if (luaL_loadbuffer(mState, text.CStr(), static_cast<size_t>(text.Length()), text.CStr()) != 0) {
+    if (luaL_loadbuffer(mState, text.CStr(), static_cast<size_t>(text.Length()), chunkName.CStr()) != 0) {
         LogError(mState, "parsing", text);
         return false;
     }

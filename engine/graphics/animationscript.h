@@ -10,7 +10,8 @@ class TAnimatedSprite;
 class TAnimationThread;
 
 // An animated sprite's own script state: the base, string and table libraries, the built-in
-// animation library ("ganimationscript") and the sprite's native functions. Shared by the sprite
+// animation library ("ganimationscript") and the sprite's native functions, both made as the
+// script first names them (the globals table's index). Shared by the sprite
 // and its coroutines, so that a state outlives a coroutine that is still running when the sprite
 // lets it go.
 class TAnimationScript
@@ -30,11 +31,10 @@ public:
     void SetRunning(TAnimationThread* thread) { mRunning = thread; }
 
     // Compiles and runs script text; false, with a log line, when it does not compile or fails.
-    bool DoString(const TString& text);
+    // The chunk name is what error messages call the text (and is kept as long as its functions).
+    bool DoString(const TString& text, const TString& chunkName);
 
 private:
-    void RegisterFunctions();
-
     lua_State* mState;
     TAnimatedSprite* mSprite;
     TAnimationThread* mRunning = nullptr;
