@@ -1,9 +1,23 @@
 #pragma once
 
+#include <memory>
+
+#include "engine/base/string.h"
 #include "engine/ui/window.h"
 
-// What a modal window needs of the buttons inside it: hot keys press them, and Enter and Escape
-// run the action of the default and the cancel button. The button widget derives from it.
+class TButtonBase;
+
+// What a button runs when it is pressed (a script command, for instance).
+class TButtonAction
+{
+public:
+    virtual ~TButtonAction() = default;
+    virtual void Run(TButtonBase* button) = 0;
+};
+
+// What modal windows and the window script need of buttons: hot keys press them, Enter and
+// Escape run the action of the default and the cancel button, and scripts read and change their
+// labels, toggles and commands. The button widget derives from it.
 class TButtonBase : public TWindow
 {
 public:
@@ -22,4 +36,11 @@ public:
     virtual bool DoAction() = 0;
     virtual bool IsDefaultButton() const = 0;
     virtual bool IsCancelButton() const = 0;
+    // The command run when the button is pressed; replaces (and deletes) the one it had.
+    virtual void SetAction(std::unique_ptr<TButtonAction> action) = 0;
+    virtual TString GetLabel() const = 0;
+    virtual void SetLabel(const TString& label) = 0;
+    virtual bool IsToggled() const = 0;
+    // Switching a radio button on switches the others of its group off.
+    virtual void SetToggled(bool on) = 0;
 };

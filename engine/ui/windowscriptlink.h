@@ -23,7 +23,8 @@ public:
     virtual void SetWindow(TWindow* window) = 0;
     virtual void RegisterWindowType(const TString& name, TWindowCreator creator) = 0;
     virtual bool RunScript(const TString& file) = 0;
-    virtual bool DoLuaString(const TString& text) = 0;
+    // With results not 0 the results stay on the script stack.
+    virtual bool DoLuaString(const TString& text, int length = -1, int results = 0) = 0;
     // Takes the message over in every case (it may be null when a command travels alone).
     virtual bool DeliverMessage(TMessage* message, TLuaFunction* command) = 0;
     // The flag that makes text labels string-table keys.

@@ -41,6 +41,8 @@ public:
         return it == mNumbers.end() ? defaultValue : it->second != 0;
     }
     TColor GetColor(const char* key, const TColor& defaultValue) const override { return defaultValue; }
+    TLuaTable* GetTable(const char* key) const override { return nullptr; }
+    TLuaFunction* GetFunction(const char* key) const override { return nullptr; }
 
 private:
     std::map<std::string, double> mNumbers;
@@ -163,6 +165,11 @@ public:
     }
     bool IsDefaultButton() const override { return mDefault; }
     bool IsCancelButton() const override { return mCancel; }
+    void SetAction(std::unique_ptr<TButtonAction> action) override {}
+    TString GetLabel() const override { return TString(); }
+    void SetLabel(const TString& label) override {}
+    bool IsToggled() const override { return false; }
+    void SetToggled(bool on) override {}
 
 private:
     Journal& mJournal;
@@ -208,7 +215,7 @@ public:
         calls.push_back(std::string("run:") + file.CStr());
         return true;
     }
-    bool DoLuaString(const TString& text) override
+    bool DoLuaString(const TString& text, int length, int results) override
     {
         calls.push_back(std::string("lua:") + text.CStr());
         return true;

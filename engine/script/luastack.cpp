@@ -1,0 +1,109 @@
+#include "engine/script/luastack.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "engine/platform/log.h"
+#include "engine/script/lua/lua.h"
+#include "engine/script/luatable.h"
+
+LuaStackGuard::LuaStackGuard(lua_State* state) : mState(state), mTop(lua_gettop(state)) {}
+
+LuaStackGuard::~LuaStackGuard()
+{
+    lua_settop(mState, mTop);
+}
+
+namespace {
+
+// Script strings are interned and the same short texts (names, labels, keys) cross into native
+// code again and again, so the last ones converted are kept and shared instead of copied each
+// time. A slot is found by the script string's address and checked by its bytes, because the
+// address may be reused by another string once the first is collected.
+struct TCachedText
+{
+    const char* data = nullptr;
+    size_t length = 0;
+    TString text;
+};
+
+constexpr size_t kCachedTextSlots = 64;
+constexpr size_t kCachedTextMaxLength = 64;
+TCachedText gCachedTexts[kCachedTextSlots];
+
+TString SharedText(const char* data, size_t length)
+{
+    TCachedText& slot = gCachedTexts[(reinterpret_cast<uintptr_t>(data) >> 4) % kCachedTextSlots];
+    if (slot.data != data || slot.length != length || std::memcmp(slot.text.CStr(), data, length) != 0) {
+        slot.data = data;
+        slot.length = length;
+        slot.text = TString(data, static_cast<int>(length));
+    }
+    return slot.text;
+}
+
+}  // namespace
+
+TString LuaToEngineString(lua_State* state, int index)
+{
+    int type = lua_type(state, index);
+    if (type != LUA_TSTRING && type != LUA_TNUMBER)
+        return TString();
+    // The length, not the terminator, ends the text: strings may hold zero bytes.
+    const char* text = lua_tostring(state, index);
+    size_t length = lua_strlen(state, index);
+    if (type == LUA_TSTRING && length <= kCachedTextMaxLength)
+        return SharedText(text, length);
+    return TString(text, static_cast<int>(length));
+}
+
+void PushEngineString(lua_State* state, const TString& text)
+{
+    lua_pushlstring(state, text.CStr(), static_cast<size_t>(text.Length()));
+}
+
+TLuaTable* LuaToTable(lua_State* state, int index)
+{
+    lua_pushvalue(state, index);
+    auto* table = new TLuaTable(state);
+    table->AttachToScript();
+    return table;
+}
+
+bool LuaPopBool(lua_State* state)
+{
+    bool value = false;
+    switch (lua_type(state, -1)) {
+    case LUA_TNIL:
+        break;
+    case LUA_TBOOLEAN:
+        value = lua_toboolean(state, -1) != 0;
+        break;
+    case LUA_TNUMBER:
+        value = lua_tonumber(state, -1) != 0;
+        break;
+    case LUA_TSTRING:
+        Log("PopBool used on lua string %s", lua_tostring(state, -1));
+        break;
+    default:
+        Log("PopBool used on a type that isn't a number, a boolean, or nil. (type: %d)",
+            lua_type(state, -1));
+        break;
+    }
+    lua_pop(state, 1);
+    return value;
+}
+
+TColor LuaPopColor(lua_State* state)
+{
+    float components[4] = {0, 0, 0, 0};
+    if (lua_istable(state, -1)) {
+        for (int i = 0; i < 4; ++i) {
+            lua_rawgeti(state, -1, i + 1);
+            components[i] = static_cast<float>(lua_tonumber(state, -1));
+            lua_pop(state, 1);
+        }
+    }
+    lua_pop(state, 1);
+    return TColor(components[0], components[1], components[2], components[3]);
+}
