@@ -4,6 +4,7 @@
 #include "engine/graphics/animationscript.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/tasklist.h"
+#include "engine/script/script.h"
 
 const void* TAnimatedSprite::ClassId()
 {
@@ -49,7 +50,7 @@ void TAnimatedSprite::SetUpScript()
     ResetThread();
     mScript = std::make_shared<TAnimationScript>(this);
     if (mAnimation)
-        mScript->DoString(mAnimation->GetScript(), mAnimation->GetAnimation().fileName);
+        mScript->GetScript().DoLuaString(mAnimation->GetScript());
 }
 
 // A coroutine the task list is running, or that is being resumed, cannot go now: it ends itself

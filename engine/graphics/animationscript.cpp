@@ -5,14 +5,17 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "engine/graphics/animatedsprite.h"
 #include "engine/graphics/animatedtexture.h"
 #include "engine/platform/log.h"
 #include "engine/platform/platform.h"
+#include "engine/script/binding.h"
 #include "engine/script/lua/lauxlib.h"
 #include "engine/script/lua/lua.h"
-#include "engine/script/lua/lualib.h"
+#include "engine/script/luastack.h"
+#include "engine/script/script.h"
 
 namespace {
 
@@ -105,112 +108,21 @@ const std::string& CompiledPart(const LibraryPart& part)
 
 // ---- the sprite's functions -------------------------------------------------------------------
 
-TAnimationScript& Script(lua_State* L) { return *static_cast<TAnimationScript*>(lua_touserdata(L, lua_upvalueindex(1))); }
-TAnimatedSprite* Sprite(lua_State* L) { return Script(L).GetSprite(); }
 int Int(lua_State* L, int index) { return static_cast<int>(lua_tonumber(L, index)); }
 
-TString Text(lua_State* L, int index)
-{
-    const char* text = lua_isstring(L, index) ? lua_tostring(L, index) : nullptr;
-    return text ? TString(text, static_cast<int>(lua_strlen(L, index))) : TString();
-}
-
-int SetCurrentFrame(lua_State* L)
-{
-    if (TAnimatedSprite* sprite = Sprite(L))
-        sprite->SetCurrentFrame(Int(L, 1));
-    return 0;
-}
-
-int WaitLuaNextFrame(lua_State* L)
-{
-    if (TAnimationThread* thread = Script(L).GetRunning()) {
-        if (lua_isnumber(L, 1))
-            thread->SetTiming(Int(L, 1), true, true, false);
-        else
-            thread->Stop();
-        thread->MarkWaiting();
-    }
-    return lua_yield(L, 0);
-}
-
-int Die(lua_State* L)
-{
-    if (TAnimatedSprite* sprite = Sprite(L))
-        sprite->Die();
-    return 0;
-}
-
-int Pause(lua_State* L)
-{
-    if (TAnimatedSprite* sprite = Sprite(L))
-        sprite->Pause(lua_toboolean(L, 1), Int(L, 2));
-    return 0;
-}
-
-int IsPlaying(lua_State* L)
-{
-    TAnimatedSprite* sprite = Sprite(L);
-    lua_pushboolean(L, sprite && sprite->IsPlaying(Int(L, 1)));
-    return 1;
-}
-
-int Load(lua_State* L)
-{
-    TAnimatedSprite* sprite = Sprite(L);
-    std::shared_ptr<TAnimatedTexture> texture =
-        sprite ? TAnimatedTexture::Get(Text(L, 1), Text(L, 2), Text(L, 3)) : nullptr;
-    if (texture)
-        sprite->SetTexture(texture);
-    lua_pushboolean(L, texture != nullptr);
-    return 1;
-}
-
-int GetScript(lua_State* L)
-{
-    TAnimatedSprite* sprite = Sprite(L);
-    const TAnimatedTexture* texture = sprite ? sprite->GetAnimatedTexture().get() : nullptr;
-    const TString script = texture ? texture->GetScript() : TString();
-    lua_pushlstring(L, script.CStr(), static_cast<size_t>(script.Length()));
-    return 1;
-}
-
-int SetAlpha(lua_State* L)
-{
-    if (TAnimatedSprite* sprite = Sprite(L))
-        sprite->params.alpha = static_cast<float>(lua_tonumber(L, 1));
-    return 0;
-}
-
-int SetLayer(lua_State* L)
-{
-    if (TAnimatedSprite* sprite = Sprite(L))
-        sprite->SetLayer(Int(L, 1));
-    return 0;
-}
-
-int RemoveSprite(lua_State* L)
-{
-    TAnimatedSprite* sprite = Sprite(L);
-    if (sprite && sprite->GetParent())
-        sprite->GetParent()->RemoveChild(sprite->shared_from_this());
-    return 0;
-}
-
-// A whole number in [a, b) in unsigned arithmetic; a when the range is empty, where the modulo
-// would divide by zero.
-int Random(lua_State* L)
-{
-    const uint32_t a = static_cast<uint32_t>(Int(L, 1)), b = static_cast<uint32_t>(Int(L, 2));
-    const uint32_t next = GetPlatform() ? GetPlatform()->GetRandom() : 0;
-    lua_pushnumber(L, static_cast<int32_t>(b == a ? a : a + next % (b - a)));
-    return 1;
-}
-
-constexpr luaL_reg kFunctions[] = {
-    {"SetCurrentFrame", SetCurrentFrame}, {"WaitLuaNextFrame", WaitLuaNextFrame}, {"Die", Die},
-    {"Pause", Pause}, {"IsPlaying", IsPlaying}, {"Load", Load}, {"GetScript", GetScript},
-    {"SetAlpha", SetAlpha}, {"SetLayer", SetLayer}, {"RemoveSprite", RemoveSprite}, {"Random", Random},
+using Function = int (TAnimationScript::*)(lua_State*);
+constexpr std::pair<const char*, Function> kFunctions[] = {
+    {"SetCurrentFrame", &TAnimationScript::SetCurrentFrame},
+    {"WaitLuaNextFrame", &TAnimationScript::WaitLuaNextFrame},
+    {"Die", &TAnimationScript::Die},
+    {"Pause", &TAnimationScript::Pause},
+    {"IsPlaying", &TAnimationScript::IsPlaying},
+    {"Load", &TAnimationScript::Load},
+    {"GetScript", &TAnimationScript::GetScriptText},
+    {"SetAlpha", &TAnimationScript::SetAlpha},
+    {"SetLayer", &TAnimationScript::SetLayer},
+    {"RemoveSprite", &TAnimationScript::RemoveSprite},
+    {"Random", &TAnimationScript::Random},
 };
 
 // A global the script names for the first time: one of the sprite's functions or a part of the
@@ -220,13 +132,10 @@ int LazyGlobal(lua_State* L)
     const char* name = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : nullptr;
     if (!name)
         return 0;
-    const luaL_reg* function = std::find_if(std::begin(kFunctions), std::end(kFunctions),
-                                            [&](const luaL_reg& f) { return std::strcmp(f.name, name) == 0; });
+    const auto* function = std::find_if(std::begin(kFunctions), std::end(kFunctions),
+                                        [&](const auto& f) { return std::strcmp(f.first, name) == 0; });
     if (function != std::end(kFunctions)) {
-        lua_pushvalue(L, 2);
-        lua_pushvalue(L, lua_upvalueindex(1));
-        lua_pushcclosure(L, function->func, 1);
-        lua_rawset(L, 1);
+        BindRaw(L, name, static_cast<TAnimationScript*>(lua_touserdata(L, lua_upvalueindex(1))), function->second);
     } else if (const LibraryPart* part = FindPart(name)) {
         const std::string& chunk = CompiledPart(*part);
         luaL_loadbuffer(L, chunk.data(), chunk.size(), "ganimationscript");
@@ -239,25 +148,100 @@ int LazyGlobal(lua_State* L)
     return 1;
 }
 
-// Logs a failed chunk or call with the error text on the stack, which it pops.
-void LogError(lua_State* L, const char* stage, const TString& text)
+}  // namespace
+
+int TAnimationScript::SetCurrentFrame(lua_State* L)
 {
-    const char* error = lua_tostring(L, -1);
-    Log("DoLuaString Lua Error: %s\n\twhen %s %s", error ? error : "?", stage, text.CStr());
-    lua_pop(L, 1);
+    if (mSprite)
+        mSprite->SetCurrentFrame(Int(L, 1));
+    return 0;
 }
 
-}  // namespace
+int TAnimationScript::WaitLuaNextFrame(lua_State* L)
+{
+    if (mRunning) {
+        if (lua_isnumber(L, 1))
+            mRunning->SetTiming(Int(L, 1), true, true, false);
+        else
+            mRunning->Stop();
+    }
+    return lua_yield(L, 0);
+}
+
+int TAnimationScript::Die(lua_State*)
+{
+    if (mSprite)
+        mSprite->Die();
+    return 0;
+}
+
+int TAnimationScript::Pause(lua_State* L)
+{
+    if (mSprite)
+        mSprite->Pause(lua_toboolean(L, 1), Int(L, 2));
+    return 0;
+}
+
+int TAnimationScript::IsPlaying(lua_State* L)
+{
+    lua_pushboolean(L, mSprite && mSprite->IsPlaying(Int(L, 1)));
+    return 1;
+}
+
+int TAnimationScript::Load(lua_State* L)
+{
+    std::shared_ptr<TAnimatedTexture> texture =
+        mSprite ? TAnimatedTexture::Get(LuaToEngineString(L, 1), LuaToEngineString(L, 2), LuaToEngineString(L, 3))
+                : nullptr;
+    if (texture)
+        mSprite->SetTexture(texture);
+    lua_pushboolean(L, texture != nullptr);
+    return 1;
+}
+
+int TAnimationScript::GetScriptText(lua_State* L)
+{
+    const TAnimatedTexture* texture = mSprite ? mSprite->GetAnimatedTexture().get() : nullptr;
+    PushEngineString(L, texture ? texture->GetScript() : TString());
+    return 1;
+}
+
+int TAnimationScript::SetAlpha(lua_State* L)
+{
+    if (mSprite)
+        mSprite->params.alpha = static_cast<float>(lua_tonumber(L, 1));
+    return 0;
+}
+
+int TAnimationScript::SetLayer(lua_State* L)
+{
+    if (mSprite)
+        mSprite->SetLayer(Int(L, 1));
+    return 0;
+}
+
+int TAnimationScript::RemoveSprite(lua_State*)
+{
+    if (mSprite && mSprite->GetParent())
+        mSprite->GetParent()->RemoveChild(mSprite->shared_from_this());
+    return 0;
+}
+
+// A whole number in [a, b) in unsigned arithmetic; a when the range is empty, where the modulo
+// would divide by zero.
+int TAnimationScript::Random(lua_State* L)
+{
+    const uint32_t a = static_cast<uint32_t>(Int(L, 1)), b = static_cast<uint32_t>(Int(L, 2));
+    const uint32_t next = GetPlatform() ? GetPlatform()->GetRandom() : 0;
+    lua_pushnumber(L, static_cast<int32_t>(b == a ? a : a + next % (b - a)));
+    return 1;
+}
 
 // ---- the state --------------------------------------------------------------------------------
 
-TAnimationScript::TAnimationScript(TAnimatedSprite* sprite) : mState(lua_open()), mSprite(sprite)
+TAnimationScript::TAnimationScript(TAnimatedSprite* sprite) : mScript(std::make_unique<TScript>()), mSprite(sprite)
 {
-    lua_State* L = mState;
-    for (lua_CFunction open : {luaopen_base, luaopen_string, luaopen_table}) {
-        open(L);
-        lua_settop(L, 0);
-    }
+    lua_State* L = GetState();
     lua_pushvalue(L, LUA_GLOBALSINDEX);
     lua_newtable(L);
     lua_pushstring(L, "__index");
@@ -268,39 +252,25 @@ TAnimationScript::TAnimationScript(TAnimatedSprite* sprite) : mState(lua_open())
     lua_pop(L, 1);
 }
 
-TAnimationScript::~TAnimationScript() { lua_close(mState); }
+TAnimationScript::~TAnimationScript() = default;
 
-bool TAnimationScript::DoString(const TString& text, const TString& chunkName)
-{
-    if (luaL_loadbuffer(mState, text.CStr(), static_cast<size_t>(text.Length()), chunkName.CStr()) != 0) {
-        LogError(mState, "parsing", text);
-        return false;
-    }
-    if (lua_pcall(mState, 0, 0, 0) != 0) {
-        LogError(mState, "running", text);
-        return false;
-    }
-    return true;
-}
+lua_State* TAnimationScript::GetState() const { return mScript->GetState(); }
 
 // ---- coroutines -------------------------------------------------------------------------------
 
 TAnimationThread::TAnimationThread(std::shared_ptr<TAnimationScript> script, TClock* clock)
-    : TAnimTask(clock), mScript(std::move(script))
+    : TAnimTask(clock), mScript(std::move(script)), mCoroutine(mScript->GetScript().NewThread())
 {
-    lua_State* L = mScript->GetState();
-    mThread = lua_newthread(L);
-    mRef = luaL_ref(L, LUA_REGISTRYINDEX);  // keeps the coroutine from the collector
     Stop();
 }
 
-TAnimationThread::~TAnimationThread() { luaL_unref(mScript->GetState(), LUA_REGISTRYINDEX, mRef); }
+TAnimationThread::~TAnimationThread() = default;
 
 void TAnimationThread::Start(const TString& function)
 {
-    lua_getglobal(mThread, function.CStr());
+    lua_getglobal(mCoroutine->GetState(), function.CStr());
     TString error;
-    if (!Resume(0, error))
+    if (!Resume(error))
         Log("TAnimatedSprite::Play: lua_resume error: %s", error.CStr());
 }
 
@@ -309,26 +279,27 @@ bool TAnimationThread::Animate()
     if (mOrphaned)
         return false;
     TString error;
-    if (!Resume(0, error))
+    if (!Resume(error))
         Log("lua_resume ERROR: %s", error.CStr());
     return !mOrphaned;
 }
 
-bool TAnimationThread::Resume(int args, TString& error)
+bool TAnimationThread::Resume(TString& error)
 {
-    mWaiting = false;
+    lua_State* L = mCoroutine->GetState();
     mResuming = true;
     TAnimationThread* outer = mScript->GetRunning();
     mScript->SetRunning(this);
-    const int code = lua_resume(mThread, args);
+    const int code = lua_resume(L, 0);
     mScript->SetRunning(outer);
     mResuming = false;
     if (code != 0) {
-        const char* text = lua_tostring(mThread, -1);
-        error = text ? text : "?";
-        lua_settop(mThread, 0);
+        error = LuaToEngineString(L, -1);
+        lua_settop(L, 0);
     }
-    if (code != 0 || !mWaiting)
+    // A coroutine that yielded still has a call on its stack.
+    lua_Debug record;
+    if (code != 0 || lua_getstack(L, 0, &record) == 0)
         Stop();
     if (mOrphaned)
         SetTiming(0, false, true, false);  // its next run ends it

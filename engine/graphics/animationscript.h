@@ -8,12 +8,12 @@
 struct lua_State;
 class TAnimatedSprite;
 class TAnimationThread;
+class TScript;
 
-// An animated sprite's own script state: the base, string and table libraries, the built-in
-// animation library ("ganimationscript") and the sprite's native functions, both made as the
-// script first names them (the globals table's index). Shared by the sprite
-// and its coroutines, so that a state outlives a coroutine that is still running when the sprite
-// lets it go.
+// An animated sprite's own script state (a TScript with the base functions) with the built-in
+// animation library ("ganimationscript") and the sprite's functions, both made as the script
+// first names them (the globals table's index). Shared by the sprite and its coroutines, so that
+// a state outlives a coroutine that is still running when the sprite lets it go.
 class TAnimationScript
 {
 public:
@@ -22,7 +22,8 @@ public:
     TAnimationScript(const TAnimationScript&) = delete;
     TAnimationScript& operator=(const TAnimationScript&) = delete;
 
-    lua_State* GetState() const { return mState; }
+    TScript& GetScript() const { return *mScript; }
+    lua_State* GetState() const;
     // Null once the sprite has let the script go: its functions then do nothing.
     TAnimatedSprite* GetSprite() const { return mSprite; }
     void Detach() { mSprite = nullptr; }
@@ -30,12 +31,21 @@ public:
     TAnimationThread* GetRunning() const { return mRunning; }
     void SetRunning(TAnimationThread* thread) { mRunning = thread; }
 
-    // Compiles and runs script text; false, with a log line, when it does not compile or fails.
-    // The chunk name is what error messages call the text (and is kept as long as its functions).
-    bool DoString(const TString& text, const TString& chunkName);
+    // The sprite's functions, bound raw: each reads its own arguments.
+    int SetCurrentFrame(lua_State* state);
+    int WaitLuaNextFrame(lua_State* state);
+    int Die(lua_State* state);
+    int Pause(lua_State* state);
+    int IsPlaying(lua_State* state);
+    int Load(lua_State* state);
+    int GetScriptText(lua_State* state);
+    int SetAlpha(lua_State* state);
+    int SetLayer(lua_State* state);
+    int RemoveSprite(lua_State* state);
+    int Random(lua_State* state);
 
 private:
-    lua_State* mState;
+    std::unique_ptr<TScript> mScript;
     TAnimatedSprite* mSprite;
     TAnimationThread* mRunning = nullptr;
 };
@@ -51,22 +61,18 @@ public:
     // Resumes the global function of that name from its beginning.
     void Start(const TString& function);
     bool Animate() override;
-    // The coroutine waits: it is resumed again when due (WaitLuaNextFrame).
-    void MarkWaiting() { mWaiting = true; }
     // The owner let go while the task list still holds the task or while it runs: the task ends
     // at its next run, and the state lives until then.
     void Orphan();
     bool IsResuming() const { return mResuming; }
 
 private:
-    // Resumes with the values on the coroutine's stack; stops the task when the coroutine ends
-    // or fails. False on failure, with the error text in `error`.
-    bool Resume(int args, TString& error);
+    // Resumes the coroutine; stops the task when it ends or fails. False on failure, with the
+    // error text in `error`.
+    bool Resume(TString& error);
 
     std::shared_ptr<TAnimationScript> mScript;
-    lua_State* mThread;
-    int mRef;
-    bool mWaiting = false;
+    std::unique_ptr<TScript> mCoroutine;
     bool mResuming = false;
     bool mOrphaned = false;
 };
