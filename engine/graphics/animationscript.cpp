@@ -259,7 +259,10 @@ lua_State* TAnimationScript::GetState() const { return mScript->GetState(); }
 // ---- coroutines -------------------------------------------------------------------------------
 
 TAnimationThread::TAnimationThread(std::shared_ptr<TAnimationScript> script, TClock* clock)
-    : TAnimTask(clock), mScript(std::move(script)), mCoroutine(mScript->GetScript().NewThread())
+    : TAnimTask(clock),
+      mScript(std::move(script)),
+      mCoroutine(mScript->GetScript().NewThread()),
+      mState(mCoroutine->GetState())
 {
     Stop();
 }
@@ -268,7 +271,7 @@ TAnimationThread::~TAnimationThread() = default;
 
 void TAnimationThread::Start(const TString& function)
 {
-    lua_getglobal(mCoroutine->GetState(), function.CStr());
+    lua_getglobal(mState, function.CStr());
     TString error;
     if (!Resume(error))
         Log("TAnimatedSprite::Play: lua_resume error: %s", error.CStr());
@@ -286,7 +289,7 @@ bool TAnimationThread::Animate()
 
 bool TAnimationThread::Resume(TString& error)
 {
-    lua_State* L = mCoroutine->GetState();
+    lua_State* L = mState;
     mResuming = true;
     TAnimationThread* outer = mScript->GetRunning();
     mScript->SetRunning(this);

@@ -73,6 +73,7 @@ private:
 
     std::shared_ptr<TAnimationScript> mScript;
     std::unique_ptr<TScript> mCoroutine;
+    lua_State* mState;  // the coroutine's, kept at hand for every resume
     bool mResuming = false;
     bool mOrphaned = false;
 };
