@@ -61,6 +61,7 @@ void TAnimatedSprite::ResetThread()
     if (!thread)
         return;
     mThread = nullptr;
+    thread->HandOnGlobals();
     TTaskList* list = GetPlatform() ? GetPlatform()->GetTaskList() : nullptr;
     if (!list || list->IsRunning() || thread->IsResuming()) {
         thread->Orphan();

@@ -309,6 +309,14 @@ bool TAnimationThread::Resume(TString& error)
     return code == 0;
 }
 
+void TAnimationThread::HandOnGlobals()
+{
+    lua_State* main = mScript->GetState();
+    lua_pushvalue(mState, LUA_GLOBALSINDEX);
+    lua_xmove(mState, main, 1);
+    lua_replace(main, LUA_GLOBALSINDEX);
+}
+
 void TAnimationThread::Orphan()
 {
     mOrphaned = true;

@@ -65,6 +65,9 @@ public:
     // at its next run, and the state lives until then.
     void Orphan();
     bool IsResuming() const { return mResuming; }
+    // The coroutine's globals become those of the state's main thread, so that the next
+    // coroutine starts where a script that changed its globals (setfenv(0, ...)) left them.
+    void HandOnGlobals();
 
 private:
     // Resumes the coroutine; stops the task when it ends or fails. False on failure, with the

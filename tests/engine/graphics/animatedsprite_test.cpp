@@ -212,6 +212,20 @@ TEST_F(AnimatedSpriteTest, CurrentFrameBounds)
     EXPECT_FALSE(sprite->HitTest(TPoint(103, 98), 128, TDrawParams(), 0));
 }
 
+// A coroutine that changed its global table hands it on: the next one finds its function there.
+TEST_F(AnimatedSpriteTest, NextCoroutineKeepsTheGlobalsOfTheLast)
+{
+    WriteScripted("env", "function Swap() local f, w = SetCurrentFrame, WaitLuaNextFrame "
+                         "local g = {} setmetatable(g, {__index = _G}) "
+                         "g.Marker = function() SetCurrentFrame(3) end setfenv(0, g) WaitLuaNextFrame() end");
+    std::shared_ptr<TAnimatedSprite> sprite = Sprite("user:anim/env");
+    sprite->Play("Marker");  // not among the globals yet
+    EXPECT_EQ(0, sprite->GetCurrentFrame());
+    sprite->Play("Swap");
+    sprite->Play("Marker");
+    EXPECT_EQ(3, sprite->GetCurrentFrame());
+}
+
 // A script may end its own coroutine or let go of its sprite while it runs.
 TEST_F(AnimatedSpriteTest, ScriptsThatEndThemselves)
 {
