@@ -108,7 +108,8 @@ const std::string& CompiledPart(const LibraryPart& part)
 
 // ---- the sprite's functions -------------------------------------------------------------------
 
-int Int(lua_State* L, int index) { return static_cast<int>(lua_tonumber(L, index)); }
+// Numbers as the binding converts them (truncated; out of range or not a number gives 0).
+int Int(lua_State* L, int index) { return binding::Arg<int>::Get(L, index); }
 
 using Function = int (TAnimationScript::*)(lua_State*);
 constexpr std::pair<const char*, Function> kFunctions[] = {
