@@ -3,6 +3,7 @@
 #include "engine/graphics/fontcache.h"
 #include "engine/graphics/qxminivecdraw.h"
 #include "engine/os/time.h"
+#include "engine/platform/platformwin32.h"
 
 namespace {
 
@@ -32,4 +33,26 @@ uint32_t TPlatform::GetTimer()
 TPlatform* GetPlatform()
 {
     return gPlatform;
+}
+
+TTaskList* TPlatform::GetTaskList()
+{
+    return mPlatformWin32 ? &mPlatformWin32->GetTaskList() : nullptr;
+}
+
+void TPlatform::AddTask(TTask* task)
+{
+    if (TTaskList* list = GetTaskList())
+        list->Add(task);
+}
+
+bool TPlatform::RemoveTask(TTask* task)
+{
+    TTaskList* list = GetTaskList();
+    return list && list->Remove(task);
+}
+
+uint32_t TPlatform::GetRandom()
+{
+    return mPlatformWin32 ? mPlatformWin32->GetRandom().Next() : 0;
 }
