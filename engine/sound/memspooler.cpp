@@ -7,12 +7,19 @@
 
 TMemSpooler::TMemSpooler(const std::shared_ptr<TSoundData>& data) : mData(data) {}
 
-// A looping source starts again from its beginning as often as the bytes asked for need, so a
-// sound shorter than the request still fills it; one with nothing to repeat ends.
+// What the source does not fill stays silent.
 bool TMemSpooler::Read(uint32_t bytes, uint8_t* destination, uint32_t& written, bool loop)
 {
-    memset(destination, 0, bytes);
     written = 0;
+    bool more = ReadLooping(bytes, destination, written, loop);
+    memset(destination + written, 0, bytes - written);
+    return more;
+}
+
+// A looping source starts again from its beginning as often as the bytes asked for need, so a
+// sound shorter than the request still fills it; one with nothing to repeat ends.
+bool TMemSpooler::ReadLooping(uint32_t bytes, uint8_t* destination, uint32_t& written, bool loop)
+{
     std::shared_ptr<TSoundData> data = mData.lock();
     if (!data || mFailed)
         return false;

@@ -19,6 +19,7 @@ public:
     bool Failed() const override { return mFailed; }
 
 private:
+    bool ReadLooping(uint32_t bytes, uint8_t* destination, uint32_t& written, bool loop);
     bool ReadFrom(TSoundData& data, uint32_t bytes, uint8_t* destination, uint32_t& written);
 
     std::weak_ptr<TSoundData> mData;

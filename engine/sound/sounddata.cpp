@@ -14,6 +14,8 @@ namespace {
 
 // Sounds up to this long are decoded once when preloaded; longer ones decode as they play.
 constexpr double kDecodeWholeSeconds = 2.0;
+// Beyond this (a header claiming a huge rate or many channels) the sound decodes as it plays.
+constexpr double kMaxWholeBytes = 64.0 * 1024 * 1024;
 
 } // namespace
 
@@ -40,7 +42,7 @@ bool TSoundData::Load(TFile* file, bool preload)
     mDuration = ov_time_total(mVorbis.get(), -1);
     if (mDuration < 0)
         mDuration = 0;
-    if (preload && mDuration <= kDecodeWholeSeconds)
+    if (preload && mDuration <= kDecodeWholeSeconds && WholeBytes() <= kMaxWholeBytes)
         DecodeAll();
     return true;
 }
@@ -66,9 +68,14 @@ bool TSoundData::OpenDecoder(TFile* file, bool preload)
     return true;
 }
 
+double TSoundData::WholeBytes() const
+{
+    return (mDuration + 0.1) * mChannels * mRate * 2;
+}
+
 void TSoundData::DecodeAll()
 {
-    mPcmCapacity = static_cast<int>((mDuration + 0.1) * mChannels * mRate * 2);
+    mPcmCapacity = static_cast<int>(WholeBytes());
     mPcm = std::make_unique<uint8_t[]>(static_cast<size_t>(mPcmCapacity) + 4);
     memset(mPcm.get(), 0, static_cast<size_t>(mPcmCapacity) + 4);
     uint32_t written = 0;

@@ -49,6 +49,7 @@ public:
 
 private:
     bool OpenDecoder(TFile* file, bool preload);
+    double WholeBytes() const;
     void DecodeAll();
     int ReadDecoder(uint8_t* destination, uint32_t bytes, uint32_t& written);
 

@@ -57,11 +57,11 @@ void TSoundStream::CreateBuffer(int rate, int channels, int bits, float seconds)
     TSoundManager* manager = GetSoundManager();
     os::AudioDevice* device = manager ? manager->GetDevice() : nullptr;
     os::AudioFormat format{rate, channels, bits};
-    int bytesPerSecond = rate * format.BlockAlign();
-    int64_t bytes = std::llround(static_cast<double>(bytesPerSecond) * seconds);
+    double bytesPerSecond = static_cast<double>(rate) * format.BlockAlign();
+    int64_t bytes = std::llround(std::clamp(bytesPerSecond * seconds, 0.0, 1e9));
     bytes = (bytes + 7) / 8 * 8;
     mBufferBytes = static_cast<uint32_t>(std::clamp<int64_t>(bytes == 0 ? 4 : bytes, 4, 0x0FFFFFFF));
-    mBufferSeconds = bytesPerSecond > 0 ? static_cast<float>(mBufferBytes) / bytesPerSecond : 0;
+    mBufferSeconds = bytesPerSecond > 0 ? static_cast<float>(mBufferBytes / bytesPerSecond) : 0;
     if (!device)
         return;
     os::AudioResult result = os::kAudioOk;

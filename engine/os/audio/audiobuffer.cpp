@@ -142,24 +142,43 @@ bool AudioBuffer::AtEnd()
     return true;
 }
 
+namespace {
+
+// 16-bit samples times a 16.16 gain of at most 1.0 stay inside 32 bits, which keeps the loops
+// vectorisable; at full volume the samples are added as they are.
+void AddStereo(int32_t* __restrict mix, const int16_t* __restrict in, int samples, int32_t gain)
+{
+    if (gain == 1 << 16) {
+        for (int i = 0; i < samples; ++i)
+            mix[i] += in[i];
+        return;
+    }
+    for (int i = 0; i < samples; ++i)
+        mix[i] += (in[i] * gain) >> 16;
+}
+
+void AddMono(int32_t* __restrict mix, const int16_t* __restrict in, int frames, int32_t gain)
+{
+    for (int i = 0; i < frames; ++i) {
+        int32_t s = (in[i] * gain) >> 16;
+        mix[2 * i] += s;
+        mix[2 * i + 1] += s;
+    }
+}
+
+} // namespace
+
 void AudioBuffer::MixSameRate(int32_t* mix, int frames)
 {
     const int16_t* pcm = reinterpret_cast<const int16_t*>(mData.data());
-    const int64_t gain = mGain;
     while (frames > 0) {
         uint32_t frame = static_cast<uint32_t>(mPosition >> kFixedShift);
         int run = static_cast<int>(std::min<uint32_t>(frames, mFrames - frame));
         const int16_t* in = pcm + static_cast<size_t>(frame) * mFormat.channels;
-        if (mFormat.channels == 2) {
-            for (int i = 0; i < run * 2; ++i)
-                mix[i] += static_cast<int32_t>((in[i] * gain) >> 16);
-        } else {
-            for (int i = 0; i < run; ++i) {
-                int32_t s = static_cast<int32_t>((in[i] * gain) >> 16);
-                mix[2 * i] += s;
-                mix[2 * i + 1] += s;
-            }
-        }
+        if (mFormat.channels == 2)
+            AddStereo(mix, in, run * 2, mGain);
+        else
+            AddMono(mix, in, run, mGain);
         mix += run * 2;
         frames -= run;
         mPosition += static_cast<uint64_t>(run) << kFixedShift;
