@@ -237,6 +237,32 @@ TEST(SoundTest, SoundQueuedOnAPlayOnceBufferIsKept)
     EXPECT_TRUE(HeardFrom(rig.Heard(), static_cast<size_t>(Frames(1000)) * 2, Decoded("next.ogg")));
 }
 
+// The upkeep delivers while callbacks stop the very stream being told and start others.
+TEST(SoundTest, CallBacksMayStopAndStartSoundsDuringUpkeep)
+{
+    SoundRig rig;
+    Recorder recorder;
+    auto first = TSound::Get("user:long.ogg", false, 0);
+    auto second = TSound::Get("user:next.ogg", true, 0);
+    auto beep = TSound::Get("user:beep.ogg", true, 0);
+    std::vector<std::shared_ptr<TSoundInstance>> started;
+    recorder.then = [&](const std::shared_ptr<TSoundInstance>& instance, TSound* sound) {
+        if (sound != first.get())
+            return;
+        instance->Stop();
+        for (int i = 0; i < 8; ++i)
+            started.push_back(beep->Play(false));
+    };
+    auto instance = first->Play(false);
+    instance->Play(&recorder, second);
+    rig.Listen(2000);
+    EXPECT_EQ(recorder.finished, (std::vector<TSound*>{first.get(), second.get()}));
+    ASSERT_EQ(started.size(), 8u);
+    EXPECT_NE(started.back()->GetStream(), nullptr);
+    rig.Listen(2000);
+    EXPECT_EQ(started.back()->GetStream(), nullptr);
+}
+
 class CountingCallBack : public TSoundCallBack {
 public:
     void SoundFinished(const std::shared_ptr<TSoundInstance>&, TSound*) override { ++sCalls; }
