@@ -73,15 +73,14 @@ bool TSoundManager::Init()
     return true;
 }
 
+// A recursive lock: sound calls nest (a callback run under the lock plays a sound).
 void TSoundManager::Lock()
 {
     mMutex.lock();
-    ++mLockDepth;
 }
 
 void TSoundManager::Unlock()
 {
-    --mLockDepth;
     mMutex.unlock();
 }
 

@@ -62,7 +62,6 @@ private:
     bool mActive = true;
 
     std::recursive_mutex mMutex;
-    int mLockDepth = 0;
     std::unique_ptr<os::AudioDevice> mDevice;
     std::list<std::shared_ptr<TSoundStream>> mStreams;
     std::list<std::shared_ptr<TSoundStream>> mFinished;

@@ -37,6 +37,13 @@ size_t Count(const std::string& text, const std::string& what)
     return ::testing::AssertionSuccess();
 }
 
+std::shared_ptr<TSoundInstance> PlayWatched(const std::shared_ptr<TSound>& sound, Recorder& recorder, bool loop)
+{
+    auto instance = sound->Play(loop);
+    instance->Play(&recorder, nullptr);
+    return instance;
+}
+
 TEST(SoundTest, GetCachesByNamePreloadAndGroup)
 {
     SoundRig rig;
@@ -134,8 +141,7 @@ TEST(SoundTest, ShortSoundPlaysOnceAndReportsItsEnd)
     SoundRig rig;
     Recorder recorder;
     auto beep = TSound::Get("user:beep.ogg", true, 0);
-    auto instance = beep->Play(false);
-    instance->Play(&recorder, nullptr);
+    auto instance = PlayWatched(beep, recorder, false);
     rig.Listen(2500);
     std::vector<int16_t> expected = Decoded("beep.ogg");
     EXPECT_TRUE(HeardFrom(rig.Heard(), 0, expected));
@@ -167,8 +173,7 @@ TEST(SoundTest, LoopWithoutSamplesFinishesAtOnce)
         Recorder recorder;
         auto empty = TSound::Get("user:empty.ogg", preload, 0);
         ASSERT_NE(empty, nullptr);
-        auto instance = empty->Play(true);
-        instance->Play(&recorder, nullptr);
+        auto instance = PlayWatched(empty, recorder, true);
         rig.Listen(500);
         EXPECT_EQ(recorder.finished, std::vector<TSound*>{empty.get()}) << "preload " << preload;
     }
@@ -181,8 +186,7 @@ TEST(SoundTest, LongSoundFinishesOneTailAfterItsData)
     SoundRig rig;
     Recorder recorder;
     auto sound = TSound::Get("user:long.ogg", false, 0);
-    auto instance = sound->Play(false);
-    instance->Play(&recorder, nullptr);
+    auto instance = PlayWatched(sound, recorder, false);
     int finishedAt = 0;
     for (int ms = 50; ms <= 6000 && !finishedAt; ms += 50) {
         rig.Listen(50);
@@ -323,8 +327,7 @@ TEST(SoundTest, StoppedInstanceReportsItsEnd)
     SoundRig rig;
     Recorder recorder;
     auto sound = TSound::Get("user:long.ogg", true, 0);
-    auto instance = sound->Play(true);
-    instance->Play(&recorder, nullptr);
+    auto instance = PlayWatched(sound, recorder, true);
     rig.Tick();
     instance->Stop();
     EXPECT_FALSE(sound->Stop(instance));
@@ -362,8 +365,7 @@ TEST(SoundTest, HoleInTheDataIsSkipped)
     Recorder recorder;
     auto sound = TSound::Get("common:hole.ogg", false, 0);
     ASSERT_NE(sound, nullptr);
-    auto instance = sound->Play(false);
-    instance->Play(&recorder, nullptr);
+    auto instance = PlayWatched(sound, recorder, false);
     rig.Listen(6000);
     EXPECT_EQ(recorder.finished, std::vector<TSound*>{sound.get()});
     EXPECT_FALSE(AllZero(rig.Heard(), static_cast<size_t>(Frames(2300)) * 2, static_cast<size_t>(Frames(2500)) * 2));
@@ -380,8 +382,7 @@ TEST(SoundDeviceTest, ToneFilePlaysThroughTheDevice)
     SetFileFolders(ostrand::test::Fixture("sound").c_str(), "", "");
     auto beep = TSound::Get("user:beep.ogg", true, 0);
     ASSERT_NE(beep, nullptr);
-    auto instance = beep->Play(false);
-    instance->Play(&recorder, nullptr);
+    auto instance = PlayWatched(beep, recorder, false);
     uint32_t play = 0, write = 0;
     for (int i = 0; i < 100 && play == 0; ++i) {
         os::SleepMs(10);
