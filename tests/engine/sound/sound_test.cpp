@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/sound/memspooler.h"
 #include "engine/sound/sounddata.h"
 
 namespace {
@@ -42,6 +43,11 @@ std::shared_ptr<TSoundInstance> PlayWatched(const std::shared_ptr<TSound>& sound
     auto instance = sound->Play(loop);
     instance->Play(&recorder, nullptr);
     return instance;
+}
+
+bool AllZeroBytes(const std::vector<uint8_t>& bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
 }
 
 TEST(SoundTest, GetCachesByNamePreloadAndGroup)
@@ -370,6 +376,25 @@ TEST(SoundTest, HoleInTheDataIsSkipped)
     EXPECT_EQ(recorder.finished, std::vector<TSound*>{sound.get()});
     EXPECT_FALSE(AllZero(rig.Heard(), static_cast<size_t>(Frames(2300)) * 2, static_cast<size_t>(Frames(2500)) * 2));
     EXPECT_EQ(Count(rig.LogText(), "decoding error"), 0u);
+}
+
+// A decoder error is no byte count: the stream stops with a log line.
+TEST(SoundTest, DecoderErrorStopsTheStream)
+{
+    SoundRig rig;
+    auto sound = TSound::Get("user:long.ogg", false, 0);
+    auto spooler = std::make_unique<TMemSpooler>(sound->GetData());
+    spooler->SeekTime(100.0);  // past the end: the decoder refuses the seek
+    std::vector<uint8_t> half(4096, 0xFF);
+    uint32_t written = 1;
+    EXPECT_FALSE(spooler->Read(static_cast<uint32_t>(half.size()), half.data(), written, true));
+    EXPECT_TRUE(spooler->Failed());
+    EXPECT_EQ(written, 0u);
+    EXPECT_TRUE(AllZeroBytes(half));
+    auto stream = TSoundStream::Create(std::move(spooler), true, 0, nullptr);
+    stream->CreateBuffer(44100, 2, 16, 2.0f);
+    EXPECT_TRUE(stream->HasFinished());
+    EXPECT_EQ(Count(rig.LogText(), "TSoundData: cannot seek"), 1u);
 }
 
 // The real output with SDL's dummy driver: the device pulls the mix on its own thread.
