@@ -86,7 +86,7 @@ TSoundStream* TSound::StartStream(bool loop)
 {
     auto stream = TSoundStream::Create(std::make_unique<TMemSpooler>(mData), loop, mData->GetGroup(), mData);
     stream->CreateBuffer(mData->GetRate(), mData->GetChannels(), 16, kBufferSeconds);
-    stream->Play(!loop && kBufferSeconds > mData->GetDuration());
+    stream->Play(!loop && stream->GetBufferSeconds() > mData->GetDuration());
     return stream.get();
 }
 

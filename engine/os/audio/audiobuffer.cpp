@@ -64,13 +64,6 @@ AudioResult AudioBuffer::GetCurrentPosition(uint32_t& play, uint32_t& write) con
     return kAudioOk;
 }
 
-AudioResult AudioBuffer::SetCurrentPosition(uint32_t play)
-{
-    std::lock_guard<std::mutex> guard(mLock);
-    mPosition = static_cast<uint64_t>(std::min(play / mFormat.BlockAlign(), mFrames)) << kFixedShift;
-    return kAudioOk;
-}
-
 AudioResult AudioBuffer::SetVolume(int hundredthsOfDb)
 {
     std::lock_guard<std::mutex> guard(mLock);

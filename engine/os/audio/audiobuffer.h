@@ -37,7 +37,6 @@ public:
     AudioBuffer& operator=(const AudioBuffer&) = delete;
 
     uint32_t Size() const { return static_cast<uint32_t>(mData.size()); }
-    const AudioFormat& Format() const { return mFormat; }
 
     // Starts (or keeps playing from where it is) looping or once; a buffer played once stops at
     // its end with both cursors at 0.
@@ -45,7 +44,6 @@ public:
     AudioResult Stop();
     bool IsPlaying() const;
     AudioResult GetCurrentPosition(uint32_t& play, uint32_t& write) const;
-    AudioResult SetCurrentPosition(uint32_t play);
     AudioResult SetVolume(int hundredthsOfDb);
     int GetVolume() const;
 
