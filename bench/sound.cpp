@@ -12,6 +12,7 @@
 
 #include <vorbis/vorbisfile.h>
 
+#include "engine/files/assetmanager.h"
 #include "engine/files/file.h"
 #include "engine/os/audio/audiodevice.h"
 #include "engine/os/time.h"
@@ -24,7 +25,7 @@ namespace {
 constexpr int kSeconds = 60;
 constexpr int kStepMs = 50;
 constexpr int kStepFrames = os::AudioDevice::kRate * kStepMs / 1000;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 double CpuSeconds()
 {
@@ -33,15 +34,21 @@ double CpuSeconds()
     return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
 }
 
-// The least CPU time of a few rounds: the machine's other work only ever adds.
-double Measure(const std::function<void()>& run)
+double Timed(const std::function<void()>& run)
 {
-    double best = 1e30;
-    for (int round = 0; round < kRounds; ++round) {
-        double start = CpuSeconds();
-        run();
-        best = std::min(best, CpuSeconds() - start);
-    }
+    double start = CpuSeconds();
+    run();
+    return CpuSeconds() - start;
+}
+
+// The least CPU time of each run over a few rounds, the runs taking turns within a round so that
+// a busy spell of the machine falls on all of them: its other work only ever adds.
+std::vector<double> Measure(const std::vector<std::function<void()>>& runs)
+{
+    std::vector<double> best(runs.size(), 1e30);
+    for (int round = 0; round < kRounds; ++round)
+        for (size_t i = 0; i < runs.size(); ++i)
+            best[i] = std::min(best[i], Timed(runs[i]));
     return best;
 }
 
@@ -101,14 +108,17 @@ int main()
     os::UseManualClock(true);
     os::UseManualAudio(true);
     SetFileFolders(OSTRAND_SOUND_FIXTURES, "", "");
+    // Sounds are cached as in the game: the 32 instances share two loaded sounds.
+    TAssetManager assets;
+    TAssetManager::SetCurrent(&assets);
 
-    double all = Measure([] { Mix(32, 2); });
-    double streams = Measure([] { Mix(0, 2); });
-    double bare = Measure([] { Decode(2); });
+    std::vector<double> best = Measure({[] { Mix(32, 2); }, [] { Mix(0, 2); }, [] { Decode(2); }});
+    double all = best[0], streams = best[1], bare = best[2];
 
     printf("32 instances + 2 streams: %.5f CPU s per audio second (real time 1.0, target 0.01)\n", all / kSeconds);
     printf("2 streams:                %.5f CPU s per audio second\n", streams / kSeconds);
     printf("bare decoding of both:    %.5f CPU s per audio second\n", bare / kSeconds);
     printf("streams over bare decoding: %.3f (target at most 1.2)\n", streams / bare);
+    TAssetManager::SetCurrent(nullptr);
     return 0;
 }
