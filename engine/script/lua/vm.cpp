@@ -269,52 +269,62 @@ bool ToWStringInPlace(lua_State* L, Slot* obj) {
   return true;
 }
 
+// t[key] as the language reads it: a table's own non-nil field wins; otherwise its __index
+// handler (for other types, their metatable's) is called when it is a function, or indexed in
+// its turn when it is anything else.
 void GetIndexed(lua_State* L, const Slot* t, const Slot* key, Slot* val) {
-  Slot tv = *t;
+  Slot current = *t;
   const Slot k = *key;
-  for (int loop = 0; loop < kMaxTagLoop; loop++) {
-    const Slot* tm;
-    if (IsTable(&tv)) {
-      Table* h = AsTable(&tv);
-      const Slot* res = TableGet(h, &k);
-      if (!IsNil(res) || (tm = CachedHandler(L, h->meta, EV_INDEX)) == nullptr) {
-        *val = *res;
+  for (int hops = 0; hops < kMaxTagLoop; hops++) {
+    const Slot* handler;
+    if (IsTable(&current)) {
+      Table* h = AsTable(&current);
+      const Slot* own = TableGet(h, &k);
+      handler = IsNil(own) ? CachedHandler(L, h->meta, EV_INDEX) : nullptr;
+      if (handler == nullptr) {
+        *val = *own;
         return;
       }
-    } else if ((tm = HandlerOf(L, &tv, EV_INDEX)) == nullptr) {
-      TypeError(L, t, "index");
+    } else {
+      handler = HandlerOf(L, &current, EV_INDEX);
+      if (handler == nullptr) TypeError(L, hops == 0 ? t : &current, "index");
     }
-    if (IsFunction(tm)) {
-      const Slot f = *tm;
-      CallTMRes(L, &f, &tv, &k, val);
+    if (IsFunction(handler)) {
+      const Slot f = *handler;
+      CallTMRes(L, &f, &current, &k, val);
       return;
     }
-    tv = *tm;
+    current = *handler;
   }
   RaiseError(L, "loop in gettable");
 }
 
+// t[key] = val as the language writes it: an existing non-nil field is overwritten in place;
+// a new field goes through __newindex when the table (or the value's type) has one.
 void SetIndexed(lua_State* L, const Slot* t, const Slot* key, const Slot* val) {
-  Slot tv = *t;
-  for (int loop = 0; loop < kMaxTagLoop; loop++) {
-    const Slot* tm;
-    if (IsTable(&tv)) {
-      Table* h = AsTable(&tv);
-      const Slot* oldval = TableGet(h, key);
-      if (!IsNil(oldval) || (tm = CachedHandler(L, h->meta, EV_NEWINDEX)) == nullptr) {
-        *TableSet(L, h, key) = *val;
+  Slot current = *t;
+  for (int hops = 0; hops < kMaxTagLoop; hops++) {
+    const Slot* handler;
+    if (IsTable(&current)) {
+      Table* h = AsTable(&current);
+      Slot* own = FindSlot(h, key);
+      handler = (own == nullptr || IsNil(own)) ? CachedHandler(L, h->meta, EV_NEWINDEX) : nullptr;
+      if (handler == nullptr) {
+        // The table may be a metatable whose handlers change with this store.
         h->absent_events = 0;
+        *(own ? own : TableSet(L, h, key)) = *val;
         return;
       }
-    } else if ((tm = HandlerOf(L, &tv, EV_NEWINDEX)) == nullptr) {
-      TypeError(L, t, "index");
+    } else {
+      handler = HandlerOf(L, &current, EV_NEWINDEX);
+      if (handler == nullptr) TypeError(L, hops == 0 ? t : &current, "index");
     }
-    if (IsFunction(tm)) {
-      const Slot f = *tm;
-      CallTM(L, &f, &tv, key, val);
+    if (IsFunction(handler)) {
+      const Slot f = *handler;
+      CallTM(L, &f, &current, key, val);
       return;
     }
-    tv = *tm;
+    current = *handler;
   }
   RaiseError(L, "loop in settable");
 }
@@ -523,6 +533,11 @@ reentry:
         DISPATCH();
       }
       op_SETGLOBAL: {
+        Slot* own = FindStrSlot(fobj->env, AsString(k + ArgBx(i)));
+        if (own != nullptr && !IsNil(own)) {
+          *own = *ra;
+          DISPATCH();
+        }
         Slot g;
         PutTable(&g, fobj->env);
         PROTECT(SetIndexed(L, &g, k + ArgBx(i), ra));
