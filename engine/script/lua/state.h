@@ -159,6 +159,13 @@ void RunScript(lua_State* L);
 const Slot* ToNumber(const Slot* obj, Slot* n);
 bool ToStringInPlace(lua_State* L, Slot* obj);
 bool ToWStringInPlace(lua_State* L, Slot* obj);
+// Operators beyond the loop's plain number cases (operators.cpp).
+void Arith(lua_State* L, Slot* out, const Slot* a, const Slot* b, MetaEvent op);
+void Negate(lua_State* L, Slot* out, const Slot* a);
+[[noreturn]] void BitError(lua_State* L, const Slot* a, const Slot* b);
+bool LessEqual(lua_State* L, const Slot* a, const Slot* b);
+// Converts the three control values of a numeric `for' to numbers, or raises its error.
+void ForControls(lua_State* L, Slot* ra);
 void GetIndexed(lua_State* L, const Slot* t, const Slot* key, Slot* val);
 void SetIndexed(lua_State* L, const Slot* t, const Slot* key, const Slot* val);
 bool ValuesEqual(lua_State* L, const Slot* a, const Slot* b);
