@@ -120,7 +120,7 @@ constexpr int kInitialFrames = 8;
 constexpr int kMaxFrames = 20000;
 constexpr int kMaxNativeDepth = 200;
 
-// Stack management (stack.cpp).
+// Stack management (state.cpp).
 void GrowStack(lua_State* L, int n);
 inline void EnsureStack(lua_State* L, int n) {
   if (L->stack_limit - L->top <= n) GrowStack(L, n);
@@ -184,7 +184,7 @@ inline const Slot* CachedHandler(lua_State* L, Table* et, MetaEvent e) {
 const Slot* HandlerOf(lua_State* L, const Slot* o, MetaEvent event);
 const char* TypeName(int t);
 
-// Objects (func.cpp, table.cpp, string.cpp).
+// Objects (func.cpp, table.cpp, object.cpp).
 NativeFunction* NewNativeFunction(lua_State* L, int nelems, Table* env);
 ScriptFunction* NewScriptFunction(lua_State* L, int nelems, Table* env);
 UserdataObj* NewUserdata(lua_State* L, size_t s);

@@ -398,7 +398,11 @@ reentry:
         goto reentry;
       }
       op_FORLOOP: {
-        if (!IsNumber(ra) || !IsNumber(ra + 1) || !IsNumber(ra + 2)) PROTECT(ForControls(L, ra));
+        if (!IsNumber(ra) || !IsNumber(ra + 1) || !IsNumber(ra + 2)) {
+          // Converts in place or raises; the stack stays where it is.
+          fr->pc = pc;
+          ForControls(L, ra);
+        }
         // Each pass has its own loop variable: closures made in the body keep its value.
         if (L->open_cells && L->open_cells->ref >= ra) CloseCells(L, ra);
         const lua_Number step = AsNumber(ra + 2);
