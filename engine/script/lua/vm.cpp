@@ -84,11 +84,12 @@ reentry:
   Slot* base = fr->base;
   Slot* k = fobj->proto->constants;
   const Instr* pc = fr->pc;
-#define RA() (base + ArgA(i))
-#define RB() (base + ArgB(i))
-#define RKB() (IsConstantArg(ArgB(i)) ? k + (ArgB(i) - kMaxRegisters) : base + ArgB(i))
-#define RKC() (IsConstantArg(ArgC(i)) ? k + (ArgC(i) - kMaxRegisters) : base + ArgC(i))
-#define PROTECT(x)      \
+#define REG_A() (base + ArgA(i))
+#define REG_B() (base + ArgB(i))
+#define OPERAND_B() (IsConstantArg(ArgB(i)) ? k + (ArgB(i) - kMaxRegisters) : base + ArgB(i))
+#define OPERAND_C() (IsConstantArg(ArgC(i)) ? k + (ArgC(i) - kMaxRegisters) : base + ArgC(i))
+// Runs x with the pc saved (for error positions and calls), then reloads what x may move.
+#define SAVING_PC(x)    \
   {                     \
     fr->pc = pc;   \
     x;                  \
@@ -141,7 +142,7 @@ reentry:
 #define DISPATCH()                          \
   {                                         \
     i = *pc++;                              \
-    ra = RA();                              \
+    ra = REG_A();                              \
     goto* kDispatch[OpOf(i)];         \
   }
   Instr i;
@@ -149,14 +150,14 @@ reentry:
   DISPATCH();
   {
     {
-      op_MOVE: *ra = *RB(); DISPATCH();
+      op_MOVE: *ra = *REG_B(); DISPATCH();
       op_LOADK: *ra = k[ArgBx(i)]; DISPATCH();
       op_LOADBOOL:
         PutBoolean(ra, ArgB(i));
         if (ArgC(i)) pc++;
         DISPATCH();
       op_LOADNIL: {
-        Slot* rb = RB();
+        Slot* rb = REG_B();
         do {
           PutNil(rb--);
         } while (rb >= ra);
@@ -171,13 +172,13 @@ reentry:
         } else {
           Slot g;
           PutTable(&g, fobj->env);
-          PROTECT(GetIndexed(L, &g, rb, ra));
+          SAVING_PC(GetIndexed(L, &g, rb, ra));
         }
         DISPATCH();
       }
       op_GETTABLE: {
-        Slot* rb = RB();
-        const Slot* rc = RKC();
+        Slot* rb = REG_B();
+        const Slot* rc = OPERAND_C();
         if (IsTable(rb)) {
           const Slot* res = TableGet(AsTable(rb), rc);
           if (!IsNil(res) || AsTable(rb)->meta == nullptr) {
@@ -185,7 +186,7 @@ reentry:
             DISPATCH();
           }
         }
-        PROTECT(GetIndexed(L, rb, rc, ra));
+        SAVING_PC(GetIndexed(L, rb, rc, ra));
         DISPATCH();
       }
       op_SETGLOBAL: {
@@ -196,13 +197,13 @@ reentry:
         }
         Slot g;
         PutTable(&g, fobj->env);
-        PROTECT(SetIndexed(L, &g, k + ArgBx(i), ra));
+        SAVING_PC(SetIndexed(L, &g, k + ArgBx(i), ra));
         DISPATCH();
       }
       op_SETUPVAL: *fobj->cells[ArgB(i)]->ref = *ra; DISPATCH();
       op_SETTABLE: {
-        const Slot* rb = RKB();
-        const Slot* rc = RKC();
+        const Slot* rb = OPERAND_B();
+        const Slot* rc = OPERAND_C();
         if (IsTable(ra) && AsTable(ra)->meta == nullptr) {
           Table* h = AsTable(ra);
           fr->pc = pc;
@@ -210,19 +211,19 @@ reentry:
           h->absent_events = 0;
           DISPATCH();
         }
-        PROTECT(SetIndexed(L, ra, rb, rc));
+        SAVING_PC(SetIndexed(L, ra, rb, rc));
         DISPATCH();
       }
       op_NEWTABLE: {
         Table* t;
-        PROTECT(t = NewTable(L, DecodeTableSize(ArgB(i)), DecodeTableSize(ArgC(i))));
+        SAVING_PC(t = NewTable(L, DecodeTableSize(ArgB(i)), DecodeTableSize(ArgC(i))));
         PutTable(base + ArgA(i), t);
-        PROTECT(MaybeCollect(L));
+        SAVING_PC(MaybeCollect(L));
         DISPATCH();
       }
       op_SELF: {
-        Slot* rb = RB();
-        const Slot* rc = RKC();
+        Slot* rb = REG_B();
+        const Slot* rc = OPERAND_C();
         ra[1] = *rb;
         if (IsTable(rb)) {
           const Slot* res = TableGet(AsTable(rb), rc);
@@ -231,17 +232,17 @@ reentry:
             DISPATCH();
           }
         }
-        PROTECT(GetIndexed(L, rb, rc, ra));
+        SAVING_PC(GetIndexed(L, rb, rc, ra));
         DISPATCH();
       }
 #define ARITH(op, tm)                                                        \
   {                                                                          \
-    const Slot* rb = RKB();                                                \
-    const Slot* rc = RKC();                                                \
+    const Slot* rb = OPERAND_B();                                                \
+    const Slot* rc = OPERAND_C();                                                \
     if (IsNumber(rb) && IsNumber(rc)) {                                  \
       PutNumber(ra, AsNumber(rb) op AsNumber(rc));                               \
     } else {                                                                 \
-      PROTECT(Arith(L, ra, rb, rc, tm));                                     \
+      SAVING_PC(Arith(L, ra, rb, rc, tm));                                     \
     }                                                                        \
     DISPATCH();                                                              \
   }
@@ -252,9 +253,9 @@ reentry:
 #undef ARITH
 #define BITOP(expr)                                                          \
   {                                                                          \
-    const Slot* rb = RKB();                                                \
-    const Slot* rc = RKC();                                                \
-    if (!IsNumber(rb) || !IsNumber(rc)) PROTECT(BitError(L, rb, rc));    \
+    const Slot* rb = OPERAND_B();                                                \
+    const Slot* rc = OPERAND_C();                                                \
+    if (!IsNumber(rb) || !IsNumber(rc)) SAVING_PC(BitError(L, rb, rc));    \
     const uint32_t x = ToBits(AsNumber(rb));                                   \
     const uint32_t y = ToBits(AsNumber(rc));                                   \
     PutNumber(ra, static_cast<lua_Number>(static_cast<uint32_t>(expr)));     \
@@ -266,72 +267,72 @@ reentry:
       op_SHR: BITOP(x >> (y & 31))
 #undef BITOP
       op_POW: {
-        const Slot* rb = RKB();
-        const Slot* rc = RKC();
+        const Slot* rb = OPERAND_B();
+        const Slot* rc = OPERAND_C();
         if (IsNumber(rb) && IsNumber(rc)) {
           PutNumber(ra, static_cast<lua_Number>(ToBits(AsNumber(rb)) ^ ToBits(AsNumber(rc))));
         } else {
-          PROTECT(Arith(L, ra, rb, rc, EV_POW));
+          SAVING_PC(Arith(L, ra, rb, rc, EV_POW));
         }
         DISPATCH();
       }
       op_UNM: {
-        const Slot* rb = RB();
+        const Slot* rb = REG_B();
         if (IsNumber(rb)) {
           PutNumber(ra, -AsNumber(rb));
         } else {
-          PROTECT(Negate(L, ra, rb));
+          SAVING_PC(Negate(L, ra, rb));
         }
         DISPATCH();
       }
-      op_NOT: PutBoolean(ra, IsFalse(RB())); DISPATCH();
+      op_NOT: PutBoolean(ra, IsFalse(REG_B())); DISPATCH();
       op_CONCAT: {
         const int b = ArgB(i);
         const int c = ArgC(i);
-        PROTECT(Concat(L, c - b + 1, c));
+        SAVING_PC(Concat(L, c - b + 1, c));
         base[ArgA(i)] = base[b];
-        PROTECT(MaybeCollect(L));
+        SAVING_PC(MaybeCollect(L));
         DISPATCH();
       }
       op_JMP: pc += ArgSBx(i); DISPATCH();
       op_EQ: {
-        const Slot* rb = RKB();
-        const Slot* rc = RKC();
+        const Slot* rb = OPERAND_B();
+        const Slot* rc = OPERAND_C();
         bool res;
         if (rb->kind == rc->kind && rb->kind == LUA_TNUMBER) {
           res = AsNumber(rb) == AsNumber(rc);
         } else {
-          PROTECT(res = ValuesEqual(L, rb, rc));
+          SAVING_PC(res = ValuesEqual(L, rb, rc));
         }
         if (res != (ArgA(i) != 0)) pc++;
         DISPATCH();
       }
       op_LT: {
-        const Slot* rb = RKB();
-        const Slot* rc = RKC();
+        const Slot* rb = OPERAND_B();
+        const Slot* rc = OPERAND_C();
         bool res;
         if (IsNumber(rb) && IsNumber(rc)) {
           res = AsNumber(rb) < AsNumber(rc);
         } else {
-          PROTECT(res = LessThan(L, rb, rc));
+          SAVING_PC(res = LessThan(L, rb, rc));
         }
         if (res != (ArgA(i) != 0)) pc++;
         DISPATCH();
       }
       op_LE: {
-        const Slot* rb = RKB();
-        const Slot* rc = RKC();
+        const Slot* rb = OPERAND_B();
+        const Slot* rc = OPERAND_C();
         bool res;
         if (IsNumber(rb) && IsNumber(rc)) {
           res = AsNumber(rb) <= AsNumber(rc);
         } else {
-          PROTECT(res = LessEqual(L, rb, rc));
+          SAVING_PC(res = LessEqual(L, rb, rc));
         }
         if (res != (ArgA(i) != 0)) pc++;
         DISPATCH();
       }
       op_TEST: {
-        const Slot* rb = RB();
+        const Slot* rb = REG_B();
         if (IsFalse(rb) != (ArgC(i) != 0)) {
           *ra = *rb;
         } else {
@@ -420,9 +421,9 @@ reentry:
         cb[1] = ra[1];
         cb[2] = ra[2];
         L->top = cb + 3;
-        PROTECT(Call(L, cb, c));
+        SAVING_PC(Call(L, cb, c));
         L->top = fr->limit;
-        ra = RA();
+        ra = REG_A();
         cb = ra + 2 + c;
         for (int j = 0; j < c; j++) ra[2 + j] = cb[j];
         if (IsNil(ra + 2)) pc++;
@@ -449,7 +450,7 @@ reentry:
         bc &= ~(kListBatch - 1);
         // The chunk check cannot know what a register holds; a doctored chunk must not make a
         // raw store into something else.
-        if (!IsTable(ra)) PROTECT(RaiseError(L, "bad code: list store into a %s value", TypeName(ra->kind)));
+        if (!IsTable(ra)) SAVING_PC(RaiseError(L, "bad code: list store into a %s value", TypeName(ra->kind)));
         Table* h = AsTable(ra);
         fr->pc = pc;
         for (; n > 0; n--) *TableSetNum(L, h, bc + n) = ra[n];
@@ -460,26 +461,26 @@ reentry:
         FuncProto* p = fobj->proto->children[ArgBx(i)];
         const int nup = p->num_upvalues;
         ScriptFunction* ncl;
-        PROTECT(ncl = NewScriptFunction(L, nup, fobj->env));
+        SAVING_PC(ncl = NewScriptFunction(L, nup, fobj->env));
         ncl->proto = p;
         for (int j = 0; j < nup; j++, pc++) {
           if (OpOf(*pc) == OP_GETUPVAL) {
             ncl->cells[j] = fobj->cells[ArgB(*pc)];
           } else {
-            PROTECT(ncl->cells[j] = FindCell(L, base + ArgB(*pc)));
+            SAVING_PC(ncl->cells[j] = FindCell(L, base + ArgB(*pc)));
           }
         }
         PutFunction(base + ArgA(i), ncl);
-        PROTECT(MaybeCollect(L));
+        SAVING_PC(MaybeCollect(L));
         DISPATCH();
       }
     }
   }
-#undef RA
-#undef RB
-#undef RKB
-#undef RKC
-#undef PROTECT
+#undef REG_A
+#undef REG_B
+#undef OPERAND_B
+#undef OPERAND_C
+#undef SAVING_PC
 #undef DISPATCH
 #undef NO_TAIL_MERGING
 }
