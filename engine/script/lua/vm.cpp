@@ -700,8 +700,6 @@ reentry:
         if (!ttisnumber(ra)) PROTECT(RunError(L, "`for' initial value must be a number"));
         if (!ttisnumber(ra + 1)) PROTECT(RunError(L, "`for' limit must be a number"));
         if (!ttisnumber(ra + 2)) PROTECT(RunError(L, "`for' step must be a number"));
-        // Each pass has its own loop variable: closures made in the body keep its value.
-        if (L->openupval && L->openupval->v >= ra) CloseUpvals(L, ra);
         const lua_Number step = nvalue(ra + 2);
         const lua_Number idx = nvalue(ra) + step;
         const lua_Number limit = nvalue(ra + 1);
@@ -711,7 +709,6 @@ reentry:
       }
       op_TFORLOOP: {
         const int c = GETARG_C(i) + 1;  // the number of loop variables
-        if (L->openupval && L->openupval->v >= ra + 2) CloseUpvals(L, ra + 2);
         TValue* cb = ra + 2 + c;
         cb[0] = ra[0];
         cb[1] = ra[1];
