@@ -241,7 +241,7 @@ void FunctionCompiler::ToReg(Expr* e, int target) {
     case ExprKind::Name: NameToReg(static_cast<NameExpr*>(e), target); break;
     case ExprKind::Index: {
       auto* i = static_cast<IndexExpr*>(e);
-      const int object = ToAnyReg(i->object);
+      const int object = OperandReg(i->object, target);
       const int key = ToRK(i->key);
       EmitABC(OP_GETTABLE, target, object, key, e->line);
       break;
@@ -257,7 +257,7 @@ void FunctionCompiler::ToReg(Expr* e, int target) {
     case ExprKind::Binary: BinaryToReg(static_cast<BinaryExpr*>(e), target); break;
     case ExprKind::Unary: {
       auto* u = static_cast<UnaryExpr*>(e);
-      const int operand = ToAnyReg(u->operand);
+      const int operand = OperandReg(u->operand, target);
       EmitABC(u->op == UnaryOp::Not ? OP_NOT : OP_UNM, target, operand, 0, e->line);
       break;
     }
@@ -286,6 +286,16 @@ int FunctionCompiler::ToAnyReg(Expr* e) {
     if (n->scope == NameScope::Local) return n->local->reg;
   }
   return ToNextReg(e);
+}
+
+// The register of an operand whose value is needed before target is written. When target is the
+// top temporary the operand goes there, so that a chain like a + b + c ... or a.b.c ... uses one
+// register however long it is.
+int FunctionCompiler::OperandReg(Expr* e, int target) {
+  if (!IsTopTemporary(target)) return ToAnyReg(e);
+  if (e->kind == ExprKind::Name && static_cast<NameExpr*>(e)->scope == NameScope::Local) return ToAnyReg(e);
+  ToReg(e, target);
+  return target;
 }
 
 int FunctionCompiler::ToNextReg(Expr* e) {
@@ -330,7 +340,7 @@ void FunctionCompiler::BinaryToReg(BinaryExpr* e, int target) {
       return;
     }
     default: {
-      const int left = ToRK(e->left);
+      const int left = IsLiteral(e->left) ? ToRK(e->left) : OperandReg(e->left, target);
       const int right = ToRK(e->right);
       EmitABC(ArithOpcode(e->op), target, left, right, e->line);
       return;

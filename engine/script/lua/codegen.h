@@ -88,6 +88,7 @@ class FunctionCompiler {
   void ToReg(Expr* e, int target);
   bool IsTopTemporary(int reg) const;
   int ToAnyReg(Expr* e);
+  int OperandReg(Expr* e, int target);
   int ToNextReg(Expr* e);
   int ToRK(Expr* e);
   int CallInto(CallExpr* call, int nresults);

@@ -3,6 +3,8 @@
 // constant folding, and the order in which assignments read and write.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "tests/engine/script/lua/lib_harness.h"
 
 namespace ostrand::test {
@@ -73,6 +75,19 @@ const LibCase kAssignmentCases[] = {
     {"local x = 1 x = {x, x} return x[2]", "1"},
     {"local s = 'a' s = s .. s .. (s .. 'b') return s", "aaab"},
 };
+
+// Chains of operators and fields far longer than the register file compile.
+TEST(FrontendCompiler, LongChainsFitInAFewRegisters) {
+  std::string sum = "local a = 1 return a";
+  std::string fields = "local t = {} t.v = t return t";
+  for (int i = 0; i < 600; ++i) {
+    sum += i % 2 ? " + a" : " - -a";
+    fields += ".v";
+  }
+  LibState state;
+  EXPECT_EQ(state.Run(sum), "601");
+  EXPECT_EQ(state.Run(fields + " == t"), "true");
+}
 
 TEST(FrontendCompiler, LoopVariablesAreSharedByThePasses) { CheckCases(kLoopVariableCases); }
 TEST(FrontendCompiler, ErrorLines) { CheckCases(kErrorLineCases); }
