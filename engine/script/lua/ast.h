@@ -286,6 +286,9 @@ struct FunctionNode {
   LocalVar* arg = nullptr;  // the vararg table
   Block body;
   std::vector<Upvalue> upvalues;  // filled by the resolver
+  // Literals and names read in its body: the most constants it can need of either kind.
+  int numberCount = 0;
+  int stringCount = 0;
 };
 
 // A parsed chunk: the main function and the pool every node lives in.

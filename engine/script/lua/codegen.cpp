@@ -63,6 +63,8 @@ TString* MakeString(lua_State* L, std::string_view s) { return NewString(L, s.da
 FunctionCompiler::FunctionCompiler(lua_State* L, const Lexer& lexer, TString* source, FunctionNode* node)
     : L_(L), lexer_(lexer), source_(source), node_(node) {
   near_ = Where{node->line, TK_EOS, {}};
+  numbers_.Reserve(node->numberCount);
+  strings_.Reserve(node->stringCount);
 }
 
 Proto* FunctionCompiler::Compile() {
@@ -156,7 +158,7 @@ int FunctionCompiler::AddConstant(const TValue& v) {
 }
 
 int& ConstantIndex::operator[](uint64_t key) {
-  if ((used_ + 1) * 2 > slots_.size()) Grow();
+  if ((used_ + 1) * 2 > slots_.size()) Rehash(slots_.empty() ? 16 : slots_.size() * 2);
   const size_t mask = slots_.size() - 1;
   size_t i = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
   while (slots_[i].index >= 0 && slots_[i].key != key) i = (i + 1) & mask;
@@ -167,9 +169,15 @@ int& ConstantIndex::operator[](uint64_t key) {
   return slots_[i].index;
 }
 
-void ConstantIndex::Grow() {
+void ConstantIndex::Reserve(int n) {
+  size_t size = 16;
+  while (size < static_cast<size_t>(n) * 2 + 2) size *= 2;
+  if (size > slots_.size()) Rehash(size);
+}
+
+void ConstantIndex::Rehash(size_t size) {
   std::vector<Slot> old = std::move(slots_);
-  slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{0, -1});
+  slots_.assign(size, Slot{0, -1});
   used_ = 0;
   for (const Slot& s : old) {
     if (s.index >= 0) (*this)[s.key] = s.index;

@@ -24,13 +24,15 @@ class ConstantIndex {
  public:
   // The index stored for key; -1 in a new slot, which the caller then fills.
   int& operator[](uint64_t key);
+  // Makes room for n keys at once.
+  void Reserve(int n);
 
  private:
   struct Slot {
     uint64_t key;
     int index;
   };
-  void Grow();
+  void Rehash(size_t size);
 
   std::vector<Slot> slots_;
   size_t used_ = 0;

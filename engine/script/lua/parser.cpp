@@ -80,6 +80,7 @@ std::unique_ptr<Chunk> Parser::Parse() {
   chunk->functions.push_back(std::make_unique<FunctionNode>());
   FunctionNode* main = chunk->functions.back().get();
   chunk->main = main;
+  function_ = main;
   Next();
   main->body = ParseBlock();
   Check(TK_EOS);
@@ -111,6 +112,7 @@ void Parser::CheckMatch(int what, int who, int line) {
 
 std::string_view Parser::Name() {
   if (Tok() != TK_NAME) Error("<name> expected");
+  function_->stringCount++;
   std::string_view name = pool_->Text(lexer_.Current().str);
   Next();
   return name;
@@ -414,9 +416,18 @@ Expr* Parser::Simple() {
   const int line = lexer_.line();
   Expr* e;
   switch (Tok()) {
-    case TK_NUMBER: e = pool_->New<NumberExpr>(line, lexer_.Current().number); break;
-    case TK_STRING: e = pool_->New<StringExpr>(line, pool_->Text(lexer_.Current().str)); break;
-    case TK_WSTRING: e = pool_->New<WStringExpr>(line, pool_->Units(lexer_.Current().wstr)); break;
+    case TK_NUMBER:
+      e = pool_->New<NumberExpr>(line, lexer_.Current().number);
+      function_->numberCount++;
+      break;
+    case TK_STRING:
+      e = pool_->New<StringExpr>(line, pool_->Text(lexer_.Current().str));
+      function_->stringCount++;
+      break;
+    case TK_WSTRING:
+      e = pool_->New<WStringExpr>(line, pool_->Units(lexer_.Current().wstr));
+      function_->stringCount++;
+      break;
     case TK_NIL: e = pool_->New<Expr>(ExprKind::Nil, line); break;
     case TK_TRUE: e = pool_->New<Expr>(ExprKind::True, line); break;
     case TK_FALSE: e = pool_->New<Expr>(ExprKind::False, line); break;
@@ -514,6 +525,8 @@ FunctionExpr* Parser::Body(bool method, int line) {
   chunk_->functions.push_back(std::make_unique<FunctionNode>());
   FunctionNode* f = chunk_->functions.back().get();
   f->line = line;
+  FunctionNode* outer = function_;
+  function_ = f;
   const size_t mark = vars_.size();
   if (method) vars_.push_back(NewLocal("self", Here()));
   CheckNext('(');
@@ -536,6 +549,7 @@ FunctionExpr* Parser::Body(bool method, int line) {
   f->body = ParseBlock();
   f->endLine = lexer_.line();
   CheckMatch(TK_END, TK_FUNCTION, line);
+  function_ = outer;
   return pool_->New<FunctionExpr>(f->endLine, f);
 }
 

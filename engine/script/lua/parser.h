@@ -67,6 +67,7 @@ class Parser {
   Lexer& lexer_;
   Chunk* chunk_ = nullptr;
   NodePool* pool_ = nullptr;
+  FunctionNode* function_ = nullptr;  // the function being read
   int level_ = 0;
   std::vector<Expr*> exprs_;  // scratch stacks for lists being read
   std::vector<Stat*> stats_;
