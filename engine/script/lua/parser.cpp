@@ -142,6 +142,19 @@ List<T> Parser::Collect(std::vector<T>& scratch, size_t mark) {
   return list;
 }
 
+List<Expr*> Parser::Single(Expr* e) {
+  List<Expr*> list;
+  list.items = pool_->CopyArray(&e, 1);
+  list.count = 1;
+  return list;
+}
+
+// A local named by the next token.
+LocalVar* Parser::NewLocalNamed() {
+  std::string_view name = Name();
+  return NewLocal(name, Here());
+}
+
 LocalVar* Parser::NewLocal(std::string_view name, Where where) {
   LocalVar* v = pool_->New<LocalVar>();
   v->name = name;
@@ -183,8 +196,7 @@ Stat* Parser::Statement(bool* last) {
     case TK_LOCAL:
       Next();
       if (TestNext(TK_FUNCTION)) {
-        std::string_view name = Name();
-        LocalVar* var = NewLocal(name, Here());
+        LocalVar* var = NewLocalNamed();
         return pool_->New<LocalFunctionStat>(line, var, Body(false, line));
       }
       return Local(line);
@@ -272,10 +284,7 @@ Stat* Parser::GenericFor(std::string_view name, Where where, int line) {
   GenericForStat* s = pool_->New<GenericForStat>(line);
   const size_t mark = vars_.size();
   vars_.push_back(NewLocal(name, where));
-  while (TestNext(',')) {
-    std::string_view more = Name();
-    vars_.push_back(NewLocal(more, Here()));
-  }
+  while (TestNext(',')) vars_.push_back(NewLocalNamed());
   CheckNext(TK_IN);
   s->values = ExpressionList();
   CheckNext(TK_DO);
@@ -302,10 +311,8 @@ Stat* Parser::FunctionStatement(int line) {
   }
   AssignStat* s = pool_->New<AssignStat>(line);
   Expr* function = Body(method, line);
-  s->targets.items = pool_->CopyArray(&target, 1);
-  s->targets.count = 1;
-  s->values.items = pool_->CopyArray(&function, 1);
-  s->values.count = 1;
+  s->targets = Single(target);
+  s->values = Single(function);
   return s;
 }
 
@@ -313,8 +320,7 @@ Stat* Parser::Local(int line) {
   LocalStat* s = pool_->New<LocalStat>(line);
   const size_t mark = vars_.size();
   do {
-    std::string_view name = Name();
-    vars_.push_back(NewLocal(name, Here()));
+    vars_.push_back(NewLocalNamed());
   } while (TestNext(','));
   if (TestNext('=')) s->values = ExpressionList();
   s->vars = Collect(vars_, mark);
@@ -504,16 +510,13 @@ Expr* Parser::Arguments(Expr* callee, std::string_view method) {
       break;
     }
     case '{': {
-      Expr* table = Constructor();
-      call->args.items = pool_->CopyArray(&table, 1);
-      call->args.count = 1;
+      call->args = Single(Constructor());
       break;
     }
     case TK_STRING: {
-      Expr* s = pool_->New<StringExpr>(line, pool_->Text(lexer_.Current().str));
+      call->args = Single(pool_->New<StringExpr>(line, pool_->Text(lexer_.Current().str)));
+      function_->stringCount++;
       Next();
-      call->args.items = pool_->CopyArray(&s, 1);
-      call->args.count = 1;
       break;
     }
     default: Error("function arguments expected");
@@ -533,8 +536,7 @@ FunctionExpr* Parser::Body(bool method, int line) {
   if (Tok() != ')') {
     do {
       if (Tok() == TK_NAME) {
-        std::string_view name = Name();
-        vars_.push_back(NewLocal(name, Here()));
+        vars_.push_back(NewLocalNamed());
       } else if (Tok() == TK_DOTS) {
         Next();
         f->arg = NewLocal("arg", Here());

@@ -49,6 +49,8 @@ class Parser {
   Stat* LoopExit(StatKind kind, int line);
   Stat* ExprStatement(int line);
   LocalVar* NewLocal(std::string_view name, Where where);
+  LocalVar* NewLocalNamed();
+  List<Expr*> Single(Expr* e);
 
   // Expressions.
   Expr* Expression() { return SubExpression(0); }
