@@ -50,24 +50,24 @@ OpCode ArithOpcode(BinaryOp op) {
 
 template <class T>
 T* CopyOut(lua_State* L, const std::vector<T>& from, int* size) {
-  T* to = NewVector<T>(L, static_cast<int>(from.size()));
+  T* to = AllocArray<T>(L, static_cast<int>(from.size()));
   if (!from.empty()) std::memcpy(static_cast<void*>(to), from.data(), from.size() * sizeof(T));
   *size = static_cast<int>(from.size());
   return to;
 }
 
-TString* MakeString(lua_State* L, std::string_view s) { return NewString(L, s.data(), s.size()); }
+StringObj* MakeString(lua_State* L, std::string_view s) { return NewString(L, s.data(), s.size()); }
 
 }  // namespace
 
-FunctionCompiler::FunctionCompiler(lua_State* L, const Lexer& lexer, TString* source, FunctionNode* node)
+FunctionCompiler::FunctionCompiler(lua_State* L, const Lexer& lexer, StringObj* source, FunctionNode* node)
     : L_(L), lexer_(lexer), source_(source), node_(node) {
   near_ = Where{node->line, TK_EOS, {}};
   numbers_.Reserve(node->numberCount);
   strings_.Reserve(node->stringCount);
 }
 
-Proto* FunctionCompiler::Compile() {
+FuncProto* FunctionCompiler::Compile() {
   for (LocalVar* p : node_->params) Activate(p, Reserve(1));
   if (node_->arg) Activate(node_->arg, Reserve(1));
   for (Stat* s : node_->body.stats) CompileStat(s);
@@ -76,31 +76,31 @@ Proto* FunctionCompiler::Compile() {
   return Finish();
 }
 
-Proto* FunctionCompiler::Finish() {
-  Proto* f = NewProto(L_);
+FuncProto* FunctionCompiler::Finish() {
+  FuncProto* f = NewFuncProto(L_);
   f->source = source_;
-  f->linedefined = node_->line;
-  f->nups = static_cast<uint8_t>(node_->upvalues.size());
-  f->numparams = static_cast<uint8_t>(node_->params.count);
-  f->is_vararg = node_->arg ? 1 : 0;
-  f->maxstacksize = static_cast<uint8_t>(maxStack_);
-  f->code = CopyOut(L_, code_, &f->sizecode);
-  f->lineinfo = CopyOut(L_, lines_, &f->sizelineinfo);
-  f->k = CopyOut(L_, constants_, &f->sizek);
-  f->p = CopyOut(L_, children_, &f->sizep);
-  std::vector<LocVar> locals;
+  f->line_defined = node_->line;
+  f->num_upvalues = static_cast<uint8_t>(node_->upvalues.size());
+  f->num_params = static_cast<uint8_t>(node_->params.count);
+  f->has_varargs = node_->arg ? 1 : 0;
+  f->frame_size = static_cast<uint8_t>(maxStack_);
+  f->code = CopyOut(L_, code_, &f->code_size);
+  f->lines = CopyOut(L_, lines_, &f->num_lines);
+  f->constants = CopyOut(L_, constants_, &f->num_constants);
+  f->children = CopyOut(L_, children_, &f->num_children);
+  std::vector<LocalInfo> locals;
   locals.reserve(debugLocals_.size());
-  for (const DebugLocal& d : debugLocals_) locals.push_back(LocVar{MakeString(L_, d.var->name), d.startpc, d.endpc});
-  f->locvars = CopyOut(L_, locals, &f->sizelocvars);
-  std::vector<TString*> names;
+  for (const DebugLocal& d : debugLocals_) locals.push_back(LocalInfo{MakeString(L_, d.var->name), d.startpc, d.endpc});
+  f->locals = CopyOut(L_, locals, &f->num_locals);
+  std::vector<StringObj*> names;
   for (const Upvalue& u : node_->upvalues) names.push_back(MakeString(L_, u.name));
-  f->upvalues = CopyOut(L_, names, &f->sizeupvalues);
+  f->upvalue_names = CopyOut(L_, names, &f->num_upvalue_names);
   return f;
 }
 
 // ---- Emission ----
 
-int FunctionCompiler::Emit(Instruction i, int line) {
+int FunctionCompiler::Emit(Instr i, int line) {
   code_.push_back(i);
   lines_.push_back(line);
   return pc() - 1;
@@ -108,8 +108,8 @@ int FunctionCompiler::Emit(Instruction i, int line) {
 
 void FunctionCompiler::PatchTo(int at, int target) {
   const int offset = target - (at + 1);
-  if (offset > MAXARG_sBx || offset < -MAXARG_sBx) Error(near_, "control structure too long");
-  SETARG_sBx(code_[static_cast<size_t>(at)], offset);
+  if (offset > kMaxArgSBx || offset < -kMaxArgSBx) Error(near_, "control structure too long");
+  SetArgSBx(code_[static_cast<size_t>(at)], offset);
 }
 
 void FunctionCompiler::PatchList(const Jumps& jumps, int target) {
@@ -131,7 +131,7 @@ int FunctionCompiler::Reserve(int n) {
 void FunctionCompiler::SetTop(int top) {
   top_ = top;
   if (top_ > maxStack_) {
-    if (top_ >= MAXSTACK) Error(near_, "function or expression too complex");
+    if (top_ >= kMaxRegisters) Error(near_, "function or expression too complex");
     maxStack_ = top_;
   }
 }
@@ -151,8 +151,8 @@ void FunctionCompiler::DeactivateTo(size_t count) {
 
 // ---- Constants ----
 
-int FunctionCompiler::AddConstant(const TValue& v) {
-  if (constants_.size() > static_cast<size_t>(MAXARG_Bx)) Error(near_, "constant table overflow");
+int FunctionCompiler::AddConstant(const Slot& v) {
+  if (constants_.size() > static_cast<size_t>(kMaxArgBx)) Error(near_, "constant table overflow");
   constants_.push_back(v);
   return static_cast<int>(constants_.size() - 1);
 }
@@ -189,18 +189,18 @@ int FunctionCompiler::NumberConstant(double n) {
   std::memcpy(&bits, &n, sizeof bits);
   int& index = numbers_[bits];
   if (index < 0) {
-    TValue v;
-    setnvalue(&v, n);
+    Slot v;
+    PutNumber(&v, n);
     index = AddConstant(v);
   }
   return index;
 }
 
-int FunctionCompiler::StringValueConstant(TString* ts) {
+int FunctionCompiler::StringValueConstant(StringObj* ts) {
   int& index = strings_[reinterpret_cast<uintptr_t>(ts)];
   if (index < 0) {
-    TValue v;
-    setsvalue(&v, ts);
+    Slot v;
+    PutString(&v, ts);
     index = AddConstant(v);
   }
   return index;
@@ -214,8 +214,8 @@ int FunctionCompiler::WStringConstant(std::u16string_view s) {
 
 int FunctionCompiler::NilConstant() {
   if (nil_ < 0) {
-    TValue v;
-    setnilvalue(&v);
+    Slot v;
+    PutNil(&v);
     nil_ = AddConstant(v);
   }
   return nil_;
@@ -315,7 +315,7 @@ int FunctionCompiler::ToNextReg(Expr* e) {
 int FunctionCompiler::ToRK(Expr* e) {
   if (IsLiteral(e)) {
     const int k = LiteralConstant(e);
-    if (k >= 0 && k + MAXSTACK <= MAXARG_C) return k + MAXSTACK;
+    if (k >= 0 && k + kMaxRegisters <= kMaxArgC) return k + kMaxRegisters;
   }
   return ToAnyReg(e);
 }
@@ -394,7 +394,7 @@ void FunctionCompiler::TableToReg(TableExpr* t, int target) {
       break;
     }
     ToNextReg(item.value);
-    if (++pending == FIELDS_PER_FLUSH) {
+    if (++pending == kListBatch) {
       EmitABx(OP_SETLIST, table, stored + pending - 1, item.value->line);
       stored += pending;
       pending = 0;
@@ -404,15 +404,15 @@ void FunctionCompiler::TableToReg(TableExpr* t, int target) {
   if (pending > 0) EmitABx(OP_SETLIST, table, stored + pending - 1, t->endLine);
   if (positional < t->arrayHint) positional = t->arrayHint;
   if (records < t->hashHint) records = t->hashHint;
-  SETARG_B(code_[static_cast<size_t>(newtable)], IntToFb(static_cast<unsigned>(positional)));
-  SETARG_C(code_[static_cast<size_t>(newtable)], IntToFb(static_cast<unsigned>(records)));
+  SetArgB(code_[static_cast<size_t>(newtable)], EncodeTableSize(static_cast<unsigned>(positional)));
+  SetArgC(code_[static_cast<size_t>(newtable)], EncodeTableSize(static_cast<unsigned>(records)));
   if (table != target) EmitABC(OP_MOVE, target, table, 0, t->endLine);
 }
 
 void FunctionCompiler::ClosureToReg(FunctionExpr* f, int target) {
   FunctionCompiler child(L_, lexer_, source_, f->function);
   children_.push_back(child.Compile());
-  if (children_.size() > static_cast<size_t>(MAXARG_Bx)) Error(near_, "too many functions");
+  if (children_.size() > static_cast<size_t>(kMaxArgBx)) Error(near_, "too many functions");
   EmitABx(OP_CLOSURE, target, static_cast<int>(children_.size() - 1), f->line);
   for (const Upvalue& u : f->function->upvalues) {
     if (u.local) {
@@ -797,7 +797,7 @@ void FunctionCompiler::ReturnStatement(ReturnStat* s) {
   const int base = top_;
   if (s->values.count == 1 && IsOpenCall(s->values[0])) {
     const int call = CallInto(static_cast<CallExpr*>(s->values[0]), -1);
-    SET_OPCODE(code_.back(), OP_TAILCALL);
+    SetOp(code_.back(), OP_TAILCALL);
     EmitABC(OP_RETURN, call, 0, 0, s->line);
     return;
   }

@@ -40,10 +40,10 @@ class ConstantIndex {
 
 class FunctionCompiler {
  public:
-  FunctionCompiler(lua_State* L, const Lexer& lexer, TString* source, FunctionNode* node);
+  FunctionCompiler(lua_State* L, const Lexer& lexer, StringObj* source, FunctionNode* node);
 
   // Compiles the function and everything nested in it; throws SyntaxError at a limit.
-  Proto* Compile();
+  FuncProto* Compile();
 
  private:
   typedef std::vector<int> Jumps;  // pcs of jump instructions waiting for their target
@@ -62,10 +62,10 @@ class FunctionCompiler {
   };
 
   // Emission.
-  int Emit(Instruction i, int line);
-  int EmitABC(OpCode op, int a, int b, int c, int line) { return Emit(CREATE_ABC(op, a, b, c), line); }
-  int EmitABx(OpCode op, int a, int bx, int line) { return Emit(CREATE_ABx(op, a, bx), line); }
-  int EmitJump(int line) { return EmitABx(OP_JMP, 0, MAXARG_sBx, line); }
+  int Emit(Instr i, int line);
+  int EmitABC(OpCode op, int a, int b, int c, int line) { return Emit(EncodeABC(op, a, b, c), line); }
+  int EmitABx(OpCode op, int a, int bx, int line) { return Emit(EncodeABx(op, a, bx), line); }
+  int EmitJump(int line) { return EmitABx(OP_JMP, 0, kMaxArgSBx, line); }
   int pc() const { return static_cast<int>(code_.size()); }
   void PatchTo(int at, int target);
   void PatchList(const Jumps& jumps, int target);
@@ -78,9 +78,9 @@ class FunctionCompiler {
   void DeactivateTo(size_t count);
 
   // Constants.
-  int AddConstant(const TValue& v);
+  int AddConstant(const Slot& v);
   int NumberConstant(double n);
-  int StringValueConstant(TString* ts);
+  int StringValueConstant(StringObj* ts);
   int StringConstant(std::string_view s);
   int WStringConstant(std::u16string_view s);
   int NilConstant();
@@ -121,19 +121,19 @@ class FunctionCompiler {
   void LoopExit(LoopExitStat* s);
   Loop& LoopOf(const LoopStat* stat);
 
-  Proto* Finish();
+  FuncProto* Finish();
 
   lua_State* L_;
   const Lexer& lexer_;
-  TString* source_;
+  StringObj* source_;
   FunctionNode* node_;
-  std::vector<Instruction> code_;
+  std::vector<Instr> code_;
   std::vector<int> lines_;
-  std::vector<TValue> constants_;
+  std::vector<Slot> constants_;
   ConstantIndex numbers_;
   ConstantIndex strings_;
   int nil_ = -1;
-  std::vector<Proto*> children_;
+  std::vector<FuncProto*> children_;
   std::vector<DebugLocal> debugLocals_;
   std::vector<size_t> active_;  // index in debugLocals_ of each active local, by register
   std::vector<Loop> loops_;

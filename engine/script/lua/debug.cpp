@@ -9,17 +9,17 @@ namespace lua {
 
 namespace {
 
-bool IsLua(const CallInfo* ci) { return (ci->flags & CI_LUA) != 0; }
+bool IsLua(const Frame* fr) { return (fr->flags & kFrameScript) != 0; }
 
-Proto* ProtoOf(const CallInfo* ci) { return clvalue(ci->func)->l.p; }
+FuncProto* ProtoOf(const Frame* fr) { return AsFunction(fr->callee)->script.proto; }
 
-int PcOf(const CallInfo* ci) { return static_cast<int>(ci->savedpc - ProtoOf(ci)->code) - 1; }
+int PcOf(const Frame* fr) { return static_cast<int>(fr->pc - ProtoOf(fr)->code) - 1; }
 
 // Name of the n-th (1-based) local active at pc, or nullptr.
-const char* LocalName(const Proto* f, int n, int pc) {
-  for (int i = 0; i < f->sizelocvars && f->locvars[i].startpc <= pc; i++) {
-    if (pc < f->locvars[i].endpc) {
-      if (--n == 0) return getstr(f->locvars[i].varname);
+const char* LocalName(const FuncProto* f, int n, int pc) {
+  for (int i = 0; i < f->num_locals && f->locals[i].start_pc <= pc; i++) {
+    if (pc < f->locals[i].end_pc) {
+      if (--n == 0) return Chars(f->locals[i].name);
     }
   }
   return nullptr;
@@ -44,49 +44,49 @@ bool WritesA(OpCode op) {
   }
 }
 
-const char* KName(const Proto* f, int c) {
-  if (ISK(c) && ttisstring(&f->k[c - MAXSTACK])) return getstr(tsvalue(&f->k[c - MAXSTACK]));
+const char* KName(const FuncProto* f, int c) {
+  if (IsConstantArg(c) && IsString(&f->constants[c - kMaxRegisters])) return Chars(AsString(&f->constants[c - kMaxRegisters]));
   return "?";
 }
 
 // What register reg holds at pc: kind ("local", "global", "field", "method", "upvalue") and name.
-const char* ObjName(const Proto* f, int pc, int reg, const char** name, int depth) {
+const char* ObjName(const FuncProto* f, int pc, int reg, const char** name, int depth) {
   *name = LocalName(f, reg + 1, pc);
   if (*name) return "local";
   if (depth > 8) return nullptr;
   // The last instruction before pc that wrote the register.
   int setpc = -1;
   for (int p = 0; p < pc; p++) {
-    const Instruction i = f->code[p];
-    const OpCode op = GET_OPCODE(i);
+    const Instr i = f->code[p];
+    const OpCode op = OpOf(i);
     if (op == OP_CLOSURE) {
-      if (GETARG_A(i) == reg) setpc = p;
-      p += f->p[GETARG_Bx(i)]->nups;
+      if (ArgA(i) == reg) setpc = p;
+      p += f->children[ArgBx(i)]->num_upvalues;
       continue;
     }
     if (op == OP_LOADNIL) {
-      if (GETARG_A(i) <= reg && reg <= GETARG_B(i)) setpc = p;
+      if (ArgA(i) <= reg && reg <= ArgB(i)) setpc = p;
       continue;
     }
     if (op == OP_CALL || op == OP_TAILCALL) {
-      if (reg >= GETARG_A(i)) setpc = p;
+      if (reg >= ArgA(i)) setpc = p;
       continue;
     }
-    if (op == OP_SELF && reg == GETARG_A(i) + 1) setpc = p;
-    if (WritesA(op) && GETARG_A(i) == reg) setpc = p;
+    if (op == OP_SELF && reg == ArgA(i) + 1) setpc = p;
+    if (WritesA(op) && ArgA(i) == reg) setpc = p;
   }
   if (setpc < 0) return nullptr;
-  const Instruction i = f->code[setpc];
-  switch (GET_OPCODE(i)) {
-    case OP_GETGLOBAL: *name = getstr(tsvalue(&f->k[GETARG_Bx(i)])); return "global";
+  const Instr i = f->code[setpc];
+  switch (OpOf(i)) {
+    case OP_GETGLOBAL: *name = Chars(AsString(&f->constants[ArgBx(i)])); return "global";
     case OP_MOVE:
-      if (GETARG_B(i) < GETARG_A(i)) return ObjName(f, setpc, GETARG_B(i), name, depth + 1);
+      if (ArgB(i) < ArgA(i)) return ObjName(f, setpc, ArgB(i), name, depth + 1);
       return nullptr;
-    case OP_GETTABLE: *name = KName(f, GETARG_C(i)); return "field";
-    case OP_SELF: *name = KName(f, GETARG_C(i)); return "method";
+    case OP_GETTABLE: *name = KName(f, ArgC(i)); return "field";
+    case OP_SELF: *name = KName(f, ArgC(i)); return "method";
     case OP_GETUPVAL:
-      if (GETARG_B(i) < f->sizeupvalues && f->upvalues[GETARG_B(i)]) {
-        *name = getstr(f->upvalues[GETARG_B(i)]);
+      if (ArgB(i) < f->num_upvalue_names && f->upvalue_names[ArgB(i)]) {
+        *name = Chars(f->upvalue_names[ArgB(i)]);
         return "upvalue";
       }
       return nullptr;
@@ -96,84 +96,84 @@ const char* ObjName(const Proto* f, int pc, int reg, const char** name, int dept
 
 }  // namespace
 
-int CurrentLine(lua_State*, CallInfo* ci) {
-  if (!IsLua(ci)) return -1;
-  const Proto* f = ProtoOf(ci);
-  const int pc = PcOf(ci);
-  if (f->lineinfo == nullptr || pc < 0 || pc >= f->sizelineinfo) return -1;
-  return f->lineinfo[pc];
+int CurrentLine(lua_State*, Frame* fr) {
+  if (!IsLua(fr)) return -1;
+  const FuncProto* f = ProtoOf(fr);
+  const int pc = PcOf(fr);
+  if (f->lines == nullptr || pc < 0 || pc >= f->num_lines) return -1;
+  return f->lines[pc];
 }
 
 void AddPosition(lua_State* L, const char* msg) {
-  CallInfo* ci = L->ci;
-  if (!IsLua(ci)) return;
+  Frame* fr = L->frame;
+  if (!IsLua(fr)) return;
   char buff[LUA_IDSIZE];
-  const Proto* f = ProtoOf(ci);
-  ChunkId(buff, f->source ? getstr(f->source) : "?", LUA_IDSIZE);
-  lua_pushfstring(L, "%s:%d: %s", buff, CurrentLine(L, ci), msg);
+  const FuncProto* f = ProtoOf(fr);
+  DisplayChunkName(buff, f->source ? Chars(f->source) : "?", LUA_IDSIZE);
+  lua_pushfstring(L, "%s:%d: %s", buff, CurrentLine(L, fr), msg);
   L->top[-2] = L->top[-1];
   L->top--;
 }
 
-[[noreturn]] void TypeError(lua_State* L, const TValue* o, const char* op) {
-  const char* t = TypeName(o->tt);
-  CallInfo* ci = L->ci;
-  if (IsLua(ci) && o >= ci->base && o < ci->top) {
+[[noreturn]] void TypeError(lua_State* L, const Slot* o, const char* op) {
+  const char* t = TypeName(o->kind);
+  Frame* fr = L->frame;
+  if (IsLua(fr) && o >= fr->base && o < fr->limit) {
     const char* name = nullptr;
-    const char* kind = ObjName(ProtoOf(ci), PcOf(ci), static_cast<int>(o - ci->base), &name, 0);
-    if (kind) RunError(L, "attempt to %s %s `%s' (a %s value)", op, kind, name, t);
+    const char* kind = ObjName(ProtoOf(fr), PcOf(fr), static_cast<int>(o - fr->base), &name, 0);
+    if (kind) RaiseError(L, "attempt to %s %s `%s' (a %s value)", op, kind, name, t);
   }
-  RunError(L, "attempt to %s a %s value", op, t);
+  RaiseError(L, "attempt to %s a %s value", op, t);
 }
 
 }  // namespace lua
 
 int lua_getstack(lua_State* L, int level, lua_Debug* ar) {
-  CallInfo* ci = L->ci;
-  for (; level > 0 && ci > L->base_ci; ci--) level--;
-  if (level != 0 || ci <= L->base_ci) return 0;
-  ar->i_ci = static_cast<int>(ci - L->base_ci);
+  Frame* fr = L->frame;
+  for (; level > 0 && fr > L->frames; fr--) level--;
+  if (level != 0 || fr <= L->frames) return 0;
+  ar->i_ci = static_cast<int>(fr - L->frames);
   return 1;
 }
 
 int lua_getinfo(lua_State* L, const char* what, lua_Debug* ar) {
-  TValue func;
-  CallInfo* ci = nullptr;
+  Slot func;
+  Frame* fr = nullptr;
   if (*what == '>') {
     func = *(L->top - 1);
     L->top--;
     what++;
   } else {
-    ci = L->base_ci + ar->i_ci;
-    func = *ci->func;
+    fr = L->frames + ar->i_ci;
+    func = *fr->callee;
   }
-  const bool isLua = ttisfunction(&func) && !clvalue(&func)->c.isC;
+  const bool isLua = IsFunction(&func) && !AsFunction(&func)->native.is_native;
   int status = 1;
   for (; *what; what++) {
     switch (*what) {
       case 'S':
         if (isLua) {
-          const Proto* p = clvalue(&func)->l.p;
-          ar->source = p->source ? getstr(p->source) : "=?";
-          ar->linedefined = p->linedefined;
-          ar->what = (p->linedefined == 0) ? "main" : "Lua";
+          const FuncProto* p = AsFunction(&func)->script.proto;
+          ar->source = p->source ? Chars(p->source) : "=?";
+          ar->linedefined = p->line_defined;
+          ar->what = (p->line_defined == 0) ? "main" : "Lua";
         } else {
           ar->source = "=[C]";
           ar->linedefined = -1;
           ar->what = "C";
         }
-        ChunkId(ar->short_src, ar->source, LUA_IDSIZE);
+        DisplayChunkName(ar->short_src, ar->source, LUA_IDSIZE);
         break;
-      case 'l': ar->currentline = ci ? CurrentLine(L, ci) : -1; break;
-      case 'u': ar->nups = ttisfunction(&func) ? clvalue(&func)->c.nupvalues : 0; break;
+      case 'l': ar->currentline = fr ? CurrentLine(L, fr) : -1; break;
+      case 'u': ar->nups = IsFunction(&func) ? AsFunction(&func)->native.num_upvalues : 0; break;
       case 'n':
         ar->name = nullptr;
         ar->namewhat = "";
-        if (ci && ci > L->base_ci + 1 && IsLua(ci - 1) && !(ci->flags & CI_TAIL)) {
-          CallInfo* caller = ci - 1;
-          const Instruction i = ProtoOf(caller)->code[PcOf(caller)];
-          if (GET_OPCODE(i) == OP_CALL || GET_OPCODE(i) == OP_TAILCALL) {
-            const char* kind = ObjName(ProtoOf(caller), PcOf(caller), GETARG_A(i), &ar->name, 0);
+        if (fr && fr > L->frames + 1 && IsLua(fr - 1) && !(fr->flags & kFrameTail)) {
+          Frame* caller = fr - 1;
+          const Instr i = ProtoOf(caller)->code[PcOf(caller)];
+          if (OpOf(i) == OP_CALL || OpOf(i) == OP_TAILCALL) {
+            const char* kind = ObjName(ProtoOf(caller), PcOf(caller), ArgA(i), &ar->name, 0);
             ar->namewhat = kind ? kind : "";
             if (!kind) ar->name = nullptr;
           }
@@ -190,49 +190,49 @@ int lua_getinfo(lua_State* L, const char* what, lua_Debug* ar) {
 }
 
 const char* lua_getlocal(lua_State* L, const lua_Debug* ar, int n) {
-  CallInfo* ci = L->base_ci + ar->i_ci;
-  if (!IsLua(ci)) return nullptr;
-  const char* name = LocalName(ProtoOf(ci), n, PcOf(ci));
+  Frame* fr = L->frames + ar->i_ci;
+  if (!IsLua(fr)) return nullptr;
+  const char* name = LocalName(ProtoOf(fr), n, PcOf(fr));
   if (name) {
-    *L->top = ci->base[n - 1];
+    *L->top = fr->base[n - 1];
     L->top++;
   }
   return name;
 }
 
 const char* lua_setlocal(lua_State* L, const lua_Debug* ar, int n) {
-  CallInfo* ci = L->base_ci + ar->i_ci;
+  Frame* fr = L->frames + ar->i_ci;
   L->top--;
-  if (!IsLua(ci)) return nullptr;
-  const char* name = LocalName(ProtoOf(ci), n, PcOf(ci));
-  if (name) ci->base[n - 1] = *L->top;
+  if (!IsLua(fr)) return nullptr;
+  const char* name = LocalName(ProtoOf(fr), n, PcOf(fr));
+  if (name) fr->base[n - 1] = *L->top;
   return name;
 }
 
 namespace {
 
-TValue* UpvalueSlot(lua_State* L, int funcindex, int n, const char** name) {
+Slot* UpvalueSlot(lua_State* L, int funcindex, int n, const char** name) {
   lua_pushvalue(L, funcindex);
-  const TValue f = *(L->top - 1);
+  const Slot f = *(L->top - 1);
   L->top--;
-  if (!ttisfunction(&f)) return nullptr;
-  Closure* cl = clvalue(&f);
-  if (cl->c.isC) {
-    if (n < 1 || n > cl->c.nupvalues) return nullptr;
+  if (!IsFunction(&f)) return nullptr;
+  FunctionObj* fobj = AsFunction(&f);
+  if (fobj->native.is_native) {
+    if (n < 1 || n > fobj->native.num_upvalues) return nullptr;
     *name = "";
-    return &cl->c.upvalue[n - 1];
+    return &fobj->native.upvalues[n - 1];
   }
-  const Proto* p = cl->l.p;
-  if (n < 1 || n > p->sizeupvalues || n > cl->l.nupvalues) return nullptr;
-  *name = getstr(p->upvalues[n - 1]);
-  return cl->l.upvals[n - 1]->v;
+  const FuncProto* p = fobj->script.proto;
+  if (n < 1 || n > p->num_upvalue_names || n > fobj->script.num_upvalues) return nullptr;
+  *name = Chars(p->upvalue_names[n - 1]);
+  return fobj->script.cells[n - 1]->ref;
 }
 
 }  // namespace
 
 const char* lua_getupvalue(lua_State* L, int funcindex, int n) {
   const char* name = nullptr;
-  TValue* v = UpvalueSlot(L, funcindex, n, &name);
+  Slot* v = UpvalueSlot(L, funcindex, n, &name);
   if (v == nullptr) return nullptr;
   *L->top = *v;
   L->top++;
@@ -241,7 +241,7 @@ const char* lua_getupvalue(lua_State* L, int funcindex, int n) {
 
 const char* lua_setupvalue(lua_State* L, int funcindex, int n) {
   const char* name = nullptr;
-  TValue* v = UpvalueSlot(L, funcindex, n, &name);
+  Slot* v = UpvalueSlot(L, funcindex, n, &name);
   if (v == nullptr) return nullptr;
   L->top--;
   *v = *L->top;
@@ -255,11 +255,11 @@ int lua_sethook(lua_State* L, lua_Hook func, int mask, int count) {
     func = nullptr;
   }
   L->hook = func;
-  L->hookmask = mask;
-  L->hookcount = count;
+  L->hook_mask = mask;
+  L->hook_count = count;
   return 1;
 }
 
 lua_Hook lua_gethook(lua_State* L) { return L->hook; }
-int lua_gethookmask(lua_State* L) { return L->hookmask; }
-int lua_gethookcount(lua_State* L) { return L->hookcount; }
+int lua_gethookmask(lua_State* L) { return L->hook_mask; }
+int lua_gethookcount(lua_State* L) { return L->hook_count; }

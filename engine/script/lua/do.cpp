@@ -10,19 +10,19 @@ namespace {
 
 // Holds the collector off while a chunk is compiled or loaded (its objects are not anchored).
 struct GCBlock {
-  GlobalState* g;
-  explicit GCBlock(GlobalState* gs) : g(gs) { g->gcblocked++; }
-  ~GCBlock() { g->gcblocked--; }
+  SharedState* g;
+  explicit GCBlock(SharedState* gs) : g(gs) { g->gc_hold++; }
+  ~GCBlock() { g->gc_hold--; }
   GCBlock(const GCBlock&) = delete;
   GCBlock& operator=(const GCBlock&) = delete;
 };
 
 // The error value left by a failed protected call: the message, or a fixed text for the
 // errors that cannot build one.
-void SetErrorObj(lua_State* L, int status, TValue* oldtop) {
+void SetErrorObj(lua_State* L, int status, Slot* oldtop) {
   switch (status) {
-    case LUA_ERRMEM: setsvalue(oldtop, L->g->memerrmsg); break;
-    case LUA_ERRERR: setsvalue(oldtop, NewString(L, "error in error handling")); break;
+    case LUA_ERRMEM: PutString(oldtop, L->global->oom_message); break;
+    case LUA_ERRERR: PutString(oldtop, NewString(L, "error in error handling")); break;
     default: *oldtop = *(L->top - 1); break;
   }
   L->top = oldtop + 1;
@@ -30,185 +30,185 @@ void SetErrorObj(lua_State* L, int status, TValue* oldtop) {
 
 // A called value that is not a function goes through its __call metamethod, which receives the
 // value as its first argument.
-TValue* TryFuncTM(lua_State* L, TValue* func) {
-  const TValue* tm = GetTMByObj(L, func, TM_CALL);
-  if (tm == nullptr || !ttisfunction(tm)) TypeError(L, func, "call");
-  const ptrdiff_t funcr = SaveStack(L, func);
-  const TValue tmv = *tm;
-  CheckStack(L, 1);
-  func = RestoreStack(L, funcr);
-  for (TValue* p = L->top; p > func; p--) *p = *(p - 1);
+Slot* TryFuncTM(lua_State* L, Slot* func) {
+  const Slot* tm = HandlerOf(L, func, EV_CALL);
+  if (tm == nullptr || !IsFunction(tm)) TypeError(L, func, "call");
+  const ptrdiff_t funcr = StackOffset(L, func);
+  const Slot tmv = *tm;
+  EnsureStack(L, 1);
+  func = StackAt(L, funcr);
+  for (Slot* p = L->top; p > func; p--) *p = *(p - 1);
   L->top++;
   *func = tmv;
   return func;
 }
 
 // Collects the arguments past the fixed parameters into the table `arg` (with its field n).
-void AdjustVarargs(lua_State* L, Proto* p, TValue* base, int nargs) {
-  int nextra = nargs - p->numparams;
+void AdjustVarargs(lua_State* L, FuncProto* p, Slot* base, int nargs) {
+  int nextra = nargs - p->num_params;
   if (nextra < 0) nextra = 0;
   Table* htab = NewTable(L, nextra, 1);
-  for (int i = 0; i < nextra; i++) *TableSetNum(L, htab, i + 1) = base[p->numparams + i];
-  TValue key;
-  setsvalue(&key, NewString(L, "n", 1));
-  setnvalue(TableSet(L, htab, &key), nextra);
-  sethvalue(base + p->numparams, htab);
+  for (int i = 0; i < nextra; i++) *TableSetNum(L, htab, i + 1) = base[p->num_params + i];
+  Slot key;
+  PutString(&key, NewString(L, "n", 1));
+  PutNumber(TableSet(L, htab, &key), nextra);
+  PutTable(base + p->num_params, htab);
 }
 
 }  // namespace
 
 [[noreturn]] void Throw(lua_State* L, int status) {
-  if (L->nprotect > 0) throw LuaError{status};
-  GlobalState* g = L->g;
+  if (L->protect_depth > 0) throw LuaError{status};
+  SharedState* g = L->global;
   if (g->panic) {
     g->panic(L);
   }
   std::exit(EXIT_FAILURE);
 }
 
-[[noreturn]] void ErrorMsg(lua_State* L) {
-  if (L->errfunc == -1) Throw(L, LUA_ERRERR);  // an error inside the error handler
-  if (L->errfunc != 0) {
-    TValue* errfunc = RestoreStack(L, L->errfunc);
-    if (!ttisfunction(errfunc)) Throw(L, LUA_ERRERR);
-    const ptrdiff_t saved = L->errfunc;
+[[noreturn]] void RaiseMessage(lua_State* L) {
+  if (L->error_handler == -1) Throw(L, LUA_ERRERR);  // an error inside the error handler
+  if (L->error_handler != 0) {
+    Slot* errfunc = StackAt(L, L->error_handler);
+    if (!IsFunction(errfunc)) Throw(L, LUA_ERRERR);
+    const ptrdiff_t saved = L->error_handler;
     L->top[0] = L->top[-1];
     L->top[-1] = *errfunc;
     L->top++;
-    L->errfunc = -1;
+    L->error_handler = -1;
     Call(L, L->top - 2, 1);
-    L->errfunc = saved;
+    L->error_handler = saved;
   }
   Throw(L, LUA_ERRRUN);
 }
 
-[[noreturn]] void RunError(lua_State* L, const char* fmt, ...) {
+[[noreturn]] void RaiseError(lua_State* L, const char* fmt, ...) {
   va_list argp;
   va_start(argp, fmt);
   const char* msg = lua_pushvfstring(L, fmt, argp);
   va_end(argp);
   AddPosition(L, msg);
-  ErrorMsg(L);
+  RaiseMessage(L);
 }
 
-bool PreCall(lua_State* L, TValue* func, int nresults) {
-  if (!ttisfunction(func)) func = TryFuncTM(L, func);
-  Closure* cl = clvalue(func);
-  if (!cl->c.isC) {
-    Proto* p = cl->l.p;
-    if (L->stack_last - func <= p->maxstacksize + 1) {
-      const ptrdiff_t funcr = SaveStack(L, func);
-      GrowStack(L, p->maxstacksize + 1);
-      func = RestoreStack(L, funcr);
+bool BeginCall(lua_State* L, Slot* func, int nresults) {
+  if (!IsFunction(func)) func = TryFuncTM(L, func);
+  FunctionObj* fobj = AsFunction(func);
+  if (!fobj->native.is_native) {
+    FuncProto* p = fobj->script.proto;
+    if (L->stack_limit - func <= p->frame_size + 1) {
+      const ptrdiff_t funcr = StackOffset(L, func);
+      GrowStack(L, p->frame_size + 1);
+      func = StackAt(L, funcr);
     }
-    TValue* base = func + 1;
+    Slot* base = func + 1;
     const int nargs = static_cast<int>(L->top - base);
-    CallInfo* ci = NextCI(L);
-    L->ci = ci;
-    ci->func = func;
-    ci->base = base;
-    ci->top = base + p->maxstacksize;
-    ci->savedpc = p->code;
-    ci->nresults = nresults;
-    ci->flags = CI_LUA;
+    Frame* fr = NextFrame(L);
+    L->frame = fr;
+    fr->callee = func;
+    fr->base = base;
+    fr->limit = base + p->frame_size;
+    fr->pc = p->code;
+    fr->want = nresults;
+    fr->flags = kFrameScript;
     L->base = base;
-    TValue* firstfree = base + (nargs < p->numparams ? nargs : p->numparams);
-    for (TValue* s = firstfree; s < base + p->numparams; s++) setnilvalue(s);
-    if (p->is_vararg) {
+    Slot* firstfree = base + (nargs < p->num_params ? nargs : p->num_params);
+    for (Slot* s = firstfree; s < base + p->num_params; s++) PutNil(s);
+    if (p->has_varargs) {
       AdjustVarargs(L, p, base, nargs);
-      firstfree = base + p->numparams + 1;
+      firstfree = base + p->num_params + 1;
     } else {
-      firstfree = base + p->numparams;
+      firstfree = base + p->num_params;
     }
     // The code relies on every register past the parameters starting as nil.
-    for (TValue* s = firstfree; s < ci->top; s++) setnilvalue(s);
-    L->top = ci->top;
+    for (Slot* s = firstfree; s < fr->limit; s++) PutNil(s);
+    L->top = fr->limit;
     return true;
   }
-  if (L->stack_last - L->top <= LUA_MINSTACK) {
-    const ptrdiff_t funcr = SaveStack(L, func);
+  if (L->stack_limit - L->top <= LUA_MINSTACK) {
+    const ptrdiff_t funcr = StackOffset(L, func);
     GrowStack(L, LUA_MINSTACK);
-    func = RestoreStack(L, funcr);
+    func = StackAt(L, funcr);
   }
-  CallInfo* ci = NextCI(L);
-  L->ci = ci;
-  ci->func = func;
-  ci->base = func + 1;
-  ci->top = L->top + LUA_MINSTACK;
-  ci->savedpc = nullptr;
-  ci->nresults = nresults;
-  ci->flags = CI_C;
-  L->base = ci->base;
-  const int n = clvalue(func)->c.f(L);
+  Frame* fr = NextFrame(L);
+  L->frame = fr;
+  fr->callee = func;
+  fr->base = func + 1;
+  fr->limit = L->top + LUA_MINSTACK;
+  fr->pc = nullptr;
+  fr->want = nresults;
+  fr->flags = kFrameNative;
+  L->base = fr->base;
+  const int n = AsFunction(func)->native.fn(L);
   if (n < 0) return false;  // suspended in a yield: the record stays
-  PostCall(L, L->top - n);
+  FinishCall(L, L->top - n);
   return false;
 }
 
-void PostCall(lua_State* L, TValue* firstResult) {
-  CallInfo* ci = L->ci;
-  TValue* res = ci->func;
-  const int wanted = ci->nresults;
-  L->ci = ci - 1;
-  L->base = L->ci->base;
+void FinishCall(lua_State* L, Slot* firstResult) {
+  Frame* fr = L->frame;
+  Slot* res = fr->callee;
+  const int wanted = fr->want;
+  L->frame = fr - 1;
+  L->base = L->frame->base;
   if (wanted == LUA_MULTRET) {
     while (firstResult < L->top) *res++ = *firstResult++;
   } else {
     int i = wanted;
     for (; i > 0 && firstResult < L->top; i--) *res++ = *firstResult++;
-    for (; i > 0; i--) setnilvalue(res++);
+    for (; i > 0; i--) PutNil(res++);
   }
   L->top = res;
 }
 
-void Call(lua_State* L, TValue* func, int nresults) {
-  if (++L->nCcalls >= MAX_CCALLS) {
-    if (L->nCcalls == MAX_CCALLS) {
-      RunError(L, "C stack overflow");
-    } else if (L->nCcalls >= MAX_CCALLS + (MAX_CCALLS >> 3)) {
+void Call(lua_State* L, Slot* func, int nresults) {
+  if (++L->native_depth >= kMaxNativeDepth) {
+    if (L->native_depth == kMaxNativeDepth) {
+      RaiseError(L, "C stack overflow");
+    } else if (L->native_depth >= kMaxNativeDepth + (kMaxNativeDepth >> 3)) {
       Throw(L, LUA_ERRERR);
     }
   }
-  if (nresults > 0 && L->stack_last - func <= nresults) {
-    const ptrdiff_t funcr = SaveStack(L, func);
+  if (nresults > 0 && L->stack_limit - func <= nresults) {
+    const ptrdiff_t funcr = StackOffset(L, func);
     GrowStack(L, nresults);
-    func = RestoreStack(L, funcr);
+    func = StackAt(L, funcr);
   }
-  L->nny++;
-  if (PreCall(L, func, nresults)) {
-    L->ci->flags |= CI_FRESH;
-    Execute(L);
+  L->unyieldable++;
+  if (BeginCall(L, func, nresults)) {
+    L->frame->flags |= kFrameEntry;
+    RunScript(L);
   }
-  L->nny--;
-  L->nCcalls--;
+  L->unyieldable--;
+  L->native_depth--;
 }
 
-int PCall(lua_State* L, void (*f)(lua_State*, void*), void* ud, ptrdiff_t oldtop, ptrdiff_t ef) {
-  const ptrdiff_t oldci = L->ci - L->base_ci;
-  const int oldnCcalls = L->nCcalls;
-  const int oldnny = L->nny;
-  const ptrdiff_t olderrfunc = L->errfunc;
-  L->errfunc = ef;
-  L->nprotect++;
+int RunProtected(lua_State* L, void (*f)(lua_State*, void*), void* ud, ptrdiff_t oldtop, ptrdiff_t ef) {
+  const ptrdiff_t oldci = L->frame - L->frames;
+  const int oldnCcalls = L->native_depth;
+  const int oldnny = L->unyieldable;
+  const ptrdiff_t olderrfunc = L->error_handler;
+  L->error_handler = ef;
+  L->protect_depth++;
   int status = 0;
   try {
     f(L, ud);
   } catch (const LuaError& e) {
     status = e.status;
   }
-  L->nprotect--;
+  L->protect_depth--;
   if (status != 0) {
-    TValue* top = RestoreStack(L, oldtop);
-    CloseUpvals(L, top);
-    L->nCcalls = oldnCcalls;
-    L->nny = oldnny;
-    L->ci = L->base_ci + oldci;
-    L->base = L->ci->base;
-    L->errfunc = olderrfunc;
+    Slot* top = StackAt(L, oldtop);
+    CloseCells(L, top);
+    L->native_depth = oldnCcalls;
+    L->unyieldable = oldnny;
+    L->frame = L->frames + oldci;
+    L->base = L->frame->base;
+    L->error_handler = olderrfunc;
     SetErrorObj(L, status, top);
-    ShrinkCI(L);
+    ShrinkFrames(L);
   }
-  L->errfunc = olderrfunc;
+  L->error_handler = olderrfunc;
   return status;
 }
 
@@ -221,28 +221,28 @@ using namespace lua;
 namespace {
 
 int ResumeError(lua_State* L, const char* msg) {
-  CheckStack(L, 1);
-  setsvalue(L->top, NewString(L, msg));
+  EnsureStack(L, 1);
+  PutString(L->top, NewString(L, msg));
   L->top++;
   return LUA_ERRRUN;
 }
 
 void StartOrContinue(lua_State* L, int nargs, bool start) {
   if (start) {
-    if (PreCall(L, L->top - (nargs + 1), LUA_MULTRET)) {
-      L->ci->flags |= CI_FRESH;
-      Execute(L);
+    if (BeginCall(L, L->top - (nargs + 1), LUA_MULTRET)) {
+      L->frame->flags |= kFrameEntry;
+      RunScript(L);
     }
     return;
   }
   // The yielded C function returns the values handed to this resume.
-  CallInfo* ci = L->ci;
-  ci->flags &= static_cast<uint8_t>(~CI_YIELD);
-  const int wanted = ci->nresults;
-  PostCall(L, L->top - nargs);
-  if (L->ci - L->base_ci > L->startci && (L->ci->flags & CI_LUA)) {
-    if (wanted >= 0) L->top = L->ci->top;
-    Execute(L);
+  Frame* fr = L->frame;
+  fr->flags &= static_cast<uint8_t>(~kFrameYielded);
+  const int wanted = fr->want;
+  FinishCall(L, L->top - nargs);
+  if (L->frame - L->frames > L->resume_frame && (L->frame->flags & kFrameScript)) {
+    if (wanted >= 0) L->top = L->frame->limit;
+    RunScript(L);
   }
 }
 
@@ -251,27 +251,27 @@ thread_local int t_resumeDepth = 0;
 }  // namespace
 
 int lua_resume(lua_State* L, int nargs) {
-  CallInfo* ci = L->ci;
+  Frame* fr = L->frame;
   bool start;
-  if (ci == L->base_ci) {
+  if (fr == L->frames) {
     if (nargs >= L->top - L->base) return ResumeError(L, "cannot resume dead coroutine");
     start = true;
-  } else if (ci->flags & CI_YIELD) {
+  } else if (fr->flags & kFrameYielded) {
     start = false;
   } else {
     return ResumeError(L, "cannot resume non-suspended coroutine");
   }
-  if (t_resumeDepth >= MAX_CCALLS) return ResumeError(L, "C stack overflow");
+  if (t_resumeDepth >= kMaxNativeDepth) return ResumeError(L, "C stack overflow");
   if (start) {
-    L->startci = static_cast<int>(ci - L->base_ci);
-    L->startfunc = SaveStack(L, L->top - (nargs + 1));
+    L->resume_frame = static_cast<int>(fr - L->frames);
+    L->resume_func = StackOffset(L, L->top - (nargs + 1));
   }
-  const int oldnny = L->nny;
-  const int oldnCcalls = L->nCcalls;
-  const ptrdiff_t olderrfunc = L->errfunc;
-  L->nny = 0;
-  L->errfunc = 0;
-  L->nprotect++;
+  const int oldnny = L->unyieldable;
+  const int oldnCcalls = L->native_depth;
+  const ptrdiff_t olderrfunc = L->error_handler;
+  L->unyieldable = 0;
+  L->error_handler = 0;
+  L->protect_depth++;
   t_resumeDepth++;
   int status = 0;
   try {
@@ -280,31 +280,31 @@ int lua_resume(lua_State* L, int nargs) {
     status = e.status;
   }
   t_resumeDepth--;
-  L->nprotect--;
-  L->nny = oldnny;
-  L->nCcalls = oldnCcalls;
-  L->errfunc = olderrfunc;
+  L->protect_depth--;
+  L->unyieldable = oldnny;
+  L->native_depth = oldnCcalls;
+  L->error_handler = olderrfunc;
   if (status != 0) {
     // The coroutine is dead: back to the record it started from, with the message where its
     // function was.
-    TValue* func = RestoreStack(L, L->startfunc);
-    CloseUpvals(L, func);
-    L->ci = L->base_ci + L->startci;
-    L->base = L->ci->base;
+    Slot* func = StackAt(L, L->resume_func);
+    CloseCells(L, func);
+    L->frame = L->frames + L->resume_frame;
+    L->base = L->frame->base;
     SetErrorObj(L, status, func);
-    ShrinkCI(L);
-    L->startci = -1;
+    ShrinkFrames(L);
+    L->resume_frame = -1;
   } else if (!Yielded(L)) {
-    L->startci = -1;
+    L->resume_frame = -1;
   }
   return status;
 }
 
 int lua_yield(lua_State* L, int nresults) {
-  if (L->nny > 0 || L->startci < 0) RunError(L, "attempt to yield across metamethod/C-call boundary");
-  CallInfo* ci = L->ci;
-  ci->flags |= CI_YIELD;
-  L->base = ci->base = L->top - nresults;
+  if (L->unyieldable > 0 || L->resume_frame < 0) RaiseError(L, "attempt to yield across metamethod/C-call boundary");
+  Frame* fr = L->frame;
+  fr->flags |= kFrameYielded;
+  L->base = fr->base = L->top - nresults;
   return -1;
 }
 
@@ -319,19 +319,19 @@ struct LoadArgs {
 
 void DoLoad(lua_State* L, void* ud) {
   LoadArgs* a = static_cast<LoadArgs*>(ud);
-  Proto* p;
+  FuncProto* p;
   {
-    GCBlock block(L->g);
+    GCBlock block(L->global);
     if (a->z->Peek() == 0x1B) {
-      p = Undump(L, a->z, a->name);
+      p = LoadBinaryChunk(L, a->z, a->name);
     } else {
       p = ParseChunk(L, a->z, a->name);
-      p->is_vararg = 0;  // a main chunk has no `arg` table
+      p->has_varargs = 0;  // a main chunk has no `arg` table
     }
-    LClosure* cl = NewLClosure(L, 0, hvalue(&L->gt));
-    cl->p = p;
-    CheckStack(L, 1);
-    setclvalue(L->top, cl);
+    ScriptFunction* fobj = NewScriptFunction(L, 0, AsTable(&L->globals));
+    fobj->proto = p;
+    EnsureStack(L, 1);
+    PutFunction(L->top, fobj);
     L->top++;
   }
 }
@@ -344,23 +344,23 @@ int ChunkStream::Fill() {
   size_t size = 0;
   const char* buff = reader(L, data, &size);
   if (buff == nullptr || size == 0) return EOZ;
-  n = size - 1;
-  p = buff;
-  return static_cast<unsigned char>(*p++);
+  avail = size - 1;
+  cursor = buff;
+  return static_cast<unsigned char>(*cursor++);
 }
 
 bool ChunkStream::Read(void* out, size_t count) {
   char* b = static_cast<char*>(out);
   while (count > 0) {
-    if (n == 0) {
+    if (avail == 0) {
       if (Fill() == EOZ) return false;
-      n++;
-      p--;
+      avail++;
+      cursor--;
     }
-    const size_t m = count <= n ? count : n;
-    for (size_t i = 0; i < m; i++) b[i] = p[i];
-    p += m;
-    n -= m;
+    const size_t m = count <= avail ? count : avail;
+    for (size_t i = 0; i < m; i++) b[i] = cursor[i];
+    cursor += m;
+    avail -= m;
     b += m;
     count -= m;
   }
@@ -372,6 +372,6 @@ bool ChunkStream::Read(void* out, size_t count) {
 int lua_load(lua_State* L, lua_Chunkreader reader, void* dt, const char* chunkname) {
   ChunkStream z{L, reader, dt, nullptr, 0};
   LoadArgs args{&z, chunkname ? chunkname : "?"};
-  const int status = PCall(L, DoLoad, &args, SaveStack(L, L->top), L->errfunc);
+  const int status = RunProtected(L, DoLoad, &args, StackOffset(L, L->top), L->error_handler);
   return status;
 }

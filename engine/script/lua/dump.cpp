@@ -29,51 +29,51 @@ struct Dumper {
   }
   void Number(lua_Number x) { Block(&x, sizeof x); }
 
-  void String(const TString* s) {
+  void String(const StringObj* s) {
     if (s == nullptr) {
       Size(0);
       return;
     }
-    Size(s->len + 1);
-    Block(getstr(s), s->len + 1);
+    Size(s->length + 1);
+    Block(Chars(s), s->length + 1);
   }
-  void WString(const TString* s) {
-    Size(s->len + 1);
-    Block(getwstr(s), (s->len + 1) * sizeof(lua_WChar));
+  void WString(const StringObj* s) {
+    Size(s->length + 1);
+    Block(WChars(s), (s->length + 1) * sizeof(lua_WChar));
   }
 
-  void Function(const Proto* f) {
+  void Function(const FuncProto* f) {
     String(f->source);
-    Int(f->linedefined);
-    Byte(f->nups);
-    Byte(f->numparams);
-    Byte(f->is_vararg);
-    Byte(f->maxstacksize);
-    Int(f->sizelineinfo);
-    for (int i = 0; i < f->sizelineinfo; i++) Int(f->lineinfo[i]);
-    Int(f->sizelocvars);
-    for (int i = 0; i < f->sizelocvars; i++) {
-      String(f->locvars[i].varname);
-      Int(f->locvars[i].startpc);
-      Int(f->locvars[i].endpc);
+    Int(f->line_defined);
+    Byte(f->num_upvalues);
+    Byte(f->num_params);
+    Byte(f->has_varargs);
+    Byte(f->frame_size);
+    Int(f->num_lines);
+    for (int i = 0; i < f->num_lines; i++) Int(f->lines[i]);
+    Int(f->num_locals);
+    for (int i = 0; i < f->num_locals; i++) {
+      String(f->locals[i].name);
+      Int(f->locals[i].start_pc);
+      Int(f->locals[i].end_pc);
     }
-    Int(f->sizeupvalues);
-    for (int i = 0; i < f->sizeupvalues; i++) String(f->upvalues[i]);
-    Int(f->sizek);
-    for (int i = 0; i < f->sizek; i++) {
-      const TValue* o = &f->k[i];
-      Byte(o->tt);
-      switch (o->tt) {
-        case LUA_TNUMBER: Number(nvalue(o)); break;
-        case LUA_TSTRING: String(tsvalue(o)); break;
-        case LUA_TWSTRING: WString(tsvalue(o)); break;
+    Int(f->num_upvalue_names);
+    for (int i = 0; i < f->num_upvalue_names; i++) String(f->upvalue_names[i]);
+    Int(f->num_constants);
+    for (int i = 0; i < f->num_constants; i++) {
+      const Slot* o = &f->constants[i];
+      Byte(o->kind);
+      switch (o->kind) {
+        case LUA_TNUMBER: Number(AsNumber(o)); break;
+        case LUA_TSTRING: String(AsString(o)); break;
+        case LUA_TWSTRING: WString(AsString(o)); break;
         default: break;
       }
     }
-    Int(f->sizep);
-    for (int i = 0; i < f->sizep; i++) Function(f->p[i]);
-    Int(f->sizecode);
-    Block(f->code, sizeof(Instruction) * static_cast<size_t>(f->sizecode));
+    Int(f->num_children);
+    for (int i = 0; i < f->num_children; i++) Function(f->children[i]);
+    Int(f->code_size);
+    Block(f->code, sizeof(Instr) * static_cast<size_t>(f->code_size));
   }
 
   void Header() {
@@ -82,11 +82,11 @@ struct Dumper {
     Byte(MachineIsLittleEndian() ? 1 : 0);
     Byte(4);  // int
     Byte(4);  // size field
-    Byte(sizeof(Instruction));
-    Byte(SIZE_OP);
-    Byte(SIZE_A);
-    Byte(SIZE_B);
-    Byte(SIZE_C);
+    Byte(sizeof(Instr));
+    Byte(kBitsOp);
+    Byte(kBitsA);
+    Byte(kBitsB);
+    Byte(kBitsC);
     Byte(sizeof(lua_Number));
     Number(kChunkTestNumber);
   }
@@ -94,7 +94,7 @@ struct Dumper {
 
 }  // namespace
 
-int Dump(lua_State* L, const Proto* f, lua_Chunkwriter w, void* data) {
+int DumpBinaryChunk(lua_State* L, const FuncProto* f, lua_Chunkwriter w, void* data) {
   Dumper d{L, w, data};
   d.Header();
   d.Function(f);

@@ -15,25 +15,25 @@ namespace {
 // Hands the lexer the stream's blocks as they are.
 const char* StreamBlock(void* ud, size_t* size) {
   auto* z = static_cast<ChunkStream*>(ud);
-  if (z->n == 0) {
+  if (z->avail == 0) {
     if (z->Fill() == EOZ) {
       *size = 0;
       return nullptr;
     }
     // Fill took the block's first byte; give it back.
-    z->p--;
-    z->n++;
+    z->cursor--;
+    z->avail++;
   }
-  const char* block = z->p;
-  *size = z->n;
-  z->p += z->n;
-  z->n = 0;
+  const char* block = z->cursor;
+  *size = z->avail;
+  z->cursor += z->avail;
+  z->avail = 0;
   return block;
 }
 
 }  // namespace
 
-Proto* ParseChunk(lua_State* L, ChunkStream* z, const char* chunkname) {
+FuncProto* ParseChunk(lua_State* L, ChunkStream* z, const char* chunkname) {
   try {
     Lexer lexer(StreamBlock, z, chunkname);
     std::unique_ptr<Chunk> chunk = Parser(lexer).Parse();

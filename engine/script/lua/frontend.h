@@ -3,7 +3,7 @@
 // lua_load hands the front end a ChunkStream positioned at the first byte of a source chunk
 // (a binary chunk never reaches it) and calls
 //
-//     lua::Proto* lua::ParseChunk(lua_State* L, lua::ChunkStream* z, const char* chunkname);
+//     lua::FuncProto* lua::ParseChunk(lua_State* L, lua::ChunkStream* z, const char* chunkname);
 //
 // which returns the main function's prototype: no parameters, not vararg (no `arg` local), no
 // upvalues, `source` the chunk name as a string. While it runs the collector is held off, so the objects it creates
@@ -28,25 +28,25 @@ struct ChunkStream {
   lua_State* L;
   lua_Chunkreader reader;
   void* data;
-  const char* p;
-  size_t n;  // bytes left in the current block
+  const char* cursor;
+  size_t avail;  // bytes left in the current block
 
   // The next byte (0..255) or EOZ.
   int Next() {
-    if (n > 0) {
-      n--;
-      return static_cast<unsigned char>(*p++);
+    if (avail > 0) {
+      avail--;
+      return static_cast<unsigned char>(*cursor++);
     }
     return Fill();
   }
   // The next byte without consuming it, or EOZ.
   int Peek() {
-    if (n == 0) {
+    if (avail == 0) {
       if (Fill() == EOZ) return EOZ;
-      n++;
-      p--;
+      avail++;
+      cursor--;
     }
-    return static_cast<unsigned char>(*p);
+    return static_cast<unsigned char>(*cursor);
   }
   // Reads n bytes into out; false when the stream ends first.
   bool Read(void* out, size_t count);
@@ -54,7 +54,7 @@ struct ChunkStream {
 };
 
 // Implemented by the front end.
-Proto* ParseChunk(lua_State* L, ChunkStream* z, const char* chunkname);
+FuncProto* ParseChunk(lua_State* L, ChunkStream* z, const char* chunkname);
 
 // Raises an error whose message is on the top of the stack; status is one of the LUA_ERR* codes.
 [[noreturn]] void Throw(lua_State* L, int status);

@@ -5,102 +5,102 @@
 
 namespace lua {
 
-Proto* NewProto(lua_State* L) {
-  Proto* f = static_cast<Proto*>(Realloc(L, nullptr, 0, sizeof(Proto)));
+FuncProto* NewFuncProto(lua_State* L) {
+  FuncProto* f = static_cast<FuncProto*>(Realloc(L, nullptr, 0, sizeof(FuncProto)));
   LinkObject(L, f, LUA_TPROTO);
-  f->k = nullptr;
+  f->constants = nullptr;
   f->code = nullptr;
-  f->p = nullptr;
-  f->lineinfo = nullptr;
-  f->locvars = nullptr;
-  f->upvalues = nullptr;
+  f->children = nullptr;
+  f->lines = nullptr;
+  f->locals = nullptr;
+  f->upvalue_names = nullptr;
   f->source = nullptr;
-  f->sizek = f->sizecode = f->sizep = f->sizelineinfo = f->sizelocvars = f->sizeupvalues = 0;
-  f->linedefined = 0;
-  f->nups = f->numparams = f->is_vararg = f->maxstacksize = 0;
-  f->gclist = nullptr;
+  f->num_constants = f->code_size = f->num_children = f->num_lines = f->num_locals = f->num_upvalue_names = 0;
+  f->line_defined = 0;
+  f->num_upvalues = f->num_params = f->has_varargs = f->frame_size = 0;
+  f->gray_next = nullptr;
   return f;
 }
 
-void FreeProto(lua_State* L, Proto* f) {
-  FreeVector(L, f->k, f->sizek);
-  FreeVector(L, f->code, f->sizecode);
-  FreeVector(L, f->p, f->sizep);
-  FreeVector(L, f->lineinfo, f->sizelineinfo);
-  FreeVector(L, f->locvars, f->sizelocvars);
-  FreeVector(L, f->upvalues, f->sizeupvalues);
-  Realloc(L, f, sizeof(Proto), 0);
+void FreeFuncProto(lua_State* L, FuncProto* f) {
+  FreeArray(L, f->constants, f->num_constants);
+  FreeArray(L, f->code, f->code_size);
+  FreeArray(L, f->children, f->num_children);
+  FreeArray(L, f->lines, f->num_lines);
+  FreeArray(L, f->locals, f->num_locals);
+  FreeArray(L, f->upvalue_names, f->num_upvalue_names);
+  Realloc(L, f, sizeof(FuncProto), 0);
 }
 
 namespace {
 
-size_t CClosureSize(int n) { return sizeof(CClosure) + sizeof(TValue) * static_cast<size_t>(n > 0 ? n - 1 : 0); }
-size_t LClosureSize(int n) { return sizeof(LClosure) + sizeof(UpVal*) * static_cast<size_t>(n > 0 ? n - 1 : 0); }
+size_t CClosureSize(int n) { return sizeof(NativeFunction) + sizeof(Slot) * static_cast<size_t>(n > 0 ? n - 1 : 0); }
+size_t LClosureSize(int n) { return sizeof(ScriptFunction) + sizeof(Cell*) * static_cast<size_t>(n > 0 ? n - 1 : 0); }
 
 }  // namespace
 
-CClosure* NewCClosure(lua_State* L, int nelems, Table* env) {
-  CClosure* c = static_cast<CClosure*>(Realloc(L, nullptr, 0, CClosureSize(nelems)));
+NativeFunction* NewNativeFunction(lua_State* L, int nelems, Table* env) {
+  NativeFunction* c = static_cast<NativeFunction*>(Realloc(L, nullptr, 0, CClosureSize(nelems)));
   LinkObject(L, c, LUA_TFUNCTION);
-  c->isC = 1;
-  c->nupvalues = static_cast<uint8_t>(nelems);
+  c->is_native = 1;
+  c->num_upvalues = static_cast<uint8_t>(nelems);
   c->env = env;
-  c->f = nullptr;
-  for (int i = 0; i < nelems; i++) setnilvalue(&c->upvalue[i]);
+  c->fn = nullptr;
+  for (int i = 0; i < nelems; i++) PutNil(&c->upvalues[i]);
   return c;
 }
 
-LClosure* NewLClosure(lua_State* L, int nelems, Table* env) {
-  LClosure* c = static_cast<LClosure*>(Realloc(L, nullptr, 0, LClosureSize(nelems)));
+ScriptFunction* NewScriptFunction(lua_State* L, int nelems, Table* env) {
+  ScriptFunction* c = static_cast<ScriptFunction*>(Realloc(L, nullptr, 0, LClosureSize(nelems)));
   LinkObject(L, c, LUA_TFUNCTION);
-  c->isC = 0;
-  c->nupvalues = static_cast<uint8_t>(nelems);
+  c->is_native = 0;
+  c->num_upvalues = static_cast<uint8_t>(nelems);
   c->env = env;
-  c->p = nullptr;
-  for (int i = 0; i < nelems; i++) c->upvals[i] = nullptr;
+  c->proto = nullptr;
+  for (int i = 0; i < nelems; i++) c->cells[i] = nullptr;
   return c;
 }
 
-void FreeClosure(lua_State* L, Closure* c) {
-  if (c->c.isC) {
-    Realloc(L, c, CClosureSize(c->c.nupvalues), 0);
+void FreeFunction(lua_State* L, FunctionObj* c) {
+  if (c->native.is_native) {
+    Realloc(L, c, CClosureSize(c->native.num_upvalues), 0);
   } else {
-    Realloc(L, c, LClosureSize(c->l.nupvalues), 0);
+    Realloc(L, c, LClosureSize(c->script.num_upvalues), 0);
   }
 }
 
-UpVal* FindUpval(lua_State* L, TValue* level) {
-  UpVal** pp = &L->openupval;
-  while (*pp != nullptr && (*pp)->v >= level) {
-    if ((*pp)->v == level) return *pp;
-    pp = &(*pp)->nextopen;
+Cell* FindCell(lua_State* L, Slot* level) {
+  Cell** pp = &L->open_cells;
+  while (*pp != nullptr && (*pp)->ref >= level) {
+    if ((*pp)->ref == level) return *pp;
+    pp = &(*pp)->next_open;
   }
-  UpVal* uv = static_cast<UpVal*>(Realloc(L, nullptr, 0, sizeof(UpVal)));
-  LinkObject(L, uv, LUA_TUPVAL);
-  uv->v = level;
-  setnilvalue(&uv->value);
-  uv->nextopen = *pp;
-  *pp = uv;
-  return uv;
+  Cell* cell = static_cast<Cell*>(Realloc(L, nullptr, 0, sizeof(Cell)));
+  LinkObject(L, cell, LUA_TUPVAL);
+  cell->ref = level;
+  PutNil(&cell->closed);
+  cell->next_open = *pp;
+  *pp = cell;
+  return cell;
 }
 
-void CloseUpvals(lua_State* L, TValue* level) {
-  while (L->openupval != nullptr && L->openupval->v >= level) {
-    UpVal* uv = L->openupval;
-    uv->value = *uv->v;
-    uv->v = &uv->value;
-    L->openupval = uv->nextopen;
-    uv->nextopen = nullptr;
+void CloseCells(lua_State* L, Slot* level) {
+  while (L->open_cells != nullptr && L->open_cells->ref >= level) {
+    Cell* cell = L->open_cells;
+    cell->closed = *cell->ref;
+    cell->ref = &cell->closed;
+    L->open_cells = cell->next_open;
+    cell->next_open = nullptr;
   }
 }
 
-Udata* NewUdata(lua_State* L, size_t s) {
-  if (s >= 4294967293u - sizeof(Udata)) RunError(L, "memory allocation error: block too big");
-  Udata* u = static_cast<Udata*>(Realloc(L, nullptr, 0, sizeof(Udata) + s));
+UserdataObj* NewUserdata(lua_State* L, size_t s) {
+  if (s >= 4294967293u - sizeof(UserdataObj)) RaiseError(L, "memory allocation error: block too big");
+  UserdataObj* u = static_cast<UserdataObj*>(Realloc(L, nullptr, 0, sizeof(UserdataObj) + s));
   LinkObject(L, u, LUA_TUSERDATA);
   u->boxed = 0;
-  u->len = s;
-  u->metatable = nullptr;
+  u->size = s;
+  u->meta = nullptr;
   return u;
 }
 

@@ -377,15 +377,15 @@ std::string Lexer::TokenName(int token) {
   return std::string(1, static_cast<char>(token));
 }
 
-std::string Lexer::ChunkId(const std::string& chunkname) {
+std::string Lexer::DisplayChunkName(const std::string& chunkname) {
   // The runtime names chunks the same way in its own messages.
   char out[LUA_IDSIZE];
-  lua::ChunkId(out, chunkname.c_str(), sizeof out);
+  lua::DisplayChunkName(out, chunkname.c_str(), sizeof out);
   return out;
 }
 
 void Lexer::LexError(const std::string& message, const std::string& near) const {
-  throw SyntaxError(ChunkId(chunkname_) + ":" + std::to_string(line_) + ": " + message +
+  throw SyntaxError(DisplayChunkName(chunkname_) + ":" + std::to_string(line_) + ": " + message +
                     " near `" + near + "'");
 }
 
@@ -396,7 +396,7 @@ void Lexer::SyntaxErrorNear(const std::string& message) const {
 
 void Lexer::SyntaxErrorAt(int line, const std::string& message, int token, std::string_view text) const {
   const bool literal = token == TK_NAME || token == TK_NUMBER || token == TK_STRING || token == TK_WSTRING;
-  throw SyntaxError(ChunkId(chunkname_) + ":" + std::to_string(line) + ": " + message + " near `" +
+  throw SyntaxError(DisplayChunkName(chunkname_) + ":" + std::to_string(line) + ": " + message + " near `" +
                     (literal ? std::string(text) : TokenName(token)) + "'");
 }
 

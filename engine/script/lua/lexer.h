@@ -90,7 +90,7 @@ class Lexer {
   static std::string TokenName(int token);
   // The chunk name as shown in messages ("=x" gives x, "@file" the file, other text
   // [string "first line..."]).
-  static std::string ChunkId(const std::string& chunkname);
+  static std::string DisplayChunkName(const std::string& chunkname);
 
  private:
   int ReadByte();

@@ -16,19 +16,19 @@ constexpr size_t kMaxBlock = 4294967293u;
 }  // namespace
 
 void* Realloc(lua_State* L, void* block, size_t oldsize, size_t newsize) {
-  GlobalState* g = L->g;
-  if (newsize >= kMaxBlock) RunError(L, "memory allocation error: block too big");
-  void* p = g->frealloc(g->ud, block, oldsize, newsize);
+  SharedState* g = L->global;
+  if (newsize >= kMaxBlock) RaiseError(L, "memory allocation error: block too big");
+  void* p = g->alloc(g->alloc_data, block, oldsize, newsize);
   if (p == nullptr && newsize > 0) {
-    setsvalue(L->top, g->memerrmsg);
+    PutString(L->top, g->oom_message);
     L->top++;
     Throw(L, LUA_ERRMEM);
   }
-  g->nblocks = g->nblocks - oldsize + newsize;
+  g->bytes_in_use = g->bytes_in_use - oldsize + newsize;
   return p;
 }
 
-bool StrToNumber(const char* s, lua_Number* result) {
+bool ParseNumber(const char* s, lua_Number* result) {
   char* end;
   const lua_Number res = std::strtod(s, &end);
   if (end == s) return false;
@@ -42,9 +42,9 @@ bool StrToNumber(const char* s, lua_Number* result) {
   return true;
 }
 
-int NumberToStr(lua_Number n, char* buff) { return std::snprintf(buff, 32, "%.14g", n); }
+int FormatNumber(lua_Number n, char* buff) { return std::snprintf(buff, 32, "%.14g", n); }
 
-void ChunkId(char* out, const char* source, size_t bufflen) {
+void DisplayChunkName(char* out, const char* source, size_t bufflen) {
   if (*source == '=') {
     std::snprintf(out, bufflen, "%s", source + 1);
     return;
@@ -84,74 +84,74 @@ uint32_t HashUnits(const Unit* s, size_t len) {
   return h;
 }
 
-TString* Intern(lua_State* L, const void* data, size_t len, int tt) {
-  GlobalState* g = L->g;
-  const size_t unit = (tt == LUA_TWSTRING) ? sizeof(lua_WChar) : 1;
-  const uint32_t h = (tt == LUA_TWSTRING) ? HashUnits(static_cast<const lua_WChar*>(data), len)
+StringObj* Intern(lua_State* L, const void* data, size_t len, int kind) {
+  SharedState* g = L->global;
+  const size_t unit = (kind == LUA_TWSTRING) ? sizeof(lua_WChar) : 1;
+  const uint32_t h = (kind == LUA_TWSTRING) ? HashUnits(static_cast<const lua_WChar*>(data), len)
                                           : HashUnits(static_cast<const unsigned char*>(data), len);
-  for (GCObject* o = g->strt.hash[h & (g->strt.size - 1)]; o != nullptr; o = o->next) {
-    TString* ts = static_cast<TString*>(o);
-    if (ts->hash == h && ts->len == len && ts->tt == tt && (len == 0 || std::memcmp(ts + 1, data, len * unit) == 0)) {
-      return ts;
+  for (HeapObject* o = g->strings.buckets[h & (g->strings.size - 1)]; o != nullptr; o = o->next_obj) {
+    StringObj* sobj = static_cast<StringObj*>(o);
+    if (sobj->hash == h && sobj->length == len && sobj->kind == kind && (len == 0 || std::memcmp(sobj + 1, data, len * unit) == 0)) {
+      return sobj;
     }
   }
-  if (len + 1 > (kMaxBlock - sizeof(TString)) / unit) RunError(L, "string size overflow");
-  TString* ts = static_cast<TString*>(Realloc(L, nullptr, 0, sizeof(TString) + (len + 1) * unit));
-  ts->tt = static_cast<uint8_t>(tt);
-  ts->marked = 0;
-  ts->reserved = 0;
-  ts->hash = h;
-  ts->len = len;
-  if (len > 0) std::memcpy(ts + 1, data, len * unit);
-  std::memset(reinterpret_cast<char*>(ts + 1) + len * unit, 0, unit);
-  GCObject** bucket = &g->strt.hash[h & (g->strt.size - 1)];
-  ts->next = *bucket;
-  *bucket = ts;
-  g->strt.nuse++;
-  if (g->strt.nuse > static_cast<uint32_t>(g->strt.size) && g->strt.size <= (1 << 29)) {
-    ResizeStringTable(L, g->strt.size * 2);
+  if (len + 1 > (kMaxBlock - sizeof(StringObj)) / unit) RaiseError(L, "string size overflow");
+  StringObj* sobj = static_cast<StringObj*>(Realloc(L, nullptr, 0, sizeof(StringObj) + (len + 1) * unit));
+  sobj->kind = static_cast<uint8_t>(kind);
+  sobj->mark = 0;
+  sobj->keyword = 0;
+  sobj->hash = h;
+  sobj->length = len;
+  if (len > 0) std::memcpy(sobj + 1, data, len * unit);
+  std::memset(reinterpret_cast<char*>(sobj + 1) + len * unit, 0, unit);
+  HeapObject** bucket = &g->strings.buckets[h & (g->strings.size - 1)];
+  sobj->next_obj = *bucket;
+  *bucket = sobj;
+  g->strings.count++;
+  if (g->strings.count > static_cast<uint32_t>(g->strings.size) && g->strings.size <= (1 << 29)) {
+    ResizeInternTable(L, g->strings.size * 2);
   }
-  return ts;
+  return sobj;
 }
 
 }  // namespace
 
-size_t StringSize(const TString* ts) {
-  const size_t unit = (ts->tt == LUA_TWSTRING) ? sizeof(lua_WChar) : 1;
-  return sizeof(TString) + (ts->len + 1) * unit;
+size_t StringSize(const StringObj* sobj) {
+  const size_t unit = (sobj->kind == LUA_TWSTRING) ? sizeof(lua_WChar) : 1;
+  return sizeof(StringObj) + (sobj->length + 1) * unit;
 }
 
-void ResizeStringTable(lua_State* L, int newsize) {
-  GlobalState* g = L->g;
-  GCObject** newhash = NewVector<GCObject*>(L, newsize);
+void ResizeInternTable(lua_State* L, int newsize) {
+  SharedState* g = L->global;
+  HeapObject** newhash = AllocArray<HeapObject*>(L, newsize);
   for (int i = 0; i < newsize; i++) newhash[i] = nullptr;
-  for (int i = 0; i < g->strt.size; i++) {
-    GCObject* o = g->strt.hash[i];
+  for (int i = 0; i < g->strings.size; i++) {
+    HeapObject* o = g->strings.buckets[i];
     while (o != nullptr) {
-      GCObject* next = o->next;
-      const uint32_t h = static_cast<TString*>(o)->hash;
-      o->next = newhash[h & (newsize - 1)];
+      HeapObject* next = o->next_obj;
+      const uint32_t h = static_cast<StringObj*>(o)->hash;
+      o->next_obj = newhash[h & (newsize - 1)];
       newhash[h & (newsize - 1)] = o;
       o = next;
     }
   }
-  FreeVector(L, g->strt.hash, g->strt.size);
-  g->strt.hash = newhash;
-  g->strt.size = newsize;
+  FreeArray(L, g->strings.buckets, g->strings.size);
+  g->strings.buckets = newhash;
+  g->strings.size = newsize;
 }
 
-void InitStringTable(lua_State* L) {
-  GlobalState* g = L->g;
-  g->strt.hash = nullptr;
-  g->strt.size = 0;
-  g->strt.nuse = 0;
-  ResizeStringTable(L, 64);
+void InitInternTable(lua_State* L) {
+  SharedState* g = L->global;
+  g->strings.buckets = nullptr;
+  g->strings.size = 0;
+  g->strings.count = 0;
+  ResizeInternTable(L, 64);
 }
 
-TString* NewString(lua_State* L, const char* s, size_t len) { return Intern(L, s, len, LUA_TSTRING); }
+StringObj* NewString(lua_State* L, const char* s, size_t len) { return Intern(L, s, len, LUA_TSTRING); }
 
-TString* NewString(lua_State* L, const char* s) { return Intern(L, s, std::strlen(s), LUA_TSTRING); }
+StringObj* NewString(lua_State* L, const char* s) { return Intern(L, s, std::strlen(s), LUA_TSTRING); }
 
-TString* NewWString(lua_State* L, const lua_WChar* s, size_t len) { return Intern(L, s, len, LUA_TWSTRING); }
+StringObj* NewWString(lua_State* L, const lua_WChar* s, size_t len) { return Intern(L, s, len, LUA_TWSTRING); }
 
 }  // namespace lua

@@ -1,6 +1,6 @@
 // Internal representation of script values and collectable objects.
 //
-// A value is a tagged union (TValue). Collectable objects all start with GCObject and are
+// A value is a tagged union (Slot). Collectable objects all start with HeapObject and are
 // allocated through the state's allocation function. Strings and wide strings share one
 // interning table: the same text is always the same object, so equality is pointer equality.
 #ifndef OSTRAND_SCRIPT_LUA_OBJECT_H
@@ -14,212 +14,212 @@
 
 namespace lua {
 
-struct GCObject {
-  GCObject* next;  // the collector's list (for strings: the chain of their interning bucket)
-  uint8_t tt;      // LUA_T* type number
-  uint8_t marked;
+struct HeapObject {
+  HeapObject* next_obj;  // the collector's list (for strings: the chain of their interning bucket)
+  uint8_t kind;      // LUA_T* type number
+  uint8_t mark;
 };
 
 union Value {
-  GCObject* gc;
-  void* p;
-  lua_Number n;
-  int b;
+  HeapObject* obj;
+  void* ptr;
+  lua_Number num;
+  int truth;
 };
 
-struct TValue {
-  Value value;
-  int tt;
+struct Slot {
+  Value as;
+  int kind;
 };
 
-inline bool IsCollectable(const TValue* o) { return o->tt >= LUA_TSTRING; }
+inline bool IsCollectable(const Slot* o) { return o->kind >= LUA_TSTRING; }
 
-// A string (tt LUA_TSTRING) or wide string (tt LUA_TWSTRING). The characters follow the header
+// A string (kind LUA_TSTRING) or wide string (kind LUA_TWSTRING). The characters follow the header
 // and always end with a zero character (or zero unit).
-struct TString : GCObject {
-  uint8_t reserved;  // free for the lexer (reserved-word number); fixed strings are never collected
+struct StringObj : HeapObject {
+  uint8_t keyword;  // free for the lexer (reserved-word number); fixed strings are never collected
   uint32_t hash;
-  size_t len;  // in bytes or in 16-bit units
+  size_t length;  // in bytes or in 16-bit units
 };
 
-inline const char* getstr(const TString* ts) { return reinterpret_cast<const char*>(ts + 1); }
-inline char* getstr(TString* ts) { return reinterpret_cast<char*>(ts + 1); }
-inline const lua_WChar* getwstr(const TString* ts) { return reinterpret_cast<const lua_WChar*>(ts + 1); }
-inline lua_WChar* getwstr(TString* ts) { return reinterpret_cast<lua_WChar*>(ts + 1); }
+inline const char* Chars(const StringObj* sobj) { return reinterpret_cast<const char*>(sobj + 1); }
+inline char* Chars(StringObj* sobj) { return reinterpret_cast<char*>(sobj + 1); }
+inline const lua_WChar* WChars(const StringObj* sobj) { return reinterpret_cast<const lua_WChar*>(sobj + 1); }
+inline lua_WChar* WChars(StringObj* sobj) { return reinterpret_cast<lua_WChar*>(sobj + 1); }
 
 struct Table;
 
-struct alignas(16) Udata : GCObject {
+struct alignas(16) UserdataObj : HeapObject {
   uint8_t boxed;  // a boxed pointer: the block holds one pointer handed out by lua_touserdata
-  Table* metatable;
-  size_t len;
+  Table* meta;
+  size_t size;
 };
-inline void* UdataBlock(Udata* u) { return u + 1; }
+inline void* UserBytes(UserdataObj* u) { return u + 1; }
 
-struct LocVar {
-  TString* varname;
-  int startpc;  // first point where the variable is active
-  int endpc;    // first point where the variable is dead
+struct LocalInfo {
+  StringObj* name;
+  int start_pc;  // first point where the variable is active
+  int end_pc;    // first point where the variable is dead
 };
 
-// A function prototype. Arrays are allocated with NewVector/ResizeVector and released by the
+// A function prototype. Arrays are allocated with AllocArray/ResizeArray and released by the
 // collector with their recorded sizes.
-struct Proto : GCObject {
-  TValue* k;
-  Instruction* code;
-  Proto** p;
-  int* lineinfo;  // line of each instruction
-  LocVar* locvars;
-  TString** upvalues;  // upvalue names
-  TString* source;
-  int sizek;
-  int sizecode;
-  int sizep;
-  int sizelineinfo;
-  int sizelocvars;
-  int sizeupvalues;
-  int linedefined;
-  uint8_t nups;  // number of upvalues
-  uint8_t numparams;
-  uint8_t is_vararg;  // the function gets the table `arg` in register numparams
-  uint8_t maxstacksize;
-  GCObject* gclist;
+struct FuncProto : HeapObject {
+  Slot* constants;
+  Instr* code;
+  FuncProto** children;
+  int* lines;  // line of each instruction
+  LocalInfo* locals;
+  StringObj** upvalue_names;  // upvalue names
+  StringObj* source;
+  int num_constants;
+  int code_size;
+  int num_children;
+  int num_lines;
+  int num_locals;
+  int num_upvalue_names;
+  int line_defined;
+  uint8_t num_upvalues;  // number of upvalues
+  uint8_t num_params;
+  uint8_t has_varargs;  // the function gets the table `arg` in register numparams
+  uint8_t frame_size;
+  HeapObject* gray_next;
 };
 
-struct UpVal : GCObject {
-  TValue* v;     // the stack slot while open, else &value
-  TValue value;  // the closed value
-  UpVal* nextopen;  // the thread's open upvalues, highest slot first
+struct Cell : HeapObject {
+  Slot* ref;     // the stack slot while open, else &value
+  Slot closed;  // the closed value
+  Cell* next_open;  // the thread's open upvalues, highest slot first
 };
 
-struct CClosure : GCObject {
-  uint8_t isC;
-  uint8_t nupvalues;
+struct NativeFunction : HeapObject {
+  uint8_t is_native;
+  uint8_t num_upvalues;
   Table* env;
-  lua_CFunction f;
-  TValue upvalue[1];
+  lua_CFunction fn;
+  Slot upvalues[1];
 };
 
-struct LClosure : GCObject {
-  uint8_t isC;
-  uint8_t nupvalues;
+struct ScriptFunction : HeapObject {
+  uint8_t is_native;
+  uint8_t num_upvalues;
   Table* env;
-  Proto* p;
-  UpVal* upvals[1];
+  FuncProto* proto;
+  Cell* cells[1];
 };
 
-union Closure {
-  CClosure c;
-  LClosure l;
+union FunctionObj {
+  NativeFunction native;
+  ScriptFunction script;
 };
 
-inline bool IsCFunction(const TValue* o) {
-  return o->tt == LUA_TFUNCTION && reinterpret_cast<const CClosure*>(o->value.gc)->isC;
+inline bool IsNativeFunction(const Slot* o) {
+  return o->kind == LUA_TFUNCTION && reinterpret_cast<const NativeFunction*>(o->as.obj)->is_native;
 }
 
-struct Node {
-  TValue val;
-  TValue key;  // nil: a free slot
+struct HashEntry {
+  Slot value;
+  Slot key;  // nil: a free slot
 };
 
-struct Table : GCObject {
-  uint8_t flags;  // bit set: the metamethod of that event is known to be absent
-  uint8_t lsizenode;  // log2 of the hash part's size
-  uint8_t weakmode;   // set by the collector from __mode
-  Table* metatable;
-  TValue* array;
-  Node* node;
-  int sizearray;
-  int nodeused;  // slots of the hash part holding a key
-  GCObject* gclist;
+struct Table : HeapObject {
+  uint8_t absent_events;  // bit set: the metamethod of that event is known to be absent
+  uint8_t log2_hash_size;  // log2 of the hash part's size
+  uint8_t weak_mode;   // set by the collector from __mode
+  Table* meta;
+  Slot* array_part;
+  HashEntry* hash_part;
+  int array_size;
+  int hash_used;  // slots of the hash part holding a key
+  HeapObject* gray_next;
 };
 
 // Value accessors.
-inline bool ttisnil(const TValue* o) { return o->tt == LUA_TNIL; }
-inline bool ttisnumber(const TValue* o) { return o->tt == LUA_TNUMBER; }
-inline bool ttisstring(const TValue* o) { return o->tt == LUA_TSTRING; }
-inline bool ttiswstring(const TValue* o) { return o->tt == LUA_TWSTRING; }
-inline bool ttistable(const TValue* o) { return o->tt == LUA_TTABLE; }
-inline bool ttisfunction(const TValue* o) { return o->tt == LUA_TFUNCTION; }
-inline bool ttisboolean(const TValue* o) { return o->tt == LUA_TBOOLEAN; }
-inline bool ttisuserdata(const TValue* o) { return o->tt == LUA_TUSERDATA; }
-inline bool ttisthread(const TValue* o) { return o->tt == LUA_TTHREAD; }
-inline bool ttislightuserdata(const TValue* o) { return o->tt == LUA_TLIGHTUSERDATA; }
+inline bool IsNil(const Slot* o) { return o->kind == LUA_TNIL; }
+inline bool IsNumber(const Slot* o) { return o->kind == LUA_TNUMBER; }
+inline bool IsString(const Slot* o) { return o->kind == LUA_TSTRING; }
+inline bool IsWString(const Slot* o) { return o->kind == LUA_TWSTRING; }
+inline bool IsTable(const Slot* o) { return o->kind == LUA_TTABLE; }
+inline bool IsFunction(const Slot* o) { return o->kind == LUA_TFUNCTION; }
+inline bool IsBoolean(const Slot* o) { return o->kind == LUA_TBOOLEAN; }
+inline bool IsUserdata(const Slot* o) { return o->kind == LUA_TUSERDATA; }
+inline bool IsThread(const Slot* o) { return o->kind == LUA_TTHREAD; }
+inline bool IsLightUserdata(const Slot* o) { return o->kind == LUA_TLIGHTUSERDATA; }
 
-inline lua_Number nvalue(const TValue* o) { return o->value.n; }
-inline TString* tsvalue(const TValue* o) { return static_cast<TString*>(o->value.gc); }
-inline Table* hvalue(const TValue* o) { return static_cast<Table*>(o->value.gc); }
-inline Closure* clvalue(const TValue* o) { return reinterpret_cast<Closure*>(o->value.gc); }
-inline Udata* uvalue(const TValue* o) { return static_cast<Udata*>(o->value.gc); }
-inline lua_State* thvalue(const TValue* o);
-inline bool l_isfalse(const TValue* o) { return o->tt == LUA_TNIL || (o->tt == LUA_TBOOLEAN && o->value.b == 0); }
+inline lua_Number AsNumber(const Slot* o) { return o->as.num; }
+inline StringObj* AsString(const Slot* o) { return static_cast<StringObj*>(o->as.obj); }
+inline Table* AsTable(const Slot* o) { return static_cast<Table*>(o->as.obj); }
+inline FunctionObj* AsFunction(const Slot* o) { return reinterpret_cast<FunctionObj*>(o->as.obj); }
+inline UserdataObj* AsUserdata(const Slot* o) { return static_cast<UserdataObj*>(o->as.obj); }
+inline lua_State* AsThread(const Slot* o);
+inline bool IsFalse(const Slot* o) { return o->kind == LUA_TNIL || (o->kind == LUA_TBOOLEAN && o->as.truth == 0); }
 
-inline void setnilvalue(TValue* o) { o->tt = LUA_TNIL; }
-inline void setnvalue(TValue* o, lua_Number n) { o->value.n = n; o->tt = LUA_TNUMBER; }
-inline void setbvalue(TValue* o, int b) { o->value.b = b; o->tt = LUA_TBOOLEAN; }
-inline void setpvalue(TValue* o, void* p) { o->value.p = p; o->tt = LUA_TLIGHTUSERDATA; }
-inline void setsvalue(TValue* o, TString* s) { o->value.gc = s; o->tt = s->tt; }
-inline void sethvalue(TValue* o, Table* t) { o->value.gc = t; o->tt = LUA_TTABLE; }
-inline void setclvalue(TValue* o, void* cl) { o->value.gc = static_cast<GCObject*>(cl); o->tt = LUA_TFUNCTION; }
-inline void setuvalue(TValue* o, Udata* u) { o->value.gc = u; o->tt = LUA_TUSERDATA; }
-inline void setobj(TValue* dst, const TValue* src) { *dst = *src; }
+inline void PutNil(Slot* o) { o->kind = LUA_TNIL; }
+inline void PutNumber(Slot* o, lua_Number n) { o->as.num = n; o->kind = LUA_TNUMBER; }
+inline void PutBoolean(Slot* o, int b) { o->as.truth = b; o->kind = LUA_TBOOLEAN; }
+inline void PutPointer(Slot* o, void* p) { o->as.ptr = p; o->kind = LUA_TLIGHTUSERDATA; }
+inline void PutString(Slot* o, StringObj* s) { o->as.obj = s; o->kind = s->kind; }
+inline void PutTable(Slot* o, Table* t) { o->as.obj = t; o->kind = LUA_TTABLE; }
+inline void PutFunction(Slot* o, void* fobj) { o->as.obj = static_cast<HeapObject*>(fobj); o->kind = LUA_TFUNCTION; }
+inline void PutUserdata(Slot* o, UserdataObj* u) { o->as.obj = u; o->kind = LUA_TUSERDATA; }
+inline void CopySlot(Slot* dst, const Slot* src) { *dst = *src; }
 
 // Memory: every block goes through the state's allocation function and is counted.
 void* Realloc(lua_State* L, void* block, size_t oldsize, size_t newsize);
 template <class T>
-T* NewVector(lua_State* L, int n) {
+T* AllocArray(lua_State* L, int n) {
   return static_cast<T*>(Realloc(L, nullptr, 0, sizeof(T) * static_cast<size_t>(n)));
 }
 template <class T>
-void ResizeVector(lua_State* L, T*& v, int& size, int newsize) {
+void ResizeArray(lua_State* L, T*& v, int& size, int newsize) {
   v = static_cast<T*>(Realloc(L, v, sizeof(T) * static_cast<size_t>(size), sizeof(T) * static_cast<size_t>(newsize)));
   size = newsize;
 }
 template <class T>
-void FreeVector(lua_State* L, T* v, int size) {
+void FreeArray(lua_State* L, T* v, int size) {
   Realloc(L, v, sizeof(T) * static_cast<size_t>(size), 0);
 }
 
 // Interned strings.
-TString* NewString(lua_State* L, const char* s, size_t len);
-TString* NewString(lua_State* L, const char* s);
-TString* NewWString(lua_State* L, const lua_WChar* s, size_t len);
+StringObj* NewString(lua_State* L, const char* s, size_t len);
+StringObj* NewString(lua_State* L, const char* s);
+StringObj* NewWString(lua_State* L, const lua_WChar* s, size_t len);
 // Keeps a string alive for the state's lifetime (reserved words).
-void FixString(TString* ts);
+void FixString(StringObj* sobj);
 
 // Objects.
-Proto* NewProto(lua_State* L);
+FuncProto* NewFuncProto(lua_State* L);
 Table* NewTable(lua_State* L, int narray, int nhash);
-const TValue* TableGet(Table* t, const TValue* key);
-const TValue* TableGetNum(Table* t, int key);
+const Slot* TableGet(Table* t, const Slot* key);
+const Slot* TableGetNum(Table* t, int key);
 // First slot to probe: the high bits of a multiplicative mix, since neighbouring keys often
 // have neighbouring hashes and linear probing would pile them up.
-inline uint32_t MainPosition(const Table* t, uint32_t h) { return (h * 0x9E3779B1u) >> (32 - t->lsizenode); }
-extern const TValue kNilValue;
-inline const TValue* TableGetStr(Table* t, TString* key) {
-  if (t->node == nullptr) return &kNilValue;
-  const uint32_t mask = (1u << t->lsizenode) - 1;
-  uint32_t i = MainPosition(t, key->hash);
+inline uint32_t HomeIndex(const Table* t, uint32_t h) { return (h * 0x9E3779B1u) >> (32 - t->log2_hash_size); }
+extern const Slot kNilSlot;
+inline const Slot* TableGetStr(Table* t, StringObj* key) {
+  if (t->hash_part == nullptr) return &kNilSlot;
+  const uint32_t mask = (1u << t->log2_hash_size) - 1;
+  uint32_t i = HomeIndex(t, key->hash);
   for (;;) {
-    const Node* n = &t->node[i];
-    if (n->key.value.gc == key && n->key.tt == key->tt) return &n->val;
-    if (ttisnil(&n->key)) return &kNilValue;
+    const HashEntry* n = &t->hash_part[i];
+    if (n->key.as.obj == key && n->key.kind == key->kind) return &n->value;
+    if (IsNil(&n->key)) return &kNilSlot;
     i = (i + 1) & mask;
   }
 }
 // The slot for key, created when absent (key must not be nil or NaN).
-TValue* TableSet(lua_State* L, Table* t, const TValue* key);
-TValue* TableSetNum(lua_State* L, Table* t, int key);
+Slot* TableSet(lua_State* L, Table* t, const Slot* key);
+Slot* TableSetNum(lua_State* L, Table* t, int key);
 
 // Conversions.
 // Reads a number as the language does (decimal, with optional exponent; leading and trailing
 // spaces allowed). False when the text is not a number.
-bool StrToNumber(const char* s, lua_Number* result);
+bool ParseNumber(const char* s, lua_Number* result);
 // "%.14g" into buff (at least 32 bytes); returns the length.
-int NumberToStr(lua_Number n, char* buff);
+int FormatNumber(lua_Number n, char* buff);
 // A printable chunk name for messages: "@file" gives the file name, "=name" the name, source text
 // gives [string "..."]. bufflen is the size of out including the terminating zero.
-void ChunkId(char* out, const char* source, size_t bufflen);
+void DisplayChunkName(char* out, const char* source, size_t bufflen);
 
 }  // namespace lua
 

@@ -1,10 +1,10 @@
-// Instruction encoding of the script virtual machine (shared by the code generator, the VM, the
+// Instr encoding of the script virtual machine (shared by the code generator, the VM, the
 // chunk dumper and loader).
 //
 // An instruction is 32 bits: opcode in bits 0-5, C in bits 6-14, B in bits 15-23, A in bits 24-31.
-// Bx is B and C together (18 bits, unsigned); sBx is Bx minus MAXARG_sBx (signed jumps).
+// Bx is B and C together (18 bits, unsigned); sBx is Bx minus kMaxArgSBx (signed jumps).
 //
-// RK(x): x < MAXSTACK is register x, otherwise constant (x - MAXSTACK).
+// RK(x): x < kMaxRegisters is register x, otherwise constant (x - kMaxRegisters).
 // R(x): register; Kst(x): constant; Gbl: the running function's environment table.
 //
 //  MOVE      A B    R(A) := R(B)
@@ -17,7 +17,7 @@
 //  SETGLOBAL A Bx   Gbl[Kst(Bx)] := R(A)
 //  SETUPVAL  A B    UpValue[B] := R(A)
 //  SETTABLE  A B C  R(A)[RK(B)] := RK(C)
-//  NEWTABLE  A B C  R(A) := {} with array size FbToInt(B) and hash size FbToInt(C)
+//  NEWTABLE  A B C  R(A) := {} with array size DecodeTableSize(B) and hash size DecodeTableSize(C)
 //  SELF      A B C  R(A+1) := R(B); R(A) := R(B)[RK(C)]
 //  ADD SUB MUL DIV BAND BOR SHL SHR POW   A B C   R(A) := RK(B) op RK(C)
 //  UNM       A B    R(A) := -R(B)
@@ -39,7 +39,7 @@
 //                   (the next instruction is the JMP back to the loop body; the call is made
 //                   in R(A+3+C) .. R(A+5+C), which the frame must have room for)
 //  TFORPREP  A sBx  if R(A) is a table then R(A+1) := R(A); R(A) := next; then pc += sBx
-//  SETLIST   A Bx   R(A)[Bx - Bx % FIELDS_PER_FLUSH + i] := R(A+i), 1 <= i <= Bx % FIELDS_PER_FLUSH + 1
+//  SETLIST   A Bx   R(A)[Bx - Bx % kListBatch + i] := R(A+i), 1 <= i <= Bx % kListBatch + 1
 //  SETLISTO  A Bx   as SETLIST, with the values R(A+1) up to the top
 //  CLOSE     A      close all upvalues at or above R(A)
 //  CLOSURE   A Bx   R(A) := closure(KPROTO[Bx]); followed by one pseudo-instruction per
@@ -51,7 +51,7 @@
 
 namespace lua {
 
-typedef uint32_t Instruction;
+typedef uint32_t Instr;
 
 enum OpCode : int {
   OP_MOVE = 0,
@@ -94,72 +94,72 @@ enum OpCode : int {
   OP_CLOSE,
   OP_CLOSURE,
 };
-constexpr int NUM_OPCODES = OP_CLOSURE + 1;
+constexpr int kNumOpcodes = OP_CLOSURE + 1;
 
-constexpr int SIZE_OP = 6;
-constexpr int SIZE_A = 8;
-constexpr int SIZE_B = 9;
-constexpr int SIZE_C = 9;
-constexpr int SIZE_Bx = SIZE_B + SIZE_C;
-constexpr int POS_C = SIZE_OP;
-constexpr int POS_B = POS_C + SIZE_C;
-constexpr int POS_Bx = POS_C;
-constexpr int POS_A = POS_B + SIZE_B;
+constexpr int kBitsOp = 6;
+constexpr int kBitsA = 8;
+constexpr int kBitsB = 9;
+constexpr int kBitsC = 9;
+constexpr int kBitsBx = kBitsB + kBitsC;
+constexpr int kShiftC = kBitsOp;
+constexpr int kShiftB = kShiftC + kBitsC;
+constexpr int kShiftBx = kShiftC;
+constexpr int kShiftA = kShiftB + kBitsB;
 
-constexpr int MAXARG_A = (1 << SIZE_A) - 1;
-constexpr int MAXARG_B = (1 << SIZE_B) - 1;
-constexpr int MAXARG_C = (1 << SIZE_C) - 1;
-constexpr int MAXARG_Bx = (1 << SIZE_Bx) - 1;
-constexpr int MAXARG_sBx = MAXARG_Bx >> 1;
+constexpr int kMaxArgA = (1 << kBitsA) - 1;
+constexpr int kMaxArgB = (1 << kBitsB) - 1;
+constexpr int kMaxArgC = (1 << kBitsC) - 1;
+constexpr int kMaxArgBx = (1 << kBitsBx) - 1;
+constexpr int kMaxArgSBx = kMaxArgBx >> 1;
 
 // Registers per function; RK operands at or above it name constants.
-constexpr int MAXSTACK = 250;
+constexpr int kMaxRegisters = 250;
 // Values a SETLIST stores at most.
-constexpr int FIELDS_PER_FLUSH = 32;
+constexpr int kListBatch = 32;
 // Limit of a function's upvalues and of its locals.
-constexpr int MAXUPVALUES = 32;
-constexpr int MAXVARS = 200;
+constexpr int kMaxUpvalues = 32;
+constexpr int kMaxLocals = 200;
 
-inline OpCode GET_OPCODE(Instruction i) { return static_cast<OpCode>(i & ((1u << SIZE_OP) - 1)); }
-inline int GETARG_A(Instruction i) { return static_cast<int>(i >> POS_A); }
-inline int GETARG_B(Instruction i) { return static_cast<int>((i >> POS_B) & MAXARG_B); }
-inline int GETARG_C(Instruction i) { return static_cast<int>((i >> POS_C) & MAXARG_C); }
-inline int GETARG_Bx(Instruction i) { return static_cast<int>((i >> POS_Bx) & MAXARG_Bx); }
-inline int GETARG_sBx(Instruction i) { return GETARG_Bx(i) - MAXARG_sBx; }
-inline bool ISK(int x) { return x >= MAXSTACK; }
+inline OpCode OpOf(Instr i) { return static_cast<OpCode>(i & ((1u << kBitsOp) - 1)); }
+inline int ArgA(Instr i) { return static_cast<int>(i >> kShiftA); }
+inline int ArgB(Instr i) { return static_cast<int>((i >> kShiftB) & kMaxArgB); }
+inline int ArgC(Instr i) { return static_cast<int>((i >> kShiftC) & kMaxArgC); }
+inline int ArgBx(Instr i) { return static_cast<int>((i >> kShiftBx) & kMaxArgBx); }
+inline int ArgSBx(Instr i) { return ArgBx(i) - kMaxArgSBx; }
+inline bool IsConstantArg(int x) { return x >= kMaxRegisters; }
 
-inline Instruction CREATE_ABC(OpCode o, int a, int b, int c) {
-  return static_cast<Instruction>(o) | (static_cast<Instruction>(a) << POS_A) |
-         (static_cast<Instruction>(b) << POS_B) | (static_cast<Instruction>(c) << POS_C);
+inline Instr EncodeABC(OpCode o, int a, int b, int c) {
+  return static_cast<Instr>(o) | (static_cast<Instr>(a) << kShiftA) |
+         (static_cast<Instr>(b) << kShiftB) | (static_cast<Instr>(c) << kShiftC);
 }
-inline Instruction CREATE_ABx(OpCode o, int a, int bx) {
-  return static_cast<Instruction>(o) | (static_cast<Instruction>(a) << POS_A) |
-         (static_cast<Instruction>(bx) << POS_Bx);
+inline Instr EncodeABx(OpCode o, int a, int bx) {
+  return static_cast<Instr>(o) | (static_cast<Instr>(a) << kShiftA) |
+         (static_cast<Instr>(bx) << kShiftBx);
 }
-inline void SET_OPCODE(Instruction& i, OpCode o) { i = (i & ~((1u << SIZE_OP) - 1)) | o; }
-inline void SETARG_A(Instruction& i, int a) {
-  i = (i & ~(static_cast<Instruction>(MAXARG_A) << POS_A)) | (static_cast<Instruction>(a) << POS_A);
+inline void SetOp(Instr& i, OpCode o) { i = (i & ~((1u << kBitsOp) - 1)) | o; }
+inline void SetArgA(Instr& i, int a) {
+  i = (i & ~(static_cast<Instr>(kMaxArgA) << kShiftA)) | (static_cast<Instr>(a) << kShiftA);
 }
-inline void SETARG_B(Instruction& i, int b) {
-  i = (i & ~(static_cast<Instruction>(MAXARG_B) << POS_B)) | (static_cast<Instruction>(b) << POS_B);
+inline void SetArgB(Instr& i, int b) {
+  i = (i & ~(static_cast<Instr>(kMaxArgB) << kShiftB)) | (static_cast<Instr>(b) << kShiftB);
 }
-inline void SETARG_C(Instruction& i, int c) {
-  i = (i & ~(static_cast<Instruction>(MAXARG_C) << POS_C)) | (static_cast<Instruction>(c) << POS_C);
+inline void SetArgC(Instr& i, int c) {
+  i = (i & ~(static_cast<Instr>(kMaxArgC) << kShiftC)) | (static_cast<Instr>(c) << kShiftC);
 }
-inline void SETARG_Bx(Instruction& i, int bx) {
-  i = (i & ~(static_cast<Instruction>(MAXARG_Bx) << POS_Bx)) | (static_cast<Instruction>(bx) << POS_Bx);
+inline void SetArgBx(Instr& i, int bx) {
+  i = (i & ~(static_cast<Instr>(kMaxArgBx) << kShiftBx)) | (static_cast<Instr>(bx) << kShiftBx);
 }
-inline void SETARG_sBx(Instruction& i, int sbx) { SETARG_Bx(i, sbx + MAXARG_sBx); }
+inline void SetArgSBx(Instr& i, int sbx) { SetArgBx(i, sbx + kMaxArgSBx); }
 
 // Table sizes in NEWTABLE are "floating-point bytes": values below 8 stand for themselves, others
-// for (8 + low three bits) << (high bits - 1). IntToFb rounds up.
-inline int FbToInt(int x) {
+// for (8 + low three bits) << (high bits - 1). EncodeTableSize rounds up.
+inline int DecodeTableSize(int x) {
   if (x < 8) return x;
   int e = (x >> 3) - 1;
   if (e > 21) e = 21;
   return ((x & 7) + 8) << e;
 }
-inline int IntToFb(unsigned int x) {
+inline int EncodeTableSize(unsigned int x) {
   if (x < 8) return static_cast<int>(x);
   int e = 1;
   while (x >= 16) {
@@ -169,7 +169,7 @@ inline int IntToFb(unsigned int x) {
   return (e << 3) | static_cast<int>(x - 8);
 }
 
-extern const char* const kOpNames[NUM_OPCODES];
+extern const char* const kOpNames[kNumOpcodes];
 
 }  // namespace lua
 

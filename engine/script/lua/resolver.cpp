@@ -27,8 +27,8 @@ void Resolver::ResolveFunction(FunctionNode* node) {
 }
 
 void Resolver::Declare(LocalVar* var) {
-  if (current_->active.size() + 1 > static_cast<size_t>(MAXVARS)) {
-    Error(var->where, "too many local variables (limit=" + std::to_string(MAXVARS) + ")");
+  if (current_->active.size() + 1 > static_cast<size_t>(kMaxLocals)) {
+    Error(var->where, "too many local variables (limit=" + std::to_string(kMaxLocals) + ")");
   }
   current_->active.push_back(var);
 }
@@ -204,8 +204,8 @@ int Resolver::AddUpvalue(Function* f, std::string_view name, LocalVar* local, in
   for (size_t i = 0; i < ups.size(); i++) {
     if (ups[i].local == local && (local != nullptr || ups[i].outer == outer)) return static_cast<int>(i);
   }
-  if (ups.size() + 1 > static_cast<size_t>(MAXUPVALUES)) {
-    Error(where, "too many upvalues (limit=" + std::to_string(MAXUPVALUES) + ")");
+  if (ups.size() + 1 > static_cast<size_t>(kMaxUpvalues)) {
+    Error(where, "too many upvalues (limit=" + std::to_string(kMaxUpvalues) + ")");
   }
   ups.push_back(Upvalue{name, local, outer});
   return static_cast<int>(ups.size() - 1);

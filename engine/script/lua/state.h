@@ -8,207 +8,206 @@
 namespace lua {
 
 // Call record flags.
-constexpr uint8_t CI_C = 1;        // a C function
-constexpr uint8_t CI_LUA = 2;      // a script function
-constexpr uint8_t CI_FRESH = 4;    // the execute loop that started this frame returns when it ends
-constexpr uint8_t CI_YIELD = 8;    // a C function suspended in a yield
-constexpr uint8_t CI_TAIL = 16;    // reached through a tail call
+constexpr uint8_t kFrameNative = 1;        // a C function
+constexpr uint8_t kFrameScript = 2;      // a script function
+constexpr uint8_t kFrameEntry = 4;    // the execute loop that started this frame returns when it ends
+constexpr uint8_t kFrameYielded = 8;    // a C function suspended in a yield
+constexpr uint8_t kFrameTail = 16;    // reached through a tail call
 
-struct CallInfo {
-  TValue* func;  // the called function's slot
-  TValue* base;  // first argument / register
-  TValue* top;   // limit of this frame
-  const Instruction* savedpc;
-  int nresults;  // results the caller wants (LUA_MULTRET for all)
+struct Frame {
+  Slot* callee;  // the called function's slot
+  Slot* base;  // first argument / register
+  Slot* limit;   // limit of this frame
+  const Instr* pc;
+  int want;  // results the caller wants (LUA_MULTRET for all)
   uint8_t flags;
 };
 
 // Metamethod events; the first ones are cached as absent in Table::flags.
-enum TMS {
-  TM_INDEX,
-  TM_NEWINDEX,
-  TM_GC,
-  TM_MODE,
-  TM_EQ,
-  TM_ADD,
-  TM_SUB,
-  TM_MUL,
-  TM_DIV,
-  TM_POW,
-  TM_UNM,
-  TM_LT,
-  TM_LE,
-  TM_CONCAT,
-  TM_CALL,
-  TM_N
+enum MetaEvent {
+  EV_INDEX,
+  EV_NEWINDEX,
+  EV_GC,
+  EV_MODE,
+  EV_EQ,
+  EV_ADD,
+  EV_SUB,
+  EV_MUL,
+  EV_DIV,
+  EV_POW,
+  EV_UNM,
+  EV_LT,
+  EV_LE,
+  EV_CONCAT,
+  EV_CALL,
+  EV_COUNT
 };
 
-constexpr int NUM_TYPEMT = 11;  // slots 1..10
+constexpr int kNumTypeMetatables = 11;  // slots 1..10
 
-struct StringTable {
-  GCObject** hash;
-  uint32_t nuse;
+struct InternTable {
+  HeapObject** buckets;
+  uint32_t count;
   int size;
 };
 
-struct GlobalState {
-  StringTable strt;
-  GCObject* rootgc;     // every collectable object except strings
-  GCObject* tobefnz;    // userdata whose __gc runs after the current collection
-  lua_Alloc frealloc;
-  void* ud;
-  size_t nblocks;       // bytes in use
-  size_t GCthreshold;
-  int gcblocked;        // while non-zero, allocations never start a collection
-  uint8_t currentwhite; // unused bit patterns of marked
-  TValue registry;
-  Table* typemt[NUM_TYPEMT];
-  lua_State* mainthread;
-  TString* tmname[TM_N];
-  TString* memerrmsg;
+struct SharedState {
+  InternTable strings;
+  HeapObject* all_objects;     // every collectable object except strings
+  HeapObject* pending_finalizers;    // userdata whose __gc runs after the current collection
+  lua_Alloc alloc;
+  void* alloc_data;
+  size_t bytes_in_use;       // bytes in use
+  size_t gc_threshold;
+  int gc_hold;        // while non-zero, allocations never start a collection
+  Slot registry;
+  Table* type_metatables[kNumTypeMetatables];
+  lua_State* main_thread;
+  StringObj* event_names[EV_COUNT];
+  StringObj* oom_message;
   lua_CFunction panic;
-  Node dummynode;
-  char* buff;  // scratch space for concatenation
-  size_t buffsize;
-  GCObject** gray;  // the collector's work list (allocated outside the counted memory)
-  size_t graysize;
-  Table* weak;  // weak tables met while marking, linked through gclist
+  HashEntry empty_entry;
+  char* scratch;  // scratch space for concatenation
+  size_t scratch_size;
+  HeapObject** gray_stack;  // the collector's work list (allocated outside the counted memory)
+  size_t gray_capacity;
+  Table* weak_tables;  // weak tables met while marking, linked through gclist
 };
 
-// Bits of GCObject::marked.
+// Bits of HeapObject::marked.
 constexpr uint8_t MARK_BLACK = 1;
 constexpr uint8_t MARK_FIXED = 2;      // never collected
 constexpr uint8_t MARK_FINALIZED = 4;  // userdata whose __gc has run or is queued
 
 }  // namespace lua
 
-struct lua_State : lua::GCObject {
-  lua::TValue* top;   // first free slot
-  lua::TValue* base;  // base of the current function
-  lua::GlobalState* g;
-  lua::CallInfo* ci;
-  lua::CallInfo* end_ci;
-  lua::CallInfo* base_ci;
-  lua::TValue* stack_last;  // last usable slot (EXTRA_STACK more exist beyond it)
-  lua::TValue* stack;
-  int stacksize;
-  int size_ci;
-  int nCcalls;        // nested C-level calls into the interpreter
-  int nny;            // of which cannot be yielded across
-  int nprotect;       // active protected calls; an error outside all of them is fatal
-  lua::UpVal* openupval;
-  lua::TValue gt;     // global table
-  ptrdiff_t errfunc;  // stack offset of the current error handler (0: none)
-  int startci;        // record index a running or suspended coroutine returns to; -1 when idle
-  ptrdiff_t startfunc;  // stack offset of the coroutine's entry function
+struct lua_State : lua::HeapObject {
+  lua::Slot* top;   // first free slot
+  lua::Slot* base;  // base of the current function
+  lua::SharedState* global;
+  lua::Frame* frame;
+  lua::Frame* frames_end;
+  lua::Frame* frames;
+  lua::Slot* stack_limit;  // last usable slot (kStackSlack more exist beyond it)
+  lua::Slot* stack;
+  int stack_size;
+  int num_frames;
+  int native_depth;        // nested C-level calls into the interpreter
+  int unyieldable;            // of which cannot be yielded across
+  int protect_depth;       // active protected calls; an error outside all of them is fatal
+  lua::Cell* open_cells;
+  lua::Slot globals;     // global table
+  ptrdiff_t error_handler;  // stack offset of the current error handler (0: none)
+  int resume_frame;        // record index a running or suspended coroutine returns to; -1 when idle
+  ptrdiff_t resume_func;  // stack offset of the coroutine's entry function
   lua_Hook hook;
-  int hookmask;
-  int hookcount;
-  lua::GCObject* gclist;
+  int hook_mask;
+  int hook_count;
+  lua::HeapObject* gray_next;
 };
 
 namespace lua {
 
-inline lua_State* thvalue(const TValue* o) { return static_cast<lua_State*>(o->value.gc); }
-inline void setthvalue(TValue* o, lua_State* th) { o->value.gc = th; o->tt = LUA_TTHREAD; }
+inline lua_State* AsThread(const Slot* o) { return static_cast<lua_State*>(o->as.obj); }
+inline void PutThread(Slot* o, lua_State* th) { o->as.obj = th; o->kind = LUA_TTHREAD; }
 
-inline Table* registry(lua_State* L) { return hvalue(&L->g->registry); }
+inline Table* registry(lua_State* L) { return AsTable(&L->global->registry); }
 
 // Spare slots beyond stack_last so that metamethod calls never need a check.
-constexpr int EXTRA_STACK = 5;
-constexpr int BASIC_STACK_SIZE = 2 * LUA_MINSTACK;
-constexpr int BASIC_CI_SIZE = 8;
-constexpr int MAX_CALLS = 20000;
-constexpr int MAX_CCALLS = 200;
+constexpr int kStackSlack = 5;
+constexpr int kInitialStack = 2 * LUA_MINSTACK;
+constexpr int kInitialFrames = 8;
+constexpr int kMaxFrames = 20000;
+constexpr int kMaxNativeDepth = 200;
 
 // Stack management (stack.cpp).
 void GrowStack(lua_State* L, int n);
-inline void CheckStack(lua_State* L, int n) {
-  if (L->stack_last - L->top <= n) GrowStack(L, n);
+inline void EnsureStack(lua_State* L, int n) {
+  if (L->stack_limit - L->top <= n) GrowStack(L, n);
 }
-inline ptrdiff_t SaveStack(lua_State* L, const TValue* p) { return reinterpret_cast<const char*>(p) - reinterpret_cast<const char*>(L->stack); }
-inline TValue* RestoreStack(lua_State* L, ptrdiff_t n) { return reinterpret_cast<TValue*>(reinterpret_cast<char*>(L->stack) + n); }
-CallInfo* GrowCI(lua_State* L);
+inline ptrdiff_t StackOffset(lua_State* L, const Slot* p) { return reinterpret_cast<const char*>(p) - reinterpret_cast<const char*>(L->stack); }
+inline Slot* StackAt(lua_State* L, ptrdiff_t n) { return reinterpret_cast<Slot*>(reinterpret_cast<char*>(L->stack) + n); }
+Frame* GrowFrames(lua_State* L);
 // Gives back the records added for handling a call overflow.
-void ShrinkCI(lua_State* L);
-inline CallInfo* NextCI(lua_State* L) { return (L->ci + 1 == L->end_ci) ? GrowCI(L) : L->ci + 1; }
+void ShrinkFrames(lua_State* L);
+inline Frame* NextFrame(lua_State* L) { return (L->frame + 1 == L->frames_end) ? GrowFrames(L) : L->frame + 1; }
 
 // Calls (do.cpp).
 struct LuaError {
   int status;
 };
 // Calls the function at func with the values above it; leaves nresults results at func.
-void Call(lua_State* L, TValue* func, int nresults);
+void Call(lua_State* L, Slot* func, int nresults);
 // Prepares a call: a C function is run at once (returns false); a script function gets its
 // frame (returns true) and the caller runs it.
-bool PreCall(lua_State* L, TValue* func, int nresults);
+bool BeginCall(lua_State* L, Slot* func, int nresults);
 // True when the C function of the current record suspended itself in a yield.
-inline bool Yielded(lua_State* L) { return (L->ci->flags & CI_YIELD) != 0; }
+inline bool Yielded(lua_State* L) { return (L->frame->flags & kFrameYielded) != 0; }
 // Moves a finished function's results (first at firstResult) into place and pops its record.
-void PostCall(lua_State* L, TValue* firstResult);
+void FinishCall(lua_State* L, Slot* firstResult);
 // Runs f in protected mode; returns its status, leaving the error message on the top.
-int PCall(lua_State* L, void (*f)(lua_State*, void*), void* ud, ptrdiff_t oldtop, ptrdiff_t ef);
-[[noreturn]] void RunError(lua_State* L, const char* fmt, ...);
-[[noreturn]] void ErrorMsg(lua_State* L);  // a runtime error with the message on the top
-void CloseUpvals(lua_State* L, TValue* level);
-UpVal* FindUpval(lua_State* L, TValue* level);
+int RunProtected(lua_State* L, void (*f)(lua_State*, void*), void* ud, ptrdiff_t oldtop, ptrdiff_t ef);
+[[noreturn]] void RaiseError(lua_State* L, const char* fmt, ...);
+[[noreturn]] void RaiseMessage(lua_State* L);  // a runtime error with the message on the top
+void CloseCells(lua_State* L, Slot* level);
+Cell* FindCell(lua_State* L, Slot* level);
 
 // Virtual machine (vm.cpp).
-void Execute(lua_State* L);
-const TValue* ToNumber(const TValue* obj, TValue* n);
-bool ToStringInPlace(lua_State* L, TValue* obj);
-bool ToWStringInPlace(lua_State* L, TValue* obj);
-void GetTable(lua_State* L, const TValue* t, const TValue* key, TValue* val);
-void SetTable(lua_State* L, const TValue* t, const TValue* key, const TValue* val);
-bool EqualObj(lua_State* L, const TValue* a, const TValue* b);
-bool RawEqualObj(const TValue* a, const TValue* b);
-bool LessThan(lua_State* L, const TValue* l, const TValue* r);
+void RunScript(lua_State* L);
+const Slot* ToNumber(const Slot* obj, Slot* n);
+bool ToStringInPlace(lua_State* L, Slot* obj);
+bool ToWStringInPlace(lua_State* L, Slot* obj);
+void GetIndexed(lua_State* L, const Slot* t, const Slot* key, Slot* val);
+void SetIndexed(lua_State* L, const Slot* t, const Slot* key, const Slot* val);
+bool ValuesEqual(lua_State* L, const Slot* a, const Slot* b);
+bool RawEqual(const Slot* a, const Slot* b);
+bool LessThan(lua_State* L, const Slot* l, const Slot* r);
 void Concat(lua_State* L, int total, int last);
-[[noreturn]] void TypeError(lua_State* L, const TValue* o, const char* op);
+[[noreturn]] void TypeError(lua_State* L, const Slot* o, const char* op);
 
 // Metamethods (tm.cpp).
-Table* GetMetatable(lua_State* L, const TValue* o);
-const TValue* GetTM(Table* events, TMS event, TString* ename);
-inline const TValue* FastTM(lua_State* L, Table* et, TMS e) {
-  if (et == nullptr || (et->flags & (1u << e))) return nullptr;
-  return GetTM(et, e, L->g->tmname[e]);
+Table* GetMetatable(lua_State* L, const Slot* o);
+const Slot* FindHandler(Table* events, MetaEvent event, StringObj* ename);
+inline const Slot* CachedHandler(lua_State* L, Table* et, MetaEvent e) {
+  if (et == nullptr || (et->absent_events & (1u << e))) return nullptr;
+  return FindHandler(et, e, L->global->event_names[e]);
 }
-const TValue* GetTMByObj(lua_State* L, const TValue* o, TMS event);
+const Slot* HandlerOf(lua_State* L, const Slot* o, MetaEvent event);
 const char* TypeName(int t);
 
 // Objects (func.cpp, table.cpp, string.cpp).
-CClosure* NewCClosure(lua_State* L, int nelems, Table* env);
-LClosure* NewLClosure(lua_State* L, int nelems, Table* env);
-Udata* NewUdata(lua_State* L, size_t s);
+NativeFunction* NewNativeFunction(lua_State* L, int nelems, Table* env);
+ScriptFunction* NewScriptFunction(lua_State* L, int nelems, Table* env);
+UserdataObj* NewUserdata(lua_State* L, size_t s);
 lua_State* NewThread(lua_State* L);
 void FreeThread(lua_State* L, lua_State* L1);
-void InitStringTable(lua_State* L);
-void ResizeStringTable(lua_State* L, int newsize);
-int TableNext(lua_State* L, Table* t, TValue* key);  // key in, key and value out at key, key+1
+void InitInternTable(lua_State* L);
+void ResizeInternTable(lua_State* L, int newsize);
+int TableNext(lua_State* L, Table* t, Slot* key);  // key in, key and value out at key, key+1
 int TableGetN(Table* t);  // one less than the first integer index holding nil
 void ResizeTable(lua_State* L, Table* t, int nasize, int nhsize);
 void FreeTable(lua_State* L, Table* t);
-void FreeProto(lua_State* L, Proto* f);
-void FreeClosure(lua_State* L, Closure* c);
-size_t StringSize(const TString* ts);
+void FreeFuncProto(lua_State* L, FuncProto* f);
+void FreeFunction(lua_State* L, FunctionObj* c);
+size_t StringSize(const StringObj* sobj);
 
 // Collector (gc.cpp).
-void LinkObject(lua_State* L, GCObject* o, uint8_t tt);
-void FullGC(lua_State* L);
-void CallAllGCTM(lua_State* L);
+void LinkObject(lua_State* L, HeapObject* o, uint8_t kind);
+void Collect(lua_State* L);
+void RunAllFinalizers(lua_State* L);
 void MarkDeadKeys(Table* t);
 void FreeAllObjects(lua_State* L);
-inline void CheckGC(lua_State* L) {
-  if (L->g->nblocks >= L->g->GCthreshold && L->g->gcblocked == 0) FullGC(L);
+inline void MaybeCollect(lua_State* L) {
+  if (L->global->bytes_in_use >= L->global->gc_threshold && L->global->gc_hold == 0) Collect(L);
 }
 void SetThreshold(lua_State* L);
 
 // Chunks (dump.cpp, undump.cpp).
-Proto* Undump(lua_State* L, ChunkStream* z, const char* name);
-int Dump(lua_State* L, const Proto* f, lua_Chunkwriter w, void* data);
+FuncProto* LoadBinaryChunk(lua_State* L, ChunkStream* z, const char* name);
+int DumpBinaryChunk(lua_State* L, const FuncProto* f, lua_Chunkwriter w, void* data);
 
 // Debug support (debug.cpp).
-int CurrentLine(lua_State* L, CallInfo* ci);
+int CurrentLine(lua_State* L, Frame* fr);
 void AddPosition(lua_State* L, const char* msg);
 
 }  // namespace lua

@@ -32,47 +32,47 @@ inline uint32_t HashNumber(lua_Number n) {
   return static_cast<uint32_t>(bits ^ (bits >> 32));
 }
 
-inline uint32_t HashKey(const TValue* key) {
-  switch (key->tt) {
-    case LUA_TNUMBER: return HashNumber(nvalue(key));
+inline uint32_t HashKey(const Slot* key) {
+  switch (key->kind) {
+    case LUA_TNUMBER: return HashNumber(AsNumber(key));
     case LUA_TSTRING:
-    case LUA_TWSTRING: return tsvalue(key)->hash;
-    case LUA_TBOOLEAN: return static_cast<uint32_t>(key->value.b);
-    case LUA_TLIGHTUSERDATA: return MixPointer(key->value.p);
-    default: return MixPointer(key->value.gc);
+    case LUA_TWSTRING: return AsString(key)->hash;
+    case LUA_TBOOLEAN: return static_cast<uint32_t>(key->as.truth);
+    case LUA_TLIGHTUSERDATA: return MixPointer(key->as.ptr);
+    default: return MixPointer(key->as.obj);
   }
 }
 
-inline bool KeyEquals(const TValue* a, const TValue* b) {
-  if (a->tt != b->tt) return false;
-  switch (a->tt) {
-    case LUA_TNUMBER: return nvalue(a) == nvalue(b);
-    case LUA_TBOOLEAN: return a->value.b == b->value.b;
-    case LUA_TLIGHTUSERDATA: return a->value.p == b->value.p;
-    default: return a->value.gc == b->value.gc;
+inline bool KeyEquals(const Slot* a, const Slot* b) {
+  if (a->kind != b->kind) return false;
+  switch (a->kind) {
+    case LUA_TNUMBER: return AsNumber(a) == AsNumber(b);
+    case LUA_TBOOLEAN: return a->as.truth == b->as.truth;
+    case LUA_TLIGHTUSERDATA: return a->as.ptr == b->as.ptr;
+    default: return a->as.obj == b->as.obj;
   }
 }
 
-inline int SizeNode(const Table* t) { return t->node ? (1 << t->lsizenode) : 0; }
+inline int SizeNode(const Table* t) { return t->hash_part ? (1 << t->log2_hash_size) : 0; }
 
 
 // Slot holding key, or nullptr.
-inline Node* FindNode(const Table* t, const TValue* key) {
-  if (t->node == nullptr) return nullptr;
-  const uint32_t mask = (1u << t->lsizenode) - 1;
-  uint32_t i = MainPosition(t, HashKey(key));
+inline HashEntry* FindNode(const Table* t, const Slot* key) {
+  if (t->hash_part == nullptr) return nullptr;
+  const uint32_t mask = (1u << t->log2_hash_size) - 1;
+  uint32_t i = HomeIndex(t, HashKey(key));
   for (;;) {
-    Node* n = &t->node[i];
-    if (ttisnil(&n->key)) return nullptr;
+    HashEntry* n = &t->hash_part[i];
+    if (IsNil(&n->key)) return nullptr;
     if (KeyEquals(&n->key, key)) return n;
     i = (i + 1) & mask;
   }
 }
 
 // Integer value of a number key that can live in the array part, or 0.
-inline int ArrayIndex(const TValue* key) {
-  if (!ttisnumber(key)) return 0;
-  const lua_Number n = nvalue(key);
+inline int ArrayIndex(const Slot* key) {
+  if (!IsNumber(key)) return 0;
+  const lua_Number n = AsNumber(key);
   const int k = static_cast<int>(n);
   if (static_cast<lua_Number>(k) == n && k >= 1) return k;
   return 0;
@@ -102,47 +102,47 @@ int ComputeArraySize(const int* nums, int total, int* na) {
 
 void SetNodeVector(lua_State* L, Table* t, int count) {
   if (count == 0) {
-    t->node = nullptr;
-    t->lsizenode = 0;
-    t->nodeused = 0;
+    t->hash_part = nullptr;
+    t->log2_hash_size = 0;
+    t->hash_used = 0;
     return;
   }
   int lsize = 2;
   while ((1 << lsize) * 3 / 4 < count) lsize++;
-  if (lsize > kMaxBits) RunError(L, "table overflow");
+  if (lsize > kMaxBits) RaiseError(L, "table overflow");
   const int size = 1 << lsize;
-  t->node = NewVector<Node>(L, size);
+  t->hash_part = AllocArray<HashEntry>(L, size);
   for (int i = 0; i < size; i++) {
-    setnilvalue(&t->node[i].key);
-    setnilvalue(&t->node[i].val);
+    PutNil(&t->hash_part[i].key);
+    PutNil(&t->hash_part[i].value);
   }
-  t->lsizenode = static_cast<uint8_t>(lsize);
-  t->nodeused = 0;
+  t->log2_hash_size = static_cast<uint8_t>(lsize);
+  t->hash_used = 0;
 }
 
-TValue* RawInsertNode(Table* t, const TValue* key) {
-  const uint32_t mask = (1u << t->lsizenode) - 1;
-  uint32_t i = MainPosition(t, HashKey(key));
-  while (!ttisnil(&t->node[i].key)) i = (i + 1) & mask;
-  t->node[i].key = *key;
-  t->nodeused++;
-  return &t->node[i].val;
+Slot* RawInsertNode(Table* t, const Slot* key) {
+  const uint32_t mask = (1u << t->log2_hash_size) - 1;
+  uint32_t i = HomeIndex(t, HashKey(key));
+  while (!IsNil(&t->hash_part[i].key)) i = (i + 1) & mask;
+  t->hash_part[i].key = *key;
+  t->hash_used++;
+  return &t->hash_part[i].value;
 }
 
-void Rehash(lua_State* L, Table* t, const TValue* extra) {
+void Rehash(lua_State* L, Table* t, const Slot* extra) {
   int nums[kMaxBits + 1] = {0};
   int totalint = 0, totalall = 0;
-  for (int i = 0; i < t->sizearray; i++) {
-    if (!ttisnil(&t->array[i])) {
+  for (int i = 0; i < t->array_size; i++) {
+    if (!IsNil(&t->array_part[i])) {
       CountInt(i + 1, nums);
       totalint++;
     }
   }
   totalall = totalint;
   for (int i = 0, n = SizeNode(t); i < n; i++) {
-    const Node* nd = &t->node[i];
-    if (!ttisnil(&nd->val)) {
-      const int k = ArrayIndex(&nd->key);
+    const HashEntry* entry = &t->hash_part[i];
+    if (!IsNil(&entry->value)) {
+      const int k = ArrayIndex(&entry->key);
       if (k) {
         CountInt(k, nums);
         totalint++;
@@ -163,152 +163,150 @@ void Rehash(lua_State* L, Table* t, const TValue* extra) {
 
 }  // namespace
 
-const TValue kNilValue = {{nullptr}, LUA_TNIL};
+const Slot kNilSlot = {{nullptr}, LUA_TNIL};
 
 Table* NewTable(lua_State* L, int narray, int nhash) {
   Table* t = static_cast<Table*>(Realloc(L, nullptr, 0, sizeof(Table)));
   LinkObject(L, t, LUA_TTABLE);
-  t->flags = 0xFF;
-  t->weakmode = 0;
-  t->metatable = nullptr;
-  t->array = nullptr;
-  t->sizearray = 0;
-  t->node = nullptr;
-  t->lsizenode = 0;
-  t->nodeused = 0;
-  t->gclist = nullptr;
+  t->absent_events = 0xFF;
+  t->weak_mode = 0;
+  t->meta = nullptr;
+  t->array_part = nullptr;
+  t->array_size = 0;
+  t->hash_part = nullptr;
+  t->log2_hash_size = 0;
+  t->hash_used = 0;
+  t->gray_next = nullptr;
   if (narray > 0 || nhash > 0) ResizeTable(L, t, narray, nhash);
   return t;
 }
 
 void ResizeTable(lua_State* L, Table* t, int nasize, int nhsize) {
-  const int oldasize = t->sizearray;
-  Node* oldnode = t->node;
+  const int oldasize = t->array_size;
+  HashEntry* oldnode = t->hash_part;
   const int oldnsize = SizeNode(t);
-  if (nasize > (1 << kMaxBits)) RunError(L, "table overflow");
+  if (nasize > (1 << kMaxBits)) RaiseError(L, "table overflow");
   if (nasize > oldasize) {
-    ResizeVector(L, t->array, t->sizearray, nasize);
-    for (int i = oldasize; i < nasize; i++) setnilvalue(&t->array[i]);
+    ResizeArray(L, t->array_part, t->array_size, nasize);
+    for (int i = oldasize; i < nasize; i++) PutNil(&t->array_part[i]);
   }
   SetNodeVector(L, t, nhsize);
   if (nasize < oldasize) {
     // Move the cut-off part of the array into the new hash part.
-    t->sizearray = nasize;
+    t->array_size = nasize;
     for (int i = nasize; i < oldasize; i++) {
-      if (ttisnil(&t->array[i])) continue;
-      TValue key;
-      setnvalue(&key, i + 1);
-      *RawInsertNode(t, &key) = t->array[i];
+      if (IsNil(&t->array_part[i])) continue;
+      Slot key;
+      PutNumber(&key, i + 1);
+      *RawInsertNode(t, &key) = t->array_part[i];
     }
     int size = oldasize;
-    ResizeVector(L, t->array, size, nasize);
+    ResizeArray(L, t->array_part, size, nasize);
   }
   // The keys are distinct and the new parts are sized for them: no lookups needed.
   for (int i = 0; i < oldnsize; i++) {
-    Node* old = &oldnode[i];
-    if (ttisnil(&old->val)) continue;
+    HashEntry* old = &oldnode[i];
+    if (IsNil(&old->value)) continue;
     const int k = ArrayIndex(&old->key);
-    if (k && k <= t->sizearray) {
-      t->array[k - 1] = old->val;
+    if (k && k <= t->array_size) {
+      t->array_part[k - 1] = old->value;
     } else {
-      *RawInsertNode(t, &old->key) = old->val;
+      *RawInsertNode(t, &old->key) = old->value;
     }
   }
-  if (oldnode) FreeVector(L, oldnode, oldnsize);
+  if (oldnode) FreeArray(L, oldnode, oldnsize);
 }
 
 void FreeTable(lua_State* L, Table* t) {
-  if (t->node) FreeVector(L, t->node, SizeNode(t));
-  FreeVector(L, t->array, t->sizearray);
+  if (t->hash_part) FreeArray(L, t->hash_part, SizeNode(t));
+  FreeArray(L, t->array_part, t->array_size);
   Realloc(L, t, sizeof(Table), 0);
 }
 
-const TValue* TableGetNum(Table* t, int key) {
-  static const TValue nilobject = {{nullptr}, LUA_TNIL};
-  if (static_cast<unsigned>(key) - 1u < static_cast<unsigned>(t->sizearray)) return &t->array[key - 1];
-  TValue k;
-  setnvalue(&k, key);
-  const Node* n = FindNode(t, &k);
-  return n ? &n->val : &nilobject;
+const Slot* TableGetNum(Table* t, int key) {
+  if (static_cast<unsigned>(key) - 1u < static_cast<unsigned>(t->array_size)) return &t->array_part[key - 1];
+  Slot k;
+  PutNumber(&k, key);
+  const HashEntry* n = FindNode(t, &k);
+  return n ? &n->value : &kNilSlot;
 }
 
-const TValue* TableGet(Table* t, const TValue* key) {
-  static const TValue nilobject = {{nullptr}, LUA_TNIL};
-  switch (key->tt) {
-    case LUA_TNIL: return &nilobject;
+const Slot* TableGet(Table* t, const Slot* key) {
+  switch (key->kind) {
+    case LUA_TNIL: return &kNilSlot;
     case LUA_TSTRING:
-    case LUA_TWSTRING: return TableGetStr(t, tsvalue(key));
+    case LUA_TWSTRING: return TableGetStr(t, AsString(key));
     case LUA_TNUMBER: {
       const int k = ArrayIndex(key);
-      if (k && k <= t->sizearray) return &t->array[k - 1];
+      if (k && k <= t->array_size) return &t->array_part[k - 1];
       break;
     }
     default: break;
   }
-  const Node* n = FindNode(t, key);
-  return n ? &n->val : &nilobject;
+  const HashEntry* n = FindNode(t, key);
+  return n ? &n->value : &kNilSlot;
 }
 
-TValue* TableSet(lua_State* L, Table* t, const TValue* key) {
+Slot* TableSet(lua_State* L, Table* t, const Slot* key) {
   const int k = ArrayIndex(key);
-  if (k && k <= t->sizearray) return &t->array[k - 1];
-  Node* n = FindNode(t, key);
-  if (n) return &n->val;
-  if (ttisnil(key)) RunError(L, "table index is nil");
-  if (ttisnumber(key) && std::isnan(nvalue(key))) RunError(L, "table index is NaN");
-  if (t->node == nullptr || (t->nodeused + 1) > (1 << t->lsizenode) * 3 / 4) {
+  if (k && k <= t->array_size) return &t->array_part[k - 1];
+  HashEntry* n = FindNode(t, key);
+  if (n) return &n->value;
+  if (IsNil(key)) RaiseError(L, "table index is nil");
+  if (IsNumber(key) && std::isnan(AsNumber(key))) RaiseError(L, "table index is NaN");
+  if (t->hash_part == nullptr || (t->hash_used + 1) > (1 << t->log2_hash_size) * 3 / 4) {
     Rehash(L, t, key);
     return TableSet(L, t, key);
   }
   return RawInsertNode(t, key);
 }
 
-TValue* TableSetNum(lua_State* L, Table* t, int key) {
-  if (static_cast<unsigned>(key) - 1u < static_cast<unsigned>(t->sizearray)) return &t->array[key - 1];
-  TValue k;
-  setnvalue(&k, key);
+Slot* TableSetNum(lua_State* L, Table* t, int key) {
+  if (static_cast<unsigned>(key) - 1u < static_cast<unsigned>(t->array_size)) return &t->array_part[key - 1];
+  Slot k;
+  PutNumber(&k, key);
   return TableSet(L, t, &k);
 }
 
-int TableNext(lua_State* L, Table* t, TValue* key) {
+int TableNext(lua_State* L, Table* t, Slot* key) {
   int i;  // position to resume from: array slots first, then hash slots
-  if (ttisnil(key)) {
+  if (IsNil(key)) {
     i = 0;
   } else {
     const int k = ArrayIndex(key);
-    if (k && k <= t->sizearray) {
+    if (k && k <= t->array_size) {
       i = k;
     } else {
       i = -1;
-      if (t->node != nullptr) {
+      if (t->hash_part != nullptr) {
         // The key's slot, also when the key was cleared and collected during the traversal.
-        const uint32_t mask = (1u << t->lsizenode) - 1;
-        uint32_t j = MainPosition(t, HashKey(key));
+        const uint32_t mask = (1u << t->log2_hash_size) - 1;
+        uint32_t j = HomeIndex(t, HashKey(key));
         for (;;) {
-          const TValue* nk = &t->node[j].key;
-          if (ttisnil(nk)) break;
-          if (KeyEquals(nk, key) || (nk->tt == kDeadKey && IsCollectable(key) && nk->value.gc == key->value.gc)) {
-            i = t->sizearray + static_cast<int>(j) + 1;
+          const Slot* nk = &t->hash_part[j].key;
+          if (IsNil(nk)) break;
+          if (KeyEquals(nk, key) || (nk->kind == kDeadKey && IsCollectable(key) && nk->as.obj == key->as.obj)) {
+            i = t->array_size + static_cast<int>(j) + 1;
             break;
           }
           j = (j + 1) & mask;
         }
       }
-      if (i < 0) RunError(L, "invalid key to `next'");
+      if (i < 0) RaiseError(L, "invalid key to `next'");
     }
   }
-  for (; i < t->sizearray; i++) {
-    if (!ttisnil(&t->array[i])) {
-      setnvalue(key, i + 1);
-      key[1] = t->array[i];
+  for (; i < t->array_size; i++) {
+    if (!IsNil(&t->array_part[i])) {
+      PutNumber(key, i + 1);
+      key[1] = t->array_part[i];
       return 1;
     }
   }
-  for (i -= t->sizearray; i < SizeNode(t); i++) {
-    const Node* n = &t->node[i];
-    if (!ttisnil(&n->val)) {
+  for (i -= t->array_size; i < SizeNode(t); i++) {
+    const HashEntry* n = &t->hash_part[i];
+    if (!IsNil(&n->value)) {
       key[0] = n->key;
-      key[1] = n->val;
+      key[1] = n->value;
       return 1;
     }
   }
@@ -317,12 +315,12 @@ int TableNext(lua_State* L, Table* t, TValue* key) {
 
 int TableGetN(Table* t) {
   // One less than the first integer index holding nil.
-  for (int i = 0; i < t->sizearray; i++) {
-    if (ttisnil(&t->array[i])) return i;
+  for (int i = 0; i < t->array_size; i++) {
+    if (IsNil(&t->array_part[i])) return i;
   }
-  int j = t->sizearray + 1;
-  if (t->node != nullptr) {
-    while (!ttisnil(TableGetNum(t, j))) j++;
+  int j = t->array_size + 1;
+  if (t->hash_part != nullptr) {
+    while (!IsNil(TableGetNum(t, j))) j++;
   }
   return j - 1;
 }
@@ -330,8 +328,8 @@ int TableGetN(Table* t) {
 // Gives collected keys of cleared slots a tag of their own so that they are never read again.
 void MarkDeadKeys(Table* t) {
   for (int i = 0, n = SizeNode(t); i < n; i++) {
-    Node* nd = &t->node[i];
-    if (ttisnil(&nd->val) && IsCollectable(&nd->key)) nd->key.tt = kDeadKey;
+    HashEntry* entry = &t->hash_part[i];
+    if (IsNil(&entry->value) && IsCollectable(&entry->key)) entry->key.kind = kDeadKey;
   }
 }
 

@@ -16,29 +16,29 @@ const char* TypeName(int t) {
   return kTypeNames[t];
 }
 
-Table* GetMetatable(lua_State* L, const TValue* o) {
-  switch (o->tt) {
-    case LUA_TTABLE: return hvalue(o)->metatable;
-    case LUA_TUSERDATA: return uvalue(o)->metatable;
+Table* GetMetatable(lua_State* L, const Slot* o) {
+  switch (o->kind) {
+    case LUA_TTABLE: return AsTable(o)->meta;
+    case LUA_TUSERDATA: return AsUserdata(o)->meta;
     case LUA_TNIL: return nullptr;
-    default: return (o->tt > 0 && o->tt < NUM_TYPEMT) ? L->g->typemt[o->tt] : nullptr;
+    default: return (o->kind > 0 && o->kind < kNumTypeMetatables) ? L->global->type_metatables[o->kind] : nullptr;
   }
 }
 
-const TValue* GetTM(Table* events, TMS event, TString* ename) {
-  const TValue* tm = TableGetStr(events, ename);
-  if (ttisnil(tm)) {
-    if (event < 8) events->flags |= static_cast<uint8_t>(1u << event);
+const Slot* FindHandler(Table* events, MetaEvent event, StringObj* ename) {
+  const Slot* tm = TableGetStr(events, ename);
+  if (IsNil(tm)) {
+    if (event < 8) events->absent_events |= static_cast<uint8_t>(1u << event);
     return nullptr;
   }
   return tm;
 }
 
-const TValue* GetTMByObj(lua_State* L, const TValue* o, TMS event) {
+const Slot* HandlerOf(lua_State* L, const Slot* o, MetaEvent event) {
   Table* mt = GetMetatable(L, o);
   if (mt == nullptr) return nullptr;
-  const TValue* tm = TableGetStr(mt, L->g->tmname[event]);
-  return ttisnil(tm) ? nullptr : tm;
+  const Slot* tm = TableGetStr(mt, L->global->event_names[event]);
+  return IsNil(tm) ? nullptr : tm;
 }
 
 }  // namespace lua

@@ -66,14 +66,14 @@ struct Loader {
     return x;
   }
 
-  TString* String() {
+  StringObj* String() {
     const uint32_t size = Size();
     if (size == 0) return nullptr;
     char* buff = ReadGrowing(size);
     if (buff[size - 1] != '\0') Malformed();
     return NewString(L, buff, size - 1);
   }
-  TString* WString() {
+  StringObj* WString() {
     const uint32_t size = Size();
     if (size == 0) return nullptr;
     lua_WChar* buff = reinterpret_cast<lua_WChar*>(ReadGrowing(static_cast<size_t>(size) * 2));
@@ -93,16 +93,16 @@ struct Loader {
       Block(buff + got, cap - got);
       got = cap;
     }
-    return L->g->buff;
+    return L->global->scratch;
   }
 
   char* ScratchBlock(size_t n) {
-    GlobalState* g = L->g;
-    if (n > g->buffsize) {
-      g->buff = static_cast<char*>(Realloc(L, g->buff, g->buffsize, n));
-      g->buffsize = n;
+    SharedState* g = L->global;
+    if (n > g->scratch_size) {
+      g->scratch = static_cast<char*>(Realloc(L, g->scratch, g->scratch_size, n));
+      g->scratch_size = n;
     }
-    return g->buff;
+    return g->scratch;
   }
 
   // Arrays grow as they are read so that a forged count cannot make a huge block up front.
@@ -112,49 +112,49 @@ struct Loader {
     for (int i = 0; i < n; i++) {
       if (i == cap) {
         const int newcap = (cap == 0) ? (n < 64 ? n : 64) : (cap * 2 < n ? cap * 2 : n);
-        ResizeVector(L, v, cap, newcap);
+        ResizeArray(L, v, cap, newcap);
         size = i;  // only the filled part counts while it is being read
       }
       readOne(v[i]);
       size = i + 1;
     }
-    if (cap != n) ResizeVector(L, v, cap, n);
+    if (cap != n) ResizeArray(L, v, cap, n);
     size = n;
   }
 
-  Proto* Function(TString* parentSource) {
+  FuncProto* Function(StringObj* parentSource) {
     if (++depth > kMaxNesting) Error("too many nested functions");
-    Proto* f = NewProto(L);
+    FuncProto* f = NewFuncProto(L);
     f->source = String();
     if (f->source == nullptr) f->source = parentSource;
-    f->linedefined = Int();
-    f->nups = static_cast<uint8_t>(Byte());
-    f->numparams = static_cast<uint8_t>(Byte());
-    f->is_vararg = static_cast<uint8_t>(Byte());
-    f->maxstacksize = static_cast<uint8_t>(Byte());
-    Vector(f->lineinfo, f->sizelineinfo, Count(), [&](int& x) { x = Int(); });
-    Vector(f->locvars, f->sizelocvars, Count(), [&](LocVar& v) {
-      v.varname = nullptr;
-      v.varname = String();
-      v.startpc = Int();
-      v.endpc = Int();
-      if (v.varname == nullptr) Malformed();
+    f->line_defined = Int();
+    f->num_upvalues = static_cast<uint8_t>(Byte());
+    f->num_params = static_cast<uint8_t>(Byte());
+    f->has_varargs = static_cast<uint8_t>(Byte());
+    f->frame_size = static_cast<uint8_t>(Byte());
+    Vector(f->lines, f->num_lines, Count(), [&](int& x) { x = Int(); });
+    Vector(f->locals, f->num_locals, Count(), [&](LocalInfo& v) {
+      v.name = nullptr;
+      v.name = String();
+      v.start_pc = Int();
+      v.end_pc = Int();
+      if (v.name == nullptr) Malformed();
     });
-    Vector(f->upvalues, f->sizeupvalues, Count(), [&](TString*& s) {
+    Vector(f->upvalue_names, f->num_upvalue_names, Count(), [&](StringObj*& s) {
       s = nullptr;
       s = String();
       if (s == nullptr) Malformed();
     });
-    Vector(f->k, f->sizek, Count(), [&](TValue& o) {
-      setnilvalue(&o);
+    Vector(f->constants, f->num_constants, Count(), [&](Slot& o) {
+      PutNil(&o);
       const int t = Byte();
       switch (t) {
-        case LUA_TNUMBER: setnvalue(&o, Number()); break;
+        case LUA_TNUMBER: PutNumber(&o, Number()); break;
         case LUA_TSTRING:
         case LUA_TWSTRING: {
-          TString* s = (t == LUA_TSTRING) ? String() : WString();
+          StringObj* s = (t == LUA_TSTRING) ? String() : WString();
           if (s == nullptr) Malformed();
-          setsvalue(&o, s);
+          PutString(&o, s);
           break;
         }
         case LUA_TNIL: break;
@@ -164,11 +164,11 @@ struct Loader {
         }
       }
     });
-    Vector(f->p, f->sizep, Count(), [&](Proto*& p) {
+    Vector(f->children, f->num_children, Count(), [&](FuncProto*& p) {
       p = nullptr;
       p = Function(f->source);
     });
-    Vector(f->code, f->sizecode, Count(), [&](Instruction& i) {
+    Vector(f->code, f->code_size, Count(), [&](Instr& i) {
       Block(&i, sizeof i);
       Swap(&i, sizeof i);
     });
@@ -177,7 +177,7 @@ struct Loader {
     return f;
   }
 
-  void Verify(const Proto* f);
+  void Verify(const FuncProto* f);
 
   void Header() {
     char sig[4];
@@ -191,8 +191,8 @@ struct Loader {
     }
     const int little = Byte();
     swap = (little != 0) != MachineIsLittleEndian();
-    const int sizes[] = {4, 4, static_cast<int>(sizeof(Instruction)), SIZE_OP, SIZE_A, SIZE_B, SIZE_C, static_cast<int>(sizeof(lua_Number))};
-    const char* const what[] = {"int", "size_t", "Instruction", "OP", "A", "B", "C", "number"};
+    const int sizes[] = {4, 4, static_cast<int>(sizeof(Instr)), kBitsOp, kBitsA, kBitsB, kBitsC, static_cast<int>(sizeof(lua_Number))};
+    const char* const what[] = {"int", "size_t", "Instr", "OP", "A", "B", "C", "number"};
     for (int i = 0; i < 8; i++) {
       const int s = Byte();
       if (s != sizes[i]) {
@@ -204,19 +204,19 @@ struct Loader {
   }
 };
 
-void Loader::Verify(const Proto* f) {
-  const int maxstack = f->maxstacksize;
-  const int n = f->sizecode;
-  if (maxstack > MAXSTACK || f->numparams + f->is_vararg > maxstack) Malformed();
-  if (f->sizelineinfo != 0 && f->sizelineinfo != n) Malformed();
-  if (f->sizeupvalues != 0 && f->sizeupvalues != f->nups) Malformed();
-  if (n == 0 || GET_OPCODE(f->code[n - 1]) != OP_RETURN) Malformed();
+void Loader::Verify(const FuncProto* f) {
+  const int maxstack = f->frame_size;
+  const int n = f->code_size;
+  if (maxstack > kMaxRegisters || f->num_params + f->has_varargs > maxstack) Malformed();
+  if (f->num_lines != 0 && f->num_lines != n) Malformed();
+  if (f->num_upvalue_names != 0 && f->num_upvalue_names != f->num_upvalues) Malformed();
+  if (n == 0 || OpOf(f->code[n - 1]) != OP_RETURN) Malformed();
   auto reg = [&](int r) {
     if (r < 0 || r >= maxstack) Malformed();
   };
   auto rk = [&](int x) {
-    if (ISK(x)) {
-      if (x - MAXSTACK >= f->sizek) Malformed();
+    if (IsConstantArg(x)) {
+      if (x - kMaxRegisters >= f->num_constants) Malformed();
     } else {
       reg(x);
     }
@@ -225,20 +225,20 @@ void Loader::Verify(const Proto* f) {
     if (pc < 0 || pc >= n) Malformed();
   };
   auto stringk = [&](int bx) {
-    if (bx >= f->sizek || !(ttisstring(&f->k[bx]) || ttiswstring(&f->k[bx]))) Malformed();
+    if (bx >= f->num_constants || !(IsString(&f->constants[bx]) || IsWString(&f->constants[bx]))) Malformed();
   };
   for (int pc = 0; pc < n; pc++) {
-    const Instruction i = f->code[pc];
-    const int op = static_cast<int>(GET_OPCODE(i));
-    const int a = GETARG_A(i), b = GETARG_B(i), c = GETARG_C(i), bx = GETARG_Bx(i);
-    if (op >= NUM_OPCODES) Malformed();
+    const Instr i = f->code[pc];
+    const int op = static_cast<int>(OpOf(i));
+    const int a = ArgA(i), b = ArgB(i), c = ArgC(i), bx = ArgBx(i);
+    if (op >= kNumOpcodes) Malformed();
     switch (static_cast<OpCode>(op)) {
       case OP_MOVE: reg(a); reg(b); break;
-      case OP_LOADK: reg(a); if (bx >= f->sizek) Malformed(); break;
+      case OP_LOADK: reg(a); if (bx >= f->num_constants) Malformed(); break;
       case OP_LOADBOOL: reg(a); if (c) target(pc + 2); break;
       case OP_LOADNIL: reg(a); reg(b); break;
       case OP_GETUPVAL:
-      case OP_SETUPVAL: reg(a); if (b >= f->nups) Malformed(); break;
+      case OP_SETUPVAL: reg(a); if (b >= f->num_upvalues) Malformed(); break;
       case OP_GETGLOBAL:
       case OP_SETGLOBAL: reg(a); stringk(bx); break;
       case OP_GETTABLE: reg(a); reg(b); rk(c); break;
@@ -250,7 +250,7 @@ void Loader::Verify(const Proto* f) {
       case OP_UNM:
       case OP_NOT: reg(a); reg(b); break;
       case OP_CONCAT: reg(a); reg(c); if (b >= c) Malformed(); break;
-      case OP_JMP: target(pc + 1 + GETARG_sBx(i)); break;
+      case OP_JMP: target(pc + 1 + ArgSBx(i)); break;
       case OP_EQ: case OP_LT: case OP_LE: rk(b); rk(c); target(pc + 2); break;
       case OP_TEST: reg(a); reg(b); target(pc + 2); break;
       case OP_CALL:
@@ -260,23 +260,23 @@ void Loader::Verify(const Proto* f) {
         if (c > 1) reg(a + c - 2);
         break;
       case OP_RETURN: reg(a); if (b > 1) reg(a + b - 2); break;
-      case OP_FORLOOP: reg(a + 2); target(pc + 1 + GETARG_sBx(i)); break;
+      case OP_FORLOOP: reg(a + 2); target(pc + 1 + ArgSBx(i)); break;
       case OP_TFORLOOP: reg(a + c + 5); target(pc + 2); break;
-      case OP_TFORPREP: reg(a + 1); target(pc + 1 + GETARG_sBx(i)); break;
-      case OP_SETLIST: reg(a + (bx & (FIELDS_PER_FLUSH - 1)) + 1); break;
+      case OP_TFORPREP: reg(a + 1); target(pc + 1 + ArgSBx(i)); break;
+      case OP_SETLIST: reg(a + (bx & (kListBatch - 1)) + 1); break;
       case OP_SETLISTO: reg(a); break;
       case OP_CLOSE: reg(a); break;
       case OP_CLOSURE: {
         reg(a);
-        if (bx >= f->sizep) Malformed();
-        const int nup = f->p[bx]->nups;
+        if (bx >= f->num_children) Malformed();
+        const int nup = f->children[bx]->num_upvalues;
         if (pc + nup >= n - 1) Malformed();
         for (int j = 1; j <= nup; j++) {
-          const Instruction u = f->code[pc + j];
-          if (GET_OPCODE(u) == OP_MOVE) {
-            reg(GETARG_B(u));
-          } else if (GET_OPCODE(u) == OP_GETUPVAL) {
-            if (GETARG_B(u) >= f->nups) Malformed();
+          const Instr u = f->code[pc + j];
+          if (OpOf(u) == OP_MOVE) {
+            reg(ArgB(u));
+          } else if (OpOf(u) == OP_GETUPVAL) {
+            if (ArgB(u) >= f->num_upvalues) Malformed();
           } else {
             Malformed();
           }
@@ -290,7 +290,7 @@ void Loader::Verify(const Proto* f) {
 
 }  // namespace
 
-Proto* Undump(lua_State* L, ChunkStream* z, const char* chunkname) {
+FuncProto* LoadBinaryChunk(lua_State* L, ChunkStream* z, const char* chunkname) {
   const char* name = chunkname;
   if (*name == '@' || *name == '=') {
     name++;

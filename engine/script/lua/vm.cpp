@@ -21,25 +21,25 @@ inline uint32_t ToBits(lua_Number d) {
   return static_cast<uint32_t>(r);
 }
 
-bool InStack(lua_State* L, const TValue* p) { return p >= L->stack && p < L->stack + L->stacksize; }
+bool InStack(lua_State* L, const Slot* p) { return p >= L->stack && p < L->stack + L->stack_size; }
 
 // Calls f(p1, p2) and stores its one result in res.
-void CallTMRes(lua_State* L, const TValue* f, const TValue* p1, const TValue* p2, TValue* res) {
+void CallTMRes(lua_State* L, const Slot* f, const Slot* p1, const Slot* p2, Slot* res) {
   const bool instack = InStack(L, res);
-  const ptrdiff_t resr = instack ? SaveStack(L, res) : 0;
-  TValue* top = L->top;
+  const ptrdiff_t resr = instack ? StackOffset(L, res) : 0;
+  Slot* top = L->top;
   top[0] = *f;
   top[1] = *p1;
   top[2] = *p2;
   L->top = top + 3;
   Call(L, top, 1);
   L->top--;
-  if (instack) res = RestoreStack(L, resr);
+  if (instack) res = StackAt(L, resr);
   *res = *L->top;
 }
 
-void CallTM(lua_State* L, const TValue* f, const TValue* p1, const TValue* p2, const TValue* p3) {
-  TValue* top = L->top;
+void CallTM(lua_State* L, const Slot* f, const Slot* p1, const Slot* p2, const Slot* p3) {
+  Slot* top = L->top;
   top[0] = *f;
   top[1] = *p1;
   top[2] = *p2;
@@ -48,37 +48,37 @@ void CallTM(lua_State* L, const TValue* f, const TValue* p1, const TValue* p2, c
   Call(L, top, 0);
 }
 
-bool CallBinTM(lua_State* L, const TValue* p1, const TValue* p2, TValue* res, TMS event) {
-  const TValue* tm = GetTMByObj(L, p1, event);
-  if (tm == nullptr) tm = GetTMByObj(L, p2, event);
+bool CallBinTM(lua_State* L, const Slot* p1, const Slot* p2, Slot* res, MetaEvent event) {
+  const Slot* tm = HandlerOf(L, p1, event);
+  if (tm == nullptr) tm = HandlerOf(L, p2, event);
   if (tm == nullptr) return false;
-  const TValue f = *tm;
+  const Slot f = *tm;
   CallTMRes(L, &f, p1, p2, res);
   return true;
 }
 
-[[noreturn]] void ArithError(lua_State* L, const TValue* p1, const TValue* p2) {
-  TValue temp;
+[[noreturn]] void ArithError(lua_State* L, const Slot* p1, const Slot* p2) {
+  Slot temp;
   if (ToNumber(p1, &temp) == nullptr) p2 = p1;
   TypeError(L, p2, "perform arithmetic on");
 }
 
-void Arith(lua_State* L, TValue* ra, const TValue* rb, const TValue* rc, TMS op) {
-  TValue tempb, tempc;
-  const TValue* b = ToNumber(rb, &tempb);
-  const TValue* c = b ? ToNumber(rc, &tempc) : nullptr;
+void Arith(lua_State* L, Slot* ra, const Slot* rb, const Slot* rc, MetaEvent op) {
+  Slot tempb, tempc;
+  const Slot* b = ToNumber(rb, &tempb);
+  const Slot* c = b ? ToNumber(rc, &tempc) : nullptr;
   if (b && c) {
-    const lua_Number nb = nvalue(b), nc = nvalue(c);
+    const lua_Number nb = AsNumber(b), nc = AsNumber(c);
     switch (op) {
-      case TM_ADD: setnvalue(ra, nb + nc); break;
-      case TM_SUB: setnvalue(ra, nb - nc); break;
-      case TM_MUL: setnvalue(ra, nb * nc); break;
-      case TM_DIV: setnvalue(ra, nb / nc); break;
-      case TM_POW: {
-        Table* g = hvalue(&L->gt);
-        const TValue* f = TableGetStr(g, L->g->tmname[TM_POW]);
-        if (!ttisfunction(f)) RunError(L, "`__pow' (`^' operator) is not a function");
-        const TValue fv = *f, bv = *b, cv = *c;
+      case EV_ADD: PutNumber(ra, nb + nc); break;
+      case EV_SUB: PutNumber(ra, nb - nc); break;
+      case EV_MUL: PutNumber(ra, nb * nc); break;
+      case EV_DIV: PutNumber(ra, nb / nc); break;
+      case EV_POW: {
+        Table* g = AsTable(&L->globals);
+        const Slot* f = TableGetStr(g, L->global->event_names[EV_POW]);
+        if (!IsFunction(f)) RaiseError(L, "`__pow' (`^' operator) is not a function");
+        const Slot fv = *f, bv = *b, cv = *c;
         CallTMRes(L, &fv, &bv, &cv, ra);
         break;
       }
@@ -89,43 +89,43 @@ void Arith(lua_State* L, TValue* ra, const TValue* rb, const TValue* rc, TMS op)
   if (!CallBinTM(L, rb, rc, ra, op)) ArithError(L, rb, rc);
 }
 
-[[noreturn]] void BitError(lua_State* L, const TValue* p1, const TValue* p2) {
-  TypeError(L, ttisnumber(p1) ? p2 : p1, "perform arithmetic on");
+[[noreturn]] void BitError(lua_State* L, const Slot* p1, const Slot* p2) {
+  TypeError(L, IsNumber(p1) ? p2 : p1, "perform arithmetic on");
 }
 
-const TValue* GetCompTM(lua_State* L, Table* mt1, Table* mt2, TMS event) {
-  const TValue* tm1 = FastTM(L, mt1, event);
+const Slot* GetCompTM(lua_State* L, Table* mt1, Table* mt2, MetaEvent event) {
+  const Slot* tm1 = CachedHandler(L, mt1, event);
   if (tm1 == nullptr) return nullptr;
   if (mt1 == mt2) return tm1;
-  const TValue* tm2 = FastTM(L, mt2, event);
-  if (tm2 == nullptr || !RawEqualObj(tm1, tm2)) return nullptr;
+  const Slot* tm2 = CachedHandler(L, mt2, event);
+  if (tm2 == nullptr || !RawEqual(tm1, tm2)) return nullptr;
   return tm1;
 }
 
 // -1: no metamethod; else the truth of its result.
-int CallOrderTM(lua_State* L, const TValue* p1, const TValue* p2, TMS event) {
-  const TValue* tm1 = GetTMByObj(L, p1, event);
+int CallOrderTM(lua_State* L, const Slot* p1, const Slot* p2, MetaEvent event) {
+  const Slot* tm1 = HandlerOf(L, p1, event);
   if (tm1 == nullptr) return -1;
-  const TValue* tm2 = GetTMByObj(L, p2, event);
-  if (tm2 == nullptr || !RawEqualObj(tm1, tm2)) return -1;
-  const TValue f = *tm1;
-  TValue res;
+  const Slot* tm2 = HandlerOf(L, p2, event);
+  if (tm2 == nullptr || !RawEqual(tm1, tm2)) return -1;
+  const Slot f = *tm1;
+  Slot res;
   CallTMRes(L, &f, p1, p2, &res);
-  return !l_isfalse(&res);
+  return !IsFalse(&res);
 }
 
-[[noreturn]] void OrderError(lua_State* L, const TValue* p1, const TValue* p2) {
-  const char* t1 = TypeName(p1->tt);
-  const char* t2 = TypeName(p2->tt);
-  if (t1[2] == t2[2] && std::strcmp(t1, t2) == 0) RunError(L, "attempt to compare two %s values", t1);
-  RunError(L, "attempt to compare %s with %s", t1, t2);
+[[noreturn]] void OrderError(lua_State* L, const Slot* p1, const Slot* p2) {
+  const char* t1 = TypeName(p1->kind);
+  const char* t2 = TypeName(p2->kind);
+  if (t1[2] == t2[2] && std::strcmp(t1, t2) == 0) RaiseError(L, "attempt to compare two %s values", t1);
+  RaiseError(L, "attempt to compare %s with %s", t1, t2);
 }
 
-int StrCompare(const TString* ls, const TString* rs) {
-  const char* l = getstr(ls);
-  size_t ll = ls->len;
-  const char* r = getstr(rs);
-  size_t lr = rs->len;
+int StrCompare(const StringObj* ls, const StringObj* rs) {
+  const char* l = Chars(ls);
+  size_t ll = ls->length;
+  const char* r = Chars(rs);
+  size_t lr = rs->length;
   for (;;) {
     const int temp = std::strcoll(l, r);
     if (temp != 0) return temp;
@@ -141,192 +141,192 @@ int StrCompare(const TString* ls, const TString* rs) {
   }
 }
 
-int WStrCompare(const TString* ls, const TString* rs) {
-  const lua_WChar* l = getwstr(ls);
-  const lua_WChar* r = getwstr(rs);
-  const size_t n = ls->len < rs->len ? ls->len : rs->len;
+int WStrCompare(const StringObj* ls, const StringObj* rs) {
+  const lua_WChar* l = WChars(ls);
+  const lua_WChar* r = WChars(rs);
+  const size_t n = ls->length < rs->length ? ls->length : rs->length;
   for (size_t i = 0; i < n; i++) {
     if (l[i] != r[i]) return l[i] < r[i] ? -1 : 1;
   }
-  return ls->len < rs->len ? -1 : (ls->len > rs->len ? 1 : 0);
+  return ls->length < rs->length ? -1 : (ls->length > rs->length ? 1 : 0);
 }
 
-bool LessEqual(lua_State* L, const TValue* l, const TValue* r) {
-  if (l->tt == r->tt) {
-    if (ttisnumber(l)) return nvalue(l) <= nvalue(r);
-    if (ttisstring(l)) return StrCompare(tsvalue(l), tsvalue(r)) <= 0;
-    if (ttiswstring(l)) return WStrCompare(tsvalue(l), tsvalue(r)) <= 0;
-    int res = CallOrderTM(L, l, r, TM_LE);
+bool LessEqual(lua_State* L, const Slot* l, const Slot* r) {
+  if (l->kind == r->kind) {
+    if (IsNumber(l)) return AsNumber(l) <= AsNumber(r);
+    if (IsString(l)) return StrCompare(AsString(l), AsString(r)) <= 0;
+    if (IsWString(l)) return WStrCompare(AsString(l), AsString(r)) <= 0;
+    int res = CallOrderTM(L, l, r, EV_LE);
     if (res != -1) return res;
-    res = CallOrderTM(L, r, l, TM_LT);
+    res = CallOrderTM(L, r, l, EV_LT);
     if (res != -1) return !res;
   }
   OrderError(L, l, r);
 }
 
-inline bool NarrowOperand(const TValue* o) { return ttisstring(o) || ttisnumber(o); }
-inline bool WideOperand(const TValue* o) { return ttiswstring(o) || ttisnumber(o); }
+inline bool NarrowOperand(const Slot* o) { return IsString(o) || IsNumber(o); }
+inline bool WideOperand(const Slot* o) { return IsWString(o) || IsNumber(o); }
 
 // A run of concatenation operands is wide when the right-most string of any kind is wide.
-bool WideRun(const TValue* first, const TValue* last) {
-  for (const TValue* o = last; o >= first; o--) {
-    if (ttiswstring(o)) return true;
-    if (ttisstring(o)) return false;
+bool WideRun(const Slot* first, const Slot* last) {
+  for (const Slot* o = last; o >= first; o--) {
+    if (IsWString(o)) return true;
+    if (IsString(o)) return false;
   }
   return false;
 }
 
 char* Scratch(lua_State* L, size_t n) {
-  GlobalState* g = L->g;
-  if (n > g->buffsize) {
-    g->buff = static_cast<char*>(Realloc(L, g->buff, g->buffsize, n));
-    g->buffsize = n;
+  SharedState* g = L->global;
+  if (n > g->scratch_size) {
+    g->scratch = static_cast<char*>(Realloc(L, g->scratch, g->scratch_size, n));
+    g->scratch_size = n;
   }
-  return g->buff;
+  return g->scratch;
 }
 
 }  // namespace
 
-const TValue* ToNumber(const TValue* obj, TValue* n) {
-  if (ttisnumber(obj)) return obj;
+const Slot* ToNumber(const Slot* obj, Slot* n) {
+  if (IsNumber(obj)) return obj;
   lua_Number num;
-  if (ttisstring(obj)) {
-    if (StrToNumber(getstr(tsvalue(obj)), &num)) {
-      setnvalue(n, num);
+  if (IsString(obj)) {
+    if (ParseNumber(Chars(AsString(obj)), &num)) {
+      PutNumber(n, num);
       return n;
     }
     return nullptr;
   }
-  if (ttiswstring(obj)) {
-    const TString* ts = tsvalue(obj);
+  if (IsWString(obj)) {
+    const StringObj* sobj = AsString(obj);
     char buff[128];
-    if (ts->len >= sizeof buff) return nullptr;
-    const lua_WChar* w = getwstr(ts);
-    for (size_t i = 0; i <= ts->len; i++) {
+    if (sobj->length >= sizeof buff) return nullptr;
+    const lua_WChar* w = WChars(sobj);
+    for (size_t i = 0; i <= sobj->length; i++) {
       if (w[i] > 127) return nullptr;
       buff[i] = static_cast<char>(w[i]);
     }
-    if (std::strlen(buff) != ts->len) return nullptr;
-    if (StrToNumber(buff, &num)) {
-      setnvalue(n, num);
+    if (std::strlen(buff) != sobj->length) return nullptr;
+    if (ParseNumber(buff, &num)) {
+      PutNumber(n, num);
       return n;
     }
   }
   return nullptr;
 }
 
-bool ToStringInPlace(lua_State* L, TValue* obj) {
-  if (ttisstring(obj)) return true;
-  if (!ttisnumber(obj)) return false;
+bool ToStringInPlace(lua_State* L, Slot* obj) {
+  if (IsString(obj)) return true;
+  if (!IsNumber(obj)) return false;
   char s[32];
-  const int len = NumberToStr(nvalue(obj), s);
-  setsvalue(obj, NewString(L, s, static_cast<size_t>(len)));
+  const int len = FormatNumber(AsNumber(obj), s);
+  PutString(obj, NewString(L, s, static_cast<size_t>(len)));
   return true;
 }
 
-bool ToWStringInPlace(lua_State* L, TValue* obj) {
-  if (ttiswstring(obj)) return true;
-  if (!ttisnumber(obj)) return false;
+bool ToWStringInPlace(lua_State* L, Slot* obj) {
+  if (IsWString(obj)) return true;
+  if (!IsNumber(obj)) return false;
   char s[32];
-  const int len = NumberToStr(nvalue(obj), s);
+  const int len = FormatNumber(AsNumber(obj), s);
   lua_WChar w[32];
   for (int i = 0; i < len; i++) w[i] = static_cast<unsigned char>(s[i]);
-  setsvalue(obj, NewWString(L, w, static_cast<size_t>(len)));
+  PutString(obj, NewWString(L, w, static_cast<size_t>(len)));
   return true;
 }
 
-void GetTable(lua_State* L, const TValue* t, const TValue* key, TValue* val) {
-  TValue tv = *t;
-  const TValue k = *key;
+void GetIndexed(lua_State* L, const Slot* t, const Slot* key, Slot* val) {
+  Slot tv = *t;
+  const Slot k = *key;
   for (int loop = 0; loop < kMaxTagLoop; loop++) {
-    const TValue* tm;
-    if (ttistable(&tv)) {
-      Table* h = hvalue(&tv);
-      const TValue* res = TableGet(h, &k);
-      if (!ttisnil(res) || (tm = FastTM(L, h->metatable, TM_INDEX)) == nullptr) {
+    const Slot* tm;
+    if (IsTable(&tv)) {
+      Table* h = AsTable(&tv);
+      const Slot* res = TableGet(h, &k);
+      if (!IsNil(res) || (tm = CachedHandler(L, h->meta, EV_INDEX)) == nullptr) {
         *val = *res;
         return;
       }
-    } else if ((tm = GetTMByObj(L, &tv, TM_INDEX)) == nullptr) {
+    } else if ((tm = HandlerOf(L, &tv, EV_INDEX)) == nullptr) {
       TypeError(L, t, "index");
     }
-    if (ttisfunction(tm)) {
-      const TValue f = *tm;
+    if (IsFunction(tm)) {
+      const Slot f = *tm;
       CallTMRes(L, &f, &tv, &k, val);
       return;
     }
     tv = *tm;
   }
-  RunError(L, "loop in gettable");
+  RaiseError(L, "loop in gettable");
 }
 
-void SetTable(lua_State* L, const TValue* t, const TValue* key, const TValue* val) {
-  TValue tv = *t;
+void SetIndexed(lua_State* L, const Slot* t, const Slot* key, const Slot* val) {
+  Slot tv = *t;
   for (int loop = 0; loop < kMaxTagLoop; loop++) {
-    const TValue* tm;
-    if (ttistable(&tv)) {
-      Table* h = hvalue(&tv);
-      const TValue* oldval = TableGet(h, key);
-      if (!ttisnil(oldval) || (tm = FastTM(L, h->metatable, TM_NEWINDEX)) == nullptr) {
+    const Slot* tm;
+    if (IsTable(&tv)) {
+      Table* h = AsTable(&tv);
+      const Slot* oldval = TableGet(h, key);
+      if (!IsNil(oldval) || (tm = CachedHandler(L, h->meta, EV_NEWINDEX)) == nullptr) {
         *TableSet(L, h, key) = *val;
-        h->flags = 0;
+        h->absent_events = 0;
         return;
       }
-    } else if ((tm = GetTMByObj(L, &tv, TM_NEWINDEX)) == nullptr) {
+    } else if ((tm = HandlerOf(L, &tv, EV_NEWINDEX)) == nullptr) {
       TypeError(L, t, "index");
     }
-    if (ttisfunction(tm)) {
-      const TValue f = *tm;
+    if (IsFunction(tm)) {
+      const Slot f = *tm;
       CallTM(L, &f, &tv, key, val);
       return;
     }
     tv = *tm;
   }
-  RunError(L, "loop in settable");
+  RaiseError(L, "loop in settable");
 }
 
-bool RawEqualObj(const TValue* a, const TValue* b) {
-  if (a->tt != b->tt) return false;
-  switch (a->tt) {
+bool RawEqual(const Slot* a, const Slot* b) {
+  if (a->kind != b->kind) return false;
+  switch (a->kind) {
     case LUA_TNIL: return true;
-    case LUA_TNUMBER: return nvalue(a) == nvalue(b);
-    case LUA_TBOOLEAN: return a->value.b == b->value.b;
-    case LUA_TLIGHTUSERDATA: return a->value.p == b->value.p;
-    default: return a->value.gc == b->value.gc;
+    case LUA_TNUMBER: return AsNumber(a) == AsNumber(b);
+    case LUA_TBOOLEAN: return a->as.truth == b->as.truth;
+    case LUA_TLIGHTUSERDATA: return a->as.ptr == b->as.ptr;
+    default: return a->as.obj == b->as.obj;
   }
 }
 
-bool EqualObj(lua_State* L, const TValue* a, const TValue* b) {
-  if (a->tt != b->tt) return false;
-  const TValue* tm;
-  switch (a->tt) {
+bool ValuesEqual(lua_State* L, const Slot* a, const Slot* b) {
+  if (a->kind != b->kind) return false;
+  const Slot* tm;
+  switch (a->kind) {
     case LUA_TNIL: return true;
-    case LUA_TNUMBER: return nvalue(a) == nvalue(b);
-    case LUA_TBOOLEAN: return a->value.b == b->value.b;
-    case LUA_TLIGHTUSERDATA: return a->value.p == b->value.p;
+    case LUA_TNUMBER: return AsNumber(a) == AsNumber(b);
+    case LUA_TBOOLEAN: return a->as.truth == b->as.truth;
+    case LUA_TLIGHTUSERDATA: return a->as.ptr == b->as.ptr;
     case LUA_TUSERDATA:
-      if (uvalue(a) == uvalue(b)) return true;
-      tm = GetCompTM(L, uvalue(a)->metatable, uvalue(b)->metatable, TM_EQ);
+      if (AsUserdata(a) == AsUserdata(b)) return true;
+      tm = GetCompTM(L, AsUserdata(a)->meta, AsUserdata(b)->meta, EV_EQ);
       break;
     case LUA_TTABLE:
-      if (hvalue(a) == hvalue(b)) return true;
-      tm = GetCompTM(L, hvalue(a)->metatable, hvalue(b)->metatable, TM_EQ);
+      if (AsTable(a) == AsTable(b)) return true;
+      tm = GetCompTM(L, AsTable(a)->meta, AsTable(b)->meta, EV_EQ);
       break;
-    default: return a->value.gc == b->value.gc;
+    default: return a->as.obj == b->as.obj;
   }
   if (tm == nullptr) return false;
-  const TValue f = *tm;
-  TValue res;
+  const Slot f = *tm;
+  Slot res;
   CallTMRes(L, &f, a, b, &res);
-  return !l_isfalse(&res);
+  return !IsFalse(&res);
 }
 
-bool LessThan(lua_State* L, const TValue* l, const TValue* r) {
-  if (l->tt == r->tt) {
-    if (ttisnumber(l)) return nvalue(l) < nvalue(r);
-    if (ttisstring(l)) return StrCompare(tsvalue(l), tsvalue(r)) < 0;
-    if (ttiswstring(l)) return WStrCompare(tsvalue(l), tsvalue(r)) < 0;
-    const int res = CallOrderTM(L, l, r, TM_LT);
+bool LessThan(lua_State* L, const Slot* l, const Slot* r) {
+  if (l->kind == r->kind) {
+    if (IsNumber(l)) return AsNumber(l) < AsNumber(r);
+    if (IsString(l)) return StrCompare(AsString(l), AsString(r)) < 0;
+    if (IsWString(l)) return WStrCompare(AsString(l), AsString(r)) < 0;
+    const int res = CallOrderTM(L, l, r, EV_LT);
     if (res != -1) return res;
   }
   OrderError(L, l, r);
@@ -334,13 +334,13 @@ bool LessThan(lua_State* L, const TValue* l, const TValue* r) {
 
 void Concat(lua_State* L, int total, int last) {
   do {
-    TValue* top = L->base + last + 1;
+    Slot* top = L->base + last + 1;
     const bool wide = WideRun(top - total, top - 1);
-    bool (*ok)(const TValue*) = wide ? WideOperand : NarrowOperand;
+    bool (*ok)(const Slot*) = wide ? WideOperand : NarrowOperand;
     int n = 2;
     if (!ok(top - 2) || !ok(top - 1)) {
-      if (!CallBinTM(L, top - 2, top - 1, top - 2, TM_CONCAT)) {
-        const TValue* bad = ok(top - 2) ? top - 1 : top - 2;
+      if (!CallBinTM(L, top - 2, top - 1, top - 2, EV_CONCAT)) {
+        const Slot* bad = ok(top - 2) ? top - 1 : top - 2;
         TypeError(L, bad, "concatenate");
       }
     } else {
@@ -348,28 +348,28 @@ void Concat(lua_State* L, int total, int last) {
       const size_t maxlen = 4294967293u;
       size_t tl = 0;
       for (n = 0; n < total && ok(top - n - 1); n++) {
-        TValue* o = top - n - 1;
+        Slot* o = top - n - 1;
         if (wide) ToWStringInPlace(L, o); else ToStringInPlace(L, o);
-        const size_t l = tsvalue(o)->len;
-        if (l > maxlen - tl) RunError(L, "string size overflow");
+        const size_t l = AsString(o)->length;
+        if (l > maxlen - tl) RaiseError(L, "string size overflow");
         tl += l;
       }
       char* buffer = Scratch(L, tl * unit + unit);
       size_t pos = 0;
       for (int i = n; i > 0; i--) {
-        const TString* ts = tsvalue(top - i);
-        std::memcpy(buffer + pos, ts + 1, ts->len * unit);
-        pos += ts->len * unit;
+        const StringObj* sobj = AsString(top - i);
+        std::memcpy(buffer + pos, sobj + 1, sobj->length * unit);
+        pos += sobj->length * unit;
       }
-      TString* res = wide ? NewWString(L, reinterpret_cast<lua_WChar*>(buffer), tl) : NewString(L, buffer, tl);
-      setsvalue(top - n, res);
+      StringObj* res = wide ? NewWString(L, reinterpret_cast<lua_WChar*>(buffer), tl) : NewString(L, buffer, tl);
+      PutString(top - n, res);
     }
     total -= n - 1;
     last -= n - 1;
   } while (total > 1);
 }
 
-// The instruction loop. It runs script frames until the frame marked CI_FRESH returns, or until a
+// The instruction loop. It runs script frames until the frame marked kFrameEntry returns, or until a
 // called C function yields.
 // Tail merging would fold every instruction's dispatch back into one shared jump.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -377,27 +377,27 @@ void Concat(lua_State* L, int total, int last) {
 #else
 #define NO_TAIL_MERGING
 #endif
-NO_TAIL_MERGING void Execute(lua_State* L) {
+NO_TAIL_MERGING void RunScript(lua_State* L) {
 reentry:
-  CallInfo* ci = L->ci;
-  LClosure* cl = &clvalue(ci->func)->l;
-  TValue* base = ci->base;
-  TValue* k = cl->p->k;
-  const Instruction* pc = ci->savedpc;
-#define RA() (base + GETARG_A(i))
-#define RB() (base + GETARG_B(i))
-#define RKB() (ISK(GETARG_B(i)) ? k + (GETARG_B(i) - MAXSTACK) : base + GETARG_B(i))
-#define RKC() (ISK(GETARG_C(i)) ? k + (GETARG_C(i) - MAXSTACK) : base + GETARG_C(i))
+  Frame* fr = L->frame;
+  ScriptFunction* fobj = &AsFunction(fr->callee)->script;
+  Slot* base = fr->base;
+  Slot* k = fobj->proto->constants;
+  const Instr* pc = fr->pc;
+#define RA() (base + ArgA(i))
+#define RB() (base + ArgB(i))
+#define RKB() (IsConstantArg(ArgB(i)) ? k + (ArgB(i) - kMaxRegisters) : base + ArgB(i))
+#define RKC() (IsConstantArg(ArgC(i)) ? k + (ArgC(i) - kMaxRegisters) : base + ArgC(i))
 #define PROTECT(x)      \
   {                     \
-    ci->savedpc = pc;   \
+    fr->pc = pc;   \
     x;                  \
     base = L->base;     \
-    ci = L->ci;         \
+    fr = L->frame;         \
   }
   // Each instruction jumps straight to the next one's code (one indirect jump per instruction,
   // which the branch predictor learns per opcode).
-  static const void* const kDispatch[NUM_OPCODES] = {
+  static const void* const kDispatch[kNumOpcodes] = {
       &&op_MOVE,
       &&op_LOADK,
       &&op_LOADBOOL,
@@ -442,117 +442,117 @@ reentry:
   {                                         \
     i = *pc++;                              \
     ra = RA();                              \
-    goto* kDispatch[GET_OPCODE(i)];         \
+    goto* kDispatch[OpOf(i)];         \
   }
-  Instruction i;
-  TValue* ra;
+  Instr i;
+  Slot* ra;
   DISPATCH();
   {
     {
       op_MOVE: *ra = *RB(); DISPATCH();
-      op_LOADK: *ra = k[GETARG_Bx(i)]; DISPATCH();
+      op_LOADK: *ra = k[ArgBx(i)]; DISPATCH();
       op_LOADBOOL:
-        setbvalue(ra, GETARG_B(i));
-        if (GETARG_C(i)) pc++;
+        PutBoolean(ra, ArgB(i));
+        if (ArgC(i)) pc++;
         DISPATCH();
       op_LOADNIL: {
-        TValue* rb = RB();
+        Slot* rb = RB();
         do {
-          setnilvalue(rb--);
+          PutNil(rb--);
         } while (rb >= ra);
         DISPATCH();
       }
-      op_GETUPVAL: *ra = *cl->upvals[GETARG_B(i)]->v; DISPATCH();
+      op_GETUPVAL: *ra = *fobj->cells[ArgB(i)]->ref; DISPATCH();
       op_GETGLOBAL: {
-        const TValue* rb = k + GETARG_Bx(i);
-        const TValue* res = TableGetStr(cl->env, tsvalue(rb));
-        if (!ttisnil(res)) {
+        const Slot* rb = k + ArgBx(i);
+        const Slot* res = TableGetStr(fobj->env, AsString(rb));
+        if (!IsNil(res)) {
           *ra = *res;
         } else {
-          TValue g;
-          sethvalue(&g, cl->env);
-          PROTECT(GetTable(L, &g, rb, ra));
+          Slot g;
+          PutTable(&g, fobj->env);
+          PROTECT(GetIndexed(L, &g, rb, ra));
         }
         DISPATCH();
       }
       op_GETTABLE: {
-        TValue* rb = RB();
-        const TValue* rc = RKC();
-        if (ttistable(rb)) {
-          const TValue* res = TableGet(hvalue(rb), rc);
-          if (!ttisnil(res) || hvalue(rb)->metatable == nullptr) {
+        Slot* rb = RB();
+        const Slot* rc = RKC();
+        if (IsTable(rb)) {
+          const Slot* res = TableGet(AsTable(rb), rc);
+          if (!IsNil(res) || AsTable(rb)->meta == nullptr) {
             *ra = *res;
             DISPATCH();
           }
         }
-        PROTECT(GetTable(L, rb, rc, ra));
+        PROTECT(GetIndexed(L, rb, rc, ra));
         DISPATCH();
       }
       op_SETGLOBAL: {
-        TValue g;
-        sethvalue(&g, cl->env);
-        PROTECT(SetTable(L, &g, k + GETARG_Bx(i), ra));
+        Slot g;
+        PutTable(&g, fobj->env);
+        PROTECT(SetIndexed(L, &g, k + ArgBx(i), ra));
         DISPATCH();
       }
-      op_SETUPVAL: *cl->upvals[GETARG_B(i)]->v = *ra; DISPATCH();
+      op_SETUPVAL: *fobj->cells[ArgB(i)]->ref = *ra; DISPATCH();
       op_SETTABLE: {
-        const TValue* rb = RKB();
-        const TValue* rc = RKC();
-        if (ttistable(ra) && hvalue(ra)->metatable == nullptr) {
-          Table* h = hvalue(ra);
-          ci->savedpc = pc;
+        const Slot* rb = RKB();
+        const Slot* rc = RKC();
+        if (IsTable(ra) && AsTable(ra)->meta == nullptr) {
+          Table* h = AsTable(ra);
+          fr->pc = pc;
           *TableSet(L, h, rb) = *rc;
-          h->flags = 0;
+          h->absent_events = 0;
           DISPATCH();
         }
-        PROTECT(SetTable(L, ra, rb, rc));
+        PROTECT(SetIndexed(L, ra, rb, rc));
         DISPATCH();
       }
       op_NEWTABLE: {
         Table* t;
-        PROTECT(t = NewTable(L, FbToInt(GETARG_B(i)), FbToInt(GETARG_C(i))));
-        sethvalue(base + GETARG_A(i), t);
-        PROTECT(CheckGC(L));
+        PROTECT(t = NewTable(L, DecodeTableSize(ArgB(i)), DecodeTableSize(ArgC(i))));
+        PutTable(base + ArgA(i), t);
+        PROTECT(MaybeCollect(L));
         DISPATCH();
       }
       op_SELF: {
-        TValue* rb = RB();
-        const TValue* rc = RKC();
+        Slot* rb = RB();
+        const Slot* rc = RKC();
         ra[1] = *rb;
-        if (ttistable(rb)) {
-          const TValue* res = TableGet(hvalue(rb), rc);
-          if (!ttisnil(res) || hvalue(rb)->metatable == nullptr) {
+        if (IsTable(rb)) {
+          const Slot* res = TableGet(AsTable(rb), rc);
+          if (!IsNil(res) || AsTable(rb)->meta == nullptr) {
             *ra = *res;
             DISPATCH();
           }
         }
-        PROTECT(GetTable(L, rb, rc, ra));
+        PROTECT(GetIndexed(L, rb, rc, ra));
         DISPATCH();
       }
 #define ARITH(op, tm)                                                        \
   {                                                                          \
-    const TValue* rb = RKB();                                                \
-    const TValue* rc = RKC();                                                \
-    if (ttisnumber(rb) && ttisnumber(rc)) {                                  \
-      setnvalue(ra, nvalue(rb) op nvalue(rc));                               \
+    const Slot* rb = RKB();                                                \
+    const Slot* rc = RKC();                                                \
+    if (IsNumber(rb) && IsNumber(rc)) {                                  \
+      PutNumber(ra, AsNumber(rb) op AsNumber(rc));                               \
     } else {                                                                 \
       PROTECT(Arith(L, ra, rb, rc, tm));                                     \
     }                                                                        \
     DISPATCH();                                                              \
   }
-      op_ADD: ARITH(+, TM_ADD)
-      op_SUB: ARITH(-, TM_SUB)
-      op_MUL: ARITH(*, TM_MUL)
-      op_DIV: ARITH(/, TM_DIV)
+      op_ADD: ARITH(+, EV_ADD)
+      op_SUB: ARITH(-, EV_SUB)
+      op_MUL: ARITH(*, EV_MUL)
+      op_DIV: ARITH(/, EV_DIV)
 #undef ARITH
 #define BITOP(expr)                                                          \
   {                                                                          \
-    const TValue* rb = RKB();                                                \
-    const TValue* rc = RKC();                                                \
-    if (!ttisnumber(rb) || !ttisnumber(rc)) PROTECT(BitError(L, rb, rc));    \
-    const uint32_t x = ToBits(nvalue(rb));                                   \
-    const uint32_t y = ToBits(nvalue(rc));                                   \
-    setnvalue(ra, static_cast<lua_Number>(static_cast<uint32_t>(expr)));     \
+    const Slot* rb = RKB();                                                \
+    const Slot* rc = RKC();                                                \
+    if (!IsNumber(rb) || !IsNumber(rc)) PROTECT(BitError(L, rb, rc));    \
+    const uint32_t x = ToBits(AsNumber(rb));                                   \
+    const uint32_t y = ToBits(AsNumber(rc));                                   \
+    PutNumber(ra, static_cast<lua_Number>(static_cast<uint32_t>(expr)));     \
     DISPATCH();                                                              \
   }
       op_BAND: BITOP(x & y)
@@ -561,77 +561,77 @@ reentry:
       op_SHR: BITOP(x >> (y & 31))
 #undef BITOP
       op_POW: {
-        const TValue* rb = RKB();
-        const TValue* rc = RKC();
-        if (ttisnumber(rb) && ttisnumber(rc)) {
-          setnvalue(ra, static_cast<lua_Number>(ToBits(nvalue(rb)) ^ ToBits(nvalue(rc))));
+        const Slot* rb = RKB();
+        const Slot* rc = RKC();
+        if (IsNumber(rb) && IsNumber(rc)) {
+          PutNumber(ra, static_cast<lua_Number>(ToBits(AsNumber(rb)) ^ ToBits(AsNumber(rc))));
         } else {
-          PROTECT(Arith(L, ra, rb, rc, TM_POW));
+          PROTECT(Arith(L, ra, rb, rc, EV_POW));
         }
         DISPATCH();
       }
       op_UNM: {
-        const TValue* rb = RB();
-        TValue temp;
-        const TValue* n = ToNumber(rb, &temp);
+        const Slot* rb = RB();
+        Slot temp;
+        const Slot* n = ToNumber(rb, &temp);
         if (n) {
-          setnvalue(ra, -nvalue(n));
+          PutNumber(ra, -AsNumber(n));
         } else {
-          TValue nil;
-          setnilvalue(&nil);
-          PROTECT(if (!CallBinTM(L, rb, &nil, ra, TM_UNM)) TypeError(L, rb, "perform arithmetic on"));
+          Slot nil;
+          PutNil(&nil);
+          PROTECT(if (!CallBinTM(L, rb, &nil, ra, EV_UNM)) TypeError(L, rb, "perform arithmetic on"));
         }
         DISPATCH();
       }
-      op_NOT: setbvalue(ra, l_isfalse(RB())); DISPATCH();
+      op_NOT: PutBoolean(ra, IsFalse(RB())); DISPATCH();
       op_CONCAT: {
-        const int b = GETARG_B(i);
-        const int c = GETARG_C(i);
+        const int b = ArgB(i);
+        const int c = ArgC(i);
         PROTECT(Concat(L, c - b + 1, c));
-        base[GETARG_A(i)] = base[b];
-        PROTECT(CheckGC(L));
+        base[ArgA(i)] = base[b];
+        PROTECT(MaybeCollect(L));
         DISPATCH();
       }
-      op_JMP: pc += GETARG_sBx(i); DISPATCH();
+      op_JMP: pc += ArgSBx(i); DISPATCH();
       op_EQ: {
-        const TValue* rb = RKB();
-        const TValue* rc = RKC();
+        const Slot* rb = RKB();
+        const Slot* rc = RKC();
         bool res;
-        if (rb->tt == rc->tt && rb->tt == LUA_TNUMBER) {
-          res = nvalue(rb) == nvalue(rc);
+        if (rb->kind == rc->kind && rb->kind == LUA_TNUMBER) {
+          res = AsNumber(rb) == AsNumber(rc);
         } else {
-          PROTECT(res = EqualObj(L, rb, rc));
+          PROTECT(res = ValuesEqual(L, rb, rc));
         }
-        if (res != (GETARG_A(i) != 0)) pc++;
+        if (res != (ArgA(i) != 0)) pc++;
         DISPATCH();
       }
       op_LT: {
-        const TValue* rb = RKB();
-        const TValue* rc = RKC();
+        const Slot* rb = RKB();
+        const Slot* rc = RKC();
         bool res;
-        if (ttisnumber(rb) && ttisnumber(rc)) {
-          res = nvalue(rb) < nvalue(rc);
+        if (IsNumber(rb) && IsNumber(rc)) {
+          res = AsNumber(rb) < AsNumber(rc);
         } else {
           PROTECT(res = LessThan(L, rb, rc));
         }
-        if (res != (GETARG_A(i) != 0)) pc++;
+        if (res != (ArgA(i) != 0)) pc++;
         DISPATCH();
       }
       op_LE: {
-        const TValue* rb = RKB();
-        const TValue* rc = RKC();
+        const Slot* rb = RKB();
+        const Slot* rc = RKC();
         bool res;
-        if (ttisnumber(rb) && ttisnumber(rc)) {
-          res = nvalue(rb) <= nvalue(rc);
+        if (IsNumber(rb) && IsNumber(rc)) {
+          res = AsNumber(rb) <= AsNumber(rc);
         } else {
           PROTECT(res = LessEqual(L, rb, rc));
         }
-        if (res != (GETARG_A(i) != 0)) pc++;
+        if (res != (ArgA(i) != 0)) pc++;
         DISPATCH();
       }
       op_TEST: {
-        const TValue* rb = RB();
-        if (l_isfalse(rb) != (GETARG_C(i) != 0)) {
+        const Slot* rb = RB();
+        if (IsFalse(rb) != (ArgC(i) != 0)) {
           *ra = *rb;
         } else {
           pc++;
@@ -640,128 +640,128 @@ reentry:
       }
       op_CALL:
       op_TAILCALL: {
-        const int b = GETARG_B(i);
+        const int b = ArgB(i);
         if (b != 0) L->top = ra + b;
-        ci->savedpc = pc;
-        if (GET_OPCODE(i) == OP_TAILCALL && ttisfunction(ra) && !clvalue(ra)->c.isC) {
+        fr->pc = pc;
+        if (OpOf(i) == OP_TAILCALL && IsFunction(ra) && !AsFunction(ra)->native.is_native) {
           // Reuse this frame for the called script function.
-          if (L->openupval) CloseUpvals(L, base);
-          TValue* dst = ci->func;
+          if (L->open_cells) CloseCells(L, base);
+          Slot* dst = fr->callee;
           const int n = static_cast<int>(L->top - ra);
           for (int j = 0; j < n; j++) dst[j] = ra[j];
           L->top = dst + n;
-          const uint8_t fresh = ci->flags & CI_FRESH;
-          const int wanted = ci->nresults;
-          L->ci--;
-          PreCall(L, dst, wanted);
-          L->ci->flags |= fresh | CI_TAIL;
+          const uint8_t fresh = fr->flags & kFrameEntry;
+          const int wanted = fr->want;
+          L->frame--;
+          BeginCall(L, dst, wanted);
+          L->frame->flags |= fresh | kFrameTail;
           goto reentry;
         }
-        const int nresults = (GET_OPCODE(i) == OP_TAILCALL) ? LUA_MULTRET : GETARG_C(i) - 1;
-        if (ttisfunction(ra) && !clvalue(ra)->c.isC) {
-          // The common case of PreCall, inline: a script function with room on the stack.
-          Proto* p = clvalue(ra)->l.p;
-          if (!p->is_vararg && L->stack_last - ra > p->maxstacksize + 1 && L->ci + 1 != L->end_ci) {
-            TValue* nbase = ra + 1;
+        const int nresults = (OpOf(i) == OP_TAILCALL) ? LUA_MULTRET : ArgC(i) - 1;
+        if (IsFunction(ra) && !AsFunction(ra)->native.is_native) {
+          // The common case of BeginCall, inline: a script function with room on the stack.
+          FuncProto* p = AsFunction(ra)->script.proto;
+          if (!p->has_varargs && L->stack_limit - ra > p->frame_size + 1 && L->frame + 1 != L->frames_end) {
+            Slot* nbase = ra + 1;
             const int nargs = static_cast<int>(L->top - nbase);
-            CallInfo* nci = ++L->ci;
-            nci->func = ra;
+            Frame* nci = ++L->frame;
+            nci->callee = ra;
             nci->base = nbase;
-            nci->top = nbase + p->maxstacksize;
-            nci->savedpc = p->code;
-            nci->nresults = nresults;
-            nci->flags = CI_LUA;
+            nci->limit = nbase + p->frame_size;
+            nci->pc = p->code;
+            nci->want = nresults;
+            nci->flags = kFrameScript;
             L->base = nbase;
-            for (TValue* s = nbase + (nargs < p->numparams ? nargs : p->numparams); s < nci->top; s++) setnilvalue(s);
-            L->top = nci->top;
+            for (Slot* s = nbase + (nargs < p->num_params ? nargs : p->num_params); s < nci->limit; s++) PutNil(s);
+            L->top = nci->limit;
             goto reentry;
           }
         }
-        if (PreCall(L, ra, nresults)) goto reentry;
+        if (BeginCall(L, ra, nresults)) goto reentry;
         if (Yielded(L)) return;
-        ci = L->ci;
+        fr = L->frame;
         base = L->base;
-        if (nresults >= 0) L->top = ci->top;
+        if (nresults >= 0) L->top = fr->limit;
         DISPATCH();
       }
       op_RETURN: {
-        const int b = GETARG_B(i);
+        const int b = ArgB(i);
         if (b != 0) L->top = ra + b - 1;
-        if (L->openupval && L->openupval->v >= base) CloseUpvals(L, base);
-        ci->savedpc = pc;
-        const bool fresh = (ci->flags & CI_FRESH) != 0;
-        const int wanted = ci->nresults;
-        PostCall(L, ra);
+        if (L->open_cells && L->open_cells->ref >= base) CloseCells(L, base);
+        fr->pc = pc;
+        const bool fresh = (fr->flags & kFrameEntry) != 0;
+        const int wanted = fr->want;
+        FinishCall(L, ra);
         if (fresh) return;
-        if (wanted >= 0) L->top = L->ci->top;
+        if (wanted >= 0) L->top = L->frame->limit;
         goto reentry;
       }
       op_FORLOOP: {
-        if (!ttisnumber(ra)) PROTECT(RunError(L, "`for' initial value must be a number"));
-        if (!ttisnumber(ra + 1)) PROTECT(RunError(L, "`for' limit must be a number"));
-        if (!ttisnumber(ra + 2)) PROTECT(RunError(L, "`for' step must be a number"));
-        const lua_Number step = nvalue(ra + 2);
-        const lua_Number idx = nvalue(ra) + step;
-        const lua_Number limit = nvalue(ra + 1);
-        if (step > 0 ? idx <= limit : idx >= limit) pc += GETARG_sBx(i);
-        setnvalue(ra, idx);
+        if (!IsNumber(ra)) PROTECT(RaiseError(L, "`for' initial value must be a number"));
+        if (!IsNumber(ra + 1)) PROTECT(RaiseError(L, "`for' limit must be a number"));
+        if (!IsNumber(ra + 2)) PROTECT(RaiseError(L, "`for' step must be a number"));
+        const lua_Number step = AsNumber(ra + 2);
+        const lua_Number idx = AsNumber(ra) + step;
+        const lua_Number limit = AsNumber(ra + 1);
+        if (step > 0 ? idx <= limit : idx >= limit) pc += ArgSBx(i);
+        PutNumber(ra, idx);
         DISPATCH();
       }
       op_TFORLOOP: {
-        const int c = GETARG_C(i) + 1;  // the number of loop variables
-        TValue* cb = ra + 2 + c;
+        const int c = ArgC(i) + 1;  // the number of loop variables
+        Slot* cb = ra + 2 + c;
         cb[0] = ra[0];
         cb[1] = ra[1];
         cb[2] = ra[2];
         L->top = cb + 3;
         PROTECT(Call(L, cb, c));
-        L->top = ci->top;
+        L->top = fr->limit;
         ra = RA();
         cb = ra + 2 + c;
         for (int j = 0; j < c; j++) ra[2 + j] = cb[j];
-        if (ttisnil(ra + 2)) pc++;
+        if (IsNil(ra + 2)) pc++;
         DISPATCH();
       }
       op_TFORPREP: {
-        if (ttistable(ra)) {
+        if (IsTable(ra)) {
           ra[1] = *ra;
-          *ra = *TableGetStr(hvalue(&L->gt), NewString(L, "next", 4));
+          *ra = *TableGetStr(AsTable(&L->globals), NewString(L, "next", 4));
         }
-        pc += GETARG_sBx(i);
+        pc += ArgSBx(i);
         DISPATCH();
       }
       op_SETLIST:
       op_SETLISTO: {
-        int bc = GETARG_Bx(i);
+        int bc = ArgBx(i);
         int n;
-        if (GET_OPCODE(i) == OP_SETLISTO) {
+        if (OpOf(i) == OP_SETLISTO) {
           n = static_cast<int>(L->top - ra) - 1;
-          L->top = ci->top;
+          L->top = fr->limit;
         } else {
-          n = (bc & (FIELDS_PER_FLUSH - 1)) + 1;
+          n = (bc & (kListBatch - 1)) + 1;
         }
-        bc &= ~(FIELDS_PER_FLUSH - 1);
-        Table* h = hvalue(ra);
-        ci->savedpc = pc;
+        bc &= ~(kListBatch - 1);
+        Table* h = AsTable(ra);
+        fr->pc = pc;
         for (; n > 0; n--) *TableSetNum(L, h, bc + n) = ra[n];
         DISPATCH();
       }
-      op_CLOSE: CloseUpvals(L, ra); DISPATCH();
+      op_CLOSE: CloseCells(L, ra); DISPATCH();
       op_CLOSURE: {
-        Proto* p = cl->p->p[GETARG_Bx(i)];
-        const int nup = p->nups;
-        LClosure* ncl;
-        PROTECT(ncl = NewLClosure(L, nup, cl->env));
-        ncl->p = p;
+        FuncProto* p = fobj->proto->children[ArgBx(i)];
+        const int nup = p->num_upvalues;
+        ScriptFunction* ncl;
+        PROTECT(ncl = NewScriptFunction(L, nup, fobj->env));
+        ncl->proto = p;
         for (int j = 0; j < nup; j++, pc++) {
-          if (GET_OPCODE(*pc) == OP_GETUPVAL) {
-            ncl->upvals[j] = cl->upvals[GETARG_B(*pc)];
+          if (OpOf(*pc) == OP_GETUPVAL) {
+            ncl->cells[j] = fobj->cells[ArgB(*pc)];
           } else {
-            PROTECT(ncl->upvals[j] = FindUpval(L, base + GETARG_B(*pc)));
+            PROTECT(ncl->cells[j] = FindCell(L, base + ArgB(*pc)));
           }
         }
-        setclvalue(base + GETARG_A(i), ncl);
-        PROTECT(CheckGC(L));
+        PutFunction(base + ArgA(i), ncl);
+        PROTECT(MaybeCollect(L));
         DISPATCH();
       }
     }

@@ -157,7 +157,7 @@ TEST_F(ApiTest, PushesNeverRunPastTheStack) {
 
 int YieldTwice(lua_State* L) { return lua_yield(L, 1); }
 
-bool IsSuspended(lua_State* L) { return L->ci != L->base_ci && (L->ci->flags & lua::CI_YIELD) != 0; }
+bool IsSuspended(lua_State* L) { return L->frame != L->frames && (L->frame->flags & lua::kFrameYielded) != 0; }
 
 TEST_F(ApiTest, ResumeOnTheMainStateLeavesItUsableWhileSuspended) {
   lua_register(L, "Wait", YieldTwice);
