@@ -112,7 +112,7 @@ void FunctionCompiler::PatchTo(int at, int target) {
   SetArgSBx(code_[static_cast<size_t>(at)], offset);
 }
 
-void FunctionCompiler::PatchList(const Jumps& jumps, int target) {
+void FunctionCompiler::PatchJumps(const Jumps& jumps, int target) {
   for (int at : jumps) PatchTo(at, target);
 }
 
@@ -275,7 +275,7 @@ void FunctionCompiler::ToReg(Expr* e, int target) {
       Jumps done;
       ValueJump(b->left, e->kind == ExprKind::Or, target, done);
       ToReg(b->right, target);
-      PatchList(done, pc());
+      PatchJumps(done, pc());
       break;
     }
     case ExprKind::Table: TableToReg(static_cast<TableExpr*>(e), target); break;
@@ -343,7 +343,7 @@ void FunctionCompiler::BinaryToReg(BinaryExpr* e, int target) {
       Jumps isTrue;
       CompareJump(e, true, isTrue);
       EmitABC(OP_LOADBOOL, target, 0, 1, e->line);
-      PatchList(isTrue, pc());
+      PatchJumps(isTrue, pc());
       EmitABC(OP_LOADBOOL, target, 1, 0, e->line);
       return;
     }
@@ -511,7 +511,7 @@ void FunctionCompiler::CondJump(Expr* e, bool jumpIf, Jumps& jumps) {
         Jumps skip;
         CondJump(b->left, shortCut, skip);
         CondJump(b->right, jumpIf, jumps);
-        PatchList(skip, pc());
+        PatchJumps(skip, pc());
       }
       return;
     }
@@ -570,7 +570,7 @@ void FunctionCompiler::ValueJump(Expr* e, bool jumpIf, int target, Jumps& jumps)
       Jumps skip;
       CondJump(b->left, shortCut, skip);
       ValueJump(b->right, jumpIf, target, jumps);
-      PatchList(skip, pc());
+      PatchJumps(skip, pc());
     }
     return;
   }
@@ -702,10 +702,10 @@ void FunctionCompiler::IfStatement(IfStat* s) {
     CompileBlock(s->blocks[i]);
     const bool more = i + 1 < s->blocks.count;
     if (more && !EndsFlow(s->blocks[i])) done.push_back(EmitJump(near_.line));
-    PatchList(next, pc());
+    PatchJumps(next, pc());
   }
   if (s->hasElse) CompileBlock(s->blocks[s->blocks.count - 1]);
-  PatchList(done, pc());
+  PatchJumps(done, pc());
 }
 
 // The condition follows the body, so a pass runs it once with one jump back.
@@ -714,23 +714,23 @@ void FunctionCompiler::WhileStatement(WhileStat* s) {
   const int body = pc();
   const Loop loop = LoopBody(s, top_, top_);
   const int condition = pc();
-  PatchList(loop.continues, condition);
+  PatchJumps(loop.continues, condition);
   PatchTo(enter, condition);
   Jumps again;
   CondJump(s->condition, true, again);
   if (pc() - condition > kMaxWhileCondition) Error(s->where, "`while' condition too complex");
-  PatchList(again, body);
-  PatchList(loop.breaks, pc());
+  PatchJumps(again, body);
+  PatchJumps(loop.breaks, pc());
 }
 
 void FunctionCompiler::RepeatStatement(RepeatStat* s) {
   const int body = pc();
   const Loop loop = LoopBody(s, top_, top_);
-  PatchList(loop.continues, pc());
+  PatchJumps(loop.continues, pc());
   Jumps again;
   CondJump(s->condition, false, again);
-  PatchList(again, body);
-  PatchList(loop.breaks, pc());
+  PatchJumps(again, body);
+  PatchJumps(loop.breaks, pc());
 }
 
 // The loop variable is one register for every pass: FORLOOP steps it in place, and closures made
@@ -750,11 +750,11 @@ void FunctionCompiler::NumericForStatement(NumericForStat* s) {
   for (int i = 0; i < 3; i++) Activate(s->control[i], base + i);
   const int body = pc();
   const Loop loop = LoopBody(s, base, base + 3);
-  PatchList(loop.continues, pc());
+  PatchJumps(loop.continues, pc());
   PatchTo(enter, pc());
   PatchTo(EmitABx(OP_FORLOOP, base, 0, s->line), body);
   if (s->control[0]->captured) EmitABC(OP_CLOSE, base, 0, 0, s->line);
-  PatchList(loop.breaks, pc());
+  PatchJumps(loop.breaks, pc());
   DeactivateTo(count);
 }
 
@@ -776,12 +776,12 @@ void FunctionCompiler::GenericForStatement(GenericForStat* s) {
   const int prep = EmitABx(OP_TFORPREP, base, 0, s->line);
   const int body = pc();
   const Loop loop = LoopBody(s, base, base + 2 + nvars);
-  PatchList(loop.continues, pc());
+  PatchJumps(loop.continues, pc());
   PatchTo(prep, pc());
   EmitABC(OP_TFORLOOP, base, 0, nvars - 1, s->line);
   PatchTo(EmitJump(s->line), body);
   if (captured) EmitABC(OP_CLOSE, base, 0, 0, s->line);
-  PatchList(loop.breaks, pc());
+  PatchJumps(loop.breaks, pc());
   DeactivateTo(count);
 }
 

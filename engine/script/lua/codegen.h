@@ -68,7 +68,7 @@ class FunctionCompiler {
   int EmitJump(int line) { return EmitABx(OP_JMP, 0, kMaxArgSBx, line); }
   int pc() const { return static_cast<int>(code_.size()); }
   void PatchTo(int at, int target);
-  void PatchList(const Jumps& jumps, int target);
+  void PatchJumps(const Jumps& jumps, int target);
   [[noreturn]] void Error(const Where& where, const std::string& message) const;
 
   // Registers and locals.

@@ -197,7 +197,7 @@ Stat* Parser::Statement(bool* last) {
       Next();
       if (TestNext(TK_FUNCTION)) {
         LocalVar* var = NewLocalNamed();
-        return pool_->New<LocalFunctionStat>(line, var, Body(false, line));
+        return pool_->New<LocalFunctionStat>(line, var, FunctionBody(false, line));
       }
       return Local(line);
     case TK_RETURN:
@@ -310,7 +310,7 @@ Stat* Parser::FunctionStatement(int line) {
     if (method) break;
   }
   AssignStat* s = pool_->New<AssignStat>(line);
-  Expr* function = Body(method, line);
+  Expr* function = FunctionBody(method, line);
   s->targets = Single(target);
   s->values = Single(function);
   return s;
@@ -349,7 +349,7 @@ Stat* Parser::LoopExit(StatKind kind, int line) {
 }
 
 Stat* Parser::ExprStatement(int line) {
-  Expr* first = Suffixed();
+  Expr* first = PrefixExpression();
   if (first->kind == ExprKind::Call && Tok() != '=' && Tok() != ',') {
     return pool_->New<CallStat>(line, static_cast<CallExpr*>(first));
   }
@@ -360,7 +360,7 @@ Stat* Parser::ExprStatement(int line) {
     if (target->kind != ExprKind::Name && target->kind != ExprKind::Index) Error("syntax error");
     exprs_.push_back(target);
     if (!TestNext(',')) break;
-    target = Suffixed();
+    target = PrefixExpression();
   }
   CheckNext('=');
   s->targets = Collect(exprs_, mark);
@@ -391,34 +391,34 @@ Expr* Parser::MakeBinary(int token, int line, Expr* left, Expr* right) {
   return pool_->New<BinaryExpr>(ExprKind::Binary, line, op, left, right);
 }
 
-Expr* Parser::SubExpression(int limit) {
+Expr* Parser::ExpressionAbove(int limit) {
   EnterLevel();
   Expr* e;
   if (Tok() == TK_NOT || Tok() == '-') {
     const UnaryOp op = Tok() == TK_NOT ? UnaryOp::Not : UnaryOp::Negate;
     Next();
-    Expr* operand = SubExpression(kUnaryPriority);
+    Expr* operand = ExpressionAbove(kUnaryPriority);
     if (op == UnaryOp::Negate && operand->kind == ExprKind::Number) {
       e = pool_->New<NumberExpr>(lexer_.lastline(), -static_cast<NumberExpr*>(operand)->value);
     } else {
       e = pool_->New<UnaryExpr>(lexer_.lastline(), op, operand);
     }
   } else {
-    e = Simple();
+    e = Operand();
   }
   for (;;) {
     const int token = Tok();
     const Priority p = PriorityOf(token);
     if (p.left <= limit) break;
     Next();
-    Expr* right = SubExpression(p.right);
+    Expr* right = ExpressionAbove(p.right);
     e = MakeBinary(token, lexer_.lastline(), e, right);
   }
   LeaveLevel();
   return e;
 }
 
-Expr* Parser::Simple() {
+Expr* Parser::Operand() {
   const int line = lexer_.line();
   Expr* e;
   switch (Tok()) {
@@ -437,9 +437,9 @@ Expr* Parser::Simple() {
     case TK_NIL: e = pool_->New<Expr>(ExprKind::Nil, line); break;
     case TK_TRUE: e = pool_->New<Expr>(ExprKind::True, line); break;
     case TK_FALSE: e = pool_->New<Expr>(ExprKind::False, line); break;
-    case '{': return Constructor();
-    case TK_FUNCTION: Next(); return Body(false, line);
-    default: return Suffixed();
+    case '{': return TableConstructor();
+    case TK_FUNCTION: Next(); return FunctionBody(false, line);
+    default: return PrefixExpression();
   }
   Next();
   return e;
@@ -453,7 +453,7 @@ Expr* Parser::NameReference() {
   return e;
 }
 
-Expr* Parser::Primary() {
+Expr* Parser::PrefixBase() {
   if (Tok() == TK_NAME) return NameReference();
   if (Tok() == '(') {
     const int line = lexer_.line();
@@ -465,8 +465,8 @@ Expr* Parser::Primary() {
   Error("unexpected symbol");
 }
 
-Expr* Parser::Suffixed() {
-  Expr* e = Primary();
+Expr* Parser::PrefixExpression() {
+  Expr* e = PrefixBase();
   for (;;) {
     switch (Tok()) {
       case '.': {
@@ -510,7 +510,7 @@ Expr* Parser::Arguments(Expr* callee, std::string_view method) {
       break;
     }
     case '{': {
-      call->args = Single(Constructor());
+      call->args = Single(TableConstructor());
       break;
     }
     case TK_STRING: {
@@ -524,7 +524,7 @@ Expr* Parser::Arguments(Expr* callee, std::string_view method) {
   return call;
 }
 
-FunctionExpr* Parser::Body(bool method, int line) {
+FunctionExpr* Parser::FunctionBody(bool method, int line) {
   chunk_->functions.push_back(std::make_unique<FunctionNode>());
   FunctionNode* f = chunk_->functions.back().get();
   f->line = line;
@@ -564,7 +564,7 @@ int Parser::SizeHint(int line) {
   return n > kMaxSizeHint ? kMaxSizeHint : static_cast<int>(n);
 }
 
-Expr* Parser::Constructor() {
+Expr* Parser::TableConstructor() {
   const int line = lexer_.line();
   TableExpr* t = pool_->New<TableExpr>(line);
   CheckNext('{');

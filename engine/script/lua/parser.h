@@ -53,16 +53,16 @@ class Parser {
   List<Expr*> Single(Expr* e);
 
   // Expressions.
-  Expr* Expression() { return SubExpression(0); }
-  Expr* SubExpression(int limit);
-  Expr* Simple();
+  Expr* Expression() { return ExpressionAbove(0); }
+  Expr* ExpressionAbove(int limit);
+  Expr* Operand();
   Expr* NameReference();
-  Expr* Primary();
-  Expr* Suffixed();
+  Expr* PrefixBase();
+  Expr* PrefixExpression();
   Expr* Arguments(Expr* callee, std::string_view method);
   List<Expr*> ExpressionList();
-  FunctionExpr* Body(bool method, int line);
-  Expr* Constructor();
+  FunctionExpr* FunctionBody(bool method, int line);
+  Expr* TableConstructor();
   int SizeHint(int line);
   Expr* MakeBinary(int token, int line, Expr* left, Expr* right);
 
