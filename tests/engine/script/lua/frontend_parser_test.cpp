@@ -121,6 +121,25 @@ TEST(FrontendParser, Limits) {
             std::string::npos);
 }
 
+// Scope limits are found after parsing but are reported at the token that followed the name.
+TEST(FrontendParser, ScopeLimitsNameTheirToken) {
+  std::string params = "function f(";
+  for (int i = 0; i < 201; ++i) params += "p" + std::to_string(i) + (i < 200 ? ", " : ")\nend");
+  EXPECT_EQ(Compile(params), "t:1: too many local variables (limit=200) near `)'");
+
+  std::string loops;
+  for (int i = 0; i < 66; ++i) loops += "for i" + std::to_string(i) + " = 1, 2 do\n";
+  loops += "local x, y, z\n" + Repeat("end\n", 66);
+  EXPECT_EQ(Compile(loops), "t:68: too many local variables (limit=200) near `end'");
+
+  std::string upvalues;
+  for (int i = 0; i < 33; ++i) upvalues += "local u" + std::to_string(i) + "\n";
+  upvalues += "return function()\nreturn {";
+  for (int i = 0; i < 33; ++i) upvalues += "u" + std::to_string(i) + ",\n";
+  upvalues += "}\nend";
+  EXPECT_EQ(Compile(upvalues), "t:67: too many upvalues (limit=32) near `,'");
+}
+
 TEST(FrontendParser, Utf16SourceReportsLikeEightBit) {
   const std::string text = "x = 1\ny = {&z}";
   std::string wide = "\xFF\xFE";
