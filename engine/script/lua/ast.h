@@ -265,9 +265,8 @@ struct ReturnStat : Stat {
 
 // `break` and `continue`, with their loop count.
 struct LoopExitStat : Stat {
-  LoopExitStat(StatKind k, int l, int n, Where w) : Stat(k, l), depth(n), where(w) {}
+  LoopExitStat(StatKind k, int l, int n) : Stat(k, l), depth(n) {}
   int depth;
-  Where where;
   // Filled by the resolver.
   LoopStat* loop = nullptr;
   bool close = false;  // some local the jump leaves is captured

@@ -238,7 +238,7 @@ Stat* Parser::While(int line) {
   Expr* condition = Expression();
   WhileStat* s = pool_->New<WhileStat>(line, condition, Here());
   CheckNext(TK_DO);
-  s->body = ParseBlock();
+  s->body = LoopBody();
   CheckMatch(TK_END, TK_WHILE, line);
   return s;
 }
@@ -246,7 +246,7 @@ Stat* Parser::While(int line) {
 Stat* Parser::Repeat(int line) {
   Next();
   RepeatStat* s = pool_->New<RepeatStat>(line);
-  s->body = ParseBlock();
+  s->body = LoopBody();
   CheckMatch(TK_UNTIL, TK_REPEAT, line);
   s->condition = Expression();
   return s;
@@ -275,7 +275,7 @@ Stat* Parser::NumericFor(std::string_view name, Where where, int line) {
   s->control[0] = NewLocal(name, where);
   s->control[1] = NewLocal("(for limit)", where);
   s->control[2] = NewLocal("(for step)", where);
-  s->body = ParseBlock();
+  s->body = LoopBody();
   CheckMatch(TK_END, TK_FOR, line);
   return s;
 }
@@ -291,7 +291,7 @@ Stat* Parser::GenericFor(std::string_view name, Where where, int line) {
   s->control[0] = NewLocal("(for generator)", where);
   s->control[1] = NewLocal("(for state)", where);
   s->vars = Collect(vars_, mark);
-  s->body = ParseBlock();
+  s->body = LoopBody();
   CheckMatch(TK_END, TK_FOR, line);
   return s;
 }
@@ -335,6 +335,15 @@ Stat* Parser::Return(int line) {
   return s;
 }
 
+Block Parser::LoopBody() {
+  ++loops_;
+  Block body = ParseBlock();
+  --loops_;
+  return body;
+}
+
+// The resolver ties the statement to its loop; that the loop exists is checked here already, so
+// that the error comes before any later syntax error, as when code was made while reading.
 Stat* Parser::LoopExit(StatKind kind, int line) {
   Next();
   int depth = 1;
@@ -345,7 +354,8 @@ Stat* Parser::LoopExit(StatKind kind, int line) {
     depth = static_cast<int>(n);
     Next();
   }
-  return pool_->New<LoopExitStat>(kind, line, depth, Here());
+  if (depth > loops_) Error(kind == StatKind::Break ? "no loop to break" : "no loop to continue");
+  return pool_->New<LoopExitStat>(kind, line, depth);
 }
 
 Stat* Parser::ExprStatement(int line) {
@@ -529,7 +539,9 @@ FunctionExpr* Parser::FunctionBody(bool method, int line) {
   FunctionNode* f = chunk_->functions.back().get();
   f->line = line;
   FunctionNode* outer = function_;
+  const int outerLoops = loops_;
   function_ = f;
+  loops_ = 0;
   const size_t mark = vars_.size();
   if (method) vars_.push_back(NewLocal("self", Here()));
   CheckNext('(');
@@ -552,6 +564,7 @@ FunctionExpr* Parser::FunctionBody(bool method, int line) {
   f->endLine = lexer_.line();
   CheckMatch(TK_END, TK_FUNCTION, line);
   function_ = outer;
+  loops_ = outerLoops;
   return pool_->New<FunctionExpr>(f->endLine, f);
 }
 

@@ -46,6 +46,7 @@ class Parser {
   Stat* FunctionStatement(int line);
   Stat* Local(int line);
   Stat* Return(int line);
+  Block LoopBody();
   Stat* LoopExit(StatKind kind, int line);
   Stat* ExprStatement(int line);
   LocalVar* NewLocal(std::string_view name, Where where);
@@ -70,6 +71,7 @@ class Parser {
   Chunk* chunk_ = nullptr;
   NodePool* pool_ = nullptr;
   FunctionNode* function_ = nullptr;  // the function being read
+  int loops_ = 0;                     // loops around the current point in that function
   int level_ = 0;
   std::vector<Expr*> exprs_;  // scratch stacks for lists being read
   std::vector<Stat*> stats_;

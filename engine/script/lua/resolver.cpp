@@ -118,20 +118,18 @@ void Resolver::ResolveStat(Stat* s) {
 }
 
 // `break N` leaves the N-th enclosing loop with its control variables; `continue N` stays in it
-// and leaves only what its body declared.
+// and leaves only what its body declared. The parser made sure the loop exists.
 void Resolver::ResolveLoopExit(LoopExitStat* s) {
   const bool isBreak = s->kind == StatKind::Break;
   std::vector<Scope>& scopes = current_->scopes;
-  int loops = 0;
-  for (size_t i = scopes.size(); i-- > 0;) {
-    if (scopes[i].loop == nullptr || ++loops < s->depth) continue;
-    s->loop = scopes[i].loop;
-    const size_t from = isBreak ? scopes[i].start : scopes[i + 1].start;
-    std::vector<LocalVar*>& active = current_->active;
-    current_->exits.push_back(PendingExit{s, std::vector<LocalVar*>(active.begin() + static_cast<long>(from), active.end())});
-    return;
+  size_t i = scopes.size();
+  for (int loops = 0; loops < s->depth;) {
+    if (scopes[--i].loop) loops++;
   }
-  Error(s->where, isBreak ? "no loop to break" : "no loop to continue");
+  s->loop = scopes[i].loop;
+  const size_t from = isBreak ? scopes[i].start : scopes[i + 1].start;
+  std::vector<LocalVar*>& active = current_->active;
+  current_->exits.push_back(PendingExit{s, std::vector<LocalVar*>(active.begin() + static_cast<long>(from), active.end())});
 }
 
 void Resolver::ResolveList(const List<Expr*>& list) {

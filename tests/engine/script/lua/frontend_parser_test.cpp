@@ -86,6 +86,8 @@ TEST(FrontendParser, LoopExitErrors) {
       {"while 1 do break 1.5 end", "t:1: loop block number must be integer near `1.5'"},
       {"while 1 do while 1 do break 3 end end", "t:1: no loop to break near `end'"},
       {"while 1 do local function f() continue end end", "t:1: no loop to continue near `end'"},
+      // Found before a later syntax error, as a one-pass compiler would.
+      {"if x then break end x = = 1", "t:1: no loop to break near `end'"},
       {"while 1 do break x = 1 end", "t:1: `end' expected near `x'"},
       {"while 1 do continue 1 x() end", "t:1: `end' expected near `x'"},
       {"for i = 1, 2 do repeat for k in t do while 1 do break 4 end end until 1 end", "ok"},
