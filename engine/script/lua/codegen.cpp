@@ -250,7 +250,7 @@ void FunctionCompiler::ToReg(Expr* e, int target) {
     case ExprKind::Index: {
       auto* i = static_cast<IndexExpr*>(e);
       const int object = OperandReg(i->object, target);
-      const int key = ToRK(i->key);
+      const int key = SecondOperand(i->key, target, object);
       EmitABC(OP_GETTABLE, target, object, key, e->line);
       break;
     }
@@ -306,6 +306,12 @@ int FunctionCompiler::OperandReg(Expr* e, int target) {
   return target;
 }
 
+// The RK operand read after first: it may use target too when first did not.
+int FunctionCompiler::SecondOperand(Expr* e, int target, int first) {
+  if (first == target || IsLiteral(e)) return ToRK(e);
+  return OperandReg(e, target);
+}
+
 int FunctionCompiler::ToNextReg(Expr* e) {
   const int target = Reserve(1);
   ToReg(e, target);
@@ -349,7 +355,7 @@ void FunctionCompiler::BinaryToReg(BinaryExpr* e, int target) {
     }
     default: {
       const int left = IsLiteral(e->left) ? ToRK(e->left) : OperandReg(e->left, target);
-      const int right = ToRK(e->right);
+      const int right = SecondOperand(e->right, target, left);
       EmitABC(ArithOpcode(e->op), target, left, right, e->line);
       return;
     }
@@ -358,10 +364,17 @@ void FunctionCompiler::BinaryToReg(BinaryExpr* e, int target) {
 
 // a .. b .. c is one CONCAT over consecutive registers.
 void FunctionCompiler::ConcatToReg(BinaryExpr* e, int target) {
-  const int first = top_;
+  // The run starts in target when that is the top temporary.
+  const bool inTarget = IsTopTemporary(target);
+  const int first = inTarget ? target : top_;
   Expr* rest = e;
   while (rest->kind == ExprKind::Binary && static_cast<BinaryExpr*>(rest)->op == BinaryOp::Concat) {
-    ToNextReg(static_cast<BinaryExpr*>(rest)->left);
+    Expr* operand = static_cast<BinaryExpr*>(rest)->left;
+    if (rest == e && inTarget) {
+      ToReg(operand, target);
+    } else {
+      ToNextReg(operand);
+    }
     rest = static_cast<BinaryExpr*>(rest)->right;
   }
   ToNextReg(rest);

@@ -91,6 +91,7 @@ class FunctionCompiler {
   bool IsTopTemporary(int reg) const;
   int ToAnyReg(Expr* e);
   int OperandReg(Expr* e, int target);
+  int SecondOperand(Expr* e, int target, int first);
   int ToNextReg(Expr* e);
   int ToRK(Expr* e);
   int CallInto(CallExpr* call, int nresults);

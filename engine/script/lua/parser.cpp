@@ -84,7 +84,7 @@ std::unique_ptr<Chunk> Parser::Parse() {
   Next();
   main->body = ParseBlock();
   Check(TK_EOS);
-  main->endLine = lexer_.line();
+  main->endLine = lexer_.lastline();
   return chunk;
 }
 
