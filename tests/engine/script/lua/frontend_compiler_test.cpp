@@ -89,6 +89,17 @@ TEST(FrontendCompiler, LongChainsFitInAFewRegisters) {
   EXPECT_EQ(state.Run(fields + " == t"), "true");
 }
 
+// A constructor with tens of thousands of items: list items stored in batches, keys and values
+// beyond the constants an operand can name, and a call's results at the end.
+TEST(FrontendCompiler, LargeConstructor) {
+  std::string items;
+  for (int i = 1; i <= 10000; ++i) items += std::to_string(i) + ".5, k" + std::to_string(i) + " = 'v" + std::to_string(i) + "', ";
+  LibState state;
+  EXPECT_EQ(state.Run("local t = {" + items + "(function() return 'x', 'y' end)()} "
+                      "return table.getn(t), t[1], t[33], t[10000], t.k1, t.k9999, t[10002]"),
+            "10002|1.5|33.5|10000.5|v1|v9999|y");
+}
+
 TEST(FrontendCompiler, LoopVariablesAreSharedByThePasses) { CheckCases(kLoopVariableCases); }
 TEST(FrontendCompiler, ErrorLines) { CheckCases(kErrorLineCases); }
 TEST(FrontendCompiler, NamesInErrors) { CheckCases(kNameCases); }
