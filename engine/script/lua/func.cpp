@@ -69,16 +69,23 @@ void FreeFunction(lua_State* L, FunctionObj* c) {
   }
 }
 
+Cell* NewClosedCell(lua_State* L) {
+  Cell* cell = static_cast<Cell*>(Realloc(L, nullptr, 0, sizeof(Cell)));
+  LinkObject(L, cell, LUA_TUPVAL);
+  cell->ref = &cell->closed;
+  PutNil(&cell->closed);
+  cell->next_open = nullptr;
+  return cell;
+}
+
 Cell* FindCell(lua_State* L, Slot* level) {
   Cell** pp = &L->open_cells;
   while (*pp != nullptr && (*pp)->ref >= level) {
     if ((*pp)->ref == level) return *pp;
     pp = &(*pp)->next_open;
   }
-  Cell* cell = static_cast<Cell*>(Realloc(L, nullptr, 0, sizeof(Cell)));
-  LinkObject(L, cell, LUA_TUPVAL);
+  Cell* cell = NewClosedCell(L);
   cell->ref = level;
-  PutNil(&cell->closed);
   cell->next_open = *pp;
   *pp = cell;
   return cell;

@@ -74,21 +74,30 @@ void DisplayChunkName(char* out, const char* source, size_t bufflen) {
 
 namespace {
 
-template <class Unit>
-uint32_t HashUnits(const Unit* s, size_t len) {
-  uint32_t h = static_cast<uint32_t>(len);
-  const size_t step = (len >> 5) + 1;
-  for (size_t i = len; i >= step; i -= step) {
-    h = h ^ ((h << 5) + (h >> 2) + static_cast<uint32_t>(s[i - 1]));
+// Every byte counts, eight at a time, and the result is fully mixed: names that share long
+// prefixes or differ in one letter land anywhere in a table, whatever their length.
+uint32_t HashBytes(const unsigned char* s, size_t len) {
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  uint64_t h = 0x243F6A8885A308D3ull ^ (len * kMul);
+  for (; len >= 8; s += 8, len -= 8) {
+    uint64_t w;
+    std::memcpy(&w, s, 8);
+    h = (h ^ w) * kMul;
+    h ^= h >> 32;
   }
-  return h;
+  uint64_t w = 0;
+  std::memcpy(&w, s, len);
+  h = (h ^ w) * kMul;
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 32;
+  return static_cast<uint32_t>(h);
 }
 
 StringObj* Intern(lua_State* L, const void* data, size_t len, int kind) {
   SharedState* g = L->global;
   const size_t unit = (kind == LUA_TWSTRING) ? sizeof(lua_WChar) : 1;
-  const uint32_t h = (kind == LUA_TWSTRING) ? HashUnits(static_cast<const lua_WChar*>(data), len)
-                                          : HashUnits(static_cast<const unsigned char*>(data), len);
+  const uint32_t h = HashBytes(static_cast<const unsigned char*>(data), len * unit);
   for (HeapObject* o = g->strings.buckets[h & (g->strings.size - 1)]; o != nullptr; o = o->next_obj) {
     StringObj* sobj = static_cast<StringObj*>(o);
     if (sobj->hash == h && sobj->length == len && sobj->kind == kind && (len == 0 || std::memcmp(sobj + 1, data, len * unit) == 0)) {

@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/script/lua/chunk.h"
 #include "engine/script/lua/lauxlib.h"
 #include "engine/script/lua/lua.h"
 #include "engine/script/lua/lualib.h"
+#include "engine/script/lua/opcodes.h"
 #include "tests/engine/script/lua/lib_harness.h"
 #include "tests/support/testenv.h"
 
@@ -156,6 +158,45 @@ TEST(RuntimeChunk, MalformedChunksAreErrors) {
   std::string chunk = WideChunk(false);
   chunk[chunk.size() - 8 + 3] = 0x40;  // LOADK's A register far beyond the stack
   EXPECT_EQ(state.Run(chunk), "error: bad code in case");
+}
+
+TEST(RuntimeChunk, DumpedFunctionsWithUpvaluesGetNilOnes) {
+  LibState state;
+  EXPECT_EQ(state.Run("local a = 5 local function f() return a end return loadstring(string.dump(f))()"), "nil");
+  // The loaded function's upvalues are its own: writing them leaves the original alone.
+  EXPECT_EQ(state.Run("local a, b = 5, 6 local function f(v) if v then a = v end return a, b end "
+                      "local g = loadstring(string.dump(f)) g(7) return g(), a"),
+            "7|5");
+}
+
+// Replaces the one occurrence of instruction from in a little-endian chunk with to.
+void PatchInstruction(std::string& chunk, lua::Instr from, lua::Instr to) {
+  const std::string a(reinterpret_cast<const char*>(&from), sizeof from);
+  const std::string b(reinterpret_cast<const char*>(&to), sizeof to);
+  const size_t at = chunk.find(a);
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(chunk.find(a, at + 1), std::string::npos);
+  chunk.replace(at, a.size(), b);
+}
+
+TEST(RuntimeChunk, ListStoresIntoNonTablesAreErrors) {
+  if (!lua::MachineIsLittleEndian()) GTEST_SKIP() << "patches little-endian chunks";
+  struct {
+    const char* source;
+    lua::OpCode op;
+    int bx;
+  } cases[] = {
+      {"local s = 'text' local t = {1, 2} return t[1], s", lua::OP_SETLIST, 1},
+      {"local s = 'text' local t = {string.byte('abc', 1, 3)} return t[1], s", lua::OP_SETLISTO, 0},
+  };
+  for (const auto& c : cases) {
+    LibState state;
+    std::string chunk = Compile(state.L(), c.source);
+    // Register 0 holds the string, register 1 the table.
+    PatchInstruction(chunk, lua::EncodeABx(c.op, 1, c.bx), lua::EncodeABx(c.op, 0, c.bx));
+    EXPECT_EQ(state.Run(chunk), "error: source:1: bad code: list store into a string value") << c.source;
+    EXPECT_EQ(state.Run("return string.rep('text', 2)"), "texttext") << c.source;
+  }
 }
 
 // Runs a command; returns its exit code and standard output (standard error joined to it).

@@ -76,6 +76,10 @@ const LibCase kMetamethodCases[] = {
     {"return 1 + {}", "error~attempt to perform arithmetic on a table value"},
     {"local t = {} return t.x.y", "error~attempt to index field `x' (a nil value)"},
     {"undefinedname()", "error~attempt to call global `undefinedname' (a nil value)"},
+    // A value that may come from either side of `or'/`and' is no one variable.
+    {"f = nil g = nil (f or g)()", "error~attempt to call a nil value"},
+    {"local t = {} local x = (t.a or t.b).c", "error~attempt to index a nil value"},
+    {"local t = {} return (t.a and t.b) + 1", "error~attempt to perform arithmetic on a nil value"},
     {"return {} < {}", "error~attempt to compare two table values"},
     {"return 1 < 'x'", "error~attempt to compare number with string"},
     {"return 'a' .. {}", "error~attempt to concatenate a table value"},
@@ -86,8 +90,14 @@ const LibCase kMetamethodCases[] = {
 const LibCase kLoopCases[] = {
     {"local s = 0 for i = 10, 1, -3 do s = s * 100 + i end return s", "10070401"},
     {"local n = 0 for i = 1, 0 do n = n + 1 end for x = 0.5, 1.5, 0.5 do n = n + x end return n", "3"},
-    {"for i = 'a', 2 do end", "error~attempt to perform arithmetic on a string value"},
+    // Control values are converted as tonumber does; anything else names the value at fault.
+    {"local s, t = 0, nil for i = '1', ' 10 ', '0x3' do s = s + i t = type(i) end return s, t", "22|number"},
+    {"for i = 'a', 2 do end", "error~`for' initial value must be a number"},
+    {"for i = {}, 2 do end", "error~`for' initial value must be a number"},
     {"for i = 1, {} do end", "error~`for' limit must be a number"},
+    {"for i = 1, '2x' do end", "error~`for' limit must be a number"},
+    {"for i = 1, 2, 'x' do end", "error~`for' step must be a number"},
+    {"for i = 1, 2, nil do end", "error~`for' step must be a number"},
     // A table in place of an iterator walks it as with next.
     {"local n = 0 for k, v in {1, 2, x = 3} do n = n + v end return n", "6"},
     {"local t = {} for i = 1, 100 do t[i] = i end for k in pairs(t) do t[k] = nil end return next(t)", "nil"},
