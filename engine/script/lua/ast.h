@@ -27,10 +27,13 @@ class NodePool {
     std::memcpy(static_cast<void*>(out), items, sizeof(T) * n);
     return out;
   }
+  // Empty texts still point somewhere, as the runtime's string functions expect.
   std::string_view Text(const std::string& s) {
+    if (s.empty()) return std::string_view("", 0);
     return std::string_view(CopyArray(s.data(), s.size()), s.size());
   }
   std::u16string_view Units(const std::u16string& s) {
+    if (s.empty()) return std::u16string_view(u"", 0);
     return std::u16string_view(CopyArray(s.data(), s.size()), s.size());
   }
 
