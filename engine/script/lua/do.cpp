@@ -186,18 +186,16 @@ bool BeginCall(lua_State* L, Slot* func, int nresults) {
 
 void FinishCall(lua_State* L, Slot* firstResult) {
   Frame* fr = L->frame;
-  Slot* dst = fr->callee;
+  Slot* const results_end = L->top;
   const Slot* src = firstResult;
+  // Results move down over the callee; missing ones are nil.
+  Slot* dst = fr->callee;
   if (fr->want == LUA_MULTRET) {
-    while (src < L->top) *dst++ = *src++;
+    while (src < results_end) *dst++ = *src++;
   } else {
-    for (Slot* const end = dst + fr->want; dst < end; dst++) {
-      if (src < L->top) {
-        *dst = *src++;
-      } else {
-        PutNil(dst);
-      }
-    }
+    Slot* const end = dst + fr->want;
+    while (dst < end && src < results_end) *dst++ = *src++;
+    while (dst < end) PutNil(dst++);
   }
   L->frame = fr - 1;
   L->base = L->frame->base;
