@@ -404,8 +404,6 @@ reentry:
           fr->pc = pc;
           ForControls(L, ra);
         }
-        // Each pass has its own loop variable: closures made in the body keep its value.
-        if (L->open_cells && L->open_cells->ref >= ra) CloseCells(L, ra);
         const lua_Number step = AsNumber(ra + 2);
         const lua_Number idx = AsNumber(ra) + step;
         const lua_Number limit = AsNumber(ra + 1);
@@ -415,7 +413,6 @@ reentry:
       }
       op_TFORLOOP: {
         const int c = ArgC(i) + 1;  // the number of loop variables
-        if (L->open_cells && L->open_cells->ref >= ra + 2) CloseCells(L, ra + 2);
         Slot* cb = ra + 2 + c;
         cb[0] = ra[0];
         cb[1] = ra[1];
