@@ -16,7 +16,11 @@ namespace ostrand::test {
 // headless drivers and data folders below the same temporary folder.
 class EngineRun {
 public:
-    EngineRun() : mStartFolder(os::GetCurrentFolder()) { UseHeadlessEnvironment(dir.Path()); }
+    EngineRun() : mStartFolder(os::GetCurrentFolder())
+    {
+        UseHeadlessEnvironment(dir.Path());
+        std::filesystem::create_directories(dir.Path() / "bin");
+    }
     ~EngineRun() { os::SetCurrentFolder(mStartFolder); }
     EngineRun(const EngineRun&) = delete;
     EngineRun& operator=(const EngineRun&) = delete;
