@@ -139,3 +139,16 @@ TEST(EngineRunner, TheTimerNeverRunsBackWhenAPortalPauseEnds)
     }, "--multiple", std::make_unique<PausingPortal>(&paused));
     os::UseManualClock(false);
 }
+
+TEST(EngineRunner, ModulesLoadOnlyFromTheProgramsOwnAssetsByAbsolutePath)
+{
+    EngineRun run;
+    run.Write("assets/broken.qxmod", "not a library");
+    run.Write("assets/notes.qxmod.txt", "text");
+    WriteFileText(run.dir.Path() / "data/brasswick/planted.qxmod", "not a library");
+    run.Run([](TPlatform&) {}, "--multiple");
+    std::string log = ReadFileText(run.dir.Path() / "data/brasswick/logfile.txt");
+    EXPECT_NE(log.find("Cannot load the module \"" + run.dir / "bin/assets/broken.qxmod\""), std::string::npos) << log;
+    EXPECT_EQ(log.find("planted"), std::string::npos) << log;
+    EXPECT_EQ(log.find("notes"), std::string::npos) << log;
+}
