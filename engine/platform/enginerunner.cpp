@@ -116,8 +116,8 @@ void RunEngine(TString commandLine, TGameMain gameMain, uint8_t allowMultiple, T
         return;
     }
     platformWin32->InitDataFolders(platformWin32->GetAppName());
-    if (!platformWin32->IsEmbedded() || IsHostedMode())
-        LogInit(platformWin32->GetUserFolder().c_str());
+    // An embedded instance outside a portal keeps no log.
+    LogInit(!platformWin32->IsEmbedded() || IsHostedMode() ? platformWin32->GetUserFolder().c_str() : nullptr);
 
     auto* platform = new TPlatform(platformWin32);
     platform->CreateMainWindow();

@@ -102,14 +102,26 @@ TEST(EngineRunner, ShutdownStopsTheCursorThreadFirstAndLeavesNothingBehind)
     EXPECT_TRUE(GetConfig("memorymax").IsEmpty());
 }
 
-TEST(EngineRunner, AHostSwitchWithoutAHandleEndsTheProcess)
+TEST(EngineRunner, AHostWindowSwitchEmbedsWithoutALogOrEndsTheProcessWithoutAHandle)
 {
-    EngineRun run;
-    bool ran = false;
-    run.Run([&ran](TPlatform&) { ran = true; }, "-wnd=0");
-    EXPECT_FALSE(ran);
-    EXPECT_EQ(run.exitCodes, std::vector<int>{-1});
-    EXPECT_EQ(GetPlatform(), nullptr);
+    struct Case { const char* commandLine; bool runs; bool logs; };
+    const Case cases[] = {
+        {"-wnd=0", false, false},
+        {"-wnd=1F", true, false},
+        {"-wnd=1F -pq=7", true, true},
+    };
+    for (const Case& c : cases) {
+        EngineRun run;
+        bool ran = false;
+        run.Run([&ran](TPlatform&) {
+            ran = true;
+            EXPECT_EQ(GetConfig("activex"), "1");
+        }, c.commandLine);
+        EXPECT_EQ(ran, c.runs) << c.commandLine;
+        EXPECT_EQ(run.exitCodes, c.runs ? std::vector<int>{} : std::vector<int>{-1}) << c.commandLine;
+        EXPECT_EQ(std::filesystem::exists(run.dir.Path() / "data/brasswick/logfile.txt"), c.logs) << c.commandLine;
+        EXPECT_EQ(GetPlatform(), nullptr);
+    }
 }
 
 namespace {
