@@ -110,6 +110,8 @@ void RunEngine(TString commandLine, TGameMain gameMain, uint8_t allowMultiple, T
         config.peers = std::make_unique<TEnginePeers>();
     auto exitProcess = config.exitProcess ? config.exitProcess : [](int code) { std::exit(code); };
     TPlatformWin32* platformWin32 = CreatePlatformWin32(commandLine, allowMultiple, std::move(config));
+    if (!platformWin32)
+        return;
     if (!ApplyEmbedding(*platformWin32, commandLine)) {
         delete platformWin32;
         exitProcess(-1);

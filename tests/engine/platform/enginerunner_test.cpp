@@ -11,6 +11,7 @@
 #include "engine/platform/settings.h"
 #include "engine/script/windowscript.h"
 #include "engine/ui/modalwindow.h"
+#include "engine/ui/screenwindow.h"
 #include "engine/ui/windowmanager.h"
 
 #include <gtest/gtest.h>
@@ -163,4 +164,29 @@ TEST(EngineRunner, ModulesLoadOnlyFromTheProgramsOwnAssetsByAbsolutePath)
     EXPECT_NE(log.find("Cannot load the module \"" + run.dir / "bin/assets/broken.qxmod\""), std::string::npos) << log;
     EXPECT_EQ(log.find("planted"), std::string::npos) << log;
     EXPECT_EQ(log.find("notes"), std::string::npos) << log;
+}
+
+TEST(EngineRunner, TheFirstWindowSizeMakesTheScreenAndLaterOnesOnlyTheDisplay)
+{
+    EngineRun run;
+    run.Run([](TPlatform& platform) {
+        TWindowManager* manager = platform.GetWindowManager();
+        EXPECT_EQ(manager->GetScreen(), nullptr);
+        platform.SetWindowSize(320, 240, false);
+        TScreen* screen = manager->GetScreen();
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(manager->GetTopModal(), screen);
+        platform.SetWindowSize(640, 480, false);
+        EXPECT_EQ(manager->GetScreen(), screen);
+        EXPECT_EQ(screen->GetWidth(), 320);
+        EXPECT_EQ(screen->GetHeight(), 240);
+        int width = 0, height = 0;
+        bool fullScreen = true;
+        GetDisplayHandler()->GetTargetSize(width, height, fullScreen);
+        EXPECT_EQ(width, 640);
+        EXPECT_EQ(height, 480);
+        EXPECT_FALSE(fullScreen);
+        EXPECT_EQ(TRenderer::Instance()->GetClipRect().right, 640);
+        EXPECT_TRUE(platform.HasPrimarySurface());
+    }, "--multiple");
 }
