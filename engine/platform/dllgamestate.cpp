@@ -38,12 +38,12 @@ bool TDllGameState::OnSetState(const TString& name, const TString& value)
            mHandler->onSetState(mHandler->context, name.CStr(), value.CStr()) != 0;
 }
 
-bool TDllGameState::Ask(int (*query)(void*)) const
+bool TDllGameState::Ask(TQuery query) const
 {
-    return mHandler && query && query(mHandler->context) != 0;
+    return mHandler && mHandler->*query && (mHandler->*query)(mHandler->context) != 0;
 }
 
-bool TDllGameState::QueryRestartMode() { return Ask(mHandler ? mHandler->queryRestartMode : nullptr); }
-bool TDllGameState::QueryJumpToMenu() { return Ask(mHandler ? mHandler->queryJumpToMenu : nullptr); }
-bool TDllGameState::QueryMuteGame() { return Ask(mHandler ? mHandler->queryMuteGame : nullptr); }
-bool TDllGameState::QueryPauseGame() { return Ask(mHandler ? mHandler->queryPauseGame : nullptr); }
+bool TDllGameState::QueryRestartMode() { return Ask(&TGameStateModuleTable::queryRestartMode); }
+bool TDllGameState::QueryJumpToMenu() { return Ask(&TGameStateModuleTable::queryJumpToMenu); }
+bool TDllGameState::QueryMuteGame() { return Ask(&TGameStateModuleTable::queryMuteGame); }
+bool TDllGameState::QueryPauseGame() { return Ask(&TGameStateModuleTable::queryPauseGame); }

@@ -43,7 +43,8 @@ public:
     bool QueryPauseGame() override;
 
 private:
-    bool Ask(int (*query)(void*)) const;
+    using TQuery = int (*TGameStateModuleTable::*)(void*);
+    bool Ask(TQuery query) const;
 
     std::unique_ptr<os::TModule> mModule;
     TDestroyGameStateHandler mDestroyHandler = nullptr;
