@@ -1,58 +1,241 @@
 #include "engine/platform/platform.h"
 
+#include "engine/base/computerid.h"
+#include "engine/base/gamestate.h"
+#include "engine/base/stringtable.h"
+#include "engine/files/assetindex.h"
+#include "engine/files/assetmanager.h"
+#include "engine/files/file.h"
+#include "engine/files/xmlnode.h"
+#include "engine/graphics/directx.h"
+#include "engine/graphics/dxdisplayhandler.h"
 #include "engine/graphics/fontcache.h"
 #include "engine/graphics/qxminivecdraw.h"
+#include "engine/graphics/renderer.h"
+#include "engine/base/math.h"
 #include "engine/os/time.h"
+#include "engine/platform/commandline.h"
+#include "engine/platform/log.h"
+#include "engine/platform/platformdisplayhost.h"
 #include "engine/platform/platformwin32.h"
+#include "engine/platform/settings.h"
+#include "engine/script/windowscript.h"
+#include "engine/ui/screenwindow.h"
+#include "engine/ui/windowmanager.h"
+
+#include <cstdlib>
 
 namespace {
 
 TPlatform* gPlatform = nullptr;
+uint32_t gTimerStart = 0;
+// The last answer of GetTimer: the time a portal pause took away is subtracted only once the
+// pause ends, which would otherwise make the timer jump back.
+uint32_t gTimerLast = 0;
+
+constexpr char kMemoryMax[] = "100000000";
 
 } // namespace
 
-uint32_t TPlatform::sTimerStart = 0;
-
 TPlatform::TPlatform() : mFontCache(std::make_unique<TFontCache>()), mVecDraw(std::make_unique<TQxMiniVecDraw>())
 {
-    sTimerStart = os::GetMilliseconds();
     gPlatform = this;
+    gTimerStart = os::GetMilliseconds();
+    gTimerLast = 0;
+}
+
+TPlatform::TPlatform(TPlatformWin32* platform) : TPlatform()
+{
+    SetSetting("memorymax", kMemoryMax);
+    SetSetting("texturememorymax", kMemoryMax);
+    SetSetting("utf8modeinit", GetConfig("utf8mode"));
+    mPlatform.reset(platform);
+    mPlatformWin32 = platform;
+    mAssetManager = std::make_unique<TAssetManager>();
+    TAssetManager::SetCurrent(mAssetManager.get());
+    mStringTable = std::make_unique<TStringTable>();
+    SeedRandom();
+    mWindowManager = std::make_unique<TWindowManager>(this);
+    mWindowScript = std::make_unique<TWindowScript>();
+    mWindowManager->SetScript(mWindowScript.get());
+    SetSetting("computerid", GetComputerId());
+    ReadSettingsFile();
+    SetFileFolders(TString(platform->GetUserFolder().c_str()), TString(platform->GetCommonFolder().c_str()),
+                   TString(platform->GetDesktopFolder().c_str()));
+    BuildAssetIndex();
+    LoadStringTables();
+    platform->SetBuildTag();
+    Log("%s, version %s.", platform->GetAppName().CStr(), platform->GetVersion().CStr());
+    SetSetting("gamename", platform->GetAppName());
+    SetSetting("version", platform->GetVersion());
 }
 
 TPlatform::~TPlatform()
 {
+    if (!mPlatform) {
+        gPlatform = nullptr;
+        return;
+    }
+    // The cursor thread reads the window manager and the display: it ends before either goes.
+    mPlatform->StopCursorThread();
+    mWindowManager.reset();
+    mPlatform->GetTaskList().Remove(mWindowScript.get());
+    mWindowScript.reset();
+    mPlatform->GetTaskList().Clear();
+    mVecDraw.reset();
+    mFontCache.reset();
+    // Here the sound manager goes, once there is one: its thread is joined before the renderer.
+    TRenderer::DestroyInstance();
+    mDisplayHost.reset();
     gPlatform = nullptr;
-    sTimerStart = 0;
+    DestroyGameState();
+    mStringTable.reset();
+    TAssetManager::SetCurrent(nullptr);
+    mAssetManager.reset();
+    mPlatform.reset();
+    ClearSettings();
+    AssetIndexReset();
+    mRestoreTasks.Clear();
+}
+
+void TPlatform::SeedRandom()
+{
+    uint32_t words[4];
+    for (uint32_t& word : words) {
+        int32_t r1 = std::rand(), r2 = std::rand(), r3 = std::rand();
+        word = static_cast<uint32_t>(int32_t(uint32_t(r1) * 8u * uint32_t(r2)) + (r3 >> 3));
+    }
+    mPlatform->GetRandom().SeedByArray(words, 4);
+}
+
+void TPlatform::ReadSettingsFile()
+{
+    TXmlNode document;
+    document.ParseFile("::assets/settings.xml");
+    TXmlNode* settings = document.FindChild("settings");
+    if (!settings)
+        return;
+    settings->ResetChildIterator();
+    TString name;
+    TXmlNode* child = nullptr;
+    while (settings->NextChild(name, child))
+        SetSetting(name, child->GetText());
+}
+
+void TPlatform::LoadStringTables()
+{
+    if (mStringTable->Load("strings.xml"))
+        mWindowScript->SetStringTable(mStringTable.get());
+    LoadMoreStringFiles("user:");
+    LoadMoreStringFiles("common:");
+}
+
+void TPlatform::LoadMoreStringFiles(const char* folder)
+{
+    TString prefix(folder);
+    TString name;
+    while (AssetIndexFind(prefix, &name, true)) {
+        TString file = name.Substr(prefix.Length());
+        if (file.Substr(0, 6) == "string" && file.Find(".xml") >= 0)
+            mStringTable->LoadMore(name);
+    }
 }
 
 uint32_t TPlatform::GetTimer()
 {
-    return os::GetMilliseconds() - sTimerStart;
+    uint32_t now = os::GetMilliseconds();
+    if (!gPlatform)
+        return now;
+    uint32_t paused = gPlatform->mPlatform ? gPlatform->mPlatform->GetPeers().GetPortalPausedTime() : 0;
+    uint32_t timer = now - gTimerStart - paused;
+    // Wrapping with the system timer is a step forward, not back.
+    if (int32_t(timer - gTimerLast) < 0)
+        return gTimerLast;
+    gTimerLast = timer;
+    return timer;
 }
 
-TPlatform* GetPlatform()
-{
-    return gPlatform;
-}
-
-TTaskList* TPlatform::GetTaskList()
-{
-    return mPlatformWin32 ? &mPlatformWin32->GetTaskList() : nullptr;
-}
-
+bool TPlatform::CreateMainWindow() { return mPlatform->CreateMainWindow(); }
+bool TPlatform::SetFullScreen(bool on) { return mPlatform->SetFullScreen(on); }
+bool TPlatform::IsFullScreen() { return mPlatform->IsFullScreen(); }
+void TPlatform::GetNextEvent(TInputEvent* event) { mPlatform->GetNextEvent(event); }
+void TPlatform::Sleep(int ms) { os::SleepMs(ms); }
+bool TPlatform::OpenURL(const TString& url) { return mPlatform->OpenURL(url); }
+void TPlatform::PostQuit(int exitCode) { mPlatform->GetMessageSource().PostQuitMessage(exitCode); }
 void TPlatform::AddTask(TTask* task)
 {
     if (TTaskList* list = GetTaskList())
         list->Add(task);
 }
 
-bool TPlatform::RemoveTask(TTask* task)
+void TPlatform::RemoveTask(TTask* task)
 {
-    TTaskList* list = GetTaskList();
-    return list && list->Remove(task);
+    if (TTaskList* list = GetTaskList())
+        list->Remove(task);
 }
 
-uint32_t TPlatform::GetRandom()
+void TPlatform::AddOwnTask(TTask* task) { mRestoreTasks.Add(task); }
+TTaskList* TPlatform::GetTaskList() { return mPlatformWin32 ? &mPlatformWin32->GetTaskList() : nullptr; }
+bool TPlatform::StringToClipboard(const TString& text) { return mPlatform->StringToClipboard(text); }
+TString TPlatform::GetClipboardText() { return mPlatform->GetClipboardText(); }
+void TPlatform::SetCursorVisible(bool on) { mPlatform->SetCursorVisible(on); }
+uint32_t TPlatform::GetRandom() { return mPlatformWin32 ? mPlatformWin32->GetRandom().Next() : 0; }
+void TPlatform::SetWindowTitle(const TString& title) { mPlatform->SetWindowTitle(title); }
+
+void TPlatform::SetCursor(const std::shared_ptr<TTexture>& texture, int hotX, int hotY, bool now)
 {
-    return mPlatformWin32 ? mPlatformWin32->GetRandom().Next() : 0;
+    mPlatform->SetCursor(texture, hotX, hotY, now);
+}
+
+void TPlatform::ReportOutOfVideoMemory()
+{
+    if (TDisplayHandler* display = GetDisplayHandler())
+        display->OnOutOfVideoMemory();
+}
+
+bool TPlatform::IsPresentDone() const
+{
+    TDisplayHandler* display = GetDisplayHandler();
+    if (!display || !display->GetData().device)
+        return false;
+    return display->GetContext()->GetDisplay().GetFlipStatus() != gfx::Result::StillDrawing;
+}
+
+void TPlatform::SetWindowSize(int width, int height, bool fullScreen)
+{
+    if (!mWindowManager->GetScreen()) {
+        auto* screen = new TScreen();
+        mWindowManager->SetScreen(screen);
+        screen->SetSize(width, height);
+    }
+    mPlatform->SetDisplaySize(width, height, fullScreen);
+    if (TRenderer* renderer = TRenderer::Instance()) {
+        renderer->PopClipRect();
+        renderer->PushClipRect(TRect{0, 0, width, height});
+    }
+}
+
+void TPlatform::ConnectDisplay()
+{
+    mDisplayHost = std::make_unique<TPlatformDisplayHost>(*mPlatform, mRestoreTasks);
+    if (TDisplayHandler* display = GetDisplayHandler())
+        display->SetHost(mDisplayHost.get());
+}
+
+bool TPlatform::IsForeground() const { return mPlatform->IsForeground(); }
+bool TPlatform::IsHostedOrEmbedded() const { return mPlatform->IsEmbedded() || IsHostedMode(); }
+bool TPlatform::IsDeviceValid() const { return mPlatform->IsDeviceValid(); }
+void TPlatform::RunRenderTasks() { mPlatform->GetTaskList().RunAll(1); }
+
+bool TPlatform::HasPrimarySurface() const
+{
+    TDisplayHandler* display = GetDisplayHandler();
+    return display && display->GetData().device;
+}
+
+bool TPlatform::IsDisplayReady() const { return HasPrimarySurface(); }
+
+TPlatform* GetPlatform()
+{
+    return gPlatform;
 }

@@ -1,43 +1,109 @@
 #pragma once
 
+#include "engine/base/string.h"
+#include "engine/platform/tasklist.h"
+#include "engine/ui/windowmanagerplatform.h"
+
 #include <cstdint>
 #include <memory>
 
+class TAssetManager;
+class TDisplayHost;
 class TFontCache;
 class TPlatformWin32;
 class TQxMiniVecDraw;
-class TTask;
-class TTaskList;
+class TScreen;
+class TStringTable;
+class TTexture;
+class TWindowManager;
+class TWindowScript;
+struct TInputEvent;
 
-// The engine object, reached from everywhere through GetPlatform().
-class TPlatform {
+// The engine object, reached from everywhere through GetPlatform(). It owns the window manager,
+// the window script, the string table, the asset manager and the platform object, and forwards
+// the engine's requests to them.
+class TPlatform : public TWindowManagerPlatform {
 public:
+    // Takes the platform object over; reads the settings file, builds the asset index and loads
+    // the string tables.
+    explicit TPlatform(TPlatformWin32* platform);
+    ~TPlatform() override;
     TPlatform(const TPlatform&) = delete;
     TPlatform& operator=(const TPlatform&) = delete;
 
-    // Milliseconds since the engine object was created (the raw system time while none exists).
+    // Milliseconds since the engine object was created, less the time a portal kept the game
+    // paused; never smaller than an earlier answer. The raw system time while no engine exists.
     static uint32_t GetTimer();
+
+    bool CreateMainWindow();
+    bool SetFullScreen(bool on);
+    bool IsFullScreen();
+    void GetNextEvent(TInputEvent* event);
+    void Sleep(int ms);
+    bool OpenURL(const TString& url);
+    void PostQuit(int exitCode) override;
+    void ReportOutOfVideoMemory();
+    void AddTask(TTask* task) override;
+    void RemoveTask(TTask* task);
+    void AddOwnTask(TTask* task);
+    bool StringToClipboard(const TString& text);
+    TString GetClipboardText();
+    void SetCursorVisible(bool on);
+    bool IsPresentDone() const;
+    uint32_t GetRandom();
+    int GetMouseMode() const { return 0; }
+    void SetWindowTitle(const TString& title);
+    void SetWindowSize(int width, int height, bool fullScreen);
+    void SetCursor(const std::shared_ptr<TTexture>& texture, int hotX, int hotY, bool now);
+
+    TStringTable* GetStringTable() const { return mStringTable.get(); }
+    TWindowManager* GetWindowManager() const { return mWindowManager.get(); }
+    TWindowScript* GetWindowScript() const { return mWindowScript.get(); }
+    TAssetManager* GetAssetManager() const { return mAssetManager.get(); }
+    TTaskList* GetTaskList();
+    TTaskList& GetRestoreTasks() { return mRestoreTasks; }
+    TPlatformWin32* GetPlatformWin32() const { return mPlatformWin32; }
+    // A bare engine object borrows a platform object for its task list and random generator;
+    // without one there is no task list (null) and the generator reads 0.
+    void SetPlatformWin32(TPlatformWin32* platform) { mPlatformWin32 = platform; }
 
     // The fonts text is drawn with and the rasteriser that draws them, for the engine's lifetime.
     TFontCache& GetFontCache() { return *mFontCache; }
     TQxMiniVecDraw& GetVecDraw() { return *mVecDraw; }
-    // The Win32 side holds the platform task list and the random generator; without it there is
-    // no task list (null) and the generator reads 0.
-    void SetPlatformWin32(TPlatformWin32* platform) { mPlatformWin32 = platform; }
-    TTaskList* GetTaskList();
-    void AddTask(TTask* task);
-    bool RemoveTask(TTask* task);
-    uint32_t GetRandom();
+
+    // Gives the display handler its host on the platform object; the runner calls it once the
+    // renderer exists.
+    void ConnectDisplay();
+
+    // The window manager's view of the platform.
+    bool IsForeground() const override;
+    bool IsHostedOrEmbedded() const override;
+    bool HasPrimarySurface() const override;
+    bool IsDisplayReady() const override;
+    bool IsDeviceValid() const override;
+    void RunRenderTasks() override;
 
 protected:
+    // A bare engine object: the global pointer and the timer, nothing else. For code that only
+    // needs an engine object to exist.
     TPlatform();
-    virtual ~TPlatform();
 
 private:
-    static uint32_t sTimerStart;
+    void SeedRandom();
+    void ReadSettingsFile();
+    void LoadStringTables();
+    void LoadMoreStringFiles(const char* folder);
+
+    TTaskList mRestoreTasks;
+    std::unique_ptr<TPlatformWin32> mPlatform;
+    TPlatformWin32* mPlatformWin32 = nullptr;  // mPlatform's, or one a bare engine object borrows
     std::unique_ptr<TFontCache> mFontCache;
     std::unique_ptr<TQxMiniVecDraw> mVecDraw;
-    TPlatformWin32* mPlatformWin32 = nullptr;
+    std::unique_ptr<TAssetManager> mAssetManager;
+    std::unique_ptr<TStringTable> mStringTable;
+    std::unique_ptr<TWindowManager> mWindowManager;
+    std::unique_ptr<TWindowScript> mWindowScript;
+    std::unique_ptr<TDisplayHost> mDisplayHost;
 };
 
 // The engine object, or null before it is created and after it is destroyed.

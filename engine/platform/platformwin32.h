@@ -101,6 +101,9 @@ public:
     TRandom& GetRandom() { return mRandom; }
     // True when the single-instance lock is held (false with "--multiple" or "-wnd=").
     bool HoldsInstanceLock() const { return mInstanceLock != nullptr; }
+    // Ends the cursor thread before the objects it reads go.
+    void StopCursorThread() { mCursorThread.Stop(); }
+    bool IsCursorThreadRunning() const { return mCursorThread.IsRunning(); }
 
 private:
     void FindProgramFolders(const std::string& programFile, bool keepCurrentDirectory);

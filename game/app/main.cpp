@@ -1,10 +1,11 @@
-#include <cstdio>
+#include "engine/platform/commandline.h"
+#include "engine/platform/enginerunner.h"
+#include "game/app/gamemain.h"
+#include "game/app/gamesettings.h"
 
-// The game's entry point. The engine runner and the game main routine are not in place yet, so
-// the program says so instead of opening an empty window.
 int main(int argc, char** argv)
 {
-    std::fprintf(stderr, "Brasswick cannot start yet: the engine runner and the game main routine "
-                         "are still being built.\n");
-    return 1;
+    RegisterGameSettings();
+    RunEngine(JoinCommandLine(argc - 1, argv + 1), &GameMain, 0);
+    return 0;
 }

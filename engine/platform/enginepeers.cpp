@@ -1,0 +1,155 @@
+#include "engine/platform/enginepeers.h"
+
+#include "engine/base/gamestate.h"
+#include "engine/base/math.h"
+#include "engine/graphics/dxdisplayhandler.h"
+#include "engine/graphics/renderer.h"
+#include "engine/graphics/texture.h"
+#include "engine/ui/windowmanager.h"
+
+namespace {
+
+// The context reads the pointer itself when handed this point.
+constexpr TPoint kReadPointer{-1, -1};
+
+} // namespace
+
+bool TEnginePeers::HasDisplay() { return GetDisplayHandler() != nullptr; }
+
+bool TEnginePeers::IsDeviceValid()
+{
+    TDisplayHandler* display = GetDisplayHandler();
+    return !display || display->IsDeviceValid();
+}
+
+void TEnginePeers::RestoreDisplay()
+{
+    if (TDisplayHandler* display = GetDisplayHandler())
+        display->Restore();
+}
+
+void TEnginePeers::ResetWorkingCount()
+{
+    if (TDisplayHandler* display = GetDisplayHandler())
+        display->ResetWorkingCount();
+}
+
+bool TEnginePeers::SetDisplay(int width, int height, bool fullScreen, bool hostWindow)
+{
+    TDisplayHandler* display = GetDisplayHandler();
+    if (!display)
+        return false;
+    display->SetDisplay(width, height, fullScreen, false, false, hostWindow);
+    if (!mCalibrated && display->IsDeviceValid()) {
+        display->CalibratePixelOffset();
+        mCalibrated = true;
+    }
+    return display->IsDeviceValid();
+}
+
+bool TEnginePeers::IsDisplayFullScreen()
+{
+    TDisplayHandler* display = GetDisplayHandler();
+    return display && display->IsFullScreen();
+}
+
+bool TEnginePeers::SetDisplayFullScreen(bool on)
+{
+    TDisplayHandler* display = GetDisplayHandler();
+    return display && display->SetFullScreen(on);
+}
+
+void TEnginePeers::SetVSync(bool on)
+{
+    if (TDisplayHandler* display = GetDisplayHandler())
+        display->SetVSync(on);
+}
+
+void TEnginePeers::ReadDesktopMode()
+{
+    if (TDisplayHandler* display = GetDisplayHandler())
+        display->ReadDesktopMode();
+}
+
+void TEnginePeers::GetMousePosition(int& x, int& y)
+{
+    TDisplayHandler* display = GetDisplayHandler();
+    TPoint p = display ? display->GetMousePosition() : TPoint{0, 0};
+    x = p.x;
+    y = p.y;
+}
+
+void TEnginePeers::OnMouseMove(int& x, int& y)
+{
+    TDisplayHandler* display = GetDisplayHandler();
+    if (!display)
+        return;
+    display->RefreshMouseCursor();
+    TPoint p = display->UpdateMouseCursor(TPoint{x, y});
+    x = p.x;
+    y = p.y;
+}
+
+void TEnginePeers::RestoreMouseImage()
+{
+    if (TDisplayHandler* display = GetDisplayHandler())
+        display->RestoreMouseImage();
+}
+
+void TEnginePeers::SetCursorImage(const std::shared_ptr<TTexture>& texture, int hotX, int hotY)
+{
+    if (TDisplayHandler* display = GetDisplayHandler())
+        display->SetCursorImage(texture, hotX, hotY);
+}
+
+void TEnginePeers::ShowMouseCursor(bool on)
+{
+    if (TDisplayHandler* display = GetDisplayHandler())
+        display->ShowMouseCursor(on);
+}
+
+void TEnginePeers::ToggleDebugOverlay()
+{
+    if (TRenderer* renderer = TRenderer::Instance())
+        renderer->ToggleDebugOverlay();
+}
+
+bool TEnginePeers::HasWindowManager() { return GetWindowManager() != nullptr; }
+
+void TEnginePeers::SetDirty()
+{
+    if (TWindowManager* manager = GetWindowManager())
+        manager->SetDirty();
+}
+
+bool TEnginePeers::IsMouseInputSuspended()
+{
+    TWindowManager* manager = GetWindowManager();
+    return manager && manager->IsMoviePlaying() && !manager->IsMovieInput();
+}
+
+void TEnginePeers::SetStateInt(const TString& name, int value)
+{
+    if (TGameState* store = GetGameState())
+        store->SetStateInt(name, value);
+}
+
+bool TEnginePeers::QueryPauseGame()
+{
+    TGameState* store = GetGameState();
+    return store && store->QueryPauseGame();
+}
+
+bool TEnginePeers::HasCursorTargets() { return GetDisplayHandler() && GetWindowManager(); }
+
+bool TEnginePeers::IsMoviePlaying()
+{
+    TWindowManager* manager = GetWindowManager();
+    return manager && manager->IsMoviePlaying();
+}
+
+int TEnginePeers::UpdateMouseCursor()
+{
+    TDisplayHandler* display = GetDisplayHandler();
+    return display ? display->UpdateMouseCursor(kReadPointer).x : -1;
+}

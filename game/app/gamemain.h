@@ -1,0 +1,15 @@
+#pragma once
+
+#include "engine/base/string.h"
+
+class TPlatform;
+struct TInputEvent;
+
+// The game's main routine: finishes the set-up, opens the first screen and runs the event loop
+// until the quit event.
+void GameMain(TPlatform* platform, const TString& commandLine);
+
+// Runs the game's own reactions to one event and hands it on to the window manager. False for
+// the quit event, which ends the loop without reaching the window manager. `windowActive` is the
+// loop's flag, kept by the caller between events.
+bool HandleGameEvent(TPlatform& platform, const TInputEvent& event, bool& windowActive);

@@ -1,0 +1,192 @@
+#include "tests/engine/platform/enginefixture.h"
+
+#include "engine/base/gamestate.h"
+#include "engine/base/stringtable.h"
+#include "engine/files/assetindex.h"
+#include "engine/graphics/dxdisplayhandler.h"
+#include "engine/graphics/renderer.h"
+#include "engine/os/time.h"
+#include "engine/platform/enginepeers.h"
+#include "engine/platform/platformwin32.h"
+#include "engine/platform/settings.h"
+#include "engine/script/windowscript.h"
+#include "engine/ui/modalwindow.h"
+#include "engine/ui/screenwindow.h"
+#include "engine/ui/windowmanager.h"
+
+#include <gtest/gtest.h>
+
+using namespace ostrand::test;
+
+namespace {
+
+const char kStrings[] = R"(<?xml version="1.0"?>
+<Workbook><Worksheet><Table>
+<Row><Cell><Data>%s</Data></Cell><Cell><Data>%s</Data></Cell></Row>
+</Table></Worksheet></Workbook>
+)";
+
+std::string StringFile(const char* label, const char* text)
+{
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, kStrings, label, text);
+    return buffer;
+}
+
+// Records, when it goes with the window manager, whether the cursor thread still ran.
+struct Witness : TModalWindow
+{
+    explicit Witness(bool& cursorThreadRan) : ran(cursorThreadRan) {}
+    ~Witness() override { ran = GetPlatform()->GetPlatformWin32()->IsCursorThreadRunning(); }
+    bool& ran;
+};
+
+} // namespace
+
+TEST(EngineRunner, SettingsFileDecidesTheAssetListAndStringFilesLoadFromTheDataFolders)
+{
+    EngineRun run;
+    run.Write("assets/settings.xml",
+              "<settings><firstpeek>1</firstpeek><colour>red</colour><colour>blue</colour></settings>");
+    run.Write("firstpeek.txt", "peekhidden.xml");
+    run.Write("final.txt", "finalhidden.xml");
+    run.Write("assets/peekhidden.xml", "<a/>");
+    run.Write("assets/finalhidden.xml", "<a/>");
+    run.Write("assets/strings.xml", StringFile("windowtitle", "Main"));
+    WriteFileText(run.dir.Path() / "data/brasswick/strings_more.xml", StringFile("extra", "More"));
+    WriteFileText(run.dir.Path() / "data/brasswick/other.xml", StringFile("other", "Other"));
+    WriteFileText(run.dir.Path() / "data/brasswick/common/string2.xml", StringFile("common", "Shared"));
+
+    run.Run([](TPlatform& platform) {
+        EXPECT_EQ(GetConfig("colour"), "blue");
+        EXPECT_EQ(GetConfig("memorymax"), "100000000");
+        EXPECT_TRUE(AssetIndexLookup("peekhidden.xml").IsEmpty());
+        EXPECT_FALSE(AssetIndexLookup("finalhidden.xml").IsEmpty());
+        const TStringTable& strings = *platform.GetStringTable();
+        EXPECT_EQ(strings.Lookup("windowtitle"), "Main");
+        EXPECT_EQ(strings.Lookup("extra"), "More");
+        EXPECT_EQ(strings.Lookup("common"), "Shared");
+        EXPECT_EQ(strings.Lookup("other"), "#####");
+        EXPECT_EQ(GetWindowManager()->GetScript(), platform.GetWindowScript());
+        EXPECT_NE(GetDisplayHandler(), nullptr);
+    }, "--multiple");
+    EXPECT_TRUE(run.exitCodes.empty());
+}
+
+TEST(EngineRunner, StartValuesAndCommandLineSettingsOverrideTheSettingsFile)
+{
+    EngineRun run;
+    run.Write("assets/settings.xml", "<settings><speed>slow</speed></settings>");
+    run.Run([&run](TPlatform& platform) {
+        EXPECT_EQ(GetConfig("speed"), "fast");
+        EXPECT_EQ(GetConfig("installkey"), TString((run.dir / "bin/").c_str()));
+        TGameState* store = GetGameState();
+        ASSERT_NE(store, nullptr);
+        EXPECT_EQ(store->GetState("cmdline"), "--multiple options=speed=fast");
+        EXPECT_EQ(store->GetState("userdatadir"), TString((run.dir / "data/brasswick").c_str()));
+    }, "--multiple options=speed=fast");
+}
+
+TEST(EngineRunner, ShutdownStopsTheCursorThreadFirstAndLeavesNothingBehind)
+{
+    EngineRun run;
+    bool cursorThreadRan = true;
+    run.Run([&cursorThreadRan](TPlatform& platform) {
+        EXPECT_TRUE(platform.GetPlatformWin32()->IsCursorThreadRunning());
+        platform.GetWindowManager()->PushModal(new Witness(cursorThreadRan));
+    }, "--multiple");
+    EXPECT_FALSE(cursorThreadRan);
+    EXPECT_EQ(GetPlatform(), nullptr);
+    EXPECT_EQ(GetWindowManager(), nullptr);
+    EXPECT_EQ(GetDisplayHandler(), nullptr);
+    EXPECT_EQ(GetGameState(), nullptr);
+    EXPECT_TRUE(GetConfig("memorymax").IsEmpty());
+}
+
+TEST(EngineRunner, AHostWindowSwitchEmbedsWithoutALogOrEndsTheProcessWithoutAHandle)
+{
+    struct Case { const char* commandLine; bool runs; bool logs; };
+    const Case cases[] = {
+        {"-wnd=0", false, false},
+        {"-wnd=1F", true, false},
+        {"-wnd=1F -pq=7", true, true},
+    };
+    for (const Case& c : cases) {
+        EngineRun run;
+        bool ran = false;
+        run.Run([&ran](TPlatform&) {
+            ran = true;
+            EXPECT_EQ(GetConfig("activex"), "1");
+        }, c.commandLine);
+        EXPECT_EQ(ran, c.runs) << c.commandLine;
+        EXPECT_EQ(run.exitCodes, c.runs ? std::vector<int>{} : std::vector<int>{-1}) << c.commandLine;
+        EXPECT_EQ(std::filesystem::exists(run.dir.Path() / "data/brasswick/logfile.txt"), c.logs) << c.commandLine;
+        EXPECT_EQ(GetPlatform(), nullptr);
+    }
+}
+
+namespace {
+
+struct PausingPortal : TEnginePeers
+{
+    uint32_t* paused;
+    explicit PausingPortal(uint32_t* pausedTime) : paused(pausedTime) {}
+    uint32_t GetPortalPausedTime() override { return *paused; }
+};
+
+} // namespace
+
+TEST(EngineRunner, TheTimerNeverRunsBackWhenAPortalPauseEnds)
+{
+    EngineRun run;
+    os::UseManualClock(true);
+    os::SetManualTime(5000);
+    uint32_t paused = 0;
+    run.Run([&paused](TPlatform&) {
+        os::AdvanceManualTime(100);
+        EXPECT_EQ(TPlatform::GetTimer(), 100u);
+        paused = 60;  // a pause of 60 ms just ended
+        EXPECT_EQ(TPlatform::GetTimer(), 100u);
+        os::AdvanceManualTime(100);
+        EXPECT_EQ(TPlatform::GetTimer(), 140u);
+    }, "--multiple", std::make_unique<PausingPortal>(&paused));
+    os::UseManualClock(false);
+}
+
+TEST(EngineRunner, ModulesLoadOnlyFromTheProgramsOwnAssetsByAbsolutePath)
+{
+    EngineRun run;
+    run.Write("assets/broken.qxmod", "not a library");
+    run.Write("assets/notes.qxmod.txt", "text");
+    WriteFileText(run.dir.Path() / "data/brasswick/planted.qxmod", "not a library");
+    run.Run([](TPlatform&) {}, "--multiple");
+    std::string log = ReadFileText(run.dir.Path() / "data/brasswick/logfile.txt");
+    EXPECT_NE(log.find("Cannot load the module \"" + run.dir / "bin/assets/broken.qxmod\""), std::string::npos) << log;
+    EXPECT_EQ(log.find("planted"), std::string::npos) << log;
+    EXPECT_EQ(log.find("notes"), std::string::npos) << log;
+}
+
+TEST(EngineRunner, TheFirstWindowSizeMakesTheScreenAndLaterOnesOnlyTheDisplay)
+{
+    EngineRun run;
+    run.Run([](TPlatform& platform) {
+        TWindowManager* manager = platform.GetWindowManager();
+        EXPECT_EQ(manager->GetScreen(), nullptr);
+        platform.SetWindowSize(320, 240, false);
+        TScreen* screen = manager->GetScreen();
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(manager->GetTopModal(), screen);
+        platform.SetWindowSize(640, 480, false);
+        EXPECT_EQ(manager->GetScreen(), screen);
+        EXPECT_EQ(screen->GetWidth(), 320);
+        EXPECT_EQ(screen->GetHeight(), 240);
+        int width = 0, height = 0;
+        bool fullScreen = true;
+        GetDisplayHandler()->GetTargetSize(width, height, fullScreen);
+        EXPECT_EQ(width, 640);
+        EXPECT_EQ(height, 480);
+        EXPECT_FALSE(fullScreen);
+        EXPECT_EQ(TRenderer::Instance()->GetClipRect().right, 640);
+        EXPECT_TRUE(platform.HasPrimarySurface());
+    }, "--multiple");
+}
