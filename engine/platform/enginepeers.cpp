@@ -5,6 +5,7 @@
 #include "engine/graphics/dxdisplayhandler.h"
 #include "engine/graphics/renderer.h"
 #include "engine/graphics/texture.h"
+#include "engine/sound/soundmanager.h"
 #include "engine/ui/windowmanager.h"
 
 namespace {
@@ -13,6 +14,18 @@ namespace {
 constexpr TPoint kReadPointer{-1, -1};
 
 } // namespace
+
+void TEnginePeers::UpdateSound()
+{
+    if (TSoundManager* sound = GetSoundManager())
+        sound->Update();
+}
+
+void TEnginePeers::SetSoundActive(bool active)
+{
+    if (TSoundManager* sound = GetSoundManager())
+        sound->SetActive(active);
+}
 
 bool TEnginePeers::HasDisplay() { return GetDisplayHandler() != nullptr; }
 

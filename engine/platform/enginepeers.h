@@ -4,7 +4,7 @@
 
 // The platform object's peers in the running program: the display handler behind the renderer,
 // the engine's window manager and the game-state store, each asked for only while it exists.
-// The sound manager and the portal bridge keep the "not there" answers until they exist.
+// The portal bridge keeps the "not there" answers until it exists.
 class TEnginePeers : public TPlatformPeers
 {
 public:
@@ -23,6 +23,9 @@ public:
     void SetCursorImage(const std::shared_ptr<TTexture>& texture, int hotX, int hotY) override;
     void ShowMouseCursor(bool on) override;
     void ToggleDebugOverlay() override;
+
+    void UpdateSound() override;
+    void SetSoundActive(bool active) override;
 
     bool HasWindowManager() override;
     void SetDirty() override;

@@ -123,7 +123,7 @@ void RunEngine(TString commandLine, TGameMain gameMain, uint8_t allowMultiple, T
 
     auto* platform = new TPlatform(platformWin32);
     platform->CreateMainWindow();
-    // The sound manager is created here, between the main window and the renderer.
+    platform->CreateSoundManager();
     TRenderer::Instance();
     platform->ConnectDisplay();
     StoreFolderSettings(*platformWin32);

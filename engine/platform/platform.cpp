@@ -20,6 +20,7 @@
 #include "engine/platform/platformwin32.h"
 #include "engine/platform/settings.h"
 #include "engine/script/windowscript.h"
+#include "engine/sound/soundmanager.h"
 #include "engine/ui/screenwindow.h"
 #include "engine/ui/windowmanager.h"
 
@@ -84,7 +85,8 @@ TPlatform::~TPlatform()
     mPlatform->GetTaskList().Clear();
     mVecDraw.reset();
     mFontCache.reset();
-    // Here the sound manager goes, once there is one: its thread is joined before the renderer.
+    // The sound thread is joined before the renderer goes.
+    mSoundManager.reset();
     TRenderer::DestroyInstance();
     mDisplayHost.reset();
     gPlatform = nullptr;
@@ -156,6 +158,13 @@ uint32_t TPlatform::GetTimer()
 }
 
 bool TPlatform::CreateMainWindow() { return mPlatform->CreateMainWindow(); }
+bool TPlatform::CreateSoundManager()
+{
+    if (!mSoundManager)
+        mSoundManager = std::make_unique<TSoundManager>();
+    return mSoundManager->Init();
+}
+
 bool TPlatform::SetFullScreen(bool on) { return mPlatform->SetFullScreen(on); }
 bool TPlatform::IsFullScreen() { return mPlatform->IsFullScreen(); }
 void TPlatform::GetNextEvent(TInputEvent* event) { mPlatform->GetNextEvent(event); }

@@ -13,6 +13,7 @@ class TFontCache;
 class TPlatformWin32;
 class TQxMiniVecDraw;
 class TScreen;
+class TSoundManager;
 class TStringTable;
 class TTexture;
 class TWindowManager;
@@ -36,6 +37,10 @@ public:
     static uint32_t GetTimer();
 
     bool CreateMainWindow();
+    // Makes the sound manager once and starts it; false when no sound device could be opened (sounds
+    // then play silently and still finish).
+    bool CreateSoundManager();
+    TSoundManager* GetSoundManager() const { return mSoundManager.get(); }
     bool SetFullScreen(bool on);
     bool IsFullScreen();
     void GetNextEvent(TInputEvent* event);
@@ -103,6 +108,7 @@ private:
     std::unique_ptr<TStringTable> mStringTable;
     std::unique_ptr<TWindowManager> mWindowManager;
     std::unique_ptr<TWindowScript> mWindowScript;
+    std::unique_ptr<TSoundManager> mSoundManager;
     std::unique_ptr<TDisplayHost> mDisplayHost;
 };
 

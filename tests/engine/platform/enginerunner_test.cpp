@@ -10,6 +10,7 @@
 #include "engine/platform/platformwin32.h"
 #include "engine/platform/settings.h"
 #include "engine/script/windowscript.h"
+#include "engine/sound/soundmanager.h"
 #include "engine/ui/modalwindow.h"
 #include "engine/ui/screenwindow.h"
 #include "engine/ui/windowmanager.h"
@@ -93,9 +94,12 @@ TEST(EngineRunner, ShutdownStopsTheCursorThreadFirstAndLeavesNothingBehind)
     bool cursorThreadRan = true;
     run.Run([&cursorThreadRan](TPlatform& platform) {
         EXPECT_TRUE(platform.GetPlatformWin32()->IsCursorThreadRunning());
+        ASSERT_NE(platform.GetSoundManager(), nullptr);
+        EXPECT_EQ(platform.GetSoundManager(), GetSoundManager());
         platform.GetWindowManager()->PushModal(new Witness(cursorThreadRan));
     }, "--multiple");
     EXPECT_FALSE(cursorThreadRan);
+    EXPECT_EQ(GetSoundManager(), nullptr);
     EXPECT_EQ(GetPlatform(), nullptr);
     EXPECT_EQ(GetWindowManager(), nullptr);
     EXPECT_EQ(GetDisplayHandler(), nullptr);
