@@ -23,6 +23,7 @@
 #include "engine/graphics/animationscript.h"
 #include "engine/graphics/dxdisplayhandler.h"
 #include "engine/graphics/renderer.h"
+#include "bench/benchdisplay.h"
 #include "engine/os/gfx/driver.h"
 #include "engine/os/messagesource.h"
 #include "engine/os/time.h"
@@ -122,15 +123,9 @@ int main()
     lua_setallocf(LuaAlloc, nullptr);
     os::UseManualClock(true);
     os::SetManualTime(1000);
-    gfx::Driver::Get().Reset();
-    TRenderer* renderer = TRenderer::Instance();
-    TDisplayHandler* display = renderer->GetDisplayHandler();
-    display->SetDisplay(800, 600, false, true, true, false);
-    if (!display->IsDeviceValid()) {
-        std::fprintf(stderr, "no display\n");
+    TRenderer* renderer = OpenBenchDisplay();
+    if (!renderer)
         return 1;
-    }
-    renderer->PushClipRect(TRect(0, 0, 800, 600));
     TAssetManager assets;
     TAssetManager::SetCurrent(&assets);
     SetFileFolders(OSTRAND_FIXTURES "/graphics/", "", "");

@@ -18,6 +18,7 @@
 #include "engine/base/math.h"
 #include "engine/graphics/dxdisplayhandler.h"
 #include "engine/graphics/renderer.h"
+#include "bench/benchdisplay.h"
 #include "engine/os/gfx/driver.h"
 #include "engine/os/gfx/rowkernels.h"
 
@@ -62,15 +63,9 @@ void DrawSprite(TRenderer& r, const TTexturePtr& texture, float x, float y, floa
 int main(int argc, char** argv)
 {
     constexpr int kFrames = 200;
-    gfx::Driver::Get().Reset();
-    TRenderer* renderer = TRenderer::Instance();
-    TDisplayHandler* display = renderer->GetDisplayHandler();
-    display->SetDisplay(800, 600, false, true, true, false);
-    if (!display->IsDeviceValid()) {
-        std::fprintf(stderr, "no display\n");
+    TRenderer* renderer = OpenBenchDisplay();
+    if (!renderer)
         return 1;
-    }
-    renderer->PushClipRect(TRect(0, 0, 800, 600));
 
     auto background = std::make_shared<BenchTexture>(1024, 1024, gfx::Format::X8R8G8B8);
     for (int y = 0; y < 1024; ++y)
