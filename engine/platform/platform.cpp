@@ -1,5 +1,7 @@
 #include "engine/platform/platform.h"
 
+#include "engine/graphics/fontcache.h"
+#include "engine/graphics/qxminivecdraw.h"
 #include "engine/os/time.h"
 
 namespace {
@@ -10,7 +12,7 @@ TPlatform* gPlatform = nullptr;
 
 uint32_t TPlatform::sTimerStart = 0;
 
-TPlatform::TPlatform()
+TPlatform::TPlatform() : mFontCache(std::make_unique<TFontCache>()), mVecDraw(std::make_unique<TQxMiniVecDraw>())
 {
     sTimerStart = os::GetMilliseconds();
     gPlatform = this;
