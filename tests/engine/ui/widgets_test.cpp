@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <memory>
 
 #include "engine/files/assetindex.h"
 #include "engine/graphics/texture.h"
 #include "engine/os/messages.h"
+#include "engine/os/window.h"
 #include "engine/platform/platform.h"
 #include "engine/script/windowscript.h"
 #include "engine/ui/button.h"
@@ -247,8 +249,57 @@ TEST_F(Widgets, ATextEditTakesTypingUpToItsLimitAndTellsTheScript)
     EXPECT_EQ(Eval(*script, "GetLabel( 'who' )"), "ab<");
     // The ignored minus still posts; the refused d does not.
     EXPECT_EQ(Log(), "4:mouse:up;7:who;7:who;7:who;7:who;");
+    // Typed text opens no markup: the display shows it escaped.
+    auto* edit = static_cast<TTextEdit*>(Find("who"));
+    manager->SetFocus(nullptr);
+    edit->UpdateDisplay();
+    EXPECT_EQ(edit->TText::GetLabel(), "ab\\<");
+    manager->SetFocus(edit);
     Type("\b");
     EXPECT_EQ(Eval(*script, "GetLabel( 'who' )"), "ab");
+}
+
+TEST_F(Widgets, ATextEditKeepsPlainKeysAndLetsCommandKeysAndEnterTravelOn)
+{
+    Run("TextEdit{ name = 'e', x = 0, y = 0, w = 200, h = 20, label = 'ab' },"
+        "Button{ name = 'ok', x = 0, y = 40, w = 20, h = 20, default = true }");
+    auto* edit = static_cast<TTextEdit*>(Find("e"));
+    manager->SetFocus(edit);
+    struct Case
+    {
+        uint8_t key;
+        int modifiers;
+        bool handled;
+    } cases[] = {
+        {0x27, 0, true},          // Right at the end: refused, still taken
+        {0x2E, 0, true},          // Delete at the end
+        {'A', 0, true},           // a plain letter stops at the edit
+        {'A', kModShift, true},
+        {'A', kModCtrl, false},   // command keys go on to the hot keys
+        {0x70, 0, false},         // function keys too
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(edit->OnKeyDown(c.key, c.modifiers), c.handled) << int(c.key) << "," << c.modifiers;
+    EXPECT_TRUE(edit->OnKeyDown(0x25, 0));
+    EXPECT_TRUE(edit->OnKeyDown(0x25, 0));
+    EXPECT_TRUE(edit->OnKeyDown(0x25, 0));  // Left at the start
+    EXPECT_FALSE(edit->OnChar(8));         // Backspace at the start
+    EXPECT_TRUE(edit->OnKeyDown(0x2E, 0));
+    EXPECT_EQ(edit->GetLabel(), "b");
+    EXPECT_FALSE(edit->OnChar(0xE9));      // no bytes beyond ASCII outside password mode
+    Type("\r");
+    // The default button is pressed; as it stays in place the default action is announced too.
+    EXPECT_EQ(Log(), "2:;3:ok;");
+}
+
+TEST_F(Widgets, APasteIsCutToTheLimitThenLosesIgnoredAndControlBytes)
+{
+    Run("TextEdit{ name = 'e', x = 0, y = 0, w = 200, h = 20, length = 6, ignore = '-' }");
+    auto* edit = static_cast<TTextEdit*>(Find("e"));
+    os::TVideoSession video;  // the clipboard lives in the video subsystem
+    ASSERT_TRUE(os::SetClipboardText("1-2-3\t45"));
+    EXPECT_TRUE(edit->OnKeyDown('V', kModCtrl));
+    EXPECT_EQ(edit->GetLabel(), "123");
 }
 
 TEST_F(Widgets, APasswordEditShowsStarsAndTabCyclesThroughTheEdits)
