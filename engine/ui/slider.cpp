@@ -222,9 +222,8 @@ bool TSlider::OnMouseMove(const TPoint& point)
     }
     if (!mDragState)
         return false;
-    // A rail of no length would divide by zero and give the parent a value that is no number.
-    int length = mHorizontal ? GetWidth() : GetHeight();
-    float t = length > 0 ? static_cast<float>(mHorizontal ? point.x : point.y) / static_cast<float>(length) : 0.0f;
+    float t = mHorizontal ? static_cast<float>(point.x) / static_cast<float>(GetWidth())
+                          : static_cast<float>(point.y) / static_cast<float>(GetHeight());
     SetValue(t, false);
     return true;
 }
