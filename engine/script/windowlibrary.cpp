@@ -18,6 +18,7 @@
 #include "engine/script/hotkeylabel.h"
 #include "engine/ui/buttonbase.h"
 #include "engine/ui/imagebase.h"
+#include "engine/ui/layeredwindow.h"
 #include "engine/ui/modalwindow.h"
 #include "engine/ui/screenwindow.h"
 #include "engine/ui/textbase.h"
@@ -140,6 +141,7 @@ void TWindowScript::RegisterFunctions()
     BindMember(L, "ClearModalChildren", this, &TWindowScript::ClearModalChildren);
     BindMember(L, "GetWindowDepth", this, &TWindowScript::GetWindowDepth);
     BindMember(L, "DoPopModal", this, &TWindowScript::DoPopModal);
+    BindMember(L, "DoSelectLayer", this, &TWindowScript::DoSelectLayer);
     BindRaw(L, "HandleGetMessage", this, &TWindowScript::HandleGetMessage);
     BindRaw(L, "GenericCreate", this, &TWindowScript::GenericCreate);
     BindFunction(L, "CreateNamedMessage", &CreateNamedMessage);
@@ -403,4 +405,15 @@ void TWindowScript::DoFitToChildren()
 {
     if (TWindow* current = GetCurrentWindow())
         current->FitToChildren();
+}
+
+TString TWindowScript::LookupString(const TString& label) const
+{
+    return mStrings ? mStrings->Lookup(label) : label;
+}
+
+void TWindowScript::DoSelectLayer(int layer)
+{
+    if (TLayeredWindow* window = As<TLayeredWindow>(GetCurrentWindow()))
+        window->SelectLayer(layer);
 }

@@ -10,6 +10,10 @@
 #include "engine/script/luaobjectwrapper.h"
 #include "engine/script/luatable.h"
 #include "engine/script/luawindowstyle.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/slider.h"
+#include "engine/ui/textedit.h"
 #include "engine/ui/windowstyle.h"
 
 namespace {
@@ -30,6 +34,11 @@ int CallBoolFunction(lua_State* state)
 TWindowScript::TWindowScript(lua_State* state) : TScript(state)
 {
     RegisterFunctions();
+    RegisterWindowType("Slider", TSlider::ClassId());
+    RegisterWindowType("Bitmap", TImage::ClassId());
+    RegisterWindowType("Button", TButton::ClassId());
+    RegisterWindowType("Text", TText::ClassId());
+    RegisterWindowType("TextEdit", TTextEdit::ClassId());
     RegisterWindowType("Window", TWindow::ClassId());
     CreateMessageMetatable(GetState());
     RunScreenInit();

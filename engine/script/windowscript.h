@@ -39,6 +39,8 @@ public:
     bool DeliverMessage(TMessage* message, TLuaFunction* command) override;
     bool GetLabelsAreKeys() const override { return mLabelsAreKeys; }
     void SetLabelsAreKeysFlag(bool on) override { mLabelsAreKeys = on; }
+    TString LookupString(const TString& label) const override;
+    void SetScriptGlobal(const TString& name, const TString& value) override { SetGlobal(name, value); }
     void DefineBoolFunction(const char* name, std::function<void(bool)> function) override;
     TTask* GetTask() override { return this; }
 
@@ -83,6 +85,7 @@ private:
     void ClearModalChildren();
     int GetWindowDepth();
     void DoPopModal(TString name);
+    void DoSelectLayer(int layer);
     TMessage* CreateCloseMessage();
     TString GetString(TString label, TString a1, TString a2, TString a3, TString a4, TString a5);
     bool StartMovie(TString file, bool versionSix, bool allowInput);

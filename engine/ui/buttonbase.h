@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "engine/base/string.h"
-#include "engine/ui/window.h"
+#include "engine/ui/layeredwindow.h"
 
 class TButtonBase;
 
@@ -17,21 +17,24 @@ public:
 
 // What modal windows and the window script need of buttons: hot keys press them, Enter and
 // Escape run the action of the default and the cancel button, and scripts read and change their
-// labels, toggles and commands. The button widget derives from it.
-class TButtonBase : public TWindow
+// labels, toggles and commands. The button widget derives from it; its looks are layers.
+class TButtonBase : public TLayeredWindow
 {
 public:
+    explicit TButtonBase(int layerCount = 1) : TLayeredWindow(layerCount) {}
+
     static TWindow* Token() { return nullptr; }
     static TWindowCreator ClassId() { return &TButtonBase::Token; }
 
     const char* GetClassName() const override { return "TButtonBase"; }
     bool IsKindOf(TWindowCreator token) const override
     {
-        return token == ClassId() || TWindow::IsKindOf(token);
+        return token == ClassId() || TLayeredWindow::IsKindOf(token);
     }
 
-    // A press as by the mouse: the button's command and message.
-    virtual void Press() = 0;
+    // A press as by the mouse: the button's command and message. False when the press took the
+    // button off the screen or out of the top modal window.
+    virtual bool Press() = 0;
     // The action Enter or Escape asks for; true when that handled the key.
     virtual bool DoAction() = 0;
     virtual bool IsDefaultButton() const = 0;

@@ -465,3 +465,9 @@ void TWindowManager::SetMoviePlaying(bool playing, bool takesInput)
     mMoviePlaying = playing;
     mMovieInput = playing && takesInput;
 }
+
+void MarkScreenDirty()
+{
+    if (TWindowManager* manager = GetWindowManager())
+        manager->SetDirty();
+}

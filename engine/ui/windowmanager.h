@@ -101,3 +101,5 @@ private:
 
 // The engine's window manager; null before it is made and after it is gone.
 TWindowManager* GetWindowManager();
+// Marks the screen for redraw when there is a window manager.
+void MarkScreenDirty();

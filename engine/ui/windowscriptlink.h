@@ -30,6 +30,9 @@ public:
     // The flag that makes text labels string-table keys.
     virtual bool GetLabelsAreKeys() const = 0;
     virtual void SetLabelsAreKeysFlag(bool on) = 0;
+    // The string table's text for a label.
+    virtual TString LookupString(const TString& label) const = 0;
+    virtual void SetScriptGlobal(const TString& name, const TString& value) = 0;
     // Defines a script global function of one boolean argument and no result.
     virtual void DefineBoolFunction(const char* name, std::function<void(bool)> function) = 0;
     // The script's own task (message wait time-outs), run on the platform task list.

@@ -157,7 +157,11 @@ public:
     {
         SetName(name);
     }
-    void Press() override { mJournal.push_back(std::string(GetName().CStr()) + ":press"); }
+    bool Press() override
+    {
+        mJournal.push_back(std::string(GetName().CStr()) + ":press");
+        return true;
+    }
     bool DoAction() override
     {
         mJournal.push_back(std::string(GetName().CStr()) + ":action");
@@ -228,6 +232,8 @@ public:
     }
     bool GetLabelsAreKeys() const override { return labelsAreKeys; }
     void SetLabelsAreKeysFlag(bool on) override { labelsAreKeys = on; }
+    TString LookupString(const TString& label) const override { return label; }
+    void SetScriptGlobal(const TString& name, const TString& value) override {}
     void DefineBoolFunction(const char* name, std::function<void(bool)> function) override
     {
         functions[name] = std::move(function);

@@ -43,7 +43,7 @@ public:
         return true;
     }
 
-    void Press() override { DoAction(); }
+    bool Press() override { return !DoAction(); }
     bool DoAction() override
     {
         auto* press = new TMessage(kButtonPress, GetName(), GetParent());

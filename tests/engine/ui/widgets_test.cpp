@@ -1,0 +1,366 @@
+// The widgets made from script tables by the window script and driven through the real window
+// manager with injected input, as the game's screens use them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <memory>
+
+#include "engine/files/assetindex.h"
+#include "engine/graphics/texture.h"
+#include "engine/os/messages.h"
+#include "engine/os/window.h"
+#include "engine/platform/platform.h"
+#include "engine/script/windowscript.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/modalwindow.h"
+#include "engine/ui/slider.h"
+#include "engine/ui/textedit.h"
+#include "tests/engine/script/binding/scripttest.h"
+#include "tests/engine/ui/headlesswindows.h"
+
+using scripttest::Eval;
+using scripttest::Global;
+
+namespace {
+
+// Pushes the dialog and logs every message the script receives as "kind:name;".
+const char* const kRunner =
+    "return function()"
+    "  PushModal( 'scripts/w.lua' ); ReadFile( 'scripts/w.lua' ); DoFitToChildren()"
+    "  gLog = ''"
+    "  while true do"
+    "    local m = WaitForMessage()"
+    "    if m then gLog = gLog .. m.type .. ':' .. m.name .. ';' end"
+    "  end "
+    "end";
+
+// A picture of a given size, with or without an alpha channel.
+class SizedTexture : public TTexture
+{
+public:
+    SizedTexture(int width, int height, bool alpha) : mWidth(width), mHeight(height), mAlpha(alpha) {}
+    int GetWidth() const override { return mWidth; }
+    int GetHeight() const override { return mHeight; }
+    bool HasAlpha() const override { return mAlpha; }
+
+private:
+    int mWidth, mHeight;
+    bool mAlpha;
+};
+
+class Widgets : public uitest::HeadlessWindows
+{
+protected:
+    Widgets()
+    {
+        script = std::make_unique<TWindowScript>();
+        manager->SetScript(script.get());
+    }
+    ~Widgets() override
+    {
+        manager.reset();
+        platform->GetTaskList().Remove(script.get());
+        script.reset();
+        AssetIndexReset();
+    }
+
+    void Run(const char* dialog, const char* before = "")
+    {
+        mDialog = std::string(before) + " MakeDialog{ " + dialog + " }";
+        AssetIndexAdd("scripts/w.lua", mDialog.c_str(), static_cast<int>(mDialog.size()));
+        ASSERT_TRUE(script->DoLuaString(kRunner));
+        RunUntilIdle();
+    }
+    TWindow* Find(const char* name) { return manager->GetTopModal()->FindChild(name, -1); }
+    bool Shown(TWindow* parent, const char* name)
+    {
+        TWindow* child = parent->FindChild(name, -1);
+        return child && (child->GetFlags() & kWindowShown);
+    }
+    void Type(const char* text)
+    {
+        for (const char* c = text; *c; ++c)
+            Inject(os::kMsgChar, static_cast<uint8_t>(*c));
+        RunUntilIdle();
+    }
+    std::string Log() { return Global(*script, "gLog"); }
+
+    // The engine object holds the fonts that text windows lay out with.
+    struct Engine : TPlatform
+    {
+    } engine;
+    std::unique_ptr<TWindowScript> script;
+    std::string mDialog;
+};
+
+TEST_F(Widgets, APushButtonShowsItsLooksAndItsCommandAndPressReachTheScript)
+{
+    Run("Button{ name = 'go', x = 10, y = 10, w = 80, h = 30, graphics = { 'n', 'p', 'r' },"
+        "  command = function() gRan = GetButtonName() end,"
+        "  Text{ name = 'label', w = 80, h = 30, label = 'Go' } }");
+    auto* button = static_cast<TButton*>(Find("go"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->IsKindOf(TButton::ClassId()));
+    EXPECT_TRUE(Shown(button, "image0"));
+    EXPECT_FALSE(Shown(button, "image2"));
+    EXPECT_TRUE(Shown(button, "label"));
+    EXPECT_EQ(Eval(*script, "GetLabel( 'go' )"), "Go");
+
+    MouseTo(20, 20);
+    RunUntilIdle();
+    EXPECT_TRUE(Shown(button, "image2"));
+    EXPECT_FALSE(Shown(button, "image0"));
+    EXPECT_TRUE(Shown(button, "label"));  // the label belongs to every look
+    Inject(os::kMsgLeftButtonDown, os::kMouseKeyLeft, os::PackPoint(20, 20));
+    RunUntilIdle();
+    EXPECT_TRUE(Shown(button, "image1"));
+    Inject(os::kMsgLeftButtonUp, 0, os::PackPoint(20, 20));
+    RunUntilIdle();
+    RunUntilIdle();
+    EXPECT_EQ(Global(*script, "gRan"), "go");
+    EXPECT_EQ(Log(), "8:LuaAction:go;3:go;");
+    EXPECT_TRUE(Shown(button, "image2"));
+    MouseTo(300, 300);
+    RunUntilIdle();
+    EXPECT_TRUE(Shown(button, "image0"));
+}
+
+TEST_F(Widgets, ARadioButtonSwitchesOffOnlyTheOthersOfItsGroup)
+{
+    Run("BeginGroup(), Button{ name = 'a', x = 0, w = 20, h = 20, type = 2, on = true },"
+        "Button{ name = 'b', x = 30, w = 20, h = 20, type = 2 },"
+        "BeginGroup(), Button{ name = 'c', x = 60, w = 20, h = 20, type = 2, on = true },"
+        "Button{ name = 'd', x = 90, w = 20, h = 20, type = 2 }");
+    Click(35, 5);
+    RunUntilIdle();
+    EXPECT_EQ(Eval(*script, "GetButtonToggleState( 'a' )"), "false");
+    EXPECT_EQ(Eval(*script, "GetButtonToggleState( 'b' )"), "true");
+    EXPECT_EQ(Eval(*script, "GetButtonToggleState( 'c' )"), "true");
+    EXPECT_EQ(Log(), "3:b;");
+}
+
+TEST_F(Widgets, AToggleButtonShowsItsOnLooks)
+{
+    Run("Button{ name = 't', w = 20, h = 20, type = 1, on = true, graphics = { 'a', 'b', 'c', 'd' } }");
+    auto* button = Find("t");
+    EXPECT_TRUE(Shown(button, "image1"));
+    MouseTo(5, 5);
+    RunUntilIdle();
+    EXPECT_TRUE(Shown(button, "image3"));
+    Click(5, 5);
+    RunUntilIdle();
+    EXPECT_EQ(Eval(*script, "GetButtonToggleState( 't' )"), "false");
+    EXPECT_TRUE(Shown(button, "image2"));
+}
+
+TEST_F(Widgets, ACloseButtonClosesItsDialogBeforeThePressArrives)
+{
+    const char* dialog = "MakeDialog{ Button{ name = 'ok', w = 40, h = 20, close = true } }";
+    AssetIndexAdd("scripts/c.lua", dialog, static_cast<int>(std::strlen(dialog)));
+    ASSERT_TRUE(script->DoLuaString("return function() gAnswer = DoModal( 'scripts/c.lua' ) end"));
+    RunUntilIdle();
+    ASSERT_EQ(manager->GetModalCount(), 2);
+    Click(10, 10);
+    RunUntilIdle();
+    RunUntilIdle();
+    RunUntilIdle();
+    EXPECT_EQ(manager->GetModalCount(), 1);
+    EXPECT_EQ(Global(*script, "gAnswer"), "ok");
+}
+
+TEST_F(Widgets, DoSelectLayerShowsOneLayerAndRefusesOneBeyondThem)
+{
+    Run("Button{ name = 'b', w = 20, h = 20, graphics = { 'a', 'b', 'c' } }");
+    auto* button = static_cast<TButton*>(Find("b"));
+    ASSERT_TRUE(script->DoLuaString("PushWindow = nil"));
+    script->PushWindow(button);
+    ASSERT_TRUE(script->DoLuaString("DoSelectLayer( 2 )"));
+    EXPECT_TRUE(Shown(button, "image2"));
+    EXPECT_FALSE(Shown(button, "image0"));
+    ASSERT_TRUE(script->DoLuaString("DoSelectLayer( 9 ); DoSelectLayer( -7 )"));
+    EXPECT_EQ(button->GetCurrentLayer(), 2);
+    EXPECT_TRUE(Shown(button, "image2"));
+    script->PopWindow();
+}
+
+TEST_F(Widgets, TextLabelsAreKeysUnlessMarkedLiteral)
+{
+    manager->SetLabelsAreKeys(true);
+    Run("Text{ name = 'hash', w = 100, h = 20, label = '#Hello' },"
+        "Text{ name = 'num', w = 100, h = 20, label = '3.5' },"
+        "Text{ name = 'key', w = 100, h = 20, label = 'TITLE' },"
+        "Text{ name = 'empty', label = 'lost' }");
+    EXPECT_EQ(Eval(*script, "GetLabel( 'hash' )"), "Hello");
+    EXPECT_EQ(Eval(*script, "GetLabel( 'num' )"), "3.5");
+    // Without a string table the key stands for itself.
+    EXPECT_EQ(Eval(*script, "GetLabel( 'key' )"), "TITLE");
+    // A text window without a size has no layout and shows nothing.
+    EXPECT_EQ(Eval(*script, "GetLabel( 'empty' )"), "");
+    ASSERT_TRUE(script->DoLuaString("SetLabel( 'hash', 'Bye' )"));
+    EXPECT_EQ(Eval(*script, "GetLabel( 'hash' )"), "Bye");
+}
+
+TEST_F(Widgets, AClickOnALinkPressesTheButtonOfItsName)
+{
+    Run("Button{ name = 'more', x = 500, w = 20, h = 20 },"
+        "Text{ name = 'info', x = 0, y = 0, w = 300, h = 40, label = '<a id=\"more\">More</a> text' }");
+    MouseTo(5, 8);
+    Inject(os::kMsgLeftButtonDown, os::kMouseKeyLeft, os::PackPoint(5, 8));
+    RunUntilIdle();
+    MouseTo(250, 8);  // released off the link: taken, and nothing pressed
+    Inject(os::kMsgLeftButtonUp, 0, os::PackPoint(250, 8));
+    RunUntilIdle();
+    EXPECT_EQ(Log(), "");
+    Click(5, 8);
+    RunUntilIdle();
+    EXPECT_EQ(Log(), "3:more;");
+}
+
+TEST_F(Widgets, AnImageIsSizedByItsPictureScaleAndQuarterTurn)
+{
+    Run("Bitmap{ name = 'pic', w = 10, h = 10 }");
+    auto* image = static_cast<TImage*>(Find("pic"));
+    ASSERT_TRUE(image->IsKindOf(TImage::ClassId()));
+    EXPECT_TRUE(image->GetFlags() & kWindowOpaque);  // opaque before it has a picture
+    image->SetImage(std::make_shared<SizedTexture>(100, 50, false), 1.5f);
+    EXPECT_EQ(image->GetWidth(), 150);
+    EXPECT_EQ(image->GetHeight(), 75);
+    image->SetRotate(true);
+    EXPECT_EQ(image->GetWidth(), 75);
+    EXPECT_EQ(image->GetHeight(), 150);
+    image->SetAlpha(0.5f);
+    EXPECT_FALSE(image->GetFlags() & kWindowOpaque);
+    image->SetAlpha(1.0f);
+    EXPECT_TRUE(image->GetFlags() & kWindowOpaque);
+    image->SetImage(std::make_shared<SizedTexture>(10, 10, true), 1.0f);
+    image->SetAlpha(1.0f);
+    EXPECT_FALSE(image->GetFlags() & kWindowOpaque);
+}
+
+TEST_F(Widgets, ATextEditTakesTypingUpToItsLimitAndTellsTheScript)
+{
+    Run("TextEdit{ name = 'who', x = 0, y = 0, w = 200, h = 20, length = 3, ignore = '-' }");
+    Click(5, 5);
+    RunUntilIdle();
+    ASSERT_EQ(manager->GetFocus(), Find("who"));
+    Type("a-b<cd");
+    EXPECT_EQ(Eval(*script, "GetLabel( 'who' )"), "ab<");
+    // The ignored minus still posts; the refused d does not.
+    EXPECT_EQ(Log(), "4:mouse:up;7:who;7:who;7:who;7:who;");
+    // Typed text opens no markup: the display shows it escaped.
+    auto* edit = static_cast<TTextEdit*>(Find("who"));
+    manager->SetFocus(nullptr);
+    edit->UpdateDisplay();
+    EXPECT_EQ(edit->TText::GetLabel(), "ab\\<");
+    manager->SetFocus(edit);
+    Type("\b");
+    EXPECT_EQ(Eval(*script, "GetLabel( 'who' )"), "ab");
+}
+
+TEST_F(Widgets, ATextEditKeepsPlainKeysAndLetsCommandKeysAndEnterTravelOn)
+{
+    Run("TextEdit{ name = 'e', x = 0, y = 0, w = 200, h = 20, label = 'ab' },"
+        "Button{ name = 'ok', x = 0, y = 40, w = 20, h = 20, default = true }");
+    auto* edit = static_cast<TTextEdit*>(Find("e"));
+    manager->SetFocus(edit);
+    struct Case
+    {
+        uint8_t key;
+        int modifiers;
+        bool handled;
+    } cases[] = {
+        {0x27, 0, true},          // Right at the end: refused, still taken
+        {0x2E, 0, true},          // Delete at the end
+        {'A', 0, true},           // a plain letter stops at the edit
+        {'A', kModShift, true},
+        {'A', kModCtrl, false},   // command keys go on to the hot keys
+        {0x70, 0, false},         // function keys too
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(edit->OnKeyDown(c.key, c.modifiers), c.handled) << int(c.key) << "," << c.modifiers;
+    EXPECT_TRUE(edit->OnKeyDown(0x25, 0));
+    EXPECT_TRUE(edit->OnKeyDown(0x25, 0));
+    EXPECT_TRUE(edit->OnKeyDown(0x25, 0));  // Left at the start
+    EXPECT_FALSE(edit->OnChar(8));         // Backspace at the start
+    EXPECT_TRUE(edit->OnKeyDown(0x2E, 0));
+    EXPECT_EQ(edit->GetLabel(), "b");
+    EXPECT_FALSE(edit->OnChar(0xE9));      // no bytes beyond ASCII outside password mode
+    Type("\r");
+    // The default button is pressed; as it stays in place the default action is announced too.
+    EXPECT_EQ(Log(), "2:;3:ok;");
+}
+
+TEST_F(Widgets, APasteIsCutToTheLimitThenLosesIgnoredAndControlBytes)
+{
+    Run("TextEdit{ name = 'e', x = 0, y = 0, w = 200, h = 20, length = 6, ignore = '-' }");
+    auto* edit = static_cast<TTextEdit*>(Find("e"));
+    os::TVideoSession video;  // the clipboard lives in the video subsystem
+    ASSERT_TRUE(os::SetClipboardText("1-2-3\t45"));
+    EXPECT_TRUE(edit->OnKeyDown('V', kModCtrl));
+    EXPECT_EQ(edit->GetLabel(), "123");
+}
+
+TEST_F(Widgets, APasswordEditShowsStarsAndTabCyclesThroughTheEdits)
+{
+    Run("TextEdit{ name = 'one', x = 0, y = 0, w = 200, h = 20, label = 'toolong', length = 2 },"
+        "TextEdit{ name = 'two', x = 0, y = 30, w = 200, h = 20, password = true }");
+    auto* one = static_cast<TTextEdit*>(Find("one"));
+    auto* two = static_cast<TTextEdit*>(Find("two"));
+    EXPECT_EQ(one->GetLabel(), "toolong");  // the limit does not cut the first label
+    EXPECT_EQ(one->TText::GetLabel(), "toolong");
+    manager->SetFocus(two);
+    Type("pw");
+    EXPECT_EQ(two->GetLabel(), "pw");
+    two->UpdateDisplay();
+    EXPECT_EQ(two->TText::GetLabel(), "**");
+    Type("\t");
+    EXPECT_EQ(manager->GetFocus(), one);
+    Type("\t");
+    EXPECT_EQ(manager->GetFocus(), two);
+}
+
+TEST_F(Widgets, ASliderIsDraggedAndClickedBesideItsKnobAndTellsTheScript)
+{
+    Run("Slider{ name = 'vol', x = 0, y = 0, w = 200, h = 20 }");
+    auto* slider = static_cast<TSlider*>(Find("vol"));
+    ASSERT_TRUE(slider->IsKindOf(TSlider::ClassId()));
+    EXPECT_TRUE(slider->IsHorizontal());
+    slider->SetKnobImages(std::make_shared<SizedTexture>(20, 20, false), nullptr);
+    slider->SetValue(0.5f, true);
+    EXPECT_EQ(slider->GetChildren().front()->GetRect(), TRect(90, 0, 110, 20));
+
+    Click(10, 10);  // before the knob
+    RunUntilIdle();
+    Click(150, 10);  // after it
+    RunUntilIdle();
+    EXPECT_EQ(Log(), "11:vol;4:mouse:up;12:vol;4:mouse:up;");
+    EXPECT_EQ(slider->GetValue(), 0.5f);
+
+    MouseTo(100, 10);
+    Inject(os::kMsgLeftButtonDown, os::kMouseKeyLeft, os::PackPoint(100, 10));
+    RunUntilIdle();
+    MouseTo(50, 10);
+    RunUntilIdle();
+    EXPECT_EQ(slider->GetValue(), 0.25f);
+    MouseTo(400, 10);  // beyond the rail's end the value holds at 1
+    RunUntilIdle();
+    Inject(os::kMsgLeftButtonUp, 0, os::PackPoint(400, 10));
+    RunUntilIdle();
+    EXPECT_EQ(slider->GetValue(), 1.0f);
+    EXPECT_EQ(slider->GetChildren().front()->GetRect().left, 180);
+    EXPECT_EQ(Log(), "11:vol;4:mouse:up;12:vol;4:mouse:up;9:vol;9:vol;10:vol;");
+}
+
+TEST_F(Widgets, ASquareOrTallSliderRunsTopToBottomUnlessItsStyleSaysOtherwise)
+{
+    Run("Slider{ name = 'square', w = 20, h = 20 },"
+        "Slider{ name = 'wide', w = 40, h = 20, hslider = 0 },"
+        "Slider{ name = 'tall', w = 20, h = 40, hslider = true }");
+    EXPECT_FALSE(static_cast<TSlider*>(Find("square"))->IsHorizontal());
+    EXPECT_FALSE(static_cast<TSlider*>(Find("wide"))->IsHorizontal());
+    EXPECT_TRUE(static_cast<TSlider*>(Find("tall"))->IsHorizontal());
+}
+
+}  // namespace
