@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+
+#include "engine/base/string.h"
+
+class TMusicPlayer;
+class TSoundPlayer;
+class TTaskList;
+
+// The game's sound effects and music.
+class TAudioManager {
+public:
+    // Deletes an existing instance first. The effects' delays run on the task list (the
+    // platform's).
+    static TAudioManager* Create(TTaskList* tasks);
+    static TAudioManager* Get();
+    static void Destroy();
+
+    virtual ~TAudioManager();
+    TAudioManager(const TAudioManager&) = delete;
+    TAudioManager& operator=(const TAudioManager&) = delete;
+
+    // Also the script function "PlaySound".
+    void PlaySound(TString name);
+    void PlayMainMenuMusic();
+    void PlayRestaurantMusic(int index);
+
+    TSoundPlayer* GetSoundPlayer() { return mSoundPlayer.get(); }
+    TMusicPlayer* GetMusicPlayer() { return mMusicPlayer.get(); }
+
+private:
+    explicit TAudioManager(TTaskList* tasks);
+
+    std::unique_ptr<TMusicPlayer> mMusicPlayer;
+    std::unique_ptr<TSoundPlayer> mSoundPlayer;
+};
