@@ -24,8 +24,7 @@ def round50(value):
 
 def story_level(number):
     """Time, goal, minimum goal and expert score of story level 1..50."""
-    within = (number - 1) % LEVELS
-    time = 300 - 4 * within
+    time = 300 - 2 * (number - 1)
     goal = round50(900 + 140 * (number - 1) + 20 * (number - 1) ** 1.3)
     return time, goal, round50(goal * 0.6), round50(goal * 1.4)
 
