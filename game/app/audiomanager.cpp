@@ -5,28 +5,10 @@
 #include "game/app/musicplayer.h"
 #include "game/app/soundplayer.h"
 
-namespace {
-
-TAudioManager* gAudioManager = nullptr;
-
-}  // namespace
-
 TAudioManager* TAudioManager::Create(TTaskList* tasks)
 {
     Destroy();
-    gAudioManager = new TAudioManager(tasks);
-    return gAudioManager;
-}
-
-TAudioManager* TAudioManager::Get()
-{
-    return gAudioManager;
-}
-
-void TAudioManager::Destroy()
-{
-    delete gAudioManager;
-    gAudioManager = nullptr;
+    return Install(new TAudioManager(tasks));
 }
 
 TAudioManager::TAudioManager(TTaskList* tasks)

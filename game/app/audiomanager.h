@@ -3,19 +3,18 @@
 #include <memory>
 
 #include "engine/base/string.h"
+#include "game/app/gamesingleton.h"
 
 class TMusicPlayer;
 class TSoundPlayer;
 class TTaskList;
 
 // The game's sound effects and music.
-class TAudioManager {
+class TAudioManager : public TGameSingleton<TAudioManager> {
 public:
     // Deletes an existing instance first. The effects' delays run on the task list (the
     // platform's).
     static TAudioManager* Create(TTaskList* tasks);
-    static TAudioManager* Get();
-    static void Destroy();
 
     virtual ~TAudioManager();
     TAudioManager(const TAudioManager&) = delete;

@@ -8,12 +8,6 @@
 #include "engine/ui/windowscriptlink.h"
 #include "game/app/bezierfunctionset.h"
 
-namespace {
-
-TResourceManager* gResourceManager = nullptr;
-
-}  // namespace
-
 TXmlNode* FindRoot(TXmlNode* document, const char* name)
 {
     if (!document)
@@ -38,22 +32,11 @@ TXmlNode* FindRootChild(TXmlNode* document, const char* name)
 TResourceManager* TResourceManager::Create()
 {
     Destroy();
-    gResourceManager = new TResourceManager();
-    gResourceManager->PreloadConfigFiles();
-    gResourceManager->PreloadLevelPacks();
-    gResourceManager->PreloadCurveSets();
-    return gResourceManager;
-}
-
-TResourceManager* TResourceManager::Get()
-{
-    return gResourceManager;
-}
-
-void TResourceManager::Destroy()
-{
-    delete gResourceManager;
-    gResourceManager = nullptr;
+    TResourceManager* resources = Install(new TResourceManager());
+    resources->PreloadConfigFiles();
+    resources->PreloadLevelPacks();
+    resources->PreloadCurveSets();
+    return resources;
 }
 
 TResourceManager::TResourceManager() = default;

@@ -6,6 +6,7 @@
 
 #include "engine/base/string.h"
 #include "engine/files/assetmap.h"
+#include "game/app/gamesingleton.h"
 
 class TBezierFunctionSet;
 class TTexture;
@@ -16,15 +17,13 @@ class TXmlNode;
 // batches: a preload queues the names the next screen needs and swaps the two screen maps, and
 // the loading window works the queue off a few names per frame. The previous screen's map keeps
 // its assets alive until the new preload is queued, so shared assets never reload.
-class TResourceManager {
+class TResourceManager : public TGameSingleton<TResourceManager> {
 public:
     static constexpr int kStepLoads = 20;
     enum { kTextureKind = 0, kAnimationKind = 1 };
 
     // Deletes an existing instance, then loads the configuration, the level packs and the curves.
     static TResourceManager* Create();
-    static TResourceManager* Get();
-    static void Destroy();
 
     virtual ~TResourceManager();
     TResourceManager(const TResourceManager&) = delete;

@@ -13,8 +13,6 @@
 
 namespace {
 
-TUserData* gUserData = nullptr;
-
 const char* const kEndlessKeys[TUserData::kRestaurantCount] = {"endlesszib", "endlessvelka",
     "endlessitalian", "endlessjapan", "endlesszibtv"};
 
@@ -28,19 +26,7 @@ TString LevelKey(int level, const char* name)
 TUserData* TUserData::Create(TPrefs* prefs, TQxHiscores* hiscores)
 {
     Destroy();
-    gUserData = new TUserData(prefs, hiscores);
-    return gUserData;
-}
-
-TUserData* TUserData::Get()
-{
-    return gUserData;
-}
-
-void TUserData::Destroy()
-{
-    delete gUserData;
-    gUserData = nullptr;
+    return Install(new TUserData(prefs, hiscores));
 }
 
 TUserData::TUserData(TPrefs* prefs, TQxHiscores* hiscores) : mPrefs(prefs), mHiscores(hiscores)

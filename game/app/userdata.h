@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/base/string.h"
+#include "game/app/gamesingleton.h"
 #include "game/app/leveldata.h"
 
 class TPrefs;
@@ -13,7 +14,7 @@ class TXmlNode;
 // highest story level, the level's goals, one record per story level, medals, endless best scores.
 // All of it lives as per-player keys of the preference store. The simulation and the screens read
 // and change the fields directly, above all the working records.
-class TUserData {
+class TUserData : public TGameSingleton<TUserData> {
 public:
     static constexpr int kLevelCount = 50;
     static constexpr int kLevelsPerRestaurant = 10;
@@ -28,8 +29,6 @@ public:
 
     // Deletes an existing instance first. Neither pointer is owned.
     static TUserData* Create(TPrefs* prefs, TQxHiscores* hiscores);
-    static TUserData* Get();
-    static void Destroy();
 
     virtual ~TUserData();
     TUserData(const TUserData&) = delete;

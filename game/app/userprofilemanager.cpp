@@ -15,8 +15,6 @@
 
 namespace {
 
-TUserProfileManager* gProfileManager = nullptr;
-
 constexpr int kShared = -1;
 constexpr int kDefaultLevel = 750;
 constexpr int kEffectsGroup = 1000;
@@ -28,19 +26,7 @@ constexpr int kMusicGroup = 1001;
 TUserProfileManager* TUserProfileManager::Create(TScreenMode* screen)
 {
     Destroy();
-    gProfileManager = new TUserProfileManager(screen);
-    return gProfileManager;
-}
-
-TUserProfileManager* TUserProfileManager::Get()
-{
-    return gProfileManager;
-}
-
-void TUserProfileManager::Destroy()
-{
-    delete gProfileManager;
-    gProfileManager = nullptr;
+    return Install(new TUserProfileManager(screen));
 }
 
 TUserProfileManager::TUserProfileManager(TScreenMode* screen) : mScreen(screen)

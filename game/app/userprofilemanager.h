@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/base/string.h"
+#include "game/app/gamesingleton.h"
 
 class TPrefs;
 class TQxHiscores;
@@ -20,13 +21,11 @@ public:
 // The players: one record each in the preference store, the current one, the full-screen choice
 // and the players' sound settings, applied to the window and the sound manager. Owns the store,
 // the hiscore client and, through them, the user data.
-class TUserProfileManager {
+class TUserProfileManager : public TGameSingleton<TUserProfileManager> {
 public:
     // Saves and destroys an existing instance first. The screen mode is not owned; without one
     // the window is left as it is and counts as windowed.
     static TUserProfileManager* Create(TScreenMode* screen = nullptr);
-    static TUserProfileManager* Get();
-    static void Destroy();
 
     ~TUserProfileManager();
     TUserProfileManager(const TUserProfileManager&) = delete;
