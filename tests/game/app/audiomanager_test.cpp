@@ -83,6 +83,17 @@ TEST_F(AudioTest, RequestsInsideTheDelayStartSpacedOut)
     audio->PlaySound("audio/sfx/none.ogg");  // not in the table: nothing
 }
 
+// The sample sounds of assets/audio, as the table and the music player name them.
+TEST_F(AudioTest, TheSampleSoundsPlay)
+{
+    for (const char* name : {"audio/sfx/game/coffee_work.ogg", "audio/sfx/game/serve.ogg"}) {
+        audio->PlaySound(name);
+        EXPECT_EQ(Effect(name).GetInstances().size(), 1u) << name;
+    }
+    audio->PlayRestaurantMusic(4);
+    EXPECT_TRUE(audio->GetMusicPlayer()->GetInstance());
+}
+
 TEST_F(AudioTest, TheOldestInstanceStopsBeyondTheLimit)
 {
     TExtendedSound& click = Effect(kClick);
