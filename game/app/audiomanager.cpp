@@ -1,7 +1,5 @@
 #include "game/app/audiomanager.h"
 
-#include "engine/script/binding.h"
-#include "game/app/gamescript.h"
 #include "game/app/musicplayer.h"
 #include "game/app/soundplayer.h"
 
@@ -14,13 +12,11 @@ TAudioManager* TAudioManager::Create(TTaskList* tasks)
 TAudioManager::TAudioManager(TTaskList* tasks)
     : mMusicPlayer(std::make_unique<TMusicPlayer>()), mSoundPlayer(std::make_unique<TSoundPlayer>(tasks))
 {
-    if (lua_State* L = GetGameScriptState())
-        BindMember(L, "PlaySound", this, &TAudioManager::PlaySound);
+    mScriptFunctions.Bind("PlaySound", this, &TAudioManager::PlaySound);
 }
 
 TAudioManager::~TAudioManager()
 {
-    ClearGameScriptGlobal("PlaySound");
     mMusicPlayer.reset();
     mSoundPlayer.reset();
 }

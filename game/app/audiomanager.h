@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/base/string.h"
+#include "game/app/gamescript.h"
 #include "game/app/gamesingleton.h"
 
 class TMusicPlayer;
@@ -33,4 +34,5 @@ private:
 
     std::unique_ptr<TMusicPlayer> mMusicPlayer;
     std::unique_ptr<TSoundPlayer> mSoundPlayer;
+    TGameScriptFunctions mScriptFunctions;
 };

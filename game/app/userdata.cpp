@@ -5,7 +5,6 @@
 #include "engine/base/prefs.h"
 #include "engine/files/xmlnode.h"
 #include "engine/platform/log.h"
-#include "engine/script/binding.h"
 #include "game/app/gamescript.h"
 #include "game/app/metrics.h"
 #include "game/app/qxhiscores.h"
@@ -295,8 +294,8 @@ void TUserData::ResetEndlessData()
     mGoal = 0;
     mEndlessRecord.mEndlessAllowance = 6 - mGameMode;
     mEndlessRecord.mCustomersServed = 0;
-    mEndlessCounter1 = 0;
-    mEndlessCounter2 = 1;
+    mEndlessUpgradeCredits = 0;
+    mEndlessUpgradesLeft = 1;
 }
 
 int TUserData::IsIntroPictureRequired()
@@ -321,7 +320,7 @@ int TUserData::GetCustomersLost()
     return record.mCustomersLostOnTable + record.mCustomersLostOnQueue;
 }
 
-int TUserData::GetCustomersServed()
+int TUserData::ScriptGetCustomersServed()
 {
     const TLevelData& record = GetWorkingRecord();
     return record.mCustomersTotal - record.mCustomersLostOnTable - record.mCustomersLostOnQueue;
@@ -329,7 +328,7 @@ int TUserData::GetCustomersServed()
 
 TString TUserData::GetCustomersServedEndlessStr()
 {
-    return TString::Format("%d", GetWorkingRecord().mCustomersServed);
+    return TString::Format("%d", GetCustomersServed());
 }
 
 int TUserData::GetExpertAchieved()
@@ -354,33 +353,30 @@ void TUserData::StopMetricTimers()
 
 void TUserData::RegisterScriptFunctions()
 {
-    lua_State* L = GetGameScriptState();
-    if (!L)
-        return;
-    BindMember(L, "GetCurrGameMode", this, &TUserData::GetCurrGameMode);
-    BindMember(L, "GetCurrLevelNum", this, &TUserData::GetCurrLevelNum);
-    BindMember(L, "GetCurrLevelNumStr", this, &TUserData::GetCurrLevelNumStr);
-    BindMember(L, "SetCurrLevelNum", this, &TUserData::SetCurrLevelNum);
-    BindMember(L, "GetHighScore", this, &TUserData::ScriptGetHighScore);
-    BindMember(L, "GetLevelTime", this, &TUserData::GetLevelTime);
-    BindMember(L, "GetLevelGoal", this, &TUserData::GetLevelGoal);
-    BindMember(L, "GetLevelGoalStr", this, &TUserData::GetLevelGoalStr);
-    BindMember(L, "GetLevelExpert", this, &TUserData::GetLevelExpert);
-    BindMember(L, "GetLevelExpertStr", this, &TUserData::GetLevelExpertStr);
-    BindMember(L, "GetLevelScore", this, &TUserData::ScriptGetLevelScore);
-    BindMember(L, "GetCustomersLost", this, &TUserData::GetCustomersLost);
-    BindMember(L, "GetCustomersLostStr", this, &TUserData::GetCustomersLostStr);
-    BindMember(L, "GetCustomersLostEndlessStr", this, &TUserData::GetCustomersLostEndlessStr);
-    BindMember(L, "GetCustomersServed", this, &TUserData::GetCustomersServed);
-    BindMember(L, "GetCustomersServedStr", this, &TUserData::GetCustomersServedStr);
-    BindMember(L, "GetCustomersServedEndlessStr", this, &TUserData::GetCustomersServedEndlessStr);
-    BindMember(L, "GetExpertAchieved", this, &TUserData::GetExpertAchieved);
-    BindMember(L, "GetLevelWin", this, &TUserData::GetLevelWin);
-    BindMember(L, "IsIntroPictureRequired", this, &TUserData::IsIntroPictureRequired);
-    BindMember(L, "GetIntroPictureOffX", this, &TUserData::GetIntroPictureOffX);
-    BindMember(L, "GetIntroPictureOffY", this, &TUserData::GetIntroPictureOffY);
-    BindMember(L, "GetIntroPictureName", this, &TUserData::GetIntroPictureName);
-    BindMember(L, "StartHelpScreenTimer", this, &TUserData::StartHelpScreenTimer);
-    BindMember(L, "StopMetricTimers", this, &TUserData::StopMetricTimers);
-    BindMember(L, "ResetEndlessData", this, &TUserData::ResetEndlessData);
+    mScriptFunctions.Bind("GetCurrGameMode", this, &TUserData::GetCurrGameMode);
+    mScriptFunctions.Bind("GetCurrLevelNum", this, &TUserData::GetCurrLevelNum);
+    mScriptFunctions.Bind("GetCurrLevelNumStr", this, &TUserData::GetCurrLevelNumStr);
+    mScriptFunctions.Bind("SetCurrLevelNum", this, &TUserData::SetCurrLevelNum);
+    mScriptFunctions.Bind("GetHighScore", this, &TUserData::ScriptGetHighScore);
+    mScriptFunctions.Bind("GetLevelTime", this, &TUserData::GetLevelTime);
+    mScriptFunctions.Bind("GetLevelGoal", this, &TUserData::GetLevelGoal);
+    mScriptFunctions.Bind("GetLevelGoalStr", this, &TUserData::GetLevelGoalStr);
+    mScriptFunctions.Bind("GetLevelExpert", this, &TUserData::GetLevelExpert);
+    mScriptFunctions.Bind("GetLevelExpertStr", this, &TUserData::GetLevelExpertStr);
+    mScriptFunctions.Bind("GetLevelScore", this, &TUserData::ScriptGetLevelScore);
+    mScriptFunctions.Bind("GetCustomersLost", this, &TUserData::GetCustomersLost);
+    mScriptFunctions.Bind("GetCustomersLostStr", this, &TUserData::GetCustomersLostStr);
+    mScriptFunctions.Bind("GetCustomersLostEndlessStr", this, &TUserData::GetCustomersLostEndlessStr);
+    mScriptFunctions.Bind("GetCustomersServed", this, &TUserData::ScriptGetCustomersServed);
+    mScriptFunctions.Bind("GetCustomersServedStr", this, &TUserData::GetCustomersServedStr);
+    mScriptFunctions.Bind("GetCustomersServedEndlessStr", this, &TUserData::GetCustomersServedEndlessStr);
+    mScriptFunctions.Bind("GetExpertAchieved", this, &TUserData::GetExpertAchieved);
+    mScriptFunctions.Bind("GetLevelWin", this, &TUserData::GetLevelWin);
+    mScriptFunctions.Bind("IsIntroPictureRequired", this, &TUserData::IsIntroPictureRequired);
+    mScriptFunctions.Bind("GetIntroPictureOffX", this, &TUserData::GetIntroPictureOffX);
+    mScriptFunctions.Bind("GetIntroPictureOffY", this, &TUserData::GetIntroPictureOffY);
+    mScriptFunctions.Bind("GetIntroPictureName", this, &TUserData::GetIntroPictureName);
+    mScriptFunctions.Bind("StartHelpScreenTimer", this, &TUserData::StartHelpScreenTimer);
+    mScriptFunctions.Bind("StopMetricTimers", this, &TUserData::StopMetricTimers);
+    mScriptFunctions.Bind("ResetEndlessData", this, &TUserData::ResetEndlessData);
 }

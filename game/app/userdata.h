@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/base/string.h"
+#include "game/app/gamescript.h"
 #include "game/app/gamesingleton.h"
 #include "game/app/leveldata.h"
 
@@ -61,6 +62,7 @@ public:
     int GetLevelGoal() { return mGoal; }
     int GetLevelExpert() { return mExpert; }
     uint32_t GetLevelScore() { return GetWorkingRecord().mLevelScore; }
+    int GetCustomersServed() { return GetWorkingRecord().mCustomersServed; }
     float GetLevelTime() { return mTimeLeft; }
     void SetLevelTime(float seconds) { mTimeLeft = seconds < 0 ? 0 : seconds; }
     // Raises the best score of a restaurant (1..5) and difficulty (game mode - 1) when beaten.
@@ -83,8 +85,8 @@ public:
     int32_t mGoal = 0;
     int32_t mMinGoal = 0;
     int32_t mExpert = 0;
-    int32_t mEndlessCounter1 = 0;
-    int32_t mEndlessCounter2 = 0;
+    int32_t mEndlessUpgradeCredits = 0;  // earned, not yet taken
+    int32_t mEndlessUpgradesLeft = 0;
     float mPaceFactor = 1.0f;
     TXmlNode* mLevelPack = nullptr;
     TXmlNode* mLevelElement = nullptr;
@@ -116,8 +118,9 @@ private:
     int GetCustomersLost();
     TString GetCustomersLostStr() { return TString::Format("%d", GetCustomersLost()); }
     TString GetCustomersLostEndlessStr() { return TString::Format("%d", 6 - mGameMode); }
-    int GetCustomersServed();
-    TString GetCustomersServedStr() { return TString::Format("%d", GetCustomersServed()); }
+    // Customers total less those lost, of the working record.
+    int ScriptGetCustomersServed();
+    TString GetCustomersServedStr() { return TString::Format("%d", ScriptGetCustomersServed()); }
     TString GetCustomersServedEndlessStr();
     int GetExpertAchieved();
     int GetLevelWin();
@@ -129,4 +132,5 @@ private:
 
     TPrefs* mPrefs;
     TQxHiscores* mHiscores;
+    TGameScriptFunctions mScriptFunctions;
 };

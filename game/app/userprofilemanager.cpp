@@ -3,7 +3,6 @@
 #include "engine/base/gamestate.h"
 #include "engine/base/prefs.h"
 #include "engine/platform/log.h"
-#include "engine/script/binding.h"
 #include "engine/sound/soundmanager.h"
 #include "engine/ui/modalwindow.h"
 #include "engine/ui/windowmanager.h"
@@ -219,18 +218,15 @@ void TUserProfileManager::QuitToMainMenu()
 
 void TUserProfileManager::RegisterScriptFunctions()
 {
-    lua_State* L = GetGameScriptState();
-    if (!L)
-        return;
-    BindMember(L, "ToggleFullScreen", this, &TUserProfileManager::ToggleFullScreen);
-    BindMember(L, "ToggleSoundMute", this, &TUserProfileManager::ToggleSoundMute);
-    BindMember(L, "SetCurrentGameMode", this, &TUserProfileManager::SetCurrentGameMode);
-    BindMember(L, "GetNumUsers", this, &TUserProfileManager::GetNumUsers);
-    BindMember(L, "CreateNewUser", this, &TUserProfileManager::CreateNewUser);
-    BindMember(L, "SetCurrentUser", this, &TUserProfileManager::SetCurrentUser);
-    BindMember(L, "ChangeCurrentUserName", this, &TUserProfileManager::ChangeCurrentUserName);
-    BindMember(L, "DeleteUser", this, &TUserProfileManager::DeleteUser);
-    BindMember(L, "IsNameInUse", this, &TUserProfileManager::IsNameInUse);
-    BindMember(L, "TrimSpaces", this, &TUserProfileManager::TrimSpaces);
-    BindMember(L, "QuitToMainMenu", this, &TUserProfileManager::QuitToMainMenu);
+    mScriptFunctions.Bind("ToggleFullScreen", this, &TUserProfileManager::ToggleFullScreen);
+    mScriptFunctions.Bind("ToggleSoundMute", this, &TUserProfileManager::ToggleSoundMute);
+    mScriptFunctions.Bind("SetCurrentGameMode", this, &TUserProfileManager::SetCurrentGameMode);
+    mScriptFunctions.Bind("GetNumUsers", this, &TUserProfileManager::GetNumUsers);
+    mScriptFunctions.Bind("CreateNewUser", this, &TUserProfileManager::CreateNewUser);
+    mScriptFunctions.Bind("SetCurrentUser", this, &TUserProfileManager::SetCurrentUser);
+    mScriptFunctions.Bind("ChangeCurrentUserName", this, &TUserProfileManager::ChangeCurrentUserName);
+    mScriptFunctions.Bind("DeleteUser", this, &TUserProfileManager::DeleteUser);
+    mScriptFunctions.Bind("IsNameInUse", this, &TUserProfileManager::IsNameInUse);
+    mScriptFunctions.Bind("TrimSpaces", this, &TUserProfileManager::TrimSpaces);
+    mScriptFunctions.Bind("QuitToMainMenu", this, &TUserProfileManager::QuitToMainMenu);
 }

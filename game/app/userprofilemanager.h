@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/base/string.h"
+#include "game/app/gamescript.h"
 #include "game/app/gamesingleton.h"
 
 class TPrefs;
@@ -65,4 +66,5 @@ private:
     std::unique_ptr<TQxHiscores> mHiscores;
     int mGameMode = 0;
     TScreenMode* mScreen;
+    TGameScriptFunctions mScriptFunctions;
 };

@@ -93,6 +93,11 @@ TEST_F(ProfileTest, ScriptFunctionsOfTheMenus)
     EXPECT_EQ(StoredInt("soundoff", 0), 0);
 
     EXPECT_EQ(Eval("ToggleFullScreen()"), "false");  // no window to switch
+
+    // The functions leave with their objects: a late call finds nil, not a freed object.
+    TUserProfileManager::Destroy();
+    for (const char* name : {"GetNumUsers", "TrimSpaces", "GetCurrLevelNum", "SetCurrLevelNum"})
+        EXPECT_EQ(Eval(name), "nil") << name;
 }
 
 }  // namespace
