@@ -119,6 +119,22 @@ TEST_F(AudioTest, EffectsOfAMutedPlayerStartSilent)
     EXPECT_EQ(instance->GetStream()->GetBuffer()->GetVolume(), TSoundStream::VolumeToHundredthsOfDb(0));
 }
 
+TEST_F(AudioTest, ThePlayersSoundSettingsReachTheSoundManager)
+{
+    EXPECT_FLOAT_EQ(sound.GetVolume(1000), 0.75f);
+    EXPECT_FLOAT_EQ(sound.GetVolume(0), 0.75f);
+    EXPECT_FLOAT_EQ(sound.GetVolume(1001), 0.75f);
+    TUserProfileManager* profiles = TUserProfileManager::Get();
+    profiles->GetPrefs()->SetInt("musiclevel", 300, 0, true);
+    profiles->GetPrefs()->SetInt("soundoff", 1, 0, true);
+    profiles->SetCurrentUser(0);
+    EXPECT_FLOAT_EQ(sound.GetVolume(-1), 0.0f);
+    profiles->GetPrefs()->SetInt("soundoff", 0, 0, true);
+    profiles->ApplyFullScreenSetting();  // applies the sound settings too
+    EXPECT_FLOAT_EQ(sound.GetVolume(1001), 0.3f);
+    EXPECT_FLOAT_EQ(sound.GetVolume(1000), 0.75f);
+}
+
 // A delay used to keep a plain pointer to its sound, which the audio manager frees on shutdown.
 TEST_F(AudioTest, ADelayOutlivingItsSoundPlaysNothing)
 {
