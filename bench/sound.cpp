@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <vorbis/vorbisfile.h>
@@ -103,7 +104,7 @@ void Decode(int streams)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     os::UseManualClock(true);
     os::UseManualAudio(true);
@@ -112,6 +113,11 @@ int main()
     TAssetManager assets;
     TAssetManager::SetCurrent(&assets);
 
+    // "bench_sound streams" runs the streams alone, for a profiler.
+    if (argc > 1 && std::string(argv[1]) == "streams") {
+        printf("2 streams: %.5f CPU s per audio second\n", Measure({[] { Mix(0, 2); }})[0] / kSeconds);
+        return 0;
+    }
     std::vector<double> best = Measure({[] { Mix(32, 2); }, [] { Mix(0, 2); }, [] { Decode(2); }});
     double all = best[0], streams = best[1], bare = best[2];
 

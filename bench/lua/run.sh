@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs every benchmark script under build/bin/luarun and under Debian's lua5.1, prints the time
 # ratio per script (ours / reference) and their geometric mean, then compares the memory of a
-# fresh state with the libraries open.
+# fresh state with the libraries open, and last times compiling alone (compile/run.sh).
 # Usage: bench/lua/run.sh [path/to/luarun]
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
@@ -34,3 +34,5 @@ mem=$(mktemp)
 echo "print(gcinfo())" > "$mem"
 printf "fresh state, kilobytes in use: ours %s, lua5.1 %s\n" "$("$ours" "$mem")" "$("$ref" "$mem")"
 rm -f "$mem" "$timing"
+
+sh "$here/compile/run.sh" "$ours"

@@ -6,6 +6,7 @@
 #include "engine/base/math.h"
 #include "engine/base/string.h"
 #include "engine/graphics/dxdisplayhandler.h"
+#include "engine/graphics/textlayout.h"
 #include "engine/platform/log.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/settings.h"
@@ -17,6 +18,7 @@ struct TRendererState
     uint32_t frameTimes[15] = {};
     bool debugOverlay = false;
     TString overlayText;  // the overlay's text, formatted each frame it shows
+    std::unique_ptr<TTextLayout> overlayLayout;  // made on the first frame the overlay shows
     TTexturePtr boundTexture;
     std::vector<TRect> clipStack;
     bool in2d = false;
@@ -108,8 +110,15 @@ void TRenderer::DrawDebugOverlay()
         "%dkB<br>MaxMem: %dkB<tab pos='150'>MaxTexMem: %dkB<br>",
         4, 0, 15, 1, static_cast<double>(s.framesPerSecond), sprites, memory / 1024, texture / 1024,
         maxMemory / 1024, maxTexture / 1024);
+    // Text needs the engine object's fonts; without one the overlay shows its box only.
+    if (!s.overlayLayout && GetPlatform())
+        s.overlayLayout.reset(TTextLayout::Create(TString(), 512, 512, 0, nullptr, 16, TColor(1, 0, 0, 1)));
     const bool began = Begin2d();
     FillRect(TRect(0, 0, 300, 64), TColor(0, 0, 0, 0));
+    if (s.overlayLayout) {
+        s.overlayLayout->SetText(s.overlayText);
+        DrawTextInRect(s.overlayLayout.get(), TRect(0, 0, 512, 512), 1.0f, 0, 1.0f, nullptr);
+    }
     if (began)
         End2d();
 }

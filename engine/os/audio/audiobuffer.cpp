@@ -137,16 +137,17 @@ bool AudioBuffer::AtEnd()
 
 namespace {
 
-// 16-bit samples times a 16.16 gain of at most 1.0 stay inside 32 bits, which keeps the loops
-// vectorisable; at full volume the samples are added as they are.
+// 16-bit samples times a 16.16 gain of at most 1.0 stay inside 32 bits; blocks of a fixed length
+// let the compiler use vector instructions at the build's optimisation level.
+constexpr int kBlock = 16;
+
 void AddStereo(int32_t* __restrict mix, const int16_t* __restrict in, int samples, int32_t gain)
 {
-    if (gain == 1 << 16) {
-        for (int i = 0; i < samples; ++i)
-            mix[i] += in[i];
-        return;
-    }
-    for (int i = 0; i < samples; ++i)
+    int i = 0;
+    for (; i + kBlock <= samples; i += kBlock)
+        for (int k = 0; k < kBlock; ++k)
+            mix[i + k] += (in[i + k] * gain) >> 16;
+    for (; i < samples; ++i)
         mix[i] += (in[i] * gain) >> 16;
 }
 

@@ -17,6 +17,18 @@ bool FormatSupported(const AudioFormat& format)
     return format.bits == 16 && (format.channels == 1 || format.channels == 2) && format.rate > 0;
 }
 
+// In blocks of a fixed length, which the compiler turns into vector instructions.
+void Clip(const int32_t* __restrict mix, int16_t* __restrict out, int samples)
+{
+    constexpr int kBlock = 16;
+    int i = 0;
+    for (; i + kBlock <= samples; i += kBlock)
+        for (int k = 0; k < kBlock; ++k)
+            out[i + k] = static_cast<int16_t>(std::clamp(mix[i + k], -32768, 32767));
+    for (; i < samples; ++i)
+        out[i] = static_cast<int16_t>(std::clamp(mix[i], -32768, 32767));
+}
+
 } // namespace
 
 void SetAudioFault(AudioFault fault)
@@ -99,8 +111,7 @@ void AudioDevice::Mix(int16_t* out, int frames)
     for (const auto& weak : mBuffers)
         if (auto buffer = weak.lock())
             buffer->MixInto(mMix.data(), frames, kRate);
-    for (size_t i = 0; i < mMix.size(); ++i)
-        out[i] = static_cast<int16_t>(std::clamp(mMix[i], -32768, 32767));
+    Clip(mMix.data(), out, frames * 2);
 }
 
 } // namespace os

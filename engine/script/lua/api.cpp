@@ -1,4 +1,5 @@
 // The host interface (lua_ functions).
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,103 +10,148 @@ using namespace lua;
 
 namespace {
 
-const Slot kNilObject = {{nullptr}, LUA_TNIL};
-// Written to by a set function given an invalid index, so that nothing else is touched.
-thread_local Slot t_scratch;
-
 // Stack limit a C function may ask for with lua_checkstack.
 constexpr int kMaxCStack = 2048;
 
-const Slot* Index2Adr(lua_State* L, int idx) {
-  if (idx > 0) {
-    const Slot* o = L->base + (idx - 1);
-    return (o >= L->top) ? &kNilObject : o;
-  }
-  if (idx > LUA_REGISTRYINDEX) {
-    if (-idx > L->top - L->base) return &kNilObject;
-    return L->top + idx;
-  }
-  if (idx == LUA_REGISTRYINDEX) return &L->global->registry;
-  if (idx == LUA_GLOBALSINDEX) return &L->globals;
-  if (idx < -LUA_REFINDEXBASE) return TableGetNum(registry(L), -idx - LUA_REFINDEXBASE);
-  // An upvalue of the running C function.
+// The upvalue a pseudo-index names in the running C function, or nullptr.
+Slot* NativeUpvalue(lua_State* L, int idx) {
   const Slot* func = L->frame->callee;
+  if (!IsNativeFunction(func)) return nullptr;
+  NativeFunction* fn = &AsFunction(func)->native;
   const int n = LUA_GLOBALSINDEX - idx;
-  if (!IsFunction(func) || !AsFunction(func)->native.is_native) return &kNilObject;
-  NativeFunction* c = &AsFunction(func)->native;
-  return (n <= c->num_upvalues) ? &c->upvalues[n - 1] : &kNilObject;
+  return n <= fn->num_upvalues ? &fn->upvalues[n - 1] : nullptr;
 }
 
-Slot* Writable(lua_State* L, int idx) {
-  const Slot* o = Index2Adr(L, idx);
-  if (o == &kNilObject || idx < -LUA_REFINDEXBASE) return &t_scratch;
+// The value at an acceptable index, or nullptr when the index holds none. Registry references
+// (below -LUA_REFINDEXBASE) read the registry's array.
+const Slot* ValueAt(lua_State* L, int idx) {
+  if (idx > 0) {
+    const Slot* o = L->base + (idx - 1);
+    return o < L->top ? o : nullptr;
+  }
+  if (idx > LUA_REGISTRYINDEX) return -idx <= L->top - L->base ? L->top + idx : nullptr;
+  switch (idx) {
+    case LUA_REGISTRYINDEX: return &L->global->registry;
+    case LUA_GLOBALSINDEX: return &L->globals;
+    default: break;
+  }
+  if (idx < -LUA_REFINDEXBASE) return TableGetNum(registry(L), -idx - LUA_REFINDEXBASE);
+  return NativeUpvalue(L, idx);
+}
+
+const Slot& ValueOrNil(lua_State* L, int idx) {
+  const Slot* o = ValueAt(L, idx);
+  return o != nullptr ? *o : kNilSlot;
+}
+
+// Where a store to idx goes. Stores to no value, or to a registry reference (read-only
+// through an index), land in a scratch slot that nothing reads.
+Slot* StoreAt(lua_State* L, int idx) {
+  thread_local Slot discard;
+  const Slot* o = ValueAt(L, idx);
+  if (o == nullptr || idx < -LUA_REFINDEXBASE) return &discard;
   return const_cast<Slot*>(o);
 }
 
-inline void IncrTop(lua_State* L) {
+// The stack slot an index names, or nullptr for pseudo-indices and indices holding no value.
+Slot* StackSlotAt(lua_State* L, int idx) {
+  if (idx <= LUA_REGISTRYINDEX) return nullptr;
+  const Slot* o = ValueAt(L, idx);
+  return o != nullptr ? L->base + (o - L->base) : nullptr;
+}
+
+// Pushes v, growing the stack past the frame's limit when a C function pushes more than it
+// checked for.
+void Push(lua_State* L, Slot v) {
   if (L->top >= L->frame->limit && L->stack_limit - L->top <= 1) GrowStack(L, 1);
-  L->top++;
+  *L->top++ = v;
   if (L->top > L->frame->limit) L->frame->limit = L->top;
 }
 
+// Pushes a value that holds a newly made object; the object may start a collection.
+void PushNew(lua_State* L, Slot v) {
+  Push(L, v);
+  MaybeCollect(L);
+}
+
+Slot Wrap(StringObj* s) {
+  Slot v;
+  PutString(&v, s);
+  return v;
+}
+
+Slot Wrap(Table* t) {
+  Slot v;
+  PutTable(&v, t);
+  return v;
+}
+
 Table* TableAt(lua_State* L, int idx) {
-  const Slot* t = Index2Adr(L, idx);
-  return IsTable(t) ? AsTable(t) : nullptr;
+  const Slot* t = ValueAt(L, idx);
+  return t != nullptr && IsTable(t) ? AsTable(t) : nullptr;
+}
+
+ScriptFunction* ScriptFunctionAt(lua_State* L, int idx) {
+  const Slot* o = ValueAt(L, idx);
+  return o != nullptr && IsFunction(o) && !IsNativeFunction(o) ? &AsFunction(o)->script : nullptr;
+}
+
+// A comparison between two indices, false when either holds no value.
+template <class Compare>
+int CompareAt(lua_State* L, int i1, int i2, Compare compare) {
+  const Slot* a = ValueAt(L, i1);
+  const Slot* b = ValueAt(L, i2);
+  return a != nullptr && b != nullptr && compare(a, b);
 }
 
 }  // namespace
 
 lua_CFunction lua_atpanic(lua_State* L, lua_CFunction panicf) {
-  lua_CFunction old = L->global->panic;
+  const lua_CFunction old = L->global->panic;
   L->global->panic = panicf;
   return old;
 }
 
 lua_State* lua_newthread(lua_State* L) {
   lua_State* L1 = NewThread(L);
-  PutThread(L->top, L1);
-  IncrTop(L);
-  MaybeCollect(L);
+  Slot v;
+  PutThread(&v, L1);
+  PushNew(L, v);
   return L1;
 }
 
 int lua_gettop(lua_State* L) { return static_cast<int>(L->top - L->base); }
 
 void lua_settop(lua_State* L, int idx) {
-  if (idx >= 0) {
-    while (L->top < L->base + idx) PutNil(L->top++);
-    L->top = L->base + idx;
-  } else {
-    L->top += idx + 1;
-  }
+  Slot* const top = idx >= 0 ? L->base + idx : L->top + idx + 1;
+  while (L->top < top) PutNil(L->top++);
+  L->top = top;
 }
 
 void lua_remove(lua_State* L, int idx) {
-  Slot* p = Writable(L, idx);
-  if (p == &t_scratch) return;
-  while (++p < L->top) *(p - 1) = *p;
+  Slot* at = StackSlotAt(L, idx);
+  if (at == nullptr) return;
+  std::memmove(at, at + 1, sizeof(Slot) * static_cast<size_t>(L->top - at - 1));
   L->top--;
 }
 
 void lua_insert(lua_State* L, int idx) {
-  Slot* p = Writable(L, idx);
-  if (p == &t_scratch) return;
-  for (Slot* q = L->top; q > p; q--) *q = *(q - 1);
-  *p = *L->top;
+  Slot* at = StackSlotAt(L, idx);
+  if (at == nullptr) return;
+  const Slot moved = L->top[-1];
+  std::memmove(at + 1, at, sizeof(Slot) * static_cast<size_t>(L->top - 1 - at));
+  *at = moved;
 }
 
 void lua_replace(lua_State* L, int idx) {
-  *Writable(L, idx) = *(L->top - 1);
+  *StoreAt(L, idx) = L->top[-1];
   L->top--;
 }
 
-void lua_pushvalue(lua_State* L, int idx) {
-  *L->top = *Index2Adr(L, idx);
-  IncrTop(L);
-}
+void lua_pushvalue(lua_State* L, int idx) { Push(L, ValueOrNil(L, idx)); }
 
 int lua_checkstack(lua_State* L, int size) {
-  if ((L->top - L->base + size) > kMaxCStack) return 0;
+  if (L->top - L->base + size > kMaxCStack) return 0;
   EnsureStack(L, size);
   if (L->frame->limit < L->top + size) L->frame->limit = L->top + size;
   return 1;
@@ -115,147 +161,126 @@ void lua_xmove(lua_State* from, lua_State* to, int n) {
   if (from == to) return;
   EnsureStack(to, n);
   from->top -= n;
-  for (int i = 0; i < n; i++) {
-    *to->top = from->top[i];
-    IncrTop(to);
-  }
+  for (const Slot* v = from->top; v < from->top + n; v++) Push(to, *v);
 }
 
 // Access functions.
 
 int lua_type(lua_State* L, int idx) {
-  const Slot* o = Index2Adr(L, idx);
-  return (o == &kNilObject) ? LUA_TNONE : o->kind;
+  const Slot* o = ValueAt(L, idx);
+  return o != nullptr ? o->kind : LUA_TNONE;
 }
 
-const char* lua_typename(lua_State*, int t) { return (t == LUA_TNONE) ? "no value" : TypeName(t); }
+const char* lua_typename(lua_State*, int t) { return t == LUA_TNONE ? "no value" : TypeName(t); }
 
-int lua_iscfunction(lua_State* L, int idx) { return IsNativeFunction(Index2Adr(L, idx)); }
+int lua_iscfunction(lua_State* L, int idx) { return IsNativeFunction(&ValueOrNil(L, idx)); }
 
 int lua_isnumber(lua_State* L, int idx) {
   Slot n;
-  return ToNumber(Index2Adr(L, idx), &n) != nullptr;
+  return ToNumber(&ValueOrNil(L, idx), &n) != nullptr;
 }
 
 int lua_isstring(lua_State* L, int idx) {
-  const int t = lua_type(L, idx);
-  return t == LUA_TSTRING || t == LUA_TNUMBER || t == LUA_TWSTRING;
+  const Slot& o = ValueOrNil(L, idx);
+  return IsString(&o) || IsWString(&o) || IsNumber(&o);
 }
 
 int lua_isuserdata(lua_State* L, int idx) {
-  const Slot* o = Index2Adr(L, idx);
-  return IsUserdata(o) || IsLightUserdata(o);
+  const Slot& o = ValueOrNil(L, idx);
+  return IsUserdata(&o) || IsLightUserdata(&o);
 }
 
 int lua_rawequal(lua_State* L, int index1, int index2) {
-  const Slot* o1 = Index2Adr(L, index1);
-  const Slot* o2 = Index2Adr(L, index2);
-  return (o1 == &kNilObject || o2 == &kNilObject) ? 0 : RawEqual(o1, o2);
+  return CompareAt(L, index1, index2, [](const Slot* a, const Slot* b) { return RawEqual(a, b); });
 }
 
 int lua_equal(lua_State* L, int index1, int index2) {
-  const Slot* o1 = Index2Adr(L, index1);
-  const Slot* o2 = Index2Adr(L, index2);
-  return (o1 == &kNilObject || o2 == &kNilObject) ? 0 : ValuesEqual(L, o1, o2);
+  return CompareAt(L, index1, index2, [L](const Slot* a, const Slot* b) { return ValuesEqual(L, a, b); });
 }
 
 int lua_lessthan(lua_State* L, int index1, int index2) {
-  const Slot* o1 = Index2Adr(L, index1);
-  const Slot* o2 = Index2Adr(L, index2);
-  return (o1 == &kNilObject || o2 == &kNilObject) ? 0 : LessThan(L, o1, o2);
+  return CompareAt(L, index1, index2, [L](const Slot* a, const Slot* b) { return LessThan(L, a, b); });
 }
 
 lua_Number lua_tonumber(lua_State* L, int idx) {
   Slot n;
-  const Slot* o = ToNumber(Index2Adr(L, idx), &n);
-  return o ? AsNumber(o) : 0;
+  const Slot* o = ToNumber(&ValueOrNil(L, idx), &n);
+  return o != nullptr ? AsNumber(o) : 0;
 }
 
-int lua_toboolean(lua_State* L, int idx) { return !IsFalse(Index2Adr(L, idx)); }
+int lua_toboolean(lua_State* L, int idx) { return !IsFalse(&ValueOrNil(L, idx)); }
 
+// A number at idx becomes its string there, as the language converts it.
 const char* lua_tostring(lua_State* L, int idx) {
-  const Slot* o = Index2Adr(L, idx);
-  if (IsString(o)) return Chars(AsString(o));
-  if (!IsNumber(o)) return nullptr;
-  Slot* w = Writable(L, idx);
-  ToStringInPlace(L, w);
+  const Slot& o = ValueOrNil(L, idx);
+  if (IsString(&o)) return Chars(AsString(&o));
+  if (!IsNumber(&o)) return nullptr;
+  Slot* at = StoreAt(L, idx);
+  ToStringInPlace(L, at);
   MaybeCollect(L);
-  return Chars(AsString(w));
+  return Chars(AsString(at));
 }
 
 const lua_WChar* lua_towstring(lua_State* L, int idx) {
-  const Slot* o = Index2Adr(L, idx);
-  if (IsWString(o)) return WChars(AsString(o));
-  if (!IsNumber(o)) return nullptr;
-  Slot* w = Writable(L, idx);
-  ToWStringInPlace(L, w);
+  const Slot& o = ValueOrNil(L, idx);
+  if (IsWString(&o)) return WChars(AsString(&o));
+  if (!IsNumber(&o)) return nullptr;
+  Slot* at = StoreAt(L, idx);
+  ToWStringInPlace(L, at);
   MaybeCollect(L);
-  return WChars(AsString(w));
+  return WChars(AsString(at));
 }
 
 size_t lua_strlen(lua_State* L, int idx) {
-  const Slot* o = Index2Adr(L, idx);
-  if (IsString(o) || IsWString(o)) return AsString(o)->length;
-  if (!IsNumber(o)) return 0;
-  const char* s = lua_tostring(L, idx);
-  return s ? std::strlen(s) : 0;
+  const Slot& o = ValueOrNil(L, idx);
+  if (IsString(&o) || IsWString(&o)) return AsString(&o)->length;
+  const char* s = IsNumber(&o) ? lua_tostring(L, idx) : nullptr;
+  return s != nullptr ? std::strlen(s) : 0;
 }
 
 size_t lua_wstrlen(const lua_WChar* units) {
-  size_t n = 0;
-  while (units[n] != 0) n++;
-  return n;
+  const lua_WChar* end = units;
+  while (*end != 0) end++;
+  return static_cast<size_t>(end - units);
 }
 
 lua_CFunction lua_tocfunction(lua_State* L, int idx) {
-  const Slot* o = Index2Adr(L, idx);
-  return IsNativeFunction(o) ? AsFunction(o)->native.fn : nullptr;
+  const Slot& o = ValueOrNil(L, idx);
+  return IsNativeFunction(&o) ? AsFunction(&o)->native.fn : nullptr;
 }
 
+// A boxed pointer hands out the pointer it holds, other userdata their block.
 void* lua_touserdata(lua_State* L, int idx) {
-  const Slot* o = Index2Adr(L, idx);
-  if (IsUserdata(o)) {
-    UserdataObj* u = AsUserdata(o);
-    return u->boxed ? *static_cast<void**>(UserBytes(u)) : UserBytes(u);
-  }
-  if (IsLightUserdata(o)) return o->as.ptr;
-  return nullptr;
+  const Slot& o = ValueOrNil(L, idx);
+  if (IsLightUserdata(&o)) return o.as.ptr;
+  if (!IsUserdata(&o)) return nullptr;
+  UserdataObj* u = AsUserdata(&o);
+  return u->boxed ? *static_cast<void**>(UserBytes(u)) : UserBytes(u);
 }
 
 lua_State* lua_tothread(lua_State* L, int idx) {
-  const Slot* o = Index2Adr(L, idx);
-  return IsThread(o) ? AsThread(o) : nullptr;
+  const Slot& o = ValueOrNil(L, idx);
+  return IsThread(&o) ? AsThread(&o) : nullptr;
 }
 
 const void* lua_topointer(lua_State* L, int idx) {
-  const Slot* o = Index2Adr(L, idx);
-  switch (o->kind) {
-    case LUA_TTABLE:
-    case LUA_TFUNCTION:
-    case LUA_TTHREAD:
-    case LUA_TUSERDATA: return o->as.obj;
-    case LUA_TLIGHTUSERDATA: return o->as.ptr;
-    default: return nullptr;
-  }
+  const Slot& o = ValueOrNil(L, idx);
+  if (IsLightUserdata(&o)) return o.as.ptr;
+  const bool object = IsTable(&o) || IsFunction(&o) || IsThread(&o) || IsUserdata(&o);
+  return object ? o.as.obj : nullptr;
 }
 
 // Push functions.
 
-void lua_pushnil(lua_State* L) {
-  PutNil(L->top);
-  IncrTop(L);
-}
+void lua_pushnil(lua_State* L) { Push(L, kNilSlot); }
 
 void lua_pushnumber(lua_State* L, lua_Number n) {
-  PutNumber(L->top, n);
-  IncrTop(L);
+  Slot v;
+  PutNumber(&v, n);
+  Push(L, v);
 }
 
-void lua_pushlstring(lua_State* L, const char* s, size_t len) {
-  PutString(L->top, NewString(L, s, len));
-  IncrTop(L);
-  MaybeCollect(L);
-}
+void lua_pushlstring(lua_State* L, const char* s, size_t len) { PushNew(L, Wrap(NewString(L, s, len))); }
 
 void lua_pushstring(lua_State* L, const char* s) {
   if (s == nullptr) {
@@ -265,11 +290,7 @@ void lua_pushstring(lua_State* L, const char* s) {
   }
 }
 
-void lua_pushlwstring(lua_State* L, const lua_WChar* s, size_t len) {
-  PutString(L->top, NewWString(L, s, len));
-  IncrTop(L);
-  MaybeCollect(L);
-}
+void lua_pushlwstring(lua_State* L, const lua_WChar* s, size_t len) { PushNew(L, Wrap(NewWString(L, s, len))); }
 
 void lua_pushwstring(lua_State* L, const lua_WChar* s) {
   if (s == nullptr) {
@@ -279,32 +300,30 @@ void lua_pushwstring(lua_State* L, const lua_WChar* s) {
   }
 }
 
+// Understands %s, %c, %d, %f (a number as the language prints it) and %%.
 const char* lua_pushvfstring(lua_State* L, const char* fmt, va_list argp) {
   std::string out;
-  for (const char* p = fmt; *p; p++) {
+  for (const char* p = fmt; *p != '\0'; p++) {
     if (*p != '%' || p[1] == '\0') {
       out += *p;
       continue;
     }
-    char buff[64];
-    switch (*++p) {
-      case 's': {
-        const char* s = va_arg(argp, const char*);
-        out += s ? s : "(null)";
-        break;
-      }
-      case 'c': out += static_cast<char>(va_arg(argp, int)); break;
-      case 'd': out += std::to_string(va_arg(argp, int)); break;
-      case 'f': {
-        const int n = FormatNumber(va_arg(argp, lua_Number), buff);
-        out.append(buff, static_cast<size_t>(n));
-        break;
-      }
-      case '%': out += '%'; break;
-      default:
-        out += '%';
-        out += *p;
-        break;
+    const char spec = *++p;
+    if (spec == 's') {
+      const char* s = va_arg(argp, const char*);
+      out += s != nullptr ? s : "(null)";
+    } else if (spec == 'c') {
+      out += static_cast<char>(va_arg(argp, int));
+    } else if (spec == 'd') {
+      out += std::to_string(va_arg(argp, int));
+    } else if (spec == 'f') {
+      char number[64];
+      out.append(number, static_cast<size_t>(FormatNumber(va_arg(argp, lua_Number), number)));
+    } else if (spec == '%') {
+      out += '%';
+    } else {
+      out += '%';
+      out += spec;
     }
   }
   lua_pushlstring(L, out.data(), out.size());
@@ -319,99 +338,87 @@ const char* lua_pushfstring(lua_State* L, const char* fmt, ...) {
   return ret;
 }
 
+// The n values on the top become the function's upvalues.
 void lua_pushcclosure(lua_State* L, lua_CFunction fn, int n) {
-  NativeFunction* fobj = NewNativeFunction(L, n, AsTable(&L->globals));
-  fobj->fn = fn;
+  NativeFunction* f = NewNativeFunction(L, n, AsTable(&L->globals));
+  f->fn = fn;
   L->top -= n;
-  for (int i = 0; i < n; i++) fobj->upvalues[i] = L->top[i];
-  PutFunction(L->top, fobj);
-  IncrTop(L);
-  MaybeCollect(L);
+  std::copy(L->top, L->top + n, f->upvalues);
+  Slot v;
+  PutFunction(&v, f);
+  PushNew(L, v);
 }
 
 void lua_pushboolean(lua_State* L, int b) {
-  PutBoolean(L->top, b != 0);
-  IncrTop(L);
+  Slot v;
+  PutBoolean(&v, b != 0);
+  Push(L, v);
 }
 
 void lua_pushlightuserdata(lua_State* L, void* p) {
-  PutPointer(L->top, p);
-  IncrTop(L);
+  Slot v;
+  PutPointer(&v, p);
+  Push(L, v);
 }
 
 void lua_pushboxedpointer(lua_State* L, void* p) {
   UserdataObj* u = NewUserdata(L, sizeof(void*));
   u->boxed = 1;
   *static_cast<void**>(UserBytes(u)) = p;
-  PutUserdata(L->top, u);
-  IncrTop(L);
-  MaybeCollect(L);
+  Slot v;
+  PutUserdata(&v, u);
+  PushNew(L, v);
 }
 
 // Get functions.
 
 void lua_gettable(lua_State* L, int idx) {
-  const Slot t = *Index2Adr(L, idx);
+  const Slot t = ValueOrNil(L, idx);
   GetIndexed(L, &t, L->top - 1, L->top - 1);
 }
 
 void lua_rawget(lua_State* L, int idx) {
   Table* t = TableAt(L, idx);
-  *(L->top - 1) = t ? *TableGet(t, L->top - 1) : kNilObject;
+  L->top[-1] = t != nullptr ? *TableGet(t, L->top - 1) : kNilSlot;
 }
 
 void lua_rawgeti(lua_State* L, int idx, int n) {
   Table* t = TableAt(L, idx);
-  *L->top = t ? *TableGetNum(t, n) : kNilObject;
-  IncrTop(L);
+  Push(L, t != nullptr ? *TableGetNum(t, n) : kNilSlot);
 }
 
-void lua_newtable(lua_State* L) {
-  PutTable(L->top, NewTable(L, 0, 0));
-  IncrTop(L);
-  MaybeCollect(L);
-}
+void lua_newtable(lua_State* L) { PushNew(L, Wrap(NewTable(L, 0, 0))); }
 
 void* lua_newuserdata(lua_State* L, size_t size) {
   UserdataObj* u = NewUserdata(L, size);
-  PutUserdata(L->top, u);
-  IncrTop(L);
-  MaybeCollect(L);
+  Slot v;
+  PutUserdata(&v, u);
+  PushNew(L, v);
   return UserBytes(u);
 }
 
 int lua_getmetatable(lua_State* L, int objindex) {
-  const Slot* o = Index2Adr(L, objindex);
-  Table* mt = (o == &kNilObject) ? nullptr : GetMetatable(L, o);
+  const Slot* o = ValueAt(L, objindex);
+  Table* mt = o != nullptr ? GetMetatable(L, o) : nullptr;
   if (mt == nullptr) return 0;
-  PutTable(L->top, mt);
-  IncrTop(L);
+  Push(L, Wrap(mt));
   return 1;
 }
 
 void lua_getfenv(lua_State* L, int idx) {
-  const Slot* o = Index2Adr(L, idx);
-  if (IsFunction(o) && !AsFunction(o)->native.is_native) {
-    PutTable(L->top, AsFunction(o)->script.env);
-  } else {
-    *L->top = L->globals;
-  }
-  IncrTop(L);
+  const ScriptFunction* f = ScriptFunctionAt(L, idx);
+  Push(L, f != nullptr ? Wrap(f->env) : L->globals);
 }
 
 void lua_pushtypemetatable(lua_State* L, int tp) {
-  if (tp >= 1 && tp < kNumTypeMetatables && L->global->type_metatables[tp]) {
-    PutTable(L->top, L->global->type_metatables[tp]);
-  } else {
-    PutNil(L->top);
-  }
-  IncrTop(L);
+  Table* mt = tp >= 1 && tp < kNumTypeMetatables ? L->global->type_metatables[tp] : nullptr;
+  Push(L, mt != nullptr ? Wrap(mt) : kNilSlot);
 }
 
 // Set functions.
 
 void lua_settable(lua_State* L, int idx) {
-  const Slot t = *Index2Adr(L, idx);
+  const Slot t = ValueOrNil(L, idx);
   SetIndexed(L, &t, L->top - 2, L->top - 1);
   L->top -= 2;
 }
@@ -432,7 +439,7 @@ void lua_rawseti(lua_State* L, int idx, int n) {
 }
 
 int lua_setmetatable(lua_State* L, int objindex) {
-  const Slot* obj = Index2Adr(L, objindex);
+  const Slot* obj = &ValueOrNil(L, objindex);
   const Slot* mt = L->top - 1;
   Table* m = IsTable(mt) ? AsTable(mt) : nullptr;
   int res = 1;
@@ -450,14 +457,11 @@ int lua_setmetatable(lua_State* L, int objindex) {
 }
 
 int lua_setfenv(lua_State* L, int idx) {
-  const Slot* o = Index2Adr(L, idx);
-  int res = 0;
-  if (IsTable(L->top - 1) && IsFunction(o) && !AsFunction(o)->native.is_native) {
-    AsFunction(o)->script.env = AsTable(L->top - 1);
-    res = 1;
-  }
+  ScriptFunction* f = ScriptFunctionAt(L, idx);
+  const bool done = f != nullptr && IsTable(L->top - 1);
+  if (done) f->env = AsTable(L->top - 1);
   L->top--;
-  return res;
+  return done;
 }
 
 void lua_settypemetatable(lua_State* L, int tp) {
@@ -488,12 +492,8 @@ struct CCallArgs {
 
 void DoCCall(lua_State* L, void* ud) {
   CCallArgs* c = static_cast<CCallArgs*>(ud);
-  NativeFunction* fobj = NewNativeFunction(L, 0, AsTable(&L->globals));
-  fobj->fn = c->func;
-  PutFunction(L->top, fobj);
-  IncrTop(L);
-  PutPointer(L->top, c->ud);
-  IncrTop(L);
+  lua_pushcfunction(L, c->func);
+  lua_pushlightuserdata(L, c->ud);
   Call(L, L->top - 2, 0);
 }
 
@@ -501,7 +501,7 @@ void DoCCall(lua_State* L, void* ud) {
 
 int lua_pcall(lua_State* L, int nargs, int nresults, int errfunc) {
   ptrdiff_t func = 0;
-  if (errfunc != 0) func = StackOffset(L, Index2Adr(L, errfunc));
+  if (errfunc != 0) func = StackOffset(L, ValueAt(L, errfunc));
   CallArgs c{L->top - (nargs + 1), nresults};
   return RunProtected(L, DoCall, &c, StackOffset(L, c.func), func);
 }
@@ -541,7 +541,8 @@ int lua_next(lua_State* L, int idx) {
   if (t == nullptr) return 0;
   const int more = TableNext(L, t, L->top - 1);
   if (more) {
-    IncrTop(L);
+    const Slot value = L->top[0];  // TableNext leaves the value above the key
+    Push(L, value);
   } else {
     L->top--;
   }
@@ -560,13 +561,9 @@ void lua_concat(lua_State* L, int n) {
 
 int lua_pushupvalues(lua_State* L) {
   const Slot* func = L->frame->callee;
-  if (!IsFunction(func) || !AsFunction(func)->native.is_native) return 0;
-  NativeFunction* c = &AsFunction(func)->native;
-  const int n = c->num_upvalues;
-  EnsureStack(L, n);
-  for (int i = 0; i < n; i++) {
-    *L->top = c->upvalues[i];
-    IncrTop(L);
-  }
-  return n;
+  if (!IsNativeFunction(func)) return 0;
+  const NativeFunction* fn = &AsFunction(func)->native;
+  EnsureStack(L, fn->num_upvalues);
+  for (int i = 0; i < fn->num_upvalues; i++) Push(L, fn->upvalues[i]);
+  return fn->num_upvalues;
 }

@@ -1,797 +1,840 @@
 #include "engine/script/lua/codegen.h"
 
 #include <cstring>
-#include <utility>
 
 #include "engine/script/lua/lexer.h"
-#include "engine/script/lua/object.h"
 
 namespace lua {
 
 namespace {
 
-bool HasJumps(const ExpDesc& e) { return e.t != e.f; }
+// Instructions a `while' condition may take.
+constexpr int kMaxWhileCondition = 100;
 
-bool IsTestMode(OpCode o) { return o == OP_EQ || o == OP_LT || o == OP_LE || o == OP_TEST; }
-
-std::string Limit(const char* what, int limit) {
-  return std::string("too many ") + what + " (limit=" + std::to_string(limit) + ")";
+bool IsLiteral(const Expr* e) {
+  switch (e->kind) {
+    case ExprKind::Nil:
+    case ExprKind::True:
+    case ExprKind::False:
+    case ExprKind::Number:
+    case ExprKind::String:
+    case ExprKind::WString: return true;
+    default: return false;
+  }
 }
+
+bool LiteralIsTrue(const Expr* e) { return e->kind != ExprKind::Nil && e->kind != ExprKind::False; }
+
+// A call whose results are not cut to one value by the context.
+bool IsOpenCall(const Expr* e) { return e->kind == ExprKind::Call; }
+
+bool EndsFlow(const Block& block) {
+  if (block.stats.count == 0) return false;
+  const StatKind k = block.stats[block.stats.count - 1]->kind;
+  return k == StatKind::Return || k == StatKind::Break || k == StatKind::Continue;
+}
+
+OpCode ArithOpcode(BinaryOp op) {
+  switch (op) {
+    case BinaryOp::Add: return OP_ADD;
+    case BinaryOp::Sub: return OP_SUB;
+    case BinaryOp::Mul: return OP_MUL;
+    case BinaryOp::Div: return OP_DIV;
+    case BinaryOp::BitAnd: return OP_BAND;
+    case BinaryOp::BitOr: return OP_BOR;
+    case BinaryOp::ShiftLeft: return OP_SHL;
+    case BinaryOp::ShiftRight: return OP_SHR;
+    default: return OP_POW;
+  }
+}
+
+template <class T>
+T* CopyOut(lua_State* L, const std::vector<T>& from, int* size) {
+  T* to = AllocArray<T>(L, static_cast<int>(from.size()));
+  if (!from.empty()) std::memcpy(static_cast<void*>(to), from.data(), from.size() * sizeof(T));
+  *size = static_cast<int>(from.size());
+  return to;
+}
+
+StringObj* MakeString(lua_State* L, std::string_view s) { return NewString(L, s.data(), s.size()); }
 
 }  // namespace
 
-FuncState::FuncState(Lexer& lexer, FuncState* parent) : lexer_(lexer), parent_(parent) {}
+FunctionCompiler::FunctionCompiler(lua_State* L, const Lexer& lexer, StringObj* source, FunctionNode* node)
+    : L_(L), lexer_(lexer), source_(source), node_(node) {
+  near_ = Where{node->line, TK_EOS, {}};
+  numbers_.Reserve(node->numberCount);
+  strings_.Reserve(node->stringCount);
+}
 
-// ---- emission ----
+FuncProto* FunctionCompiler::Compile() {
+  for (LocalVar* p : node_->params) Activate(p, Reserve(1));
+  if (node_->arg) Activate(node_->arg, Reserve(1));
+  for (Stat* s : node_->body.stats) CompileStat(s);
+  EmitABC(OP_RETURN, 0, 1, 0, node_->endLine);
+  DeactivateTo(0);
+  return Finish();
+}
 
-int FuncState::Code(Instr i) {
-  DischargeJpc();
+FuncProto* FunctionCompiler::Finish() {
+  FuncProto* f = NewFuncProto(L_);
+  f->source = source_;
+  f->line_defined = node_->line;
+  f->num_upvalues = static_cast<uint8_t>(node_->upvalues.size());
+  f->num_params = static_cast<uint8_t>(node_->params.count);
+  f->has_varargs = node_->arg ? 1 : 0;
+  f->frame_size = static_cast<uint8_t>(maxStack_);
+  f->code = CopyOut(L_, code_, &f->code_size);
+  f->lines = CopyOut(L_, lines_, &f->num_lines);
+  f->constants = CopyOut(L_, constants_, &f->num_constants);
+  f->children = CopyOut(L_, children_, &f->num_children);
+  std::vector<LocalInfo> locals;
+  locals.reserve(debugLocals_.size());
+  for (const DebugLocal& d : debugLocals_) locals.push_back(LocalInfo{MakeString(L_, d.var->name), d.startpc, d.endpc});
+  f->locals = CopyOut(L_, locals, &f->num_locals);
+  std::vector<StringObj*> names;
+  for (const Upvalue& u : node_->upvalues) names.push_back(MakeString(L_, u.name));
+  f->upvalue_names = CopyOut(L_, names, &f->num_upvalue_names);
+  return f;
+}
+
+// ---- Emission ----
+
+int FunctionCompiler::Emit(Instr i, int line) {
   code_.push_back(i);
-  lineinfo_.push_back(lexer_.lastline());
+  lines_.push_back(line);
   return pc() - 1;
 }
 
-int FuncState::CodeABC(OpCode o, int a, int b, int c) { return Code(EncodeABC(o, a, b, c)); }
-
-int FuncState::CodeABx(OpCode o, int a, int bx) { return Code(EncodeABx(o, a, bx)); }
-
-void FuncState::FixLine(int line) { lineinfo_.back() = line; }
-
-void FuncState::EnsureStack(int n) {
-  int newstack = freereg_ + n;
-  if (newstack <= maxstacksize_) return;
-  if (newstack >= kMaxRegisters) lexer_.SyntaxErrorNear("function or expression too complex");
-  maxstacksize_ = newstack;
+void FunctionCompiler::PatchTo(int at, int target) {
+  const int offset = target - (at + 1);
+  if (offset > kMaxArgSBx || offset < -kMaxArgSBx) Error(near_, "control structure too long");
+  SetArgSBx(code_[static_cast<size_t>(at)], offset);
 }
 
-void FuncState::ReserveRegs(int n) {
-  EnsureStack(n);
-  freereg_ += n;
+void FunctionCompiler::PatchJumps(const Jumps& jumps, int target) {
+  for (int at : jumps) PatchTo(at, target);
 }
 
-// Extends a LOADNIL just before when nothing jumps between the two.
-void FuncState::Nil(int from, int n) {
-  if (pc() > lasttarget_ && pc() > 0 && jpc_ == NO_JUMP) {
-    Instr& previous = code_.back();
-    if (OpOf(previous) == OP_LOADNIL) {
-      int pfrom = ArgA(previous);
-      int pto = ArgB(previous);
-      if (pfrom <= from && from <= pto + 1) {
-        if (from + n - 1 > pto) SetArgB(previous, from + n - 1);
-        return;
-      }
+void FunctionCompiler::Error(const Where& where, const std::string& message) const {
+  lexer_.SyntaxErrorAt(where.line, message, where.token, where.text);
+}
+
+// ---- Registers and locals ----
+
+int FunctionCompiler::Reserve(int n) {
+  const int first = top_;
+  SetTop(top_ + n);
+  return first;
+}
+
+void FunctionCompiler::SetTop(int top) {
+  top_ = top;
+  if (top_ > maxStack_) {
+    if (top_ >= kMaxRegisters) Error(near_, "function or expression too complex");
+    maxStack_ = top_;
+  }
+}
+
+void FunctionCompiler::Activate(LocalVar* var, int reg) {
+  var->reg = reg;
+  active_.push_back(debugLocals_.size());
+  debugLocals_.push_back(DebugLocal{var, pc(), 0});
+}
+
+void FunctionCompiler::DeactivateTo(size_t count) {
+  while (active_.size() > count) {
+    debugLocals_[active_.back()].endpc = pc();
+    active_.pop_back();
+  }
+}
+
+// ---- Constants ----
+
+int FunctionCompiler::AddConstant(const Slot& v) {
+  if (constants_.size() > static_cast<size_t>(kMaxArgBx)) Error(near_, "constant table overflow");
+  constants_.push_back(v);
+  return static_cast<int>(constants_.size() - 1);
+}
+
+int& ConstantIndex::operator[](uint64_t key) {
+  if ((used_ + 1) * 2 > slots_.size()) Rehash(slots_.empty() ? 16 : slots_.size() * 2);
+  const size_t mask = slots_.size() - 1;
+  size_t i = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+  while (slots_[i].index >= 0 && slots_[i].key != key) i = (i + 1) & mask;
+  if (slots_[i].index < 0) {
+    slots_[i].key = key;
+    used_++;
+  }
+  return slots_[i].index;
+}
+
+void ConstantIndex::Reserve(int n) {
+  size_t size = 16;
+  while (size < static_cast<size_t>(n) * 2 + 2) size *= 2;
+  if (size > slots_.size()) Rehash(size);
+}
+
+void ConstantIndex::Rehash(size_t size) {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(size, Slot{0, -1});
+  used_ = 0;
+  for (const Slot& s : old) {
+    if (s.index >= 0) (*this)[s.key] = s.index;
+  }
+}
+
+int FunctionCompiler::NumberConstant(double n) {
+  uint64_t bits;
+  std::memcpy(&bits, &n, sizeof bits);
+  int& index = numbers_[bits];
+  if (index < 0) {
+    Slot v;
+    PutNumber(&v, n);
+    index = AddConstant(v);
+  }
+  return index;
+}
+
+int FunctionCompiler::StringValueConstant(StringObj* ts) {
+  int& index = strings_[reinterpret_cast<uintptr_t>(ts)];
+  if (index < 0) {
+    Slot v;
+    PutString(&v, ts);
+    index = AddConstant(v);
+  }
+  return index;
+}
+
+int FunctionCompiler::StringConstant(std::string_view s) { return StringValueConstant(MakeString(L_, s)); }
+
+int FunctionCompiler::WStringConstant(std::u16string_view s) {
+  return StringValueConstant(NewWString(L_, reinterpret_cast<const lua_WChar*>(s.data()), s.size()));
+}
+
+int FunctionCompiler::NilConstant() {
+  if (nil_ < 0) {
+    Slot v;
+    PutNil(&v);
+    nil_ = AddConstant(v);
+  }
+  return nil_;
+}
+
+// The constant index of a literal that has one (booleans are loaded by instruction); -1 if none.
+int FunctionCompiler::LiteralConstant(const Expr* e) {
+  switch (e->kind) {
+    case ExprKind::Nil: return NilConstant();
+    case ExprKind::Number: return NumberConstant(static_cast<const NumberExpr*>(e)->value);
+    case ExprKind::String: return StringConstant(static_cast<const StringExpr*>(e)->text);
+    case ExprKind::WString: return WStringConstant(static_cast<const WStringExpr*>(e)->units);
+    default: return -1;
+  }
+}
+
+// ---- Expressions ----
+
+// Puts the value of e in register target. Temporaries above the top are released on return, and
+// target is written only once every operand has been read, so it may be a local the
+// expression itself reads.
+void FunctionCompiler::ToReg(Expr* e, int target) {
+  const int mark = top_;
+  switch (e->kind) {
+    case ExprKind::Nil: EmitABC(OP_LOADNIL, target, target, 0, e->line); break;
+    case ExprKind::True: EmitABC(OP_LOADBOOL, target, 1, 0, e->line); break;
+    case ExprKind::False: EmitABC(OP_LOADBOOL, target, 0, 0, e->line); break;
+    case ExprKind::Number:
+    case ExprKind::String:
+    case ExprKind::WString: EmitABx(OP_LOADK, target, LiteralConstant(e), e->line); break;
+    case ExprKind::Name: NameToReg(static_cast<NameExpr*>(e), target); break;
+    case ExprKind::Index: {
+      auto* i = static_cast<IndexExpr*>(e);
+      const int object = OperandReg(i->object, target);
+      const int key = SecondOperand(i->key, target, object);
+      EmitABC(OP_GETTABLE, target, object, key, e->line);
+      break;
+    }
+    case ExprKind::Call: {
+      // A call on the top temporary returns straight into it.
+      if (IsTopTemporary(target)) top_ = target;
+      const int base = CallInto(static_cast<CallExpr*>(e), 1);
+      if (base != target) EmitABC(OP_MOVE, target, base, 0, e->line);
+      break;
+    }
+    case ExprKind::Function: ClosureToReg(static_cast<FunctionExpr*>(e), target); break;
+    case ExprKind::Binary: BinaryToReg(static_cast<BinaryExpr*>(e), target); break;
+    case ExprKind::Unary: {
+      auto* u = static_cast<UnaryExpr*>(e);
+      const int operand = OperandReg(u->operand, target);
+      EmitABC(u->op == UnaryOp::Not ? OP_NOT : OP_UNM, target, operand, 0, e->line);
+      break;
+    }
+    case ExprKind::And:
+    case ExprKind::Or: {
+      auto* b = static_cast<BinaryExpr*>(e);
+      Jumps done;
+      ValueJump(b->left, e->kind == ExprKind::Or, target, done);
+      ToReg(b->right, target);
+      PatchJumps(done, pc());
+      break;
+    }
+    case ExprKind::Table: TableToReg(static_cast<TableExpr*>(e), target); break;
+    case ExprKind::Paren: ToReg(static_cast<ParenExpr*>(e)->inner, target); break;
+  }
+  top_ = mark;
+}
+
+bool FunctionCompiler::IsTopTemporary(int reg) const {
+  return reg == top_ - 1 && reg >= static_cast<int>(active_.size());
+}
+
+int FunctionCompiler::ToAnyReg(Expr* e) {
+  if (e->kind == ExprKind::Name) {
+    auto* n = static_cast<NameExpr*>(e);
+    if (n->scope == NameScope::Local) return n->local->reg;
+  }
+  return ToNextReg(e);
+}
+
+// The register of an operand whose value is needed before target is written. When target is the
+// top temporary the operand goes there, so that a chain like a + b + c ... or a.b.c ... uses one
+// register however long it is.
+int FunctionCompiler::OperandReg(Expr* e, int target) {
+  if (!IsTopTemporary(target)) return ToAnyReg(e);
+  if (e->kind == ExprKind::Name && static_cast<NameExpr*>(e)->scope == NameScope::Local) return ToAnyReg(e);
+  ToReg(e, target);
+  return target;
+}
+
+// The RK operand read after first: it may use target too when first did not.
+int FunctionCompiler::SecondOperand(Expr* e, int target, int first) {
+  if (first == target || IsLiteral(e)) return ToRK(e);
+  return OperandReg(e, target);
+}
+
+int FunctionCompiler::ToNextReg(Expr* e) {
+  const int target = Reserve(1);
+  ToReg(e, target);
+  return target;
+}
+
+int FunctionCompiler::ToRK(Expr* e) {
+  if (IsLiteral(e)) {
+    const int k = LiteralConstant(e);
+    if (k >= 0 && k + kMaxRegisters <= kMaxArgC) return k + kMaxRegisters;
+  }
+  return ToAnyReg(e);
+}
+
+void FunctionCompiler::NameToReg(NameExpr* e, int target) {
+  near_ = e->where;
+  switch (e->scope) {
+    case NameScope::Local:
+      if (e->local->reg != target) EmitABC(OP_MOVE, target, e->local->reg, 0, e->line);
+      break;
+    case NameScope::Upvalue: EmitABC(OP_GETUPVAL, target, e->upvalue, 0, e->line); break;
+    case NameScope::Global: EmitABx(OP_GETGLOBAL, target, StringConstant(e->name), e->line); break;
+  }
+}
+
+void FunctionCompiler::BinaryToReg(BinaryExpr* e, int target) {
+  switch (e->op) {
+    case BinaryOp::Concat: ConcatToReg(e, target); return;
+    case BinaryOp::Eq:
+    case BinaryOp::Ne:
+    case BinaryOp::Lt:
+    case BinaryOp::Le:
+    case BinaryOp::Gt:
+    case BinaryOp::Ge: {
+      Jumps isTrue;
+      CompareJump(e, true, isTrue);
+      EmitABC(OP_LOADBOOL, target, 0, 1, e->line);
+      PatchJumps(isTrue, pc());
+      EmitABC(OP_LOADBOOL, target, 1, 0, e->line);
+      return;
+    }
+    default: {
+      const int left = IsLiteral(e->left) ? ToRK(e->left) : OperandReg(e->left, target);
+      const int right = SecondOperand(e->right, target, left);
+      EmitABC(ArithOpcode(e->op), target, left, right, e->line);
+      return;
     }
   }
-  CodeABC(OP_LOADNIL, from, from + n - 1, 0);
 }
 
-void FuncState::Ret(int first, int nret) { CodeABC(OP_RETURN, first, nret + 1, 0); }
-
-// ---- jumps ----
-// A jump list threads through the offsets of its JMP instructions; NO_JUMP ends it.
-
-int FuncState::Jump() {
-  // Jumps waiting for "here" may as well follow this jump wherever it goes.
-  int pending = jpc_;
-  jpc_ = NO_JUMP;
-  RemoveValues(pending);
-  int j = CodeABx(OP_JMP, 0, NO_JUMP + kMaxArgSBx);
-  Concat(j, pending);
-  return j;
+// a .. b .. c is one CONCAT over consecutive registers.
+void FunctionCompiler::ConcatToReg(BinaryExpr* e, int target) {
+  // The run starts in target when that is the top temporary.
+  const bool inTarget = IsTopTemporary(target);
+  const int first = inTarget ? target : top_;
+  Expr* rest = e;
+  while (rest->kind == ExprKind::Binary && static_cast<BinaryExpr*>(rest)->op == BinaryOp::Concat) {
+    Expr* operand = static_cast<BinaryExpr*>(rest)->left;
+    if (rest == e && inTarget) {
+      ToReg(operand, target);
+    } else {
+      ToNextReg(operand);
+    }
+    rest = static_cast<BinaryExpr*>(rest)->right;
+  }
+  ToNextReg(rest);
+  EmitABC(OP_CONCAT, target, first, top_ - 1, e->line);
 }
 
-int FuncState::GetLabel() {
-  lasttarget_ = pc();
-  return pc();
+void FunctionCompiler::TableToReg(TableExpr* t, int target) {
+  // The items may read the target (a local being assigned), so the table is built on the top.
+  const int table = IsTopTemporary(target) ? target : Reserve(1);
+  int records = t->items.count - t->positional;
+  int positional = t->positional;
+  const int newtable = EmitABC(OP_NEWTABLE, table, 0, 0, t->line);
+  int stored = 0;   // positional items already stored
+  int pending = 0;  // positional items waiting in registers
+  for (int i = 0; i < t->items.count; i++) {
+    const TableItem& item = t->items[i];
+    if (item.key) {
+      const int mark = top_;
+      const int key = ToRK(item.key);
+      const int value = ToRK(item.value);
+      EmitABC(OP_SETTABLE, table, key, value, item.value->line);
+      top_ = mark;
+      continue;
+    }
+    if (i == t->items.count - 1 && IsOpenCall(item.value)) {
+      CallInto(static_cast<CallExpr*>(item.value), -1);
+      EmitABx(OP_SETLISTO, table, stored, t->endLine);
+      positional--;
+      pending = 0;
+      break;
+    }
+    ToNextReg(item.value);
+    if (++pending == kListBatch) {
+      EmitABx(OP_SETLIST, table, stored + pending - 1, item.value->line);
+      stored += pending;
+      pending = 0;
+      top_ = table + 1;
+    }
+  }
+  if (pending > 0) EmitABx(OP_SETLIST, table, stored + pending - 1, t->endLine);
+  if (positional < t->arrayHint) positional = t->arrayHint;
+  if (records < t->hashHint) records = t->hashHint;
+  SetArgB(code_[static_cast<size_t>(newtable)], EncodeTableSize(static_cast<unsigned>(positional)));
+  SetArgC(code_[static_cast<size_t>(newtable)], EncodeTableSize(static_cast<unsigned>(records)));
+  if (table != target) EmitABC(OP_MOVE, target, table, 0, t->endLine);
 }
 
-int FuncState::GetJump(int at) const {
-  int offset = ArgSBx(code_[static_cast<size_t>(at)]);
-  return offset == NO_JUMP ? NO_JUMP : at + 1 + offset;
+void FunctionCompiler::ClosureToReg(FunctionExpr* f, int target) {
+  FunctionCompiler child(L_, lexer_, source_, f->function);
+  children_.push_back(child.Compile());
+  if (children_.size() > static_cast<size_t>(kMaxArgBx)) Error(near_, "too many functions");
+  EmitABx(OP_CLOSURE, target, static_cast<int>(children_.size() - 1), f->line);
+  for (const Upvalue& u : f->function->upvalues) {
+    if (u.local) {
+      EmitABC(OP_MOVE, 0, u.local->reg, 0, f->line);
+    } else {
+      EmitABC(OP_GETUPVAL, 0, u.outer, 0, f->line);
+    }
+  }
 }
 
-void FuncState::FixJump(int at, int dest) {
-  int offset = dest - (at + 1);
-  if (offset > kMaxArgSBx || offset < -kMaxArgSBx) lexer_.SyntaxErrorNear("control structure too long");
-  SetArgSBx(instr(at), offset);
+// Calls with the function and its arguments on the top; the results start where the function
+// was and nresults of them (all, when negative) are left there. Returns that register.
+int FunctionCompiler::CallInto(CallExpr* call, int nresults) {
+  const int base = top_;
+  if (call->method.empty()) {
+    ToNextReg(call->callee);
+  } else {
+    const int object = ToAnyReg(call->callee);
+    SetTop(base + 2);
+    StringExpr name(call->line, call->method);
+    EmitABC(OP_SELF, base, object, ToRK(&name), call->line);
+    top_ = base + 2;
+  }
+  bool open = false;
+  for (int i = 0; i < call->args.count; i++) {
+    Expr* arg = call->args[i];
+    if (i == call->args.count - 1 && IsOpenCall(arg)) {
+      CallInto(static_cast<CallExpr*>(arg), -1);
+      open = true;
+    } else {
+      ToNextReg(arg);
+    }
+  }
+  const int b = open ? 0 : top_ - base;
+  EmitABC(OP_CALL, base, b, nresults + 1, call->line);
+  top_ = base;
+  if (nresults > 0) SetTop(base + nresults);
+  return base;
 }
 
-// The instruction that decides a jump: the test before it, or the jump itself.
-Instr* FuncState::JumpControl(int at) {
-  if (at >= 1 && IsTestMode(OpOf(instr(at - 1)))) return &instr(at - 1);
-  return &instr(at);
-}
-
-// True when some jump of the list cannot deliver the expression's value itself.
-bool FuncState::NeedValue(int list) {
-  for (; list != NO_JUMP; list = GetJump(list)) {
-    Instr i = *JumpControl(list);
-    if (OpOf(i) != OP_TEST || ArgA(i) != NO_REG) return true;
+// Puts the values in consecutive registers from the top, adjusted to want values (all of them,
+// the last call's results included, when want is negative). True when that call's results
+// run to the stack top.
+bool FunctionCompiler::ListToRegs(const List<Expr*>& values, int want) {
+  const int base = top_;
+  for (int i = 0; i < values.count; i++) {
+    Expr* e = values[i];
+    const bool last = i == values.count - 1;
+    if (last && IsOpenCall(e)) {
+      const int n = want < 0 ? -1 : (want > i ? want - i : 0);
+      CallInto(static_cast<CallExpr*>(e), n);
+      if (n < 0) return true;
+      break;
+    }
+    if (want < 0 || i < want) {
+      ToNextReg(e);
+    } else {
+      const int mark = top_;
+      ToNextReg(e);
+      top_ = mark;
+    }
+  }
+  if (want >= 0) {
+    const int have = top_ - base;
+    if (have < want) {
+      const int first = Reserve(want - have);
+      EmitABC(OP_LOADNIL, first, base + want - 1, 0, values.count ? values[values.count - 1]->line : near_.line);
+    }
+    top_ = base + want;
   }
   return false;
 }
 
-// Value-carrying tests (A still NO_REG) copy into reg and go to vtarget; every other jump goes to
-// dtarget. With reg NO_REG nothing is copied.
-void FuncState::PatchListAux(int list, int vtarget, int reg, int dtarget) {
-  while (list != NO_JUMP) {
-    int next = GetJump(list);
-    Instr* control = JumpControl(list);
-    if (OpOf(*control) == OP_TEST && ArgA(*control) == NO_REG) {
-      SetArgA(*control, reg == NO_REG ? ArgB(*control) : reg);
-      FixJump(list, reg == NO_REG ? dtarget : vtarget);
-    } else {
-      FixJump(list, dtarget);
-    }
-    list = next;
-  }
-}
-
-void FuncState::DischargeJpc() {
-  PatchListAux(jpc_, pc(), NO_REG, pc());
-  jpc_ = NO_JUMP;
-}
-
-void FuncState::PatchList(int list, int target) {
-  if (target == pc()) {
-    PatchToHere(list);
-  } else {
-    PatchListAux(list, target, NO_REG, target);
-  }
-}
-
-void FuncState::PatchToHere(int list) {
-  GetLabel();
-  Concat(jpc_, list);
-}
-
-void FuncState::Concat(int& l1, int l2) {
-  if (l2 == NO_JUMP) return;
-  if (l1 == NO_JUMP) {
-    l1 = l2;
+// Jumps when the truth of e is jumpIf, falls through otherwise.
+void FunctionCompiler::CondJump(Expr* e, bool jumpIf, Jumps& jumps) {
+  if (IsLiteral(e)) {
+    if (LiteralIsTrue(e) == jumpIf) jumps.push_back(EmitJump(e->line));
     return;
   }
-  int list = l1;
-  for (int next = GetJump(list); next != NO_JUMP; next = GetJump(list)) list = next;
-  FixJump(list, l2);
-}
-
-void FuncState::RemoveValues(int list) {
-  for (; list != NO_JUMP; list = GetJump(list)) {
-    Instr* control = JumpControl(list);
-    if (OpOf(*control) == OP_TEST && ArgA(*control) == NO_REG) {
-      SetArgA(*control, ArgB(*control));
-    }
-  }
-}
-
-// ---- constants ----
-
-int FuncState::AddConstant(Constant c) {
-  if (static_cast<int>(k_.size()) > kMaxArgBx) lexer_.SyntaxErrorNear(Limit("constants", kMaxArgBx));
-  k_.push_back(std::move(c));
-  return static_cast<int>(k_.size()) - 1;
-}
-
-int FuncState::StringK(const std::string& s) {
-  auto it = stringIndex_.find(s);
-  if (it != stringIndex_.end()) return it->second;
-  Constant c(LUA_TSTRING);
-  c.str = s;
-  int index = AddConstant(std::move(c));
-  stringIndex_.emplace(s, index);
-  return index;
-}
-
-int FuncState::WStringK(const std::u16string& s) {
-  auto it = wstringIndex_.find(s);
-  if (it != wstringIndex_.end()) return it->second;
-  Constant c(LUA_TWSTRING);
-  c.wstr = s;
-  int index = AddConstant(std::move(c));
-  wstringIndex_.emplace(s, index);
-  return index;
-}
-
-int FuncState::NumberK(double n) {
-  uint64_t bits;
-  std::memcpy(&bits, &n, sizeof bits);
-  auto it = numberIndex_.find(bits);
-  if (it != numberIndex_.end()) return it->second;
-  Constant c(LUA_TNUMBER);
-  c.number = n;
-  int index = AddConstant(std::move(c));
-  numberIndex_.emplace(bits, index);
-  return index;
-}
-
-int FuncState::NilK() {
-  if (nilIndex_ < 0) nilIndex_ = AddConstant(Constant(LUA_TNIL));
-  return nilIndex_;
-}
-
-// ---- expressions ----
-
-void FuncState::FreeReg(int reg) {
-  if (reg >= nactvar() && reg < kMaxRegisters) --freereg_;
-}
-
-void FuncState::FreeExp(const ExpDesc& e) {
-  if (e.k == VNONRELOC) FreeReg(e.info);
-}
-
-void FuncState::SetCallReturns(ExpDesc& e, int nresults) {
-  if (e.k != VCALL) return;
-  SetArgC(instr(e), nresults + 1);
-  if (nresults == 1) {
-    e.k = VNONRELOC;
-    e.info = ArgA(instr(e));
-  }
-}
-
-void FuncState::DischargeVars(ExpDesc& e) {
-  switch (e.k) {
-    case VLOCAL:
-      e.k = VNONRELOC;
+  switch (e->kind) {
+    case ExprKind::Unary:
+      if (static_cast<UnaryExpr*>(e)->op == UnaryOp::Not) {
+        CondJump(static_cast<UnaryExpr*>(e)->operand, !jumpIf, jumps);
+        return;
+      }
       break;
-    case VUPVAL:
-      e.info = CodeABC(OP_GETUPVAL, 0, e.info, 0);
-      e.k = VRELOCABLE;
-      break;
-    case VGLOBAL:
-      e.info = CodeABx(OP_GETGLOBAL, 0, e.info);
-      e.k = VRELOCABLE;
-      break;
-    case VINDEXED:
-      FreeReg(e.aux);
-      FreeReg(e.info);
-      e.info = CodeABC(OP_GETTABLE, 0, e.info, e.aux);
-      e.k = VRELOCABLE;
-      break;
-    case VCALL:
-      SetCallReturns(e, 1);
-      break;
-    default:
-      break;
-  }
-}
-
-void FuncState::Discharge2Reg(ExpDesc& e, int reg) {
-  DischargeVars(e);
-  switch (e.k) {
-    case VNIL:
-      Nil(reg, 1);
-      break;
-    case VFALSE:
-    case VTRUE:
-      CodeABC(OP_LOADBOOL, reg, e.k == VTRUE, 0);
-      break;
-    case VK:
-      CodeABx(OP_LOADK, reg, e.info);
-      break;
-    case VKNUM:
-      CodeABx(OP_LOADK, reg, NumberK(e.nval));
-      break;
-    case VRELOCABLE:
-      SetArgA(instr(e), reg);
-      break;
-    case VNONRELOC:
-      if (reg != e.info) CodeABC(OP_MOVE, reg, e.info, 0);
-      break;
-    default:
-      return;  // nothing to load (VVOID, VJMP)
-  }
-  e.info = reg;
-  e.k = VNONRELOC;
-}
-
-void FuncState::Discharge2AnyReg(ExpDesc& e) {
-  if (e.k == VNONRELOC) return;
-  ReserveRegs(1);
-  Discharge2Reg(e, freereg_ - 1);
-}
-
-int FuncState::CodeLabel(int a, int b, int jump) {
-  GetLabel();
-  return CodeABC(OP_LOADBOOL, a, b, jump);
-}
-
-void FuncState::Exp2Reg(ExpDesc& e, int reg) {
-  Discharge2Reg(e, reg);
-  if (e.k == VJMP) Concat(e.t, e.info);
-  if (HasJumps(e)) {
-    int loadFalse = NO_JUMP;
-    int loadTrue = NO_JUMP;
-    if (NeedValue(e.t) || NeedValue(e.f)) {
-      int skip = (e.k == VJMP) ? NO_JUMP : Jump();
-      loadFalse = CodeLabel(reg, 0, 1);
-      loadTrue = CodeLabel(reg, 1, 0);
-      PatchToHere(skip);
-    }
-    int end = GetLabel();
-    PatchListAux(e.f, end, reg, loadFalse);
-    PatchListAux(e.t, end, reg, loadTrue);
-  }
-  e.f = e.t = NO_JUMP;
-  e.info = reg;
-  e.k = VNONRELOC;
-}
-
-void FuncState::Exp2NextReg(ExpDesc& e) {
-  DischargeVars(e);
-  FreeExp(e);
-  ReserveRegs(1);
-  Exp2Reg(e, freereg_ - 1);
-}
-
-int FuncState::Exp2AnyReg(ExpDesc& e) {
-  DischargeVars(e);
-  if (e.k == VNONRELOC) {
-    if (!HasJumps(e)) return e.info;
-    if (e.info >= nactvar()) {  // a temporary: the jumps may write into it
-      Exp2Reg(e, e.info);
-      return e.info;
-    }
-  }
-  Exp2NextReg(e);
-  return e.info;
-}
-
-void FuncState::Exp2Val(ExpDesc& e) {
-  if (HasJumps(e)) {
-    Exp2AnyReg(e);
-  } else {
-    DischargeVars(e);
-  }
-}
-
-int FuncState::Exp2RK(ExpDesc& e) {
-  Exp2Val(e);
-  int index = -1;
-  switch (e.k) {
-    case VNIL:
-      if (nilIndex_ >= 0 || static_cast<int>(k_.size()) + kMaxRegisters <= kMaxArgC) index = NilK();
-      break;
-    case VKNUM:
-      index = NumberK(e.nval);
-      break;
-    case VK:
-      index = e.info;
-      break;
-    default:
-      break;
-  }
-  if (index >= 0 && index + kMaxRegisters <= kMaxArgC) {
-    e.k = VK;
-    e.info = index;
-    return index + kMaxRegisters;
-  }
-  return Exp2AnyReg(e);
-}
-
-void FuncState::StoreVar(const ExpDesc& var, ExpDesc& ex) {
-  switch (var.k) {
-    case VLOCAL:
-      FreeExp(ex);
-      Exp2Reg(ex, var.info);
-      return;
-    case VUPVAL:
-      CodeABC(OP_SETUPVAL, Exp2AnyReg(ex), var.info, 0);
-      break;
-    case VGLOBAL:
-      CodeABx(OP_SETGLOBAL, Exp2AnyReg(ex), var.info);
-      break;
-    case VINDEXED:
-      CodeABC(OP_SETTABLE, var.info, var.aux, Exp2RK(ex));
-      break;
-    default:
-      break;
-  }
-  FreeExp(ex);
-}
-
-void FuncState::Self(ExpDesc& e, ExpDesc& key) {
-  Exp2AnyReg(e);
-  FreeExp(e);
-  int func = freereg_;
-  ReserveRegs(2);
-  CodeABC(OP_SELF, func, e.info, Exp2RK(key));
-  FreeExp(key);
-  e.info = func;
-  e.k = VNONRELOC;
-}
-
-void FuncState::Indexed(ExpDesc& t, ExpDesc& k) {
-  t.aux = Exp2RK(k);
-  t.k = VINDEXED;
-}
-
-void FuncState::InvertJump(ExpDesc& e) {
-  Instr* control = JumpControl(e.info);
-  SetArgA(*control, !ArgA(*control));
-}
-
-int FuncState::JumpOnCond(ExpDesc& e, int cond) {
-  if (e.k == VRELOCABLE && e.info == pc() - 1 && OpOf(instr(e)) == OP_NOT) {
-    // Test the operand of the NOT the other way round; the value it carries is not the
-    // expression's, so the test copies nothing.
-    int operand = ArgB(instr(e));
-    code_.pop_back();
-    lineinfo_.pop_back();
-    CodeABC(OP_TEST, operand, operand, !cond);
-    return Jump();
-  }
-  Discharge2AnyReg(e);
-  FreeExp(e);
-  CodeABC(OP_TEST, NO_REG, e.info, cond);
-  return Jump();
-}
-
-// Falls through when e is true, jumps (through e.f) when it is false.
-void FuncState::GoIfTrue(ExpDesc& e) {
-  DischargeVars(e);
-  int jump;
-  switch (e.k) {
-    case VK:
-    case VKNUM:
-    case VTRUE:
-      jump = NO_JUMP;
-      break;
-    case VFALSE:
-      jump = Jump();
-      break;
-    case VJMP:
-      InvertJump(e);
-      jump = e.info;
-      break;
-    default:
-      jump = JumpOnCond(e, 0);
-      break;
-  }
-  Concat(e.f, jump);
-  PatchToHere(e.t);
-  e.t = NO_JUMP;
-}
-
-void FuncState::GoIfFalse(ExpDesc& e) {
-  DischargeVars(e);
-  int jump;
-  switch (e.k) {
-    case VNIL:
-    case VFALSE:
-      jump = NO_JUMP;
-      break;
-    case VTRUE:
-      jump = Jump();
-      break;
-    case VJMP:
-      jump = e.info;
-      break;
-    default:
-      jump = JumpOnCond(e, 1);
-      break;
-  }
-  Concat(e.t, jump);
-  PatchToHere(e.f);
-  e.f = NO_JUMP;
-}
-
-void FuncState::CodeNot(ExpDesc& e) {
-  DischargeVars(e);
-  switch (e.k) {
-    case VNIL:
-    case VFALSE:
-      e.k = VTRUE;
-      break;
-    case VK:
-    case VKNUM:
-    case VTRUE:
-      e.k = VFALSE;
-      break;
-    case VJMP:
-      InvertJump(e);
-      break;
-    case VRELOCABLE:
-    case VNONRELOC:
-      Discharge2AnyReg(e);
-      FreeExp(e);
-      e.info = CodeABC(OP_NOT, 0, e.info, 0);
-      e.k = VRELOCABLE;
-      break;
-    default:
-      break;
-  }
-  std::swap(e.f, e.t);
-  RemoveValues(e.f);
-  RemoveValues(e.t);
-}
-
-void FuncState::Prefix(UnOpr op, ExpDesc& e) {
-  if (op == OPR_NOT) {
-    CodeNot(e);
-    return;
-  }
-  if (e.k == VKNUM && !HasJumps(e)) {
-    e.nval = -e.nval;
-    return;
-  }
-  Exp2AnyReg(e);
-  FreeExp(e);
-  e.info = CodeABC(OP_UNM, 0, e.info, 0);
-  e.k = VRELOCABLE;
-}
-
-void FuncState::Infix(BinOpr op, ExpDesc& v) {
-  switch (op) {
-    case OPR_AND:
-      GoIfTrue(v);
-      break;
-    case OPR_OR:
-      GoIfFalse(v);
-      break;
-    case OPR_CONCAT:
-      Exp2NextReg(v);  // operands must sit in consecutive registers
-      break;
-    default:
-      Exp2RK(v);
-      break;
-  }
-}
-
-// Frees the registers of two operands, the higher one first.
-static void FreeBoth(FuncState& fs, const ExpDesc& e1, const ExpDesc& e2) {
-  bool firstHigher = e1.k == VNONRELOC && e2.k == VNONRELOC && e1.info > e2.info;
-  if (firstHigher) {
-    fs.FreeExp(e1);
-    fs.FreeExp(e2);
-  } else {
-    fs.FreeExp(e2);
-    fs.FreeExp(e1);
-  }
-}
-
-void FuncState::CodeArith(OpCode op, ExpDesc& e1, ExpDesc& e2) {
-  int o2 = Exp2RK(e2);
-  int o1 = Exp2RK(e1);
-  FreeBoth(*this, e1, e2);
-  e1.info = CodeABC(op, 0, o1, o2);
-  e1.k = VRELOCABLE;
-}
-
-void FuncState::CodeCompare(OpCode op, int cond, ExpDesc& e1, ExpDesc& e2) {
-  int o2 = Exp2RK(e2);
-  int o1 = Exp2RK(e1);
-  FreeBoth(*this, e1, e2);
-  CodeABC(op, cond, o1, o2);
-  e1.info = Jump();
-  e1.k = VJMP;
-}
-
-void FuncState::Posfix(BinOpr op, ExpDesc& e1, ExpDesc& e2) {
-  switch (op) {
-    case OPR_AND: {
-      DischargeVars(e2);
-      int f = e1.f;
-      Concat(f, e2.f);
-      e1 = e2;
-      e1.f = f;
-      return;
-    }
-    case OPR_OR: {
-      DischargeVars(e2);
-      int t = e1.t;
-      Concat(t, e2.t);
-      e1 = e2;
-      e1.t = t;
-      return;
-    }
-    case OPR_CONCAT:
-      Exp2Val(e2);
-      if (e2.k == VRELOCABLE && OpOf(instr(e2)) == OP_CONCAT &&
-          ArgB(instr(e2)) == e1.info + 1) {
-        // a .. (b .. c): widen the inner concatenation to start at a.
-        FreeExp(e1);
-        SetArgB(instr(e2), e1.info);
-        e1.k = VRELOCABLE;
-        e1.info = e2.info;
+    case ExprKind::And:
+    case ExprKind::Or: {
+      auto* b = static_cast<BinaryExpr*>(e);
+      // `a or b` jumps on true when either does; `a and b` jumps on false when either does.
+      const bool shortCut = e->kind == ExprKind::Or;
+      if (jumpIf == shortCut) {
+        CondJump(b->left, jumpIf, jumps);
+        CondJump(b->right, jumpIf, jumps);
       } else {
-        Exp2NextReg(e2);
-        FreeBoth(*this, e1, e2);
-        e1.info = CodeABC(OP_CONCAT, 0, e1.info, e2.info);
-        e1.k = VRELOCABLE;
+        Jumps skip;
+        CondJump(b->left, shortCut, skip);
+        CondJump(b->right, jumpIf, jumps);
+        PatchJumps(skip, pc());
       }
       return;
-    case OPR_ADD: CodeArith(OP_ADD, e1, e2); return;
-    case OPR_SUB: CodeArith(OP_SUB, e1, e2); return;
-    case OPR_MUL: CodeArith(OP_MUL, e1, e2); return;
-    case OPR_DIV: CodeArith(OP_DIV, e1, e2); return;
-    case OPR_BAND: CodeArith(OP_BAND, e1, e2); return;
-    case OPR_BOR: CodeArith(OP_BOR, e1, e2); return;
-    case OPR_SHL: CodeArith(OP_SHL, e1, e2); return;
-    case OPR_SHR: CodeArith(OP_SHR, e1, e2); return;
-    case OPR_POW: CodeArith(OP_POW, e1, e2); return;
-    case OPR_EQ: CodeCompare(OP_EQ, 1, e1, e2); return;
-    case OPR_NE: CodeCompare(OP_EQ, 0, e1, e2); return;
-    case OPR_LT: CodeCompare(OP_LT, 1, e1, e2); return;
-    case OPR_LE: CodeCompare(OP_LE, 1, e1, e2); return;
-    case OPR_GT: CodeCompare(OP_LT, 1, e2, e1); e1 = e2; return;
-    case OPR_GE: CodeCompare(OP_LE, 1, e2, e1); e1 = e2; return;
-    case OPR_NOBINOPR: return;
-  }
-}
-
-// ---- locals, upvalues, blocks ----
-
-void FuncState::NewLocalVar(const std::string& name) {
-  if (nactvar() + static_cast<int>(pending_.size()) >= kMaxLocals) {
-    lexer_.SyntaxErrorNear(Limit("local variables", kMaxLocals));
-  }
-  locvars_.push_back(LocalVar(name));
-  pending_.push_back(static_cast<int>(locvars_.size()) - 1);
-}
-
-void FuncState::AdjustLocalVars(int nvars) {
-  for (int i = 0; i < nvars; ++i) {
-    int index = pending_[static_cast<size_t>(i)];
-    locvars_[static_cast<size_t>(index)].startpc = pc();
-    actvar_.push_back(index);
-  }
-  pending_.erase(pending_.begin(), pending_.begin() + nvars);
-}
-
-void FuncState::StartLastLocalHere() { locvars_[static_cast<size_t>(actvar_.back())].startpc = pc(); }
-
-void FuncState::RemoveVars(int tolevel) {
-  while (nactvar() > tolevel) {
-    locvars_[static_cast<size_t>(actvar_.back())].endpc = pc();
-    actvar_.pop_back();
-  }
-}
-
-int FuncState::SearchVar(const std::string& name) const {
-  for (int i = nactvar() - 1; i >= 0; --i) {
-    if (locvars_[static_cast<size_t>(actvar_[static_cast<size_t>(i)])].name == name) return i;
-  }
-  return -1;
-}
-
-void FuncState::MarkUpval(int level) {
-  BlockCnt* bl = block_;
-  while (bl != nullptr && bl->nactvar > level) bl = bl->previous;
-  if (bl != nullptr) bl->upval = true;
-}
-
-int FuncState::IndexUpvalue(const std::string& name, const ExpDesc& v) {
-  bool local = v.k == VLOCAL;
-  for (size_t i = 0; i < upvalues_.size(); ++i) {
-    if (upvalues_[i].inParentLocal == local && upvalues_[i].index == v.info) return static_cast<int>(i);
-  }
-  if (static_cast<int>(upvalues_.size()) >= kMaxUpvalues) {
-    lexer_.SyntaxErrorNear(Limit("upvalues", kMaxUpvalues));
-  }
-  upvalues_.push_back(UpvalDesc{name, local, v.info});
-  return static_cast<int>(upvalues_.size()) - 1;
-}
-
-// base: the name is used in fs itself (not from an inner function).
-void FuncState::SingleVarAux(FuncState* fs, const std::string& name, ExpDesc& var, bool base) {
-  if (fs == nullptr) {
-    var = ExpDesc{};
-    var.k = VGLOBAL;
-    return;
-  }
-  int v = fs->SearchVar(name);
-  if (v >= 0) {
-    var = ExpDesc{};
-    var.k = VLOCAL;
-    var.info = v;
-    if (!base) fs->MarkUpval(v);
-    return;
-  }
-  SingleVarAux(fs->parent_, name, var, false);
-  if (var.k == VGLOBAL) {
-    if (base) var.info = fs->StringK(name);
-    return;
-  }
-  var.info = fs->IndexUpvalue(name, var);
-  var.k = VUPVAL;
-}
-
-void FuncState::SingleVar(const std::string& name, ExpDesc& var) { SingleVarAux(this, name, var, true); }
-
-void FuncState::EnterBlock(BlockCnt& bl, bool isloop) {
-  bl.isloop = isloop;
-  bl.nactvar = nactvar();
-  bl.upval = false;
-  bl.breaklist = NO_JUMP;
-  bl.continuelist = NO_JUMP;
-  bl.previous = block_;
-  block_ = &bl;
-}
-
-void FuncState::LeaveBlock() {
-  BlockCnt* bl = block_;
-  block_ = bl->previous;
-  RemoveVars(bl->nactvar);
-  // A break lands before the CLOSE so that it closes the loop's own captured variables too.
-  PatchToHere(bl->breaklist);
-  if (bl->upval) CodeABC(OP_CLOSE, bl->nactvar, 0, 0);
-  freereg_ = nactvar();
-}
-
-int FuncState::AddChild(std::unique_ptr<FuncState> child) {
-  if (static_cast<int>(children_.size()) > kMaxArgBx) lexer_.SyntaxErrorNear(Limit("functions", kMaxArgBx));
-  children_.push_back(std::move(child));
-  return static_cast<int>(children_.size()) - 1;
-}
-
-void FuncState::Close() {
-  Ret(0, 0);
-  RemoveVars(0);
-}
-
-// ---- conversion to the runtime's prototype ----
-// Every string is made before the array that holds it, so an allocation failure never leaves an
-// array with unset entries in a prototype the collector can see.
-
-namespace {
-
-template <class T>
-T* CopyArray(lua_State* L, const std::vector<T>& from, int& size) {
-  T* to = AllocArray<T>(L, static_cast<int>(from.size()));
-  if (!from.empty()) std::memcpy(to, from.data(), from.size() * sizeof(T));
-  size = static_cast<int>(from.size());
-  return to;
-}
-
-StringObj* MakeString(lua_State* L, const std::string& s) { return NewString(L, s.data(), s.size()); }
-
-}  // namespace
-
-FuncProto* FuncState::ToProto(lua_State* L, const std::string& source) const {
-  FuncProto* f = NewFuncProto(L);
-  f->source = MakeString(L, source);
-  f->line_defined = linedefined_;
-  f->num_upvalues = static_cast<uint8_t>(upvalues_.size());
-  f->num_params = static_cast<uint8_t>(numparams_);
-  f->has_varargs = isVararg_ ? 1 : 0;
-  f->frame_size = static_cast<uint8_t>(maxstacksize_);
-  f->code = CopyArray(L, code_, f->code_size);
-  f->lines = CopyArray(L, lineinfo_, f->num_lines);
-
-  std::vector<Slot> constants(k_.size());
-  for (size_t i = 0; i < k_.size(); ++i) {
-    const Constant& c = k_[i];
-    Slot& v = constants[i];
-    switch (c.type) {
-      case LUA_TNUMBER:
-        PutNumber(&v, c.number);
-        break;
-      case LUA_TSTRING:
-        PutString(&v, MakeString(L, c.str));
-        break;
-      case LUA_TWSTRING:
-        PutString(&v, NewWString(L, reinterpret_cast<const lua_WChar*>(c.wstr.data()), c.wstr.size()));
-        break;
-      default:
-        PutNil(&v);
-        break;
     }
+    case ExprKind::Binary: {
+      auto* b = static_cast<BinaryExpr*>(e);
+      if (b->op >= BinaryOp::Eq) {
+        CompareJump(b, jumpIf, jumps);
+        return;
+      }
+      break;
+    }
+    case ExprKind::Paren: CondJump(static_cast<ParenExpr*>(e)->inner, jumpIf, jumps); return;
+    default: break;
   }
-  f->constants = CopyArray(L, constants, f->num_constants);
+  const int mark = top_;
+  const int reg = ToAnyReg(e);
+  EmitABC(OP_TEST, reg, reg, jumpIf ? 1 : 0, e->line);
+  jumps.push_back(EmitJump(e->line));
+  top_ = mark;
+}
 
-  std::vector<FuncProto*> protos;
-  for (const auto& child : children_) protos.push_back(child->ToProto(L, source));
-  f->children = CopyArray(L, protos, f->num_children);
+void FunctionCompiler::CompareJump(BinaryExpr* e, bool jumpIf, Jumps& jumps) {
+  const int mark = top_;
+  const int left = ToRK(e->left);
+  const int right = ToRK(e->right);
+  bool expect = jumpIf;
+  switch (e->op) {
+    case BinaryOp::Eq: EmitABC(OP_EQ, expect, left, right, e->line); break;
+    case BinaryOp::Ne: EmitABC(OP_EQ, !expect, left, right, e->line); break;
+    case BinaryOp::Lt: EmitABC(OP_LT, expect, left, right, e->line); break;
+    case BinaryOp::Le: EmitABC(OP_LE, expect, left, right, e->line); break;
+    case BinaryOp::Gt: EmitABC(OP_LT, expect, right, left, e->line); break;
+    default: EmitABC(OP_LE, expect, right, left, e->line); break;
+  }
+  jumps.push_back(EmitJump(e->line));
+  top_ = mark;
+}
 
-  std::vector<LocalInfo> locvars;
-  for (const LocalVar& v : locvars_) locvars.push_back(LocalInfo{MakeString(L, v.name), v.startpc, v.endpc});
-  f->locals = CopyArray(L, locvars, f->num_locals);
+// Jumps with the value of e in target when its truth is jumpIf; falls through otherwise.
+// target is written on the jumping path only.
+void FunctionCompiler::ValueJump(Expr* e, bool jumpIf, int target, Jumps& jumps) {
+  if (IsLiteral(e)) {
+    if (LiteralIsTrue(e) == jumpIf) {
+      ToReg(e, target);
+      jumps.push_back(EmitJump(e->line));
+    }
+    return;
+  }
+  if (e->kind == ExprKind::And || e->kind == ExprKind::Or) {
+    auto* b = static_cast<BinaryExpr*>(e);
+    const bool shortCut = e->kind == ExprKind::Or;
+    if (jumpIf == shortCut) {
+      ValueJump(b->left, jumpIf, target, jumps);
+      ValueJump(b->right, jumpIf, target, jumps);
+    } else {
+      Jumps skip;
+      CondJump(b->left, shortCut, skip);
+      ValueJump(b->right, jumpIf, target, jumps);
+      PatchJumps(skip, pc());
+    }
+    return;
+  }
+  const int mark = top_;
+  const int reg = ToAnyReg(e);
+  EmitABC(OP_TEST, target, reg, jumpIf ? 1 : 0, e->line);
+  jumps.push_back(EmitJump(e->line));
+  top_ = mark;
+}
 
-  std::vector<StringObj*> names;
-  for (const UpvalDesc& u : upvalues_) names.push_back(MakeString(L, u.name));
-  f->upvalue_names = CopyArray(L, names, f->num_upvalue_names);
-  return f;
+// ---- Statements ----
+
+void FunctionCompiler::CompileBlock(const Block& block) {
+  const size_t count = active_.size();
+  const int mark = top_;
+  for (Stat* s : block.stats) CompileStat(s);
+  bool captured = false;
+  for (size_t i = count; i < active_.size(); i++) captured = captured || debugLocals_[active_[i]].var->captured;
+  if (captured && !EndsFlow(block)) EmitABC(OP_CLOSE, mark, 0, 0, near_.line);
+  DeactivateTo(count);
+  top_ = mark;
+}
+
+void FunctionCompiler::CompileStat(Stat* s) {
+  near_.line = s->line;
+  switch (s->kind) {
+    case StatKind::Call: CallInto(static_cast<CallStat*>(s)->call, 0); break;
+    case StatKind::Local: LocalStatement(static_cast<LocalStat*>(s)); break;
+    case StatKind::Assign: Assign(static_cast<AssignStat*>(s)); break;
+    case StatKind::Do: CompileBlock(static_cast<DoStat*>(s)->body); break;
+    case StatKind::While: WhileStatement(static_cast<WhileStat*>(s)); break;
+    case StatKind::Repeat: RepeatStatement(static_cast<RepeatStat*>(s)); break;
+    case StatKind::NumericFor: NumericForStatement(static_cast<NumericForStat*>(s)); break;
+    case StatKind::GenericFor: GenericForStatement(static_cast<GenericForStat*>(s)); break;
+    case StatKind::If: IfStatement(static_cast<IfStat*>(s)); break;
+    case StatKind::LocalFunction: {
+      auto* l = static_cast<LocalFunctionStat*>(s);
+      const int reg = Reserve(1);
+      Activate(l->var, reg);
+      ClosureToReg(l->function, reg);
+      // Debug information shows the local once its closure exists.
+      debugLocals_.back().startpc = pc();
+      break;
+    }
+    case StatKind::Return: ReturnStatement(static_cast<ReturnStat*>(s)); break;
+    case StatKind::Break:
+    case StatKind::Continue: LoopExit(static_cast<LoopExitStat*>(s)); break;
+  }
+  top_ = static_cast<int>(active_.size());
+}
+
+void FunctionCompiler::LocalStatement(LocalStat* s) {
+  const int base = top_;
+  if (s->values.count == 0) {
+    EmitABC(OP_LOADNIL, base, base + s->vars.count - 1, 0, s->line);
+    Reserve(s->vars.count);
+  } else {
+    ListToRegs(s->values, s->vars.count);
+  }
+  for (int i = 0; i < s->vars.count; i++) Activate(s->vars[i], base + i);
+}
+
+void FunctionCompiler::Assign(AssignStat* s) {
+  if (s->targets.count == 1 && s->values.count == 1) {
+    AssignOne(s->targets[0], s->values[0], s->line);
+    return;
+  }
+  // Every table and key is read before any target is written; a local that is itself assigned
+  // here is copied first, since the stores run from the last target to the first.
+  std::vector<int> objects(static_cast<size_t>(s->targets.count));
+  std::vector<int> keys(static_cast<size_t>(s->targets.count));
+  auto assignedLocal = [&](Expr* e) {
+    if (e->kind != ExprKind::Name || static_cast<NameExpr*>(e)->scope != NameScope::Local) return false;
+    for (Expr* t : s->targets) {
+      if (t->kind == ExprKind::Name && static_cast<NameExpr*>(t)->local == static_cast<NameExpr*>(e)->local) return true;
+    }
+    return false;
+  };
+  for (int i = 0; i < s->targets.count; i++) {
+    if (s->targets[i]->kind != ExprKind::Index) continue;
+    auto* index = static_cast<IndexExpr*>(s->targets[i]);
+    objects[static_cast<size_t>(i)] = assignedLocal(index->object) ? ToNextReg(index->object) : ToAnyReg(index->object);
+    keys[static_cast<size_t>(i)] = assignedLocal(index->key) ? ToNextReg(index->key) : ToRK(index->key);
+  }
+  const int values = top_;
+  ListToRegs(s->values, s->targets.count);
+  for (int i = s->targets.count; i-- > 0;) {
+    Store(s->targets[i], objects[static_cast<size_t>(i)], keys[static_cast<size_t>(i)], values + i, s->line);
+  }
+}
+
+void FunctionCompiler::Store(Expr* target, int objectReg, int keyRK, int valueReg, int line) {
+  if (target->kind == ExprKind::Index) {
+    EmitABC(OP_SETTABLE, objectReg, keyRK, valueReg, line);
+    return;
+  }
+  auto* n = static_cast<NameExpr*>(target);
+  switch (n->scope) {
+    case NameScope::Local:
+      if (n->local->reg != valueReg) EmitABC(OP_MOVE, n->local->reg, valueReg, 0, line);
+      break;
+    case NameScope::Upvalue: EmitABC(OP_SETUPVAL, valueReg, n->upvalue, 0, line); break;
+    case NameScope::Global: EmitABx(OP_SETGLOBAL, valueReg, StringConstant(n->name), line); break;
+  }
+}
+
+void FunctionCompiler::AssignOne(Expr* target, Expr* value, int line) {
+  if (target->kind == ExprKind::Index) {
+    auto* index = static_cast<IndexExpr*>(target);
+    const int object = ToAnyReg(index->object);
+    const int key = ToRK(index->key);
+    const int v = ToRK(value);
+    EmitABC(OP_SETTABLE, object, key, v, line);
+    return;
+  }
+  auto* n = static_cast<NameExpr*>(target);
+  if (n->scope == NameScope::Local) {
+    ToReg(value, n->local->reg);
+    return;
+  }
+  Store(target, 0, 0, ToAnyReg(value), line);
+}
+
+void FunctionCompiler::IfStatement(IfStat* s) {
+  Jumps done;
+  for (int i = 0; i < s->conditions.count; i++) {
+    Jumps next;
+    CondJump(s->conditions[i], false, next);
+    CompileBlock(s->blocks[i]);
+    const bool more = i + 1 < s->blocks.count;
+    if (more && !EndsFlow(s->blocks[i])) done.push_back(EmitJump(near_.line));
+    PatchJumps(next, pc());
+  }
+  if (s->hasElse) CompileBlock(s->blocks[s->blocks.count - 1]);
+  PatchJumps(done, pc());
+}
+
+// The condition follows the body, so a pass runs it once with one jump back.
+void FunctionCompiler::WhileStatement(WhileStat* s) {
+  const int enter = EmitJump(s->line);
+  const int body = pc();
+  const Loop loop = LoopBody(s, top_, top_);
+  const int condition = pc();
+  PatchJumps(loop.continues, condition);
+  PatchTo(enter, condition);
+  Jumps again;
+  CondJump(s->condition, true, again);
+  if (pc() - condition > kMaxWhileCondition) Error(s->where, "`while' condition too complex");
+  PatchJumps(again, body);
+  PatchJumps(loop.breaks, pc());
+}
+
+void FunctionCompiler::RepeatStatement(RepeatStat* s) {
+  const int body = pc();
+  const Loop loop = LoopBody(s, top_, top_);
+  PatchJumps(loop.continues, pc());
+  Jumps again;
+  CondJump(s->condition, false, again);
+  PatchJumps(again, body);
+  PatchJumps(loop.breaks, pc());
+}
+
+// The loop variable is one register for every pass: FORLOOP steps it in place, and closures made
+// in the body share it until the loop ends.
+void FunctionCompiler::NumericForStatement(NumericForStat* s) {
+  const int base = top_;
+  ToNextReg(s->start);
+  ToNextReg(s->limit);
+  if (s->step) {
+    ToNextReg(s->step);
+  } else {
+    EmitABx(OP_LOADK, Reserve(1), NumberConstant(1), s->line);
+  }
+  EmitABC(OP_SUB, base, base, base + 2, s->line);
+  const int enter = EmitJump(s->line);
+  const size_t count = active_.size();
+  for (int i = 0; i < 3; i++) Activate(s->control[i], base + i);
+  const int body = pc();
+  const Loop loop = LoopBody(s, base, base + 3);
+  PatchJumps(loop.continues, pc());
+  PatchTo(enter, pc());
+  PatchTo(EmitABx(OP_FORLOOP, base, 0, s->line), body);
+  if (s->control[0]->captured) EmitABC(OP_CLOSE, base, 0, 0, s->line);
+  PatchJumps(loop.breaks, pc());
+  DeactivateTo(count);
+}
+
+void FunctionCompiler::GenericForStatement(GenericForStat* s) {
+  const int base = top_;
+  ListToRegs(s->values, 3);
+  const int nvars = s->vars.count;
+  // The iterator is called above the variables, with its function and two arguments.
+  SetTop(base + 2 + nvars + 3);
+  top_ = base + 2 + nvars;
+  const size_t count = active_.size();
+  Activate(s->control[0], base);
+  Activate(s->control[1], base + 1);
+  bool captured = false;
+  for (int i = 0; i < nvars; i++) {
+    Activate(s->vars[i], base + 2 + i);
+    captured = captured || s->vars[i]->captured;
+  }
+  const int prep = EmitABx(OP_TFORPREP, base, 0, s->line);
+  const int body = pc();
+  const Loop loop = LoopBody(s, base, base + 2 + nvars);
+  PatchJumps(loop.continues, pc());
+  PatchTo(prep, pc());
+  EmitABC(OP_TFORLOOP, base, 0, nvars - 1, s->line);
+  PatchTo(EmitJump(s->line), body);
+  if (captured) EmitABC(OP_CLOSE, base, 0, 0, s->line);
+  PatchJumps(loop.breaks, pc());
+  DeactivateTo(count);
+}
+
+FunctionCompiler::Loop FunctionCompiler::LoopBody(LoopStat* s, int base, int bodyBase) {
+  loops_.push_back(Loop{s, base, bodyBase, {}, {}});
+  CompileBlock(s->body);
+  Loop loop = std::move(loops_.back());
+  loops_.pop_back();
+  return loop;
+}
+
+void FunctionCompiler::ReturnStatement(ReturnStat* s) {
+  const int base = top_;
+  if (s->values.count == 1 && IsOpenCall(s->values[0])) {
+    const int call = CallInto(static_cast<CallExpr*>(s->values[0]), -1);
+    SetOp(code_.back(), OP_TAILCALL);
+    EmitABC(OP_RETURN, call, 0, 0, s->line);
+    return;
+  }
+  if (s->values.count == 1) {
+    EmitABC(OP_RETURN, ToAnyReg(s->values[0]), 2, 0, s->line);
+    return;
+  }
+  const bool open = ListToRegs(s->values, -1);
+  EmitABC(OP_RETURN, base, open ? 0 : s->values.count + 1, 0, s->line);
+}
+
+FunctionCompiler::Loop& FunctionCompiler::LoopOf(const LoopStat* stat) {
+  for (size_t i = loops_.size(); i-- > 0;) {
+    if (loops_[i].stat == stat) return loops_[i];
+  }
+  return loops_.back();
+}
+
+void FunctionCompiler::LoopExit(LoopExitStat* s) {
+  Loop& loop = LoopOf(s->loop);
+  const bool isBreak = s->kind == StatKind::Break;
+  if (s->close) EmitABC(OP_CLOSE, isBreak ? loop.base : loop.bodyBase, 0, 0, s->line);
+  const int jump = EmitJump(s->line);
+  (isBreak ? loop.breaks : loop.continues).push_back(jump);
 }
 
 }  // namespace lua

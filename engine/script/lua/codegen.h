@@ -1,216 +1,146 @@
-// Code generator: builds one function's instructions, constants, locals and upvalues while the
-// parser walks its source. Everything is kept in plain containers until ToProto turns the finished
-// function into the runtime's prototype, so a syntax error needs no clean-up of runtime objects.
+// Code generator: walks one resolved function of the syntax tree and builds its prototype
+// (instructions, constants, nested prototypes and the debug information the runtime reads).
+//
+// Registers are handed out as a stack: the function's active locals sit at the bottom in the
+// order they were declared, and temporaries above them are taken by Reserve and given back by
+// resetting the top to a mark once an expression or statement is done with them.
 #ifndef OSTRAND_SCRIPT_LUA_CODEGEN_H
 #define OSTRAND_SCRIPT_LUA_CODEGEN_H
 
 #include <cstdint>
-#include <map>
-#include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "engine/script/lua/opcodes.h"
-
-struct lua_State;
+#include "engine/script/lua/ast.h"
+#include "engine/script/lua/object.h"
 
 namespace lua {
 
 class Lexer;
-struct FuncProto;
 
-constexpr int NO_JUMP = -1;
-// A register number no function can have: marks a TEST whose jump may carry its value.
-constexpr int NO_REG = kMaxArgA;
-
-enum ExpKind {
-  VVOID,       // no value (empty expression list)
-  VNIL,
-  VTRUE,
-  VFALSE,
-  VK,          // info = constant index
-  VKNUM,       // nval = numeric literal not yet in the constant table
-  VLOCAL,      // info = register of the local
-  VUPVAL,      // info = upvalue index
-  VGLOBAL,     // info = constant index of the name
-  VINDEXED,    // info = table register, aux = key as RK
-  VJMP,        // info = pc of the jump of a comparison
-  VRELOCABLE,  // info = pc of an instruction whose A is still free
-  VNONRELOC,   // info = register holding the value
-  VCALL,       // info = pc of the CALL
-};
-
-struct ExpDesc {
-  ExpKind k = VVOID;
-  int info = 0;
-  int aux = 0;
-  double nval = 0;
-  int t = NO_JUMP;  // jumps taken when the expression is true
-  int f = NO_JUMP;  // jumps taken when it is false
-};
-
-enum BinOpr {
-  OPR_ADD, OPR_SUB, OPR_MUL, OPR_DIV, OPR_BAND, OPR_BOR, OPR_SHL, OPR_SHR, OPR_POW,
-  OPR_CONCAT,
-  OPR_NE, OPR_EQ, OPR_LT, OPR_LE, OPR_GT, OPR_GE,
-  OPR_AND, OPR_OR,
-  OPR_NOBINOPR,
-};
-
-enum UnOpr { OPR_MINUS, OPR_NOT, OPR_NOUNOPR };
-
-struct Constant {
-  explicit Constant(int t) : type(t) {}
-  int type;  // LUA_TNIL, LUA_TNUMBER, LUA_TSTRING or LUA_TWSTRING
-  double number = 0;
-  std::string str;
-  std::u16string wstr;
-};
-
-struct LocalVar {
-  explicit LocalVar(std::string n) : name(std::move(n)) {}
-  std::string name;
-  int startpc = 0;
-  int endpc = 0;
-};
-
-struct UpvalDesc {
-  std::string name;
-  bool inParentLocal;  // captures a local of the enclosing function, else one of its upvalues
-  int index;
-};
-
-// A block of statements; loops keep their pending break and continue jumps here.
-struct BlockCnt {
-  BlockCnt* previous = nullptr;
-  int breaklist = NO_JUMP;
-  int continuelist = NO_JUMP;
-  int nactvar = 0;  // active locals outside the block
-  bool upval = false;  // some local of the block is captured by a closure
-  bool isloop = false;
-};
-
-class FuncState {
+// Finds a constant's index by a 64-bit key (a number's bits or a string's address): open
+// addressing over a power-of-two table, since a chunk may hold tens of thousands of constants.
+class ConstantIndex {
  public:
-  FuncState(Lexer& lexer, FuncState* parent);
-
-  FuncState* parent() const { return parent_; }
-  BlockCnt* block() const { return block_; }
-  int pc() const { return static_cast<int>(code_.size()); }
-  int freereg() const { return freereg_; }
-  void set_freereg(int r) { freereg_ = r; }
-  int nactvar() const { return static_cast<int>(actvar_.size()); }
-  void set_numparams(int n) { numparams_ = n; }
-  void set_vararg() { isVararg_ = true; }
-  void set_linedefined(int line) { linedefined_ = line; }
-  Instr& instr(int pc) { return code_[static_cast<size_t>(pc)]; }
-  Instr& instr(const ExpDesc& e) { return instr(e.info); }
-
-  // Emission.
-  int CodeABC(OpCode o, int a, int b, int c);
-  int CodeABx(OpCode o, int a, int bx);
-  void FixLine(int line);
-  void EnsureStack(int n);
-  void ReserveRegs(int n);
-  void Nil(int from, int n);
-  void Ret(int first, int nret);
-
-  // Jumps.
-  int Jump();
-  int GetLabel();
-  void PatchList(int list, int target);
-  void PatchToHere(int list);
-  void Concat(int& l1, int l2);
-
-  // Constants.
-  int StringK(const std::string& s);
-  int WStringK(const std::u16string& s);
-  int NumberK(double n);
-
-  // Expressions.
-  void DischargeVars(ExpDesc& e);
-  int Exp2AnyReg(ExpDesc& e);
-  void Exp2NextReg(ExpDesc& e);
-  void Exp2Val(ExpDesc& e);
-  int Exp2RK(ExpDesc& e);
-  void StoreVar(const ExpDesc& var, ExpDesc& ex);
-  void Self(ExpDesc& e, ExpDesc& key);
-  void Indexed(ExpDesc& t, ExpDesc& k);
-  void GoIfTrue(ExpDesc& e);
-  void SetCallReturns(ExpDesc& e, int nresults);
-  void Prefix(UnOpr op, ExpDesc& e);
-  void Infix(BinOpr op, ExpDesc& v);
-  void Posfix(BinOpr op, ExpDesc& e1, ExpDesc& e2);
-  void FreeExp(const ExpDesc& e);
-
-  // Locals, upvalues and blocks.
-  // Declares a local that becomes visible at the next AdjustLocalVars.
-  void NewLocalVar(const std::string& name);
-  void AdjustLocalVars(int nvars);
-  // A local function is only visible to debug information once its closure exists.
-  void StartLastLocalHere();
-  void RemoveVars(int tolevel);
-  // Resolves a name to a local, an upvalue or a global.
-  void SingleVar(const std::string& name, ExpDesc& var);
-  void EnterBlock(BlockCnt& bl, bool isloop);
-  void LeaveBlock();
-  int AddChild(std::unique_ptr<FuncState> child);
-  const std::vector<UpvalDesc>& upvalues() const { return upvalues_; }
-
-  // Ends the function (final return, locals closed).
-  void Close();
-  FuncProto* ToProto(lua_State* L, const std::string& source) const;
+  // The index stored for key; -1 in a new slot, which the caller then fills.
+  int& operator[](uint64_t key);
+  // Makes room for n keys at once.
+  void Reserve(int n);
 
  private:
-  int Code(Instr i);
-  int GetJump(int pc) const;
-  void FixJump(int pc, int dest);
-  Instr* JumpControl(int pc);
-  bool NeedValue(int list);
-  void PatchListAux(int list, int vtarget, int reg, int dtarget);
-  void DischargeJpc();
-  void FreeReg(int reg);
-  void Discharge2Reg(ExpDesc& e, int reg);
-  void Discharge2AnyReg(ExpDesc& e);
-  void Exp2Reg(ExpDesc& e, int reg);
-  int CodeLabel(int a, int b, int jump);
-  int JumpOnCond(ExpDesc& e, int cond);
-  void GoIfFalse(ExpDesc& e);
-  void InvertJump(ExpDesc& e);
-  void RemoveValues(int list);
-  void CodeNot(ExpDesc& e);
-  void CodeArith(OpCode op, ExpDesc& e1, ExpDesc& e2);
-  void CodeCompare(OpCode op, int cond, ExpDesc& e1, ExpDesc& e2);
-  int AddConstant(Constant c);
-  int NilK();
-  int SearchVar(const std::string& name) const;
-  void MarkUpval(int level);
-  int IndexUpvalue(const std::string& name, const ExpDesc& v);
-  static void SingleVarAux(FuncState* fs, const std::string& name, ExpDesc& var, bool base);
+  struct Slot {
+    uint64_t key;
+    int index;
+  };
+  void Rehash(size_t size);
 
-  Lexer& lexer_;
-  FuncState* parent_;
-  BlockCnt* block_ = nullptr;
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
+};
+
+class FunctionCompiler {
+ public:
+  FunctionCompiler(lua_State* L, const Lexer& lexer, StringObj* source, FunctionNode* node);
+
+  // Compiles the function and everything nested in it; throws SyntaxError at a limit.
+  FuncProto* Compile();
+
+ private:
+  typedef std::vector<int> Jumps;  // pcs of jump instructions waiting for their target
+
+  struct Loop {
+    LoopStat* stat;
+    int base;      // first register of the loop (its control variables, if any)
+    int bodyBase;  // first register its body declares
+    Jumps breaks;
+    Jumps continues;
+  };
+  struct DebugLocal {
+    LocalVar* var;
+    int startpc;
+    int endpc;
+  };
+
+  // Emission.
+  int Emit(Instr i, int line);
+  int EmitABC(OpCode op, int a, int b, int c, int line) { return Emit(EncodeABC(op, a, b, c), line); }
+  int EmitABx(OpCode op, int a, int bx, int line) { return Emit(EncodeABx(op, a, bx), line); }
+  int EmitJump(int line) { return EmitABx(OP_JMP, 0, kMaxArgSBx, line); }
+  int pc() const { return static_cast<int>(code_.size()); }
+  void PatchTo(int at, int target);
+  void PatchJumps(const Jumps& jumps, int target);
+  [[noreturn]] void Error(const Where& where, const std::string& message) const;
+
+  // Registers and locals.
+  int Reserve(int n);
+  void SetTop(int top);
+  void Activate(LocalVar* var, int reg);
+  void DeactivateTo(size_t count);
+
+  // Constants.
+  int AddConstant(const Slot& v);
+  int NumberConstant(double n);
+  int StringValueConstant(StringObj* ts);
+  int StringConstant(std::string_view s);
+  int WStringConstant(std::u16string_view s);
+  int NilConstant();
+  int LiteralConstant(const Expr* e);
+
+  // Expressions.
+  void ToReg(Expr* e, int target);
+  bool IsTopTemporary(int reg) const;
+  int ToAnyReg(Expr* e);
+  int OperandReg(Expr* e, int target);
+  int SecondOperand(Expr* e, int target, int first);
+  int ToNextReg(Expr* e);
+  int ToRK(Expr* e);
+  int CallInto(CallExpr* call, int nresults);
+  bool ListToRegs(const List<Expr*>& values, int want);
+  void NameToReg(NameExpr* e, int target);
+  void BinaryToReg(BinaryExpr* e, int target);
+  void ConcatToReg(BinaryExpr* e, int target);
+  void TableToReg(TableExpr* t, int target);
+  void ClosureToReg(FunctionExpr* f, int target);
+  void CondJump(Expr* e, bool jumpIf, Jumps& jumps);
+  void CompareJump(BinaryExpr* e, bool jumpIf, Jumps& jumps);
+  void ValueJump(Expr* e, bool jumpIf, int target, Jumps& jumps);
+
+  // Statements.
+  void CompileBlock(const Block& block);
+  void CompileStat(Stat* s);
+  void LocalStatement(LocalStat* s);
+  void Assign(AssignStat* s);
+  void Store(Expr* target, int objectReg, int keyRK, int valueReg, int line);
+  void AssignOne(Expr* target, Expr* value, int line);
+  void IfStatement(IfStat* s);
+  void WhileStatement(WhileStat* s);
+  void RepeatStatement(RepeatStat* s);
+  void NumericForStatement(NumericForStat* s);
+  void GenericForStatement(GenericForStat* s);
+  Loop LoopBody(LoopStat* s, int base, int bodyBase);
+  void ReturnStatement(ReturnStat* s);
+  void LoopExit(LoopExitStat* s);
+  Loop& LoopOf(const LoopStat* stat);
+
+  FuncProto* Finish();
+
+  lua_State* L_;
+  const Lexer& lexer_;
+  StringObj* source_;
+  FunctionNode* node_;
   std::vector<Instr> code_;
-  std::vector<int> lineinfo_;
-  std::vector<Constant> k_;
-  std::map<uint64_t, int> numberIndex_;
-  std::map<std::string, int> stringIndex_;
-  std::map<std::u16string, int> wstringIndex_;
-  int nilIndex_ = -1;
-  std::vector<std::unique_ptr<FuncState>> children_;
-  std::vector<LocalVar> locvars_;
-  std::vector<int> actvar_;  // index in locvars_ of each active local, by register
-  std::vector<int> pending_;  // declared locals not yet visible
-  std::vector<UpvalDesc> upvalues_;
-  int lasttarget_ = -1;  // pc of the last jump target
-  int jpc_ = NO_JUMP;    // jumps to the next instruction emitted
-  int freereg_ = 0;
-  int maxstacksize_ = 2;
-  int numparams_ = 0;
-  bool isVararg_ = false;
-  int linedefined_ = 0;
+  std::vector<int> lines_;
+  std::vector<Slot> constants_;
+  ConstantIndex numbers_;
+  ConstantIndex strings_;
+  int nil_ = -1;
+  std::vector<FuncProto*> children_;
+  std::vector<DebugLocal> debugLocals_;
+  std::vector<size_t> active_;  // index in debugLocals_ of each active local, by register
+  std::vector<Loop> loops_;
+  int top_ = 0;  // first free register
+  int maxStack_ = 2;
+  Where near_;  // the last place seen, for limits hit while generating
 };
 
 }  // namespace lua

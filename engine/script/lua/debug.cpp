@@ -44,7 +44,7 @@ bool WritesA(OpCode op) {
   }
 }
 
-const char* KName(const FuncProto* f, int c) {
+const char* ConstantName(const FuncProto* f, int c) {
   if (IsConstantArg(c) && IsString(&f->constants[c - kMaxRegisters])) return Chars(AsString(&f->constants[c - kMaxRegisters]));
   return "?";
 }
@@ -62,7 +62,7 @@ bool JumpedOver(const FuncProto* f, int setpc, int pc) {
 }
 
 // What register reg holds at pc: kind ("local", "global", "field", "method", "upvalue") and name.
-const char* ObjName(const FuncProto* f, int pc, int reg, const char** name, int depth) {
+const char* DescribeRegister(const FuncProto* f, int pc, int reg, const char** name, int depth) {
   *name = LocalName(f, reg + 1, pc);
   if (*name) return "local";
   if (depth > 8) return nullptr;
@@ -92,10 +92,10 @@ const char* ObjName(const FuncProto* f, int pc, int reg, const char** name, int 
   switch (OpOf(i)) {
     case OP_GETGLOBAL: *name = Chars(AsString(&f->constants[ArgBx(i)])); return "global";
     case OP_MOVE:
-      if (ArgB(i) < ArgA(i)) return ObjName(f, setpc, ArgB(i), name, depth + 1);
+      if (ArgB(i) < ArgA(i)) return DescribeRegister(f, setpc, ArgB(i), name, depth + 1);
       return nullptr;
-    case OP_GETTABLE: *name = KName(f, ArgC(i)); return "field";
-    case OP_SELF: *name = KName(f, ArgC(i)); return "method";
+    case OP_GETTABLE: *name = ConstantName(f, ArgC(i)); return "field";
+    case OP_SELF: *name = ConstantName(f, ArgC(i)); return "method";
     case OP_GETUPVAL:
       if (ArgB(i) < f->num_upvalue_names && f->upvalue_names[ArgB(i)]) {
         *name = Chars(f->upvalue_names[ArgB(i)]);
@@ -132,7 +132,7 @@ void AddPosition(lua_State* L, const char* msg) {
   Frame* fr = L->frame;
   if (IsLua(fr) && o >= fr->base && o < fr->limit) {
     const char* name = nullptr;
-    const char* kind = ObjName(ProtoOf(fr), PcOf(fr), static_cast<int>(o - fr->base), &name, 0);
+    const char* kind = DescribeRegister(ProtoOf(fr), PcOf(fr), static_cast<int>(o - fr->base), &name, 0);
     if (kind) RaiseError(L, "attempt to %s %s `%s' (a %s value)", op, kind, name, t);
   }
   RaiseError(L, "attempt to %s a %s value", op, t);
@@ -185,7 +185,7 @@ int lua_getinfo(lua_State* L, const char* what, lua_Debug* ar) {
           Frame* caller = fr - 1;
           const Instr i = ProtoOf(caller)->code[PcOf(caller)];
           if (OpOf(i) == OP_CALL || OpOf(i) == OP_TAILCALL) {
-            const char* kind = ObjName(ProtoOf(caller), PcOf(caller), ArgA(i), &ar->name, 0);
+            const char* kind = DescribeRegister(ProtoOf(caller), PcOf(caller), ArgA(i), &ar->name, 0);
             ar->namewhat = kind ? kind : "";
             if (!kind) ar->name = nullptr;
           }

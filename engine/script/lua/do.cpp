@@ -1,4 +1,5 @@
-// Calls, errors, protected calls, coroutines and chunk loading.
+// Calls and returns, errors (thrown as C++ exceptions), protected calls, coroutine resumes
+// and yields, and chunk loading.
 #include <cstdarg>
 #include <cstdlib>
 
@@ -17,67 +18,149 @@ struct GCBlock {
   GCBlock& operator=(const GCBlock&) = delete;
 };
 
-// The error value left by a failed protected call: the message, or a fixed text for the
-// errors that cannot build one.
-void SetErrorObj(lua_State* L, int status, Slot* oldtop) {
-  switch (status) {
-    case LUA_ERRMEM: PutString(oldtop, L->global->oom_message); break;
-    case LUA_ERRERR: PutString(oldtop, NewString(L, "error in error handling")); break;
-    default: *oldtop = *(L->top - 1); break;
-  }
-  L->top = oldtop + 1;
+// Makes room for n more slots above p, which it returns (the stack may move).
+Slot* RoomAbove(lua_State* L, Slot* p, int n) {
+  if (L->stack_limit - p > n) return p;
+  const ptrdiff_t at = StackOffset(L, p);
+  GrowStack(L, n);
+  return StackAt(L, at);
 }
 
-// A called value that is not a function goes through its __call metamethod, which receives the
-// value as its first argument.
-Slot* TryFuncTM(lua_State* L, Slot* func) {
-  const Slot* tm = HandlerOf(L, func, EV_CALL);
-  if (tm == nullptr || !IsFunction(tm)) TypeError(L, func, "call");
-  const ptrdiff_t funcr = StackOffset(L, func);
-  const Slot tmv = *tm;
-  EnsureStack(L, 1);
-  func = StackAt(L, funcr);
-  for (Slot* p = L->top; p > func; p--) *p = *(p - 1);
+// A value called without being a function is replaced by its __call handler, which gets the
+// value as an extra first argument.
+Slot* CallableAt(lua_State* L, Slot* func) {
+  const Slot* handler = HandlerOf(L, func, EV_CALL);
+  if (handler == nullptr || !IsFunction(handler)) TypeError(L, func, "call");
+  const Slot callee = *handler;
+  func = RoomAbove(L, func, static_cast<int>(L->top - func) + 1);
+  for (Slot* p = L->top; p > func; p--) p[0] = p[-1];
   L->top++;
-  *func = tmv;
+  *func = callee;
   return func;
 }
 
-// Collects the arguments past the fixed parameters into the table `arg` (with its field n).
-void AdjustVarargs(lua_State* L, FuncProto* p, Slot* base, int nargs) {
-  int nextra = nargs - p->num_params;
-  if (nextra < 0) nextra = 0;
-  Table* htab = NewTable(L, nextra, 1);
-  for (int i = 0; i < nextra; i++) *TableSetNum(L, htab, i + 1) = base[p->num_params + i];
-  Slot key;
-  PutString(&key, NewString(L, "n", 1));
-  PutNumber(TableSet(L, htab, &key), nextra);
-  PutTable(base + p->num_params, htab);
+// A vararg function finds the arguments past its parameters in the table `arg`, counted in n.
+void PackVarargs(lua_State* L, const FuncProto* p, Slot* base, int nargs) {
+  const int extra = nargs > p->num_params ? nargs - p->num_params : 0;
+  Table* arg = NewTable(L, extra, 1);
+  for (int i = 1; i <= extra; i++) *TableSetNum(L, arg, i) = base[p->num_params + i - 1];
+  Slot n;
+  PutString(&n, NewString(L, "n", 1));
+  PutNumber(TableSet(L, arg, &n), extra);
+  PutTable(base + p->num_params, arg);
+}
+
+Frame* PushFrame(lua_State* L, Slot* func, Slot* limit, int nresults, uint8_t flags) {
+  Frame* fr = NextFrame(L);
+  L->frame = fr;
+  fr->callee = func;
+  fr->base = func + 1;
+  fr->limit = limit;
+  fr->pc = nullptr;
+  fr->want = nresults;
+  fr->flags = flags;
+  L->base = fr->base;
+  return fr;
+}
+
+void EnterScript(lua_State* L, Slot* func, int nresults) {
+  const FuncProto* p = AsFunction(func)->script.proto;
+  func = RoomAbove(L, func, p->frame_size + 1);
+  const int nargs = static_cast<int>(L->top - (func + 1));
+  Frame* fr = PushFrame(L, func, func + 1 + p->frame_size, nresults, kFrameScript);
+  fr->pc = p->code;
+  Slot* const base = fr->base;
+  // Missing parameters and every register past them start as nil; the code relies on it.
+  for (Slot* s = base + (nargs < p->num_params ? nargs : p->num_params); s < base + p->num_params; s++) PutNil(s);
+  Slot* first_free = base + p->num_params;
+  if (p->has_varargs) {
+    PackVarargs(L, p, base, nargs);
+    first_free++;
+  }
+  for (Slot* s = first_free; s < fr->limit; s++) PutNil(s);
+  L->top = fr->limit;
+}
+
+// Runs a C function in a frame of its own; false when it suspended itself in a yield.
+bool RunNative(lua_State* L, Slot* func, int nresults) {
+  const ptrdiff_t at = StackOffset(L, func);
+  EnsureStack(L, LUA_MINSTACK);
+  func = StackAt(L, at);
+  PushFrame(L, func, L->top + LUA_MINSTACK, nresults, kFrameNative);
+  const int n = AsFunction(func)->native.fn(L);
+  if (n < 0) return false;
+  FinishCall(L, L->top - n);
+  return true;
+}
+
+// What a thread looks like outside a protected region; an error brings it back to this.
+struct Checkpoint {
+  ptrdiff_t frame;
+  int native_depth;
+  int unyieldable;
+  ptrdiff_t error_handler;
+
+  explicit Checkpoint(lua_State* L)
+      : frame(L->frame - L->frames), native_depth(L->native_depth), unyieldable(L->unyieldable),
+        error_handler(L->error_handler) {}
+
+  // Unwinds after an error: closes the upvalues above level, drops the frames and leaves the
+  // error value at level, as the new top.
+  void Restore(lua_State* L, int status, Slot* level) const {
+    CloseCells(L, level);
+    L->native_depth = native_depth;
+    L->unyieldable = unyieldable;
+    L->error_handler = error_handler;
+    L->frame = L->frames + frame;
+    L->base = L->frame->base;
+    switch (status) {
+      case LUA_ERRMEM: PutString(level, L->global->oom_message); break;
+      case LUA_ERRERR: PutString(level, NewString(L, "error in error handling")); break;
+      default: *level = L->top[-1]; break;
+    }
+    L->top = level + 1;
+    ShrinkFrames(L);
+  }
+};
+
+// Runs body with errors caught; returns 0 or the error's status.
+template <class Body>
+int Guarded(lua_State* L, Body&& body) {
+  L->protect_depth++;
+  int status = 0;
+  try {
+    body();
+  } catch (const LuaError& e) {
+    status = e.status;
+  }
+  L->protect_depth--;
+  return status;
 }
 
 }  // namespace
 
 [[noreturn]] void Throw(lua_State* L, int status) {
   if (L->protect_depth > 0) throw LuaError{status};
-  SharedState* g = L->global;
-  if (g->panic) {
-    g->panic(L);
-  }
+  // Outside every protected call there is no one to report to but the host's panic function.
+  if (L->global->panic) L->global->panic(L);
   std::exit(EXIT_FAILURE);
 }
 
 [[noreturn]] void RaiseMessage(lua_State* L) {
-  if (L->error_handler == -1) Throw(L, LUA_ERRERR);  // an error inside the error handler
-  if (L->error_handler != 0) {
-    Slot* errfunc = StackAt(L, L->error_handler);
-    if (!IsFunction(errfunc)) Throw(L, LUA_ERRERR);
-    const ptrdiff_t saved = L->error_handler;
-    L->top[0] = L->top[-1];
-    L->top[-1] = *errfunc;
+  const ptrdiff_t handler = L->error_handler;
+  if (handler == -1) Throw(L, LUA_ERRERR);  // the handler itself failed
+  if (handler != 0) {
+    // The handler replaces the message with its result; while it runs, a further error is an
+    // error in error handling.
+    const Slot* fn = StackAt(L, handler);
+    if (!IsFunction(fn)) Throw(L, LUA_ERRERR);
+    Slot* message = L->top - 1;
+    message[1] = *message;
+    message[0] = *fn;
     L->top++;
     L->error_handler = -1;
-    Call(L, L->top - 2, 1);
-    L->error_handler = saved;
+    Call(L, message, 1);
+    L->error_handler = handler;
   }
   Throw(L, LUA_ERRRUN);
 }
@@ -92,88 +175,39 @@ void AdjustVarargs(lua_State* L, FuncProto* p, Slot* base, int nargs) {
 }
 
 bool BeginCall(lua_State* L, Slot* func, int nresults) {
-  if (!IsFunction(func)) func = TryFuncTM(L, func);
-  FunctionObj* fobj = AsFunction(func);
-  if (!fobj->native.is_native) {
-    FuncProto* p = fobj->script.proto;
-    if (L->stack_limit - func <= p->frame_size + 1) {
-      const ptrdiff_t funcr = StackOffset(L, func);
-      GrowStack(L, p->frame_size + 1);
-      func = StackAt(L, funcr);
-    }
-    Slot* base = func + 1;
-    const int nargs = static_cast<int>(L->top - base);
-    Frame* fr = NextFrame(L);
-    L->frame = fr;
-    fr->callee = func;
-    fr->base = base;
-    fr->limit = base + p->frame_size;
-    fr->pc = p->code;
-    fr->want = nresults;
-    fr->flags = kFrameScript;
-    L->base = base;
-    Slot* firstfree = base + (nargs < p->num_params ? nargs : p->num_params);
-    for (Slot* s = firstfree; s < base + p->num_params; s++) PutNil(s);
-    if (p->has_varargs) {
-      AdjustVarargs(L, p, base, nargs);
-      firstfree = base + p->num_params + 1;
-    } else {
-      firstfree = base + p->num_params;
-    }
-    // The code relies on every register past the parameters starting as nil.
-    for (Slot* s = firstfree; s < fr->limit; s++) PutNil(s);
-    L->top = fr->limit;
-    return true;
+  if (!IsFunction(func)) func = CallableAt(L, func);
+  if (AsFunction(func)->native.is_native) {
+    RunNative(L, func, nresults);
+    return false;
   }
-  if (L->stack_limit - L->top <= LUA_MINSTACK) {
-    const ptrdiff_t funcr = StackOffset(L, func);
-    GrowStack(L, LUA_MINSTACK);
-    func = StackAt(L, funcr);
-  }
-  Frame* fr = NextFrame(L);
-  L->frame = fr;
-  fr->callee = func;
-  fr->base = func + 1;
-  fr->limit = L->top + LUA_MINSTACK;
-  fr->pc = nullptr;
-  fr->want = nresults;
-  fr->flags = kFrameNative;
-  L->base = fr->base;
-  const int n = AsFunction(func)->native.fn(L);
-  if (n < 0) return false;  // suspended in a yield: the record stays
-  FinishCall(L, L->top - n);
-  return false;
+  EnterScript(L, func, nresults);
+  return true;
 }
 
 void FinishCall(lua_State* L, Slot* firstResult) {
   Frame* fr = L->frame;
-  Slot* res = fr->callee;
-  const int wanted = fr->want;
+  Slot* const results_end = L->top;
+  const Slot* src = firstResult;
+  // Results move down over the callee; missing ones are nil.
+  Slot* dst = fr->callee;
+  if (fr->want == LUA_MULTRET) {
+    while (src < results_end) *dst++ = *src++;
+  } else {
+    Slot* const end = dst + fr->want;
+    while (dst < end && src < results_end) *dst++ = *src++;
+    while (dst < end) PutNil(dst++);
+  }
   L->frame = fr - 1;
   L->base = L->frame->base;
-  if (wanted == LUA_MULTRET) {
-    while (firstResult < L->top) *res++ = *firstResult++;
-  } else {
-    int i = wanted;
-    for (; i > 0 && firstResult < L->top; i--) *res++ = *firstResult++;
-    for (; i > 0; i--) PutNil(res++);
-  }
-  L->top = res;
+  L->top = dst;
 }
 
 void Call(lua_State* L, Slot* func, int nresults) {
-  if (++L->native_depth >= kMaxNativeDepth) {
-    if (L->native_depth == kMaxNativeDepth) {
-      RaiseError(L, "C stack overflow");
-    } else if (L->native_depth >= kMaxNativeDepth + (kMaxNativeDepth >> 3)) {
-      Throw(L, LUA_ERRERR);
-    }
-  }
-  if (nresults > 0 && L->stack_limit - func <= nresults) {
-    const ptrdiff_t funcr = StackOffset(L, func);
-    GrowStack(L, nresults);
-    func = StackAt(L, funcr);
-  }
+  // A few levels past the limit remain for reporting the overflow itself.
+  const int depth = ++L->native_depth;
+  if (depth == kMaxNativeDepth) RaiseError(L, "C stack overflow");
+  if (depth >= kMaxNativeDepth + kMaxNativeDepth / 8) Throw(L, LUA_ERRERR);
+  if (nresults > 0) func = RoomAbove(L, func, nresults);
   L->unyieldable++;
   if (BeginCall(L, func, nresults)) {
     L->frame->flags |= kFrameEntry;
@@ -184,31 +218,11 @@ void Call(lua_State* L, Slot* func, int nresults) {
 }
 
 int RunProtected(lua_State* L, void (*f)(lua_State*, void*), void* ud, ptrdiff_t oldtop, ptrdiff_t ef) {
-  const ptrdiff_t oldci = L->frame - L->frames;
-  const int oldnCcalls = L->native_depth;
-  const int oldnny = L->unyieldable;
-  const ptrdiff_t olderrfunc = L->error_handler;
+  const Checkpoint outside(L);
   L->error_handler = ef;
-  L->protect_depth++;
-  int status = 0;
-  try {
-    f(L, ud);
-  } catch (const LuaError& e) {
-    status = e.status;
-  }
-  L->protect_depth--;
-  if (status != 0) {
-    Slot* top = StackAt(L, oldtop);
-    CloseCells(L, top);
-    L->native_depth = oldnCcalls;
-    L->unyieldable = oldnny;
-    L->frame = L->frames + oldci;
-    L->base = L->frame->base;
-    L->error_handler = olderrfunc;
-    SetErrorObj(L, status, top);
-    ShrinkFrames(L);
-  }
-  L->error_handler = olderrfunc;
+  const int status = Guarded(L, [&] { f(L, ud); });
+  if (status != 0) outside.Restore(L, status, StackAt(L, oldtop));
+  L->error_handler = outside.error_handler;
   return status;
 }
 
@@ -227,76 +241,58 @@ int ResumeError(lua_State* L, const char* msg) {
   return LUA_ERRRUN;
 }
 
-void StartOrContinue(lua_State* L, int nargs, bool start) {
-  if (start) {
-    if (BeginCall(L, L->top - (nargs + 1), LUA_MULTRET)) {
-      L->frame->flags |= kFrameEntry;
-      RunScript(L);
-    }
-    return;
-  }
-  // The yielded C function returns the values handed to this resume.
-  Frame* fr = L->frame;
-  fr->flags &= static_cast<uint8_t>(~kFrameYielded);
-  const int wanted = fr->want;
-  FinishCall(L, L->top - nargs);
-  if (L->frame - L->frames > L->resume_frame && (L->frame->flags & kFrameScript)) {
-    if (wanted >= 0) L->top = L->frame->limit;
+void Start(lua_State* L, int nargs) {
+  if (BeginCall(L, L->top - (nargs + 1), LUA_MULTRET)) {
+    L->frame->flags |= kFrameEntry;
     RunScript(L);
   }
 }
 
+// The C function that yielded returns the values handed to this resume; a script frame below
+// it carries on.
+void Continue(lua_State* L, int nargs) {
+  Frame* fr = L->frame;
+  fr->flags &= static_cast<uint8_t>(~kFrameYielded);
+  const bool fixed_results = fr->want >= 0;
+  FinishCall(L, L->top - nargs);
+  if (L->frame - L->frames > L->resume_frame && (L->frame->flags & kFrameScript)) {
+    if (fixed_results) L->top = L->frame->limit;
+    RunScript(L);
+  }
+}
+
+// Resumes nested through C functions (coroutines resuming coroutines) on this thread.
 thread_local int t_resumeDepth = 0;
 
 }  // namespace
 
 int lua_resume(lua_State* L, int nargs) {
-  Frame* fr = L->frame;
-  bool start;
-  if (fr == L->frames) {
-    if (nargs >= L->top - L->base) return ResumeError(L, "cannot resume dead coroutine");
-    start = true;
-  } else if (fr->flags & kFrameYielded) {
-    start = false;
-  } else {
-    return ResumeError(L, "cannot resume non-suspended coroutine");
-  }
+  const Frame* fr = L->frame;
+  const bool start = fr == L->frames;
+  if (start && nargs >= L->top - L->base) return ResumeError(L, "cannot resume dead coroutine");
+  if (!start && (fr->flags & kFrameYielded) == 0) return ResumeError(L, "cannot resume non-suspended coroutine");
   if (t_resumeDepth >= kMaxNativeDepth) return ResumeError(L, "C stack overflow");
   if (start) {
     L->resume_frame = static_cast<int>(fr - L->frames);
     L->resume_func = StackOffset(L, L->top - (nargs + 1));
   }
-  const int oldnny = L->unyieldable;
-  const int oldnCcalls = L->native_depth;
-  const ptrdiff_t olderrfunc = L->error_handler;
+  Checkpoint outside(L);
+  outside.frame = L->resume_frame;
   L->unyieldable = 0;
   L->error_handler = 0;
-  L->protect_depth++;
   t_resumeDepth++;
-  int status = 0;
-  try {
-    StartOrContinue(L, nargs, start);
-  } catch (const LuaError& e) {
-    status = e.status;
-  }
+  const int status = Guarded(L, [&] { start ? Start(L, nargs) : Continue(L, nargs); });
   t_resumeDepth--;
-  L->protect_depth--;
-  L->unyieldable = oldnny;
-  L->native_depth = oldnCcalls;
-  L->error_handler = olderrfunc;
   if (status != 0) {
-    // The coroutine is dead: back to the record it started from, with the message where its
-    // function was.
-    Slot* func = StackAt(L, L->resume_func);
-    CloseCells(L, func);
-    L->frame = L->frames + L->resume_frame;
-    L->base = L->frame->base;
-    SetErrorObj(L, status, func);
-    ShrinkFrames(L);
+    // The coroutine is dead: back to the frame it started from, the message where its function was.
+    outside.Restore(L, status, StackAt(L, L->resume_func));
     L->resume_frame = -1;
-  } else if (!Yielded(L)) {
-    L->resume_frame = -1;
+    return status;
   }
+  L->unyieldable = outside.unyieldable;
+  L->native_depth = outside.native_depth;
+  L->error_handler = outside.error_handler;
+  if (!Yielded(L)) L->resume_frame = -1;
   return status;
 }
 

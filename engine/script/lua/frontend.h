@@ -1,4 +1,5 @@
-// The contract between the runtime and the compiler front end (lexer, parser, code generator).
+// The contract between the runtime and the compiler front end (lexer, parser, resolver, code
+// generator).
 //
 // lua_load hands the front end a ChunkStream positioned at the first byte of a source chunk
 // (a binary chunk never reaches it) and calls

@@ -1,6 +1,7 @@
 #include "engine/script/lua/lexer.h"
 
 #include <charconv>
+#include <cstdlib>
 
 #include "engine/script/lua/object.h"
 
@@ -247,7 +248,11 @@ void Lexer::ReadNumber(TokenValue& out) {
   const char* begin = lexeme_.data();
   const char* end = begin + lexeme_.size();
   auto result = std::from_chars(begin, end, out.number);
-  if (result.ec != std::errc() || result.ptr != end) LexError("malformed number", lexeme_);
+  // Out of range is not malformed: the literal reads as tonumber reads the same text.
+  if (result.ec == std::errc::result_out_of_range) out.number = std::strtod(lexeme_.c_str(), nullptr);
+  if ((result.ec != std::errc() && result.ec != std::errc::result_out_of_range) || result.ptr != end) {
+    LexError("malformed number", lexeme_);
+  }
 }
 
 // "0x" and at most eight hexadecimal digits; a ninth digit starts the next token.
@@ -386,21 +391,13 @@ void Lexer::LexError(const std::string& message, const std::string& near) const 
 
 void Lexer::SyntaxErrorNear(const std::string& message) const {
   const TokenValue& t = current_;
-  std::string near;
-  switch (t.token) {
-    case TK_NAME:
-      near = t.str;
-      break;
-    case TK_NUMBER:
-    case TK_STRING:
-    case TK_WSTRING:
-      near = t.text;
-      break;
-    default:
-      near = TokenName(t.token);
-      break;
-  }
-  LexError(message, near);
+  SyntaxErrorAt(line_, message, t.token, t.token == TK_NAME ? t.str : t.text);
+}
+
+void Lexer::SyntaxErrorAt(int line, const std::string& message, int token, std::string_view text) const {
+  const bool literal = token == TK_NAME || token == TK_NUMBER || token == TK_STRING || token == TK_WSTRING;
+  throw SyntaxError(DisplayChunkName(chunkname_) + ":" + std::to_string(line) + ": " + message + " near `" +
+                    (literal ? std::string(text) : TokenName(token)) + "'");
 }
 
 }  // namespace lua

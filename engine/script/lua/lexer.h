@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace lua {
 
@@ -82,6 +83,9 @@ class Lexer {
 
   // "chunk:line: message near 'current token'".
   [[noreturn]] void SyntaxErrorNear(const std::string& message) const;
+  // The same for a point passed earlier: the line and the token then current (text is the name,
+  // or the literal as written).
+  [[noreturn]] void SyntaxErrorAt(int line, const std::string& message, int token, std::string_view text) const;
 
   static std::string TokenName(int token);
   // The chunk name as shown in messages ("=x" gives x, "@file" the file, other text

@@ -74,21 +74,49 @@ void DisplayChunkName(char* out, const char* source, size_t bufflen) {
 
 namespace {
 
-template <class Unit>
-uint32_t HashUnits(const Unit* s, size_t len) {
-  uint32_t h = static_cast<uint32_t>(len);
-  const size_t step = (len >> 5) + 1;
-  for (size_t i = len; i >= step; i -= step) {
-    h = h ^ ((h << 5) + (h >> 2) + static_cast<uint32_t>(s[i - 1]));
+inline uint64_t Word(const unsigned char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// Names and keys hash whole, eight bytes at a time, and the result is fully mixed: names that
+// share long prefixes or differ in one letter land anywhere in a table. Texts longer than
+// kWholeHash hash both ends whole and the middle at even steps, so building a long string
+// piece by piece costs no more than copying it.
+constexpr size_t kWholeHash = 256;
+constexpr size_t kHashedEnd = 128;
+constexpr size_t kMiddleSamples = 32;
+
+uint32_t HashBytes(const unsigned char* s, size_t len) {
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  uint64_t h = 0x243F6A8885A308D3ull ^ (len * kMul);
+  const auto mix = [&h](uint64_t w) {
+    h = (h ^ w) * kMul;
+    h ^= h >> 32;
+  };
+  if (len <= kWholeHash) {
+    size_t i = 0;
+    for (; i + 8 <= len; i += 8) mix(Word(s + i));
+    uint64_t rest = 0;
+    std::memcpy(&rest, s + i, len - i);
+    mix(rest);
+  } else {
+    for (size_t i = 0; i < kHashedEnd; i += 8) mix(Word(s + i));
+    const size_t step = (len - 2 * kHashedEnd) / kMiddleSamples + 1;
+    for (size_t i = kHashedEnd; i + 8 <= len - kHashedEnd; i += step) mix(Word(s + i));
+    for (size_t i = len - kHashedEnd; i < len; i += 8) mix(Word(s + i));
   }
-  return h;
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 32;
+  return static_cast<uint32_t>(h);
 }
 
 StringObj* Intern(lua_State* L, const void* data, size_t len, int kind) {
   SharedState* g = L->global;
   const size_t unit = (kind == LUA_TWSTRING) ? sizeof(lua_WChar) : 1;
-  const uint32_t h = (kind == LUA_TWSTRING) ? HashUnits(static_cast<const lua_WChar*>(data), len)
-                                          : HashUnits(static_cast<const unsigned char*>(data), len);
+  const uint32_t h = HashBytes(static_cast<const unsigned char*>(data), len * unit);
   for (HeapObject* o = g->strings.buckets[h & (g->strings.size - 1)]; o != nullptr; o = o->next_obj) {
     StringObj* sobj = static_cast<StringObj*>(o);
     if (sobj->hash == h && sobj->length == len && sobj->kind == kind && (len == 0 || std::memcmp(sobj + 1, data, len * unit) == 0)) {

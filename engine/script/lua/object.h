@@ -193,20 +193,28 @@ Table* NewTable(lua_State* L, int narray, int nhash);
 const Slot* TableGet(Table* t, const Slot* key);
 const Slot* TableGetNum(Table* t, int key);
 // First slot to probe: the high bits of a multiplicative mix, since neighbouring keys often
-// have neighbouring hashes and linear probing would pile them up.
+// have neighbouring hashes.
 inline uint32_t HomeIndex(const Table* t, uint32_t h) { return (h * 0x9E3779B1u) >> (32 - t->log2_hash_size); }
+// Probes go home, home + 1, home + 3, home + 6, ...: the growing steps reach every slot of a
+// power-of-two table, and keys with nearby homes do not pile up into one long run.
+inline uint32_t NextProbe(const Table* t, uint32_t i, uint32_t& step) { return (i + ++step) & ((1u << t->log2_hash_size) - 1); }
 extern const Slot kNilSlot;
-inline const Slot* TableGetStr(Table* t, StringObj* key) {
-  if (t->hash_part == nullptr) return &kNilSlot;
-  const uint32_t mask = (1u << t->log2_hash_size) - 1;
-  uint32_t i = HomeIndex(t, key->hash);
-  for (;;) {
-    const HashEntry* n = &t->hash_part[i];
+// The value slot of a string key, or nullptr when the key has none.
+inline Slot* FindStrSlot(Table* t, StringObj* key) {
+  if (t->hash_part == nullptr) return nullptr;
+  uint32_t step = 0;
+  for (uint32_t i = HomeIndex(t, key->hash);; i = NextProbe(t, i, step)) {
+    HashEntry* n = &t->hash_part[i];
     if (n->key.as.obj == key && n->key.kind == key->kind) return &n->value;
-    if (IsNil(&n->key)) return &kNilSlot;
-    i = (i + 1) & mask;
+    if (IsNil(&n->key)) return nullptr;
   }
 }
+inline const Slot* TableGetStr(Table* t, StringObj* key) {
+  const Slot* v = FindStrSlot(t, key);
+  return v ? v : &kNilSlot;
+}
+// The value slot of key, or nullptr when the key has none (nil keys have none).
+Slot* FindSlot(Table* t, const Slot* key);
 // The slot for key, created when absent (key must not be nil or NaN).
 Slot* TableSet(lua_State* L, Table* t, const Slot* key);
 Slot* TableSetNum(lua_State* L, Table* t, int key);

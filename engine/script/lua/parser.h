@@ -1,11 +1,13 @@
-// Recursive-descent parser of the script language; drives FuncState to generate code.
+// Recursive-descent parser of the script language: turns the lexer's tokens into a syntax tree.
+// It checks only the grammar; names are bound by the resolver and code is made by the generator.
 #ifndef OSTRAND_SCRIPT_LUA_PARSER_H
 #define OSTRAND_SCRIPT_LUA_PARSER_H
 
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "engine/script/lua/codegen.h"
+#include "engine/script/lua/ast.h"
 #include "engine/script/lua/lexer.h"
 
 namespace lua {
@@ -15,72 +17,66 @@ class Parser {
   explicit Parser(Lexer& lexer) : lexer_(lexer) {}
 
   // Parses the whole chunk; throws SyntaxError.
-  std::unique_ptr<FuncState> MainFunction();
+  std::unique_ptr<Chunk> Parse();
 
  private:
-  struct LhsAssign;
-  struct ConsControl;
-
   int Tok() const { return lexer_.token(); }
   void Next() { lexer_.Next(); }
   [[noreturn]] void Error(const std::string& message) const { lexer_.SyntaxErrorNear(message); }
   bool TestNext(int c);
   void Check(int c) const;
   void CheckNext(int c);
-  void CheckMatch(int what, int who, int where);
-  std::string CheckName();
-  void CodeString(ExpDesc& e, const std::string& s);
+  void CheckMatch(int what, int who, int line);
+  std::string_view Name();
+  Where Here();
   void EnterLevel();
   void LeaveLevel() { --level_; }
+  template <class T>
+  List<T> Collect(std::vector<T>& scratch, size_t mark);
 
   // Statements.
-  void Chunk();
-  void Block();
-  bool Statement();
-  void IfStat(int line);
-  int TestThenBlock();
-  int Cond();
-  void WhileStat(int line);
-  void RepeatStat(int line);
-  void ForStat(int line);
-  void ForNum(const std::string& varname, int line);
-  void ForList(const std::string& indexname);
-  void ForBody(int base, int line, int nvars, int prep, bool isnum);
-  void FuncStat(int line);
-  bool FuncName(ExpDesc& v);
-  void LocalFunc();
-  void LocalStat();
-  void RetStat();
-  void LoopExit(bool isbreak);
-  int LoopCount();
-  void ExprStat();
-  void Assignment(LhsAssign* lh, int nvars);
-  void CheckConflict(LhsAssign* lh, const ExpDesc& v);
-  void AdjustAssign(int nvars, int nexps, ExpDesc& e);
+  Block ParseBlock();
+  Stat* Statement(bool* last);
+  Stat* If(int line);
+  Stat* While(int line);
+  Stat* Repeat(int line);
+  Stat* For(int line);
+  Stat* NumericFor(std::string_view name, Where where, int line);
+  Stat* GenericFor(std::string_view name, Where where, int line);
+  Stat* FunctionStatement(int line);
+  Stat* Local(int line);
+  Stat* Return(int line);
+  Block LoopBody();
+  Stat* LoopExit(StatKind kind, int line);
+  Stat* ExprStatement(int line);
+  LocalVar* NewLocal(std::string_view name, Where where);
+  LocalVar* NewLocalNamed();
+  List<Expr*> Single(Expr* e);
 
   // Expressions.
-  void Expr(ExpDesc& v);
-  BinOpr SubExpr(ExpDesc& v, int limit);
-  void SimpleExp(ExpDesc& v);
-  void PrimaryExp(ExpDesc& v);
-  void PrefixExp(ExpDesc& v);
-  void Field(ExpDesc& v);
-  void YIndex(ExpDesc& v);
-  void FuncArgs(ExpDesc& f);
-  int ExpList1(ExpDesc& v);
-  void Exp1();
-  void Body(ExpDesc& e, bool needself, int line);
-  void ParList();
-  void Constructor(ExpDesc& t);
+  Expr* Expression() { return ExpressionAbove(0); }
+  Expr* ExpressionAbove(int limit);
+  Expr* Operand();
+  Expr* NameReference();
+  Expr* PrefixBase();
+  Expr* PrefixExpression();
+  Expr* Arguments(Expr* callee, std::string_view method);
+  List<Expr*> ExpressionList();
+  FunctionExpr* FunctionBody(bool method, int line);
+  Expr* TableConstructor();
   int SizeHint(int line);
-  void RecField(ConsControl& cc);
-  void ListField(ConsControl& cc);
-  void CloseListField(ConsControl& cc);
-  void LastListField(ConsControl& cc);
+  Expr* MakeBinary(int token, int line, Expr* left, Expr* right);
 
   Lexer& lexer_;
-  FuncState* fs_ = nullptr;
+  Chunk* chunk_ = nullptr;
+  NodePool* pool_ = nullptr;
+  FunctionNode* function_ = nullptr;  // the function being read
+  int loops_ = 0;                     // loops around the current point in that function
   int level_ = 0;
+  std::vector<Expr*> exprs_;  // scratch stacks for lists being read
+  std::vector<Stat*> stats_;
+  std::vector<LocalVar*> vars_;
+  std::vector<TableItem> items_;
 };
 
 }  // namespace lua

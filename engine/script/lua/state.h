@@ -120,7 +120,7 @@ constexpr int kInitialFrames = 8;
 constexpr int kMaxFrames = 20000;
 constexpr int kMaxNativeDepth = 200;
 
-// Stack management (stack.cpp).
+// Stack management (state.cpp).
 void GrowStack(lua_State* L, int n);
 inline void EnsureStack(lua_State* L, int n) {
   if (L->stack_limit - L->top <= n) GrowStack(L, n);
@@ -159,6 +159,13 @@ void RunScript(lua_State* L);
 const Slot* ToNumber(const Slot* obj, Slot* n);
 bool ToStringInPlace(lua_State* L, Slot* obj);
 bool ToWStringInPlace(lua_State* L, Slot* obj);
+// Operators beyond the loop's plain number cases (operators.cpp).
+void Arith(lua_State* L, Slot* out, const Slot* a, const Slot* b, MetaEvent op);
+void Negate(lua_State* L, Slot* out, const Slot* a);
+[[noreturn]] void BitError(lua_State* L, const Slot* a, const Slot* b);
+bool LessEqual(lua_State* L, const Slot* a, const Slot* b);
+// Converts the three control values of a numeric `for' to numbers, or raises its error.
+void ForControls(lua_State* L, Slot* ra);
 void GetIndexed(lua_State* L, const Slot* t, const Slot* key, Slot* val);
 void SetIndexed(lua_State* L, const Slot* t, const Slot* key, const Slot* val);
 bool ValuesEqual(lua_State* L, const Slot* a, const Slot* b);
@@ -177,7 +184,7 @@ inline const Slot* CachedHandler(lua_State* L, Table* et, MetaEvent e) {
 const Slot* HandlerOf(lua_State* L, const Slot* o, MetaEvent event);
 const char* TypeName(int t);
 
-// Objects (func.cpp, table.cpp, string.cpp).
+// Objects (func.cpp, table.cpp, object.cpp).
 NativeFunction* NewNativeFunction(lua_State* L, int nelems, Table* env);
 ScriptFunction* NewScriptFunction(lua_State* L, int nelems, Table* env);
 UserdataObj* NewUserdata(lua_State* L, size_t s);

@@ -1,4 +1,4 @@
-// Tables: an array part for the keys 1..n and a hash part with open addressing (linear probing).
+// Tables: an array part for the keys 1..n and a hash part with open addressing (triangular probing).
 // A key whose value becomes nil keeps its slot until the next rehash, so traversal with `next`
 // stays valid while fields are cleared.
 #include <cmath>
@@ -59,13 +59,11 @@ inline int SizeNode(const Table* t) { return t->hash_part ? (1 << t->log2_hash_s
 // Slot holding key, or nullptr.
 inline HashEntry* FindNode(const Table* t, const Slot* key) {
   if (t->hash_part == nullptr) return nullptr;
-  const uint32_t mask = (1u << t->log2_hash_size) - 1;
-  uint32_t i = HomeIndex(t, HashKey(key));
-  for (;;) {
+  uint32_t step = 0;
+  for (uint32_t i = HomeIndex(t, HashKey(key));; i = NextProbe(t, i, step)) {
     HashEntry* n = &t->hash_part[i];
     if (IsNil(&n->key)) return nullptr;
     if (KeyEquals(&n->key, key)) return n;
-    i = (i + 1) & mask;
   }
 }
 
@@ -121,9 +119,9 @@ void SetNodeVector(lua_State* L, Table* t, int count) {
 }
 
 Slot* RawInsertNode(Table* t, const Slot* key) {
-  const uint32_t mask = (1u << t->log2_hash_size) - 1;
+  uint32_t step = 0;
   uint32_t i = HomeIndex(t, HashKey(key));
-  while (!IsNil(&t->hash_part[i].key)) i = (i + 1) & mask;
+  while (!IsNil(&t->hash_part[i].key)) i = NextProbe(t, i, step);
   t->hash_part[i].key = *key;
   t->hash_used++;
   return &t->hash_part[i].value;
@@ -247,6 +245,14 @@ const Slot* TableGet(Table* t, const Slot* key) {
   return n ? &n->value : &kNilSlot;
 }
 
+Slot* FindSlot(Table* t, const Slot* key) {
+  const int k = ArrayIndex(key);
+  if (k && k <= t->array_size) return &t->array_part[k - 1];
+  if (IsString(key) || IsWString(key)) return FindStrSlot(t, AsString(key));
+  HashEntry* n = IsNil(key) ? nullptr : FindNode(t, key);
+  return n ? &n->value : nullptr;
+}
+
 Slot* TableSet(lua_State* L, Table* t, const Slot* key) {
   const int k = ArrayIndex(key);
   if (k && k <= t->array_size) return &t->array_part[k - 1];
@@ -280,16 +286,14 @@ int TableNext(lua_State* L, Table* t, Slot* key) {
       i = -1;
       if (t->hash_part != nullptr) {
         // The key's slot, also when the key was cleared and collected during the traversal.
-        const uint32_t mask = (1u << t->log2_hash_size) - 1;
-        uint32_t j = HomeIndex(t, HashKey(key));
-        for (;;) {
+        uint32_t step = 0;
+        for (uint32_t j = HomeIndex(t, HashKey(key));; j = NextProbe(t, j, step)) {
           const Slot* nk = &t->hash_part[j].key;
           if (IsNil(nk)) break;
           if (KeyEquals(nk, key) || (nk->kind == kDeadKey && IsCollectable(key) && nk->as.obj == key->as.obj)) {
             i = t->array_size + static_cast<int>(j) + 1;
             break;
           }
-          j = (j + 1) & mask;
         }
       }
       if (i < 0) RaiseError(L, "invalid key to `next'");

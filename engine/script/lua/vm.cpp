@@ -1,5 +1,5 @@
-// The virtual machine: the instruction loop and the operations it needs (indexing with
-// metamethods, arithmetic, comparison, concatenation).
+// The virtual machine: the instruction loop, with the plain number cases of the operators
+// inline (operators.cpp does the rest), and the conversions between numbers and strings.
 #include <cmath>
 #include <cstring>
 
@@ -9,8 +9,6 @@ namespace lua {
 
 namespace {
 
-constexpr int kMaxTagLoop = 100;
-
 // Conversion of a number to the 32-bit value the bitwise operators use: truncated toward zero,
 // then the low 32 bits.
 inline uint32_t ToBits(lua_Number d) {
@@ -19,204 +17,6 @@ inline uint32_t ToBits(lua_Number d) {
   lua_Number r = std::fmod(std::trunc(d), 4294967296.0);
   if (r < 0) r += 4294967296.0;
   return static_cast<uint32_t>(r);
-}
-
-bool InStack(lua_State* L, const Slot* p) { return p >= L->stack && p < L->stack + L->stack_size; }
-
-// Calls f(p1, p2) and stores its one result in res.
-void CallTMRes(lua_State* L, const Slot* f, const Slot* p1, const Slot* p2, Slot* res) {
-  const bool instack = InStack(L, res);
-  const ptrdiff_t resr = instack ? StackOffset(L, res) : 0;
-  Slot* top = L->top;
-  top[0] = *f;
-  top[1] = *p1;
-  top[2] = *p2;
-  L->top = top + 3;
-  Call(L, top, 1);
-  L->top--;
-  if (instack) res = StackAt(L, resr);
-  *res = *L->top;
-}
-
-void CallTM(lua_State* L, const Slot* f, const Slot* p1, const Slot* p2, const Slot* p3) {
-  Slot* top = L->top;
-  top[0] = *f;
-  top[1] = *p1;
-  top[2] = *p2;
-  top[3] = *p3;
-  L->top = top + 4;
-  Call(L, top, 0);
-}
-
-bool CallBinTM(lua_State* L, const Slot* p1, const Slot* p2, Slot* res, MetaEvent event) {
-  const Slot* tm = HandlerOf(L, p1, event);
-  if (tm == nullptr) tm = HandlerOf(L, p2, event);
-  if (tm == nullptr) return false;
-  const Slot f = *tm;
-  CallTMRes(L, &f, p1, p2, res);
-  return true;
-}
-
-// Converts a numeric `for' control value in place (strings as tonumber reads them).
-void ForControl(lua_State* L, Slot* v, const char* what) {
-  if (IsNumber(v)) return;
-  Slot n;
-  const Slot* r = ToNumber(v, &n);
-  if (r == nullptr) RaiseError(L, "`for' %s must be a number", what);
-  PutNumber(v, AsNumber(r));
-}
-
-void ForControls(lua_State* L, Slot* ra) {
-  ForControl(L, ra, "initial value");
-  ForControl(L, ra + 1, "limit");
-  ForControl(L, ra + 2, "step");
-}
-
-// A numeric loop starts with R(A) := R(A) - R(A+2) and a jump to its FORLOOP. When that
-// subtraction fails, the error names the loop's control value rather than the arithmetic.
-void CheckLoopPrelude(lua_State* L) {
-  const Frame* fr = L->frame;
-  if ((fr->flags & kFrameScript) == 0) return;
-  const FuncProto* f = AsFunction(fr->callee)->script.proto;
-  const int next = static_cast<int>(fr->pc - f->code);
-  if (next < 1 || next >= f->code_size) return;
-  const Instr sub = f->code[next - 1];
-  const Instr jmp = f->code[next];
-  const int a = ArgA(sub);
-  if (OpOf(sub) != OP_SUB || ArgB(sub) != a || ArgC(sub) != a + 2 || OpOf(jmp) != OP_JMP) return;
-  const int target = next + 1 + ArgSBx(jmp);
-  if (target < 0 || target >= f->code_size) return;
-  const Instr loop = f->code[target];
-  if (OpOf(loop) == OP_FORLOOP && ArgA(loop) == a) ForControls(L, fr->base + a);
-}
-
-[[noreturn]] void ArithError(lua_State* L, const Slot* p1, const Slot* p2) {
-  CheckLoopPrelude(L);
-  Slot temp;
-  if (ToNumber(p1, &temp) == nullptr) p2 = p1;
-  TypeError(L, p2, "perform arithmetic on");
-}
-
-void Arith(lua_State* L, Slot* ra, const Slot* rb, const Slot* rc, MetaEvent op) {
-  Slot tempb, tempc;
-  const Slot* b = ToNumber(rb, &tempb);
-  const Slot* c = b ? ToNumber(rc, &tempc) : nullptr;
-  if (b && c) {
-    const lua_Number nb = AsNumber(b), nc = AsNumber(c);
-    switch (op) {
-      case EV_ADD: PutNumber(ra, nb + nc); break;
-      case EV_SUB: PutNumber(ra, nb - nc); break;
-      case EV_MUL: PutNumber(ra, nb * nc); break;
-      case EV_DIV: PutNumber(ra, nb / nc); break;
-      case EV_POW: {
-        Table* g = AsTable(&L->globals);
-        const Slot* f = TableGetStr(g, L->global->event_names[EV_POW]);
-        if (!IsFunction(f)) RaiseError(L, "`__pow' (`^' operator) is not a function");
-        const Slot fv = *f, bv = *b, cv = *c;
-        CallTMRes(L, &fv, &bv, &cv, ra);
-        break;
-      }
-      default: break;
-    }
-    return;
-  }
-  if (!CallBinTM(L, rb, rc, ra, op)) ArithError(L, rb, rc);
-}
-
-[[noreturn]] void BitError(lua_State* L, const Slot* p1, const Slot* p2) {
-  TypeError(L, IsNumber(p1) ? p2 : p1, "perform arithmetic on");
-}
-
-const Slot* GetCompTM(lua_State* L, Table* mt1, Table* mt2, MetaEvent event) {
-  const Slot* tm1 = CachedHandler(L, mt1, event);
-  if (tm1 == nullptr) return nullptr;
-  if (mt1 == mt2) return tm1;
-  const Slot* tm2 = CachedHandler(L, mt2, event);
-  if (tm2 == nullptr || !RawEqual(tm1, tm2)) return nullptr;
-  return tm1;
-}
-
-// -1: no metamethod; else the truth of its result.
-int CallOrderTM(lua_State* L, const Slot* p1, const Slot* p2, MetaEvent event) {
-  const Slot* tm1 = HandlerOf(L, p1, event);
-  if (tm1 == nullptr) return -1;
-  const Slot* tm2 = HandlerOf(L, p2, event);
-  if (tm2 == nullptr || !RawEqual(tm1, tm2)) return -1;
-  const Slot f = *tm1;
-  Slot res;
-  CallTMRes(L, &f, p1, p2, &res);
-  return !IsFalse(&res);
-}
-
-[[noreturn]] void OrderError(lua_State* L, const Slot* p1, const Slot* p2) {
-  const char* t1 = TypeName(p1->kind);
-  const char* t2 = TypeName(p2->kind);
-  if (t1[2] == t2[2] && std::strcmp(t1, t2) == 0) RaiseError(L, "attempt to compare two %s values", t1);
-  RaiseError(L, "attempt to compare %s with %s", t1, t2);
-}
-
-int StrCompare(const StringObj* ls, const StringObj* rs) {
-  const char* l = Chars(ls);
-  size_t ll = ls->length;
-  const char* r = Chars(rs);
-  size_t lr = rs->length;
-  for (;;) {
-    const int temp = std::strcoll(l, r);
-    if (temp != 0) return temp;
-    // Equal up to a zero byte: continue past it.
-    size_t len = std::strlen(l);
-    if (len == lr) return (len == ll) ? 0 : 1;
-    if (len == ll) return -1;
-    len++;
-    l += len;
-    ll -= len;
-    r += len;
-    lr -= len;
-  }
-}
-
-int WStrCompare(const StringObj* ls, const StringObj* rs) {
-  const lua_WChar* l = WChars(ls);
-  const lua_WChar* r = WChars(rs);
-  const size_t n = ls->length < rs->length ? ls->length : rs->length;
-  for (size_t i = 0; i < n; i++) {
-    if (l[i] != r[i]) return l[i] < r[i] ? -1 : 1;
-  }
-  return ls->length < rs->length ? -1 : (ls->length > rs->length ? 1 : 0);
-}
-
-bool LessEqual(lua_State* L, const Slot* l, const Slot* r) {
-  if (l->kind == r->kind) {
-    if (IsNumber(l)) return AsNumber(l) <= AsNumber(r);
-    if (IsString(l)) return StrCompare(AsString(l), AsString(r)) <= 0;
-    if (IsWString(l)) return WStrCompare(AsString(l), AsString(r)) <= 0;
-    int res = CallOrderTM(L, l, r, EV_LE);
-    if (res != -1) return res;
-    res = CallOrderTM(L, r, l, EV_LT);
-    if (res != -1) return !res;
-  }
-  OrderError(L, l, r);
-}
-
-inline bool NarrowOperand(const Slot* o) { return IsString(o) || IsNumber(o); }
-inline bool WideOperand(const Slot* o) { return IsWString(o) || IsNumber(o); }
-
-// A run of concatenation operands is wide when the right-most string of any kind is wide.
-bool WideRun(const Slot* first, const Slot* last) {
-  for (const Slot* o = last; o >= first; o--) {
-    if (IsWString(o)) return true;
-    if (IsString(o)) return false;
-  }
-  return false;
-}
-
-char* Scratch(lua_State* L, size_t n) {
-  SharedState* g = L->global;
-  if (n > g->scratch_size) {
-    g->scratch = static_cast<char*>(Realloc(L, g->scratch, g->scratch_size, n));
-    g->scratch_size = n;
-  }
-  return g->scratch;
 }
 
 }  // namespace
@@ -269,140 +69,6 @@ bool ToWStringInPlace(lua_State* L, Slot* obj) {
   return true;
 }
 
-void GetIndexed(lua_State* L, const Slot* t, const Slot* key, Slot* val) {
-  Slot tv = *t;
-  const Slot k = *key;
-  for (int loop = 0; loop < kMaxTagLoop; loop++) {
-    const Slot* tm;
-    if (IsTable(&tv)) {
-      Table* h = AsTable(&tv);
-      const Slot* res = TableGet(h, &k);
-      if (!IsNil(res) || (tm = CachedHandler(L, h->meta, EV_INDEX)) == nullptr) {
-        *val = *res;
-        return;
-      }
-    } else if ((tm = HandlerOf(L, &tv, EV_INDEX)) == nullptr) {
-      TypeError(L, t, "index");
-    }
-    if (IsFunction(tm)) {
-      const Slot f = *tm;
-      CallTMRes(L, &f, &tv, &k, val);
-      return;
-    }
-    tv = *tm;
-  }
-  RaiseError(L, "loop in gettable");
-}
-
-void SetIndexed(lua_State* L, const Slot* t, const Slot* key, const Slot* val) {
-  Slot tv = *t;
-  for (int loop = 0; loop < kMaxTagLoop; loop++) {
-    const Slot* tm;
-    if (IsTable(&tv)) {
-      Table* h = AsTable(&tv);
-      const Slot* oldval = TableGet(h, key);
-      if (!IsNil(oldval) || (tm = CachedHandler(L, h->meta, EV_NEWINDEX)) == nullptr) {
-        *TableSet(L, h, key) = *val;
-        h->absent_events = 0;
-        return;
-      }
-    } else if ((tm = HandlerOf(L, &tv, EV_NEWINDEX)) == nullptr) {
-      TypeError(L, t, "index");
-    }
-    if (IsFunction(tm)) {
-      const Slot f = *tm;
-      CallTM(L, &f, &tv, key, val);
-      return;
-    }
-    tv = *tm;
-  }
-  RaiseError(L, "loop in settable");
-}
-
-bool RawEqual(const Slot* a, const Slot* b) {
-  if (a->kind != b->kind) return false;
-  switch (a->kind) {
-    case LUA_TNIL: return true;
-    case LUA_TNUMBER: return AsNumber(a) == AsNumber(b);
-    case LUA_TBOOLEAN: return a->as.truth == b->as.truth;
-    case LUA_TLIGHTUSERDATA: return a->as.ptr == b->as.ptr;
-    default: return a->as.obj == b->as.obj;
-  }
-}
-
-bool ValuesEqual(lua_State* L, const Slot* a, const Slot* b) {
-  if (a->kind != b->kind) return false;
-  const Slot* tm;
-  switch (a->kind) {
-    case LUA_TNIL: return true;
-    case LUA_TNUMBER: return AsNumber(a) == AsNumber(b);
-    case LUA_TBOOLEAN: return a->as.truth == b->as.truth;
-    case LUA_TLIGHTUSERDATA: return a->as.ptr == b->as.ptr;
-    case LUA_TUSERDATA:
-      if (AsUserdata(a) == AsUserdata(b)) return true;
-      tm = GetCompTM(L, AsUserdata(a)->meta, AsUserdata(b)->meta, EV_EQ);
-      break;
-    case LUA_TTABLE:
-      if (AsTable(a) == AsTable(b)) return true;
-      tm = GetCompTM(L, AsTable(a)->meta, AsTable(b)->meta, EV_EQ);
-      break;
-    default: return a->as.obj == b->as.obj;
-  }
-  if (tm == nullptr) return false;
-  const Slot f = *tm;
-  Slot res;
-  CallTMRes(L, &f, a, b, &res);
-  return !IsFalse(&res);
-}
-
-bool LessThan(lua_State* L, const Slot* l, const Slot* r) {
-  if (l->kind == r->kind) {
-    if (IsNumber(l)) return AsNumber(l) < AsNumber(r);
-    if (IsString(l)) return StrCompare(AsString(l), AsString(r)) < 0;
-    if (IsWString(l)) return WStrCompare(AsString(l), AsString(r)) < 0;
-    const int res = CallOrderTM(L, l, r, EV_LT);
-    if (res != -1) return res;
-  }
-  OrderError(L, l, r);
-}
-
-void Concat(lua_State* L, int total, int last) {
-  do {
-    Slot* top = L->base + last + 1;
-    const bool wide = WideRun(top - total, top - 1);
-    bool (*ok)(const Slot*) = wide ? WideOperand : NarrowOperand;
-    int n = 2;
-    if (!ok(top - 2) || !ok(top - 1)) {
-      if (!CallBinTM(L, top - 2, top - 1, top - 2, EV_CONCAT)) {
-        const Slot* bad = ok(top - 2) ? top - 1 : top - 2;
-        TypeError(L, bad, "concatenate");
-      }
-    } else {
-      const size_t unit = wide ? sizeof(lua_WChar) : 1;
-      const size_t maxlen = 4294967293u;
-      size_t tl = 0;
-      for (n = 0; n < total && ok(top - n - 1); n++) {
-        Slot* o = top - n - 1;
-        if (wide) ToWStringInPlace(L, o); else ToStringInPlace(L, o);
-        const size_t l = AsString(o)->length;
-        if (l > maxlen - tl) RaiseError(L, "string size overflow");
-        tl += l;
-      }
-      char* buffer = Scratch(L, tl * unit + unit);
-      size_t pos = 0;
-      for (int i = n; i > 0; i--) {
-        const StringObj* sobj = AsString(top - i);
-        std::memcpy(buffer + pos, sobj + 1, sobj->length * unit);
-        pos += sobj->length * unit;
-      }
-      StringObj* res = wide ? NewWString(L, reinterpret_cast<lua_WChar*>(buffer), tl) : NewString(L, buffer, tl);
-      PutString(top - n, res);
-    }
-    total -= n - 1;
-    last -= n - 1;
-  } while (total > 1);
-}
-
 // The instruction loop. It runs script frames until the frame marked kFrameEntry returns, or until a
 // called C function yields.
 // Tail merging would fold every instruction's dispatch back into one shared jump.
@@ -418,11 +84,12 @@ reentry:
   Slot* base = fr->base;
   Slot* k = fobj->proto->constants;
   const Instr* pc = fr->pc;
-#define RA() (base + ArgA(i))
-#define RB() (base + ArgB(i))
-#define RKB() (IsConstantArg(ArgB(i)) ? k + (ArgB(i) - kMaxRegisters) : base + ArgB(i))
-#define RKC() (IsConstantArg(ArgC(i)) ? k + (ArgC(i) - kMaxRegisters) : base + ArgC(i))
-#define PROTECT(x)      \
+#define REG_A() (base + ArgA(i))
+#define REG_B() (base + ArgB(i))
+#define OPERAND_B() (IsConstantArg(ArgB(i)) ? k + (ArgB(i) - kMaxRegisters) : base + ArgB(i))
+#define OPERAND_C() (IsConstantArg(ArgC(i)) ? k + (ArgC(i) - kMaxRegisters) : base + ArgC(i))
+// Runs x with the pc saved (for error positions and calls), then reloads what x may move.
+#define SAVING_PC(x)    \
   {                     \
     fr->pc = pc;   \
     x;                  \
@@ -475,7 +142,7 @@ reentry:
 #define DISPATCH()                          \
   {                                         \
     i = *pc++;                              \
-    ra = RA();                              \
+    ra = REG_A();                              \
     goto* kDispatch[OpOf(i)];         \
   }
   Instr i;
@@ -483,14 +150,14 @@ reentry:
   DISPATCH();
   {
     {
-      op_MOVE: *ra = *RB(); DISPATCH();
+      op_MOVE: *ra = *REG_B(); DISPATCH();
       op_LOADK: *ra = k[ArgBx(i)]; DISPATCH();
       op_LOADBOOL:
         PutBoolean(ra, ArgB(i));
         if (ArgC(i)) pc++;
         DISPATCH();
       op_LOADNIL: {
-        Slot* rb = RB();
+        Slot* rb = REG_B();
         do {
           PutNil(rb--);
         } while (rb >= ra);
@@ -505,13 +172,13 @@ reentry:
         } else {
           Slot g;
           PutTable(&g, fobj->env);
-          PROTECT(GetIndexed(L, &g, rb, ra));
+          SAVING_PC(GetIndexed(L, &g, rb, ra));
         }
         DISPATCH();
       }
       op_GETTABLE: {
-        Slot* rb = RB();
-        const Slot* rc = RKC();
+        Slot* rb = REG_B();
+        const Slot* rc = OPERAND_C();
         if (IsTable(rb)) {
           const Slot* res = TableGet(AsTable(rb), rc);
           if (!IsNil(res) || AsTable(rb)->meta == nullptr) {
@@ -519,19 +186,24 @@ reentry:
             DISPATCH();
           }
         }
-        PROTECT(GetIndexed(L, rb, rc, ra));
+        SAVING_PC(GetIndexed(L, rb, rc, ra));
         DISPATCH();
       }
       op_SETGLOBAL: {
+        Slot* own = FindStrSlot(fobj->env, AsString(k + ArgBx(i)));
+        if (own != nullptr && !IsNil(own)) {
+          *own = *ra;
+          DISPATCH();
+        }
         Slot g;
         PutTable(&g, fobj->env);
-        PROTECT(SetIndexed(L, &g, k + ArgBx(i), ra));
+        SAVING_PC(SetIndexed(L, &g, k + ArgBx(i), ra));
         DISPATCH();
       }
       op_SETUPVAL: *fobj->cells[ArgB(i)]->ref = *ra; DISPATCH();
       op_SETTABLE: {
-        const Slot* rb = RKB();
-        const Slot* rc = RKC();
+        const Slot* rb = OPERAND_B();
+        const Slot* rc = OPERAND_C();
         if (IsTable(ra) && AsTable(ra)->meta == nullptr) {
           Table* h = AsTable(ra);
           fr->pc = pc;
@@ -539,19 +211,19 @@ reentry:
           h->absent_events = 0;
           DISPATCH();
         }
-        PROTECT(SetIndexed(L, ra, rb, rc));
+        SAVING_PC(SetIndexed(L, ra, rb, rc));
         DISPATCH();
       }
       op_NEWTABLE: {
         Table* t;
-        PROTECT(t = NewTable(L, DecodeTableSize(ArgB(i)), DecodeTableSize(ArgC(i))));
+        SAVING_PC(t = NewTable(L, DecodeTableSize(ArgB(i)), DecodeTableSize(ArgC(i))));
         PutTable(base + ArgA(i), t);
-        PROTECT(MaybeCollect(L));
+        SAVING_PC(MaybeCollect(L));
         DISPATCH();
       }
       op_SELF: {
-        Slot* rb = RB();
-        const Slot* rc = RKC();
+        Slot* rb = REG_B();
+        const Slot* rc = OPERAND_C();
         ra[1] = *rb;
         if (IsTable(rb)) {
           const Slot* res = TableGet(AsTable(rb), rc);
@@ -560,17 +232,17 @@ reentry:
             DISPATCH();
           }
         }
-        PROTECT(GetIndexed(L, rb, rc, ra));
+        SAVING_PC(GetIndexed(L, rb, rc, ra));
         DISPATCH();
       }
 #define ARITH(op, tm)                                                        \
   {                                                                          \
-    const Slot* rb = RKB();                                                \
-    const Slot* rc = RKC();                                                \
+    const Slot* rb = OPERAND_B();                                                \
+    const Slot* rc = OPERAND_C();                                                \
     if (IsNumber(rb) && IsNumber(rc)) {                                  \
       PutNumber(ra, AsNumber(rb) op AsNumber(rc));                               \
     } else {                                                                 \
-      PROTECT(Arith(L, ra, rb, rc, tm));                                     \
+      SAVING_PC(Arith(L, ra, rb, rc, tm));                                     \
     }                                                                        \
     DISPATCH();                                                              \
   }
@@ -581,9 +253,9 @@ reentry:
 #undef ARITH
 #define BITOP(expr)                                                          \
   {                                                                          \
-    const Slot* rb = RKB();                                                \
-    const Slot* rc = RKC();                                                \
-    if (!IsNumber(rb) || !IsNumber(rc)) PROTECT(BitError(L, rb, rc));    \
+    const Slot* rb = OPERAND_B();                                                \
+    const Slot* rc = OPERAND_C();                                                \
+    if (!IsNumber(rb) || !IsNumber(rc)) SAVING_PC(BitError(L, rb, rc));    \
     const uint32_t x = ToBits(AsNumber(rb));                                   \
     const uint32_t y = ToBits(AsNumber(rc));                                   \
     PutNumber(ra, static_cast<lua_Number>(static_cast<uint32_t>(expr)));     \
@@ -595,76 +267,72 @@ reentry:
       op_SHR: BITOP(x >> (y & 31))
 #undef BITOP
       op_POW: {
-        const Slot* rb = RKB();
-        const Slot* rc = RKC();
+        const Slot* rb = OPERAND_B();
+        const Slot* rc = OPERAND_C();
         if (IsNumber(rb) && IsNumber(rc)) {
           PutNumber(ra, static_cast<lua_Number>(ToBits(AsNumber(rb)) ^ ToBits(AsNumber(rc))));
         } else {
-          PROTECT(Arith(L, ra, rb, rc, EV_POW));
+          SAVING_PC(Arith(L, ra, rb, rc, EV_POW));
         }
         DISPATCH();
       }
       op_UNM: {
-        const Slot* rb = RB();
-        Slot temp;
-        const Slot* n = ToNumber(rb, &temp);
-        if (n) {
-          PutNumber(ra, -AsNumber(n));
+        const Slot* rb = REG_B();
+        if (IsNumber(rb)) {
+          PutNumber(ra, -AsNumber(rb));
         } else {
-          Slot nil;
-          PutNil(&nil);
-          PROTECT(if (!CallBinTM(L, rb, &nil, ra, EV_UNM)) TypeError(L, rb, "perform arithmetic on"));
+          SAVING_PC(Negate(L, ra, rb));
         }
         DISPATCH();
       }
-      op_NOT: PutBoolean(ra, IsFalse(RB())); DISPATCH();
+      op_NOT: PutBoolean(ra, IsFalse(REG_B())); DISPATCH();
       op_CONCAT: {
         const int b = ArgB(i);
         const int c = ArgC(i);
-        PROTECT(Concat(L, c - b + 1, c));
+        SAVING_PC(Concat(L, c - b + 1, c));
         base[ArgA(i)] = base[b];
-        PROTECT(MaybeCollect(L));
+        SAVING_PC(MaybeCollect(L));
         DISPATCH();
       }
       op_JMP: pc += ArgSBx(i); DISPATCH();
       op_EQ: {
-        const Slot* rb = RKB();
-        const Slot* rc = RKC();
+        const Slot* rb = OPERAND_B();
+        const Slot* rc = OPERAND_C();
         bool res;
         if (rb->kind == rc->kind && rb->kind == LUA_TNUMBER) {
           res = AsNumber(rb) == AsNumber(rc);
         } else {
-          PROTECT(res = ValuesEqual(L, rb, rc));
+          SAVING_PC(res = ValuesEqual(L, rb, rc));
         }
         if (res != (ArgA(i) != 0)) pc++;
         DISPATCH();
       }
       op_LT: {
-        const Slot* rb = RKB();
-        const Slot* rc = RKC();
+        const Slot* rb = OPERAND_B();
+        const Slot* rc = OPERAND_C();
         bool res;
         if (IsNumber(rb) && IsNumber(rc)) {
           res = AsNumber(rb) < AsNumber(rc);
         } else {
-          PROTECT(res = LessThan(L, rb, rc));
+          SAVING_PC(res = LessThan(L, rb, rc));
         }
         if (res != (ArgA(i) != 0)) pc++;
         DISPATCH();
       }
       op_LE: {
-        const Slot* rb = RKB();
-        const Slot* rc = RKC();
+        const Slot* rb = OPERAND_B();
+        const Slot* rc = OPERAND_C();
         bool res;
         if (IsNumber(rb) && IsNumber(rc)) {
           res = AsNumber(rb) <= AsNumber(rc);
         } else {
-          PROTECT(res = LessEqual(L, rb, rc));
+          SAVING_PC(res = LessEqual(L, rb, rc));
         }
         if (res != (ArgA(i) != 0)) pc++;
         DISPATCH();
       }
       op_TEST: {
-        const Slot* rb = RB();
+        const Slot* rb = REG_B();
         if (IsFalse(rb) != (ArgC(i) != 0)) {
           *ra = *rb;
         } else {
@@ -731,9 +399,11 @@ reentry:
         goto reentry;
       }
       op_FORLOOP: {
-        if (!IsNumber(ra) || !IsNumber(ra + 1) || !IsNumber(ra + 2)) PROTECT(ForControls(L, ra));
-        // Each pass has its own loop variable: closures made in the body keep its value.
-        if (L->open_cells && L->open_cells->ref >= ra) CloseCells(L, ra);
+        if (!IsNumber(ra) || !IsNumber(ra + 1) || !IsNumber(ra + 2)) {
+          // Converts in place or raises; the stack stays where it is.
+          fr->pc = pc;
+          ForControls(L, ra);
+        }
         const lua_Number step = AsNumber(ra + 2);
         const lua_Number idx = AsNumber(ra) + step;
         const lua_Number limit = AsNumber(ra + 1);
@@ -743,15 +413,14 @@ reentry:
       }
       op_TFORLOOP: {
         const int c = ArgC(i) + 1;  // the number of loop variables
-        if (L->open_cells && L->open_cells->ref >= ra + 2) CloseCells(L, ra + 2);
         Slot* cb = ra + 2 + c;
         cb[0] = ra[0];
         cb[1] = ra[1];
         cb[2] = ra[2];
         L->top = cb + 3;
-        PROTECT(Call(L, cb, c));
+        SAVING_PC(Call(L, cb, c));
         L->top = fr->limit;
-        ra = RA();
+        ra = REG_A();
         cb = ra + 2 + c;
         for (int j = 0; j < c; j++) ra[2 + j] = cb[j];
         if (IsNil(ra + 2)) pc++;
@@ -778,7 +447,7 @@ reentry:
         bc &= ~(kListBatch - 1);
         // The chunk check cannot know what a register holds; a doctored chunk must not make a
         // raw store into something else.
-        if (!IsTable(ra)) PROTECT(RaiseError(L, "bad code: list store into a %s value", TypeName(ra->kind)));
+        if (!IsTable(ra)) SAVING_PC(RaiseError(L, "bad code: list store into a %s value", TypeName(ra->kind)));
         Table* h = AsTable(ra);
         fr->pc = pc;
         for (; n > 0; n--) *TableSetNum(L, h, bc + n) = ra[n];
@@ -789,26 +458,26 @@ reentry:
         FuncProto* p = fobj->proto->children[ArgBx(i)];
         const int nup = p->num_upvalues;
         ScriptFunction* ncl;
-        PROTECT(ncl = NewScriptFunction(L, nup, fobj->env));
+        SAVING_PC(ncl = NewScriptFunction(L, nup, fobj->env));
         ncl->proto = p;
         for (int j = 0; j < nup; j++, pc++) {
           if (OpOf(*pc) == OP_GETUPVAL) {
             ncl->cells[j] = fobj->cells[ArgB(*pc)];
           } else {
-            PROTECT(ncl->cells[j] = FindCell(L, base + ArgB(*pc)));
+            SAVING_PC(ncl->cells[j] = FindCell(L, base + ArgB(*pc)));
           }
         }
         PutFunction(base + ArgA(i), ncl);
-        PROTECT(MaybeCollect(L));
+        SAVING_PC(MaybeCollect(L));
         DISPATCH();
       }
     }
   }
-#undef RA
-#undef RB
-#undef RKB
-#undef RKC
-#undef PROTECT
+#undef REG_A
+#undef REG_B
+#undef OPERAND_B
+#undef OPERAND_C
+#undef SAVING_PC
 #undef DISPATCH
 #undef NO_TAIL_MERGING
 }

@@ -19,7 +19,8 @@ protected:
         const std::filesystem::path user = tmp.Path() / "user";
         std::filesystem::create_directories(user);
         for (const auto& entry : std::filesystem::directory_iterator(ostrand::test::Fixture("graphics")))
-            std::filesystem::copy_file(entry.path(), user / entry.path().filename());
+            if (entry.is_regular_file())
+                std::filesystem::copy_file(entry.path(), user / entry.path().filename());
     }
     void TearDown() override
     {

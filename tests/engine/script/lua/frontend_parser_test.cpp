@@ -86,6 +86,8 @@ TEST(FrontendParser, LoopExitErrors) {
       {"while 1 do break 1.5 end", "t:1: loop block number must be integer near `1.5'"},
       {"while 1 do while 1 do break 3 end end", "t:1: no loop to break near `end'"},
       {"while 1 do local function f() continue end end", "t:1: no loop to continue near `end'"},
+      // Found before a later syntax error, as a one-pass compiler would.
+      {"if x then break end x = = 1", "t:1: no loop to break near `end'"},
       {"while 1 do break x = 1 end", "t:1: `end' expected near `x'"},
       {"while 1 do continue 1 x() end", "t:1: `end' expected near `x'"},
       {"for i = 1, 2 do repeat for k in t do while 1 do break 4 end end until 1 end", "ok"},
@@ -119,6 +121,25 @@ TEST(FrontendParser, Limits) {
   // Registers run out before the nesting limit.
   EXPECT_NE(Compile("x = f(" + Repeat("1, ", 260) + "1)").find("function or expression too complex"),
             std::string::npos);
+}
+
+// Scope limits are found after parsing but are reported at the token that followed the name.
+TEST(FrontendParser, ScopeLimitsNameTheirToken) {
+  std::string params = "function f(";
+  for (int i = 0; i < 201; ++i) params += "p" + std::to_string(i) + (i < 200 ? ", " : ")\nend");
+  EXPECT_EQ(Compile(params), "t:1: too many local variables (limit=200) near `)'");
+
+  std::string loops;
+  for (int i = 0; i < 66; ++i) loops += "for i" + std::to_string(i) + " = 1, 2 do\n";
+  loops += "local x, y, z\n" + Repeat("end\n", 66);
+  EXPECT_EQ(Compile(loops), "t:68: too many local variables (limit=200) near `end'");
+
+  std::string upvalues;
+  for (int i = 0; i < 33; ++i) upvalues += "local u" + std::to_string(i) + "\n";
+  upvalues += "return function()\nreturn {";
+  for (int i = 0; i < 33; ++i) upvalues += "u" + std::to_string(i) + ",\n";
+  upvalues += "}\nend";
+  EXPECT_EQ(Compile(upvalues), "t:67: too many upvalues (limit=32) near `,'");
 }
 
 TEST(FrontendParser, Utf16SourceReportsLikeEightBit) {

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <memory>
+
+#include "engine/base/string.h"
+#include "engine/platform/task.h"
+
+struct lua_State;
+class TAnimatedSprite;
+class TAnimationThread;
+class TScript;
+
+// An animated sprite's own script state (a TScript with the base functions) with the built-in
+// animation library ("ganimationscript") and the sprite's functions, both made as the script
+// first names them (the globals table's index). Shared by the sprite and its coroutines, so that
+// a state outlives a coroutine that is still running when the sprite lets it go.
+class TAnimationScript
+{
+public:
+    explicit TAnimationScript(TAnimatedSprite* sprite);
+    ~TAnimationScript();
+    TAnimationScript(const TAnimationScript&) = delete;
+    TAnimationScript& operator=(const TAnimationScript&) = delete;
+
+    TScript& GetScript() const { return *mScript; }
+    lua_State* GetState() const;
+    // Null once the sprite has let the script go: its functions then do nothing.
+    TAnimatedSprite* GetSprite() const { return mSprite; }
+    void Detach() { mSprite = nullptr; }
+    // The coroutine being resumed, if any.
+    TAnimationThread* GetRunning() const { return mRunning; }
+    void SetRunning(TAnimationThread* thread) { mRunning = thread; }
+
+    // The sprite's functions, bound raw: each reads its own arguments.
+    int SetCurrentFrame(lua_State* state);
+    int WaitLuaNextFrame(lua_State* state);
+    int Die(lua_State* state);
+    int Pause(lua_State* state);
+    int IsPlaying(lua_State* state);
+    int Load(lua_State* state);
+    int GetScriptText(lua_State* state);
+    int SetAlpha(lua_State* state);
+    int SetLayer(lua_State* state);
+    int RemoveSprite(lua_State* state);
+    int Random(lua_State* state);
+
+private:
+    std::unique_ptr<TScript> mScript;
+    TAnimatedSprite* mSprite;
+    TAnimationThread* mRunning = nullptr;
+};
+
+// One playing animation: a coroutine of the sprite's script state, resumed by the platform task
+// list whenever it comes due on the sprite's clock.
+class TAnimationThread : public TAnimTask
+{
+public:
+    TAnimationThread(std::shared_ptr<TAnimationScript> script, TClock* clock);
+    ~TAnimationThread() override;
+
+    // Resumes the global function of that name from its beginning.
+    void Start(const TString& function);
+    bool Animate() override;
+    // The owner let go while the task list still holds the task or while it runs: the task ends
+    // at its next run, and the state lives until then.
+    void Orphan();
+    bool IsResuming() const { return mResuming; }
+    // The coroutine's globals become those of the state's main thread, so that the next
+    // coroutine starts where a script that changed its globals (setfenv(0, ...)) left them.
+    void HandOnGlobals();
+
+private:
+    // Resumes the coroutine; stops the task when it ends or fails. False on failure, with the
+    // error text in `error`.
+    bool Resume(TString& error);
+
+    std::shared_ptr<TAnimationScript> mScript;
+    std::unique_ptr<TScript> mCoroutine;
+    lua_State* mState;  // the coroutine's, kept at hand for every resume
+    bool mResuming = false;
+    bool mOrphaned = false;
+};

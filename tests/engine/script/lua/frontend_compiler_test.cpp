@@ -1,0 +1,111 @@
+// The compiler's own choices checked through a real state: loop variables shared by the passes
+// of a loop, the lines errors report, names in error messages, number literals out of range,
+// constant folding, and the order in which assignments read and write.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/engine/script/lua/lib_harness.h"
+
+namespace ostrand::test {
+namespace {
+
+// A numeric or generic loop has one set of control variables for all its passes; the body's own
+// locals are new in every pass.
+const LibCase kLoopVariableCases[] = {
+    {"local f, seen for i = 1, 3 do if i == 1 then f = function() return i end end "
+     "if i == 3 then seen = f() end end return seen",
+     "3"},
+    {"local f, seen for k, v in ipairs({'a', 'b', 'c'}) do if k == 1 then f = function() return k .. v end end "
+     "if k == 3 then seen = f() end end return seen",
+     "3c"},
+    {"local get, set = {}, {} for i = 1, 2 do get[i] = function() return i end set[i] = function(v) i = v end end "
+     "set[1](42) return get[2](), get[1]() == get[2]()",
+     "42|true"},
+    {"local f for i = 1, 5 do f = function() return i end if i == 2 then break end end return f()", "2"},
+    {"local fs = {} for i = 1, 3 do local x = i fs[i] = function() return x end end return fs[1](), fs[3]()", "1|3"},
+    {"local fs = {} for i = 1, 3 do local x = i fs[i] = function() return x end if i < 3 then continue end end "
+     "return fs[1](), fs[2]()",
+     "1|2"},
+};
+
+// Run-time errors name the line of the construct that failed.
+const LibCase kErrorLineCases[] = {
+    {"local n = 5\nfor k, v in n do\n  local x = 1\nend", "error: case:2: attempt to call a number value"},
+    {"local t = {}\nfor k\nin\nnext, 3\ndo\nend", "error~case:2:"},
+    {"local x = 1\nfor i = x, {} do\nend", "error: case:2: `for' limit must be a number"},
+    {"local a = {}\nlocal b = a\n  + 1", "error: case:3: attempt to perform arithmetic on local `a' (a table value)"},
+    {"local f\nf(\n1)", "error: case:2: attempt to call local `f' (a nil value)"},
+    {"while true do\n  local y = nil\n  if y.z then break end\nend", "error: case:3: attempt to index local `y' (a nil value)"},
+};
+
+// Error messages name what held the faulty value, from the instructions that loaded it.
+const LibCase kNameCases[] = {
+    {"return missing()", "error: case:1: attempt to call global `missing' (a nil value)"},
+    {"local t = {} return t.a.b", "error: case:1: attempt to index field `a' (a nil value)"},
+    {"local t = {} t:go()", "error: case:1: attempt to call method `go' (a nil value)"},
+    {"local u return (function() return u.x end)()", "error: case:1: attempt to index upvalue `u' (a nil value)"},
+    {"local a, b = 1 return a + b", "error: case:1: attempt to perform arithmetic on local `b' (a nil value)"},
+    {"return -{}", "error: case:1: attempt to perform arithmetic on a table value"},
+};
+
+// A literal beyond the range of a double reads as tonumber reads the same text.
+const LibCase kNumberLiteralCases[] = {
+    {"return 1e400, -1e400, 1e-400, 2e308 == tonumber('2e308'), 1e-400 == tonumber('1e-400')",
+     "inf|-inf|0|true|true"},
+    {"return 123456789012345678901234567890, .5e1, 3., 0x10", "1.2345678901235e+29|5|3|16"},
+};
+
+// Folded literals give what the VM computes from the same values in registers.
+const LibCase kFoldingCases[] = {
+    {"local z, one, two = 0, 1, 2 return 1 / -0 == one / -z, 1 / 0 == one / z, 0 / 0 ~= 0 / 0, -0 == 0",
+     "true|true|true|true"},
+    {"local a, b = 7, 2 return 7 / 2 - 3 * 2 + 1 == a / b - 3 * b + 1, - - 3, 2 ^ 3 + 1, -2 ^ 2, 3 - -2", "true|3|2|-0|5"},
+    {"return 0.1 + 0.2 == 0.3, 1e308 * 10, -(1 - 1)", "false|inf|-0"},
+};
+
+// Every table and key on the left is read before any target is written.
+const LibCase kAssignmentCases[] = {
+    {"local a, i = {}, 1 i, a[i] = i + 1, 20 return i, a[1], a[2]", "2|20|nil"},
+    {"local a, b, c = 1, 2 a, b, c = c, a, b return a, b, c", "nil|1|2"},
+    {"local t = {} t.x, t.y, t.z = (function() return 1, 2, 3 end)() return t.x, t.y, t.z", "1|2|3"},
+    {"local t = {} t.x, t.y = 1 return t.x, t.y", "1|nil"},
+    {"local x = 3 x = nil or x return x", "3"},
+    {"local x, y = false, 4 x = x or y and nil or 'd' y = y and {y} return x, y[1]", "d|4"},
+    {"local x = 1 x = {x, x} return x[2]", "1"},
+    {"local s = 'a' s = s .. s .. (s .. 'b') return s", "aaab"},
+};
+
+// Chains of operators and fields far longer than the register file compile.
+TEST(FrontendCompiler, LongChainsFitInAFewRegisters) {
+  std::string sum = "local a = 1 return a";
+  std::string fields = "local t = {} t.v = t return t";
+  for (int i = 0; i < 600; ++i) {
+    sum += i % 2 ? " + a" : " - -a";
+    fields += ".v";
+  }
+  LibState state;
+  EXPECT_EQ(state.Run(sum), "601");
+  EXPECT_EQ(state.Run(fields + " == t"), "true");
+}
+
+// A constructor with tens of thousands of items: list items stored in batches, keys and values
+// beyond the constants an operand can name, and a call's results at the end.
+TEST(FrontendCompiler, LargeConstructor) {
+  std::string items;
+  for (int i = 1; i <= 10000; ++i) items += std::to_string(i) + ".5, k" + std::to_string(i) + " = 'v" + std::to_string(i) + "', ";
+  LibState state;
+  EXPECT_EQ(state.Run("local t = {" + items + "(function() return 'x', 'y' end)()} "
+                      "return table.getn(t), t[1], t[33], t[10000], t.k1, t.k9999, t[10002]"),
+            "10002|1.5|33.5|10000.5|v1|v9999|y");
+}
+
+TEST(FrontendCompiler, LoopVariablesAreSharedByThePasses) { CheckCases(kLoopVariableCases); }
+TEST(FrontendCompiler, ErrorLines) { CheckCases(kErrorLineCases); }
+TEST(FrontendCompiler, NamesInErrors) { CheckCases(kNameCases); }
+TEST(FrontendCompiler, NumberLiteralsOutOfRange) { CheckCases(kNumberLiteralCases); }
+TEST(FrontendCompiler, ConstantFoldingMatchesTheVm) { CheckCases(kFoldingCases); }
+TEST(FrontendCompiler, AssignmentOrder) { CheckCases(kAssignmentCases); }
+
+}  // namespace
+}  // namespace ostrand::test
