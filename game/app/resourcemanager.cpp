@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/files/xmlnode.h"
+#include "engine/graphics/animatedtexture.h"
 #include "engine/graphics/texture.h"
 #include "engine/ui/windowmanager.h"
 #include "engine/ui/windowscriptlink.h"
@@ -110,14 +111,13 @@ void TResourceManager::LoadTexture(const TString& name, bool deferred)
     mCurrent->AddAsset(name, TTexture::Get(name, 0));
 }
 
-// Animated textures are found by the asset map's loader for their file, like any other asset.
 void TResourceManager::LoadAnimation(const TString& name, bool deferred)
 {
     if (deferred) {
         mPending[name] = kAnimationKind;
         return;
     }
-    mCurrent->AddAsset(name, nullptr);
+    mCurrent->AddAsset(name, TAnimatedTexture::Get(name, "", ""));
 }
 
 std::shared_ptr<TTexture> TResourceManager::GetTexture(const TString& name)
