@@ -3,14 +3,14 @@
 #include "game/app/musicplayer.h"
 #include "game/app/soundplayer.h"
 
-TAudioManager* TAudioManager::Create(TTaskList* tasks)
+TAudioManager* TAudioManager::Create()
 {
     Destroy();
-    return Install(new TAudioManager(tasks));
+    return Install(new TAudioManager());
 }
 
-TAudioManager::TAudioManager(TTaskList* tasks)
-    : mMusicPlayer(std::make_unique<TMusicPlayer>()), mSoundPlayer(std::make_unique<TSoundPlayer>(tasks))
+TAudioManager::TAudioManager()
+    : mMusicPlayer(std::make_unique<TMusicPlayer>()), mSoundPlayer(std::make_unique<TSoundPlayer>())
 {
     mScriptFunctions.Bind("PlaySound", this, &TAudioManager::PlaySound);
 }

@@ -8,14 +8,12 @@
 
 class TMusicPlayer;
 class TSoundPlayer;
-class TTaskList;
 
 // The game's sound effects and music.
 class TAudioManager : public TGameSingleton<TAudioManager> {
 public:
-    // Deletes an existing instance first. The effects' delays run on the task list (the
-    // platform's).
-    static TAudioManager* Create(TTaskList* tasks);
+    // Deletes an existing instance first.
+    static TAudioManager* Create();
 
     virtual ~TAudioManager();
     TAudioManager(const TAudioManager&) = delete;
@@ -30,7 +28,7 @@ public:
     TMusicPlayer* GetMusicPlayer() { return mMusicPlayer.get(); }
 
 private:
-    explicit TAudioManager(TTaskList* tasks);
+    TAudioManager();
 
     std::unique_ptr<TMusicPlayer> mMusicPlayer;
     std::unique_ptr<TSoundPlayer> mSoundPlayer;

@@ -3,7 +3,7 @@
 #include "engine/base/prefs.h"
 #include "engine/files/xmlnode.h"
 #include "engine/platform/task.h"
-#include "engine/platform/tasklist.h"
+#include "engine/platform/platform.h"
 #include "engine/sound/sound.h"
 #include "engine/sound/soundinstance.h"
 #include "game/app/userprofilemanager.h"
@@ -29,12 +29,11 @@ private:
 
 }  // namespace
 
-TExtendedSound::TExtendedSound(TXmlNode* element, const std::shared_ptr<TSound>& sound, TTaskList* tasks)
+TExtendedSound::TExtendedSound(TXmlNode* element, const std::shared_ptr<TSound>& sound)
     : mSound(sound),
       mVolume(element->GetAttribute("volume").ToFloat()),
       mDelay(element->GetAttribute("delay").ToInt()),
-      mMaxInstances(element->GetAttribute("max_instances").ToInt()),
-      mTasks(tasks)
+      mMaxInstances(element->GetAttribute("max_instances").ToInt())
 {
 }
 
@@ -48,9 +47,8 @@ TExtendedSound::~TExtendedSound()
 
 void TExtendedSound::Play()
 {
-    if (mPending == 0)
+    if (++mPending == 1)
         Start();
-    ++mPending;
 }
 
 void TExtendedSound::DelayDone()
@@ -73,13 +71,22 @@ float TExtendedSound::EffectVolume() const
     return on * level * mVolume / 100.0f;
 }
 
+// Without a platform task list (tools, tests) a request has no delay: it ends once started.
+void TExtendedSound::ScheduleDelay()
+{
+    TPlatform* platform = GetPlatform();
+    if (!platform || !platform->GetTaskList()) {
+        --mPending;
+        return;
+    }
+    auto delay = new TSoundDelay(std::static_pointer_cast<TExtendedSound>(shared_from_this()));
+    delay->SetTiming(mDelay, false, true, false);
+    platform->AddTask(delay);
+}
+
 void TExtendedSound::Start()
 {
-    if (mTasks) {
-        auto delay = new TSoundDelay(std::static_pointer_cast<TExtendedSound>(shared_from_this()));
-        delay->SetTiming(mDelay, false, true, false);
-        mTasks->Add(delay);
-    }
+    ScheduleDelay();
     std::shared_ptr<TSoundInstance> instance = mSound ? mSound->Play(false) : nullptr;
     if (!instance)
         return;

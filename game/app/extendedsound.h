@@ -8,7 +8,6 @@
 
 class TSound;
 class TSoundInstance;
-class TTaskList;
 class TXmlNode;
 
 // A game sound effect: the sound with its volume, a limit on instances playing at once and a
@@ -16,8 +15,8 @@ class TXmlNode;
 // apart, so a burst of the same effect comes out spaced.
 class TExtendedSound : public TSoundCallBack, public TAsset {
 public:
-    // The delays run on the task list, on the platform time.
-    TExtendedSound(TXmlNode* element, const std::shared_ptr<TSound>& sound, TTaskList* tasks);
+    // The delays run on the platform's task list.
+    TExtendedSound(TXmlNode* element, const std::shared_ptr<TSound>& sound);
     ~TExtendedSound() override;
 
     // A play request.
@@ -33,6 +32,7 @@ public:
 
 private:
     float EffectVolume() const;
+    void ScheduleDelay();
 
     std::shared_ptr<TSound> mSound;
     int mPending = 0;
@@ -40,5 +40,4 @@ private:
     int mDelay;
     int mMaxInstances;
     std::list<std::shared_ptr<TSoundInstance>> mInstances;
-    TTaskList* mTasks;
 };

@@ -11,7 +11,7 @@ constexpr int kEffectsGroup = 1000;
 
 }  // namespace
 
-TSoundPlayer::TSoundPlayer(TTaskList* tasks)
+TSoundPlayer::TSoundPlayer()
 {
     TResourceManager* resources = TResourceManager::Get();
     TXmlNode* list = FindRootChild(resources ? resources->GetXml("config/sounds.xml") : nullptr, "sounds");
@@ -23,7 +23,7 @@ TSoundPlayer::TSoundPlayer(TTaskList* tasks)
     while (list->NextChild(name, element)) {
         TString path = element->GetAttribute("path");
         auto sound = TSound::Get(path, true, kEffectsGroup);
-        mSounds[path] = std::make_shared<TExtendedSound>(element, sound, tasks);
+        mSounds[path] = std::make_shared<TExtendedSound>(element, sound);
     }
 }
 

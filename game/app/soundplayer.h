@@ -6,12 +6,11 @@
 #include "engine/base/string.h"
 
 class TExtendedSound;
-class TTaskList;
 
 // The game's sound effects by name, from the table "config/sounds.xml".
 class TSoundPlayer {
 public:
-    explicit TSoundPlayer(TTaskList* tasks);
+    TSoundPlayer();
     virtual ~TSoundPlayer();
     TSoundPlayer(const TSoundPlayer&) = delete;
     TSoundPlayer& operator=(const TSoundPlayer&) = delete;

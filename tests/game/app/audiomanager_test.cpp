@@ -3,6 +3,8 @@
 #include "engine/files/assetmanager.h"
 #include "engine/os/audio/audiobuffer.h"
 #include "engine/os/audio/audiodevice.h"
+#include "engine/os/messagesource.h"
+#include "engine/platform/platformwin32.h"
 #include "engine/platform/tasklist.h"
 #include "engine/sound/sound.h"
 #include "engine/sound/soundinstance.h"
@@ -20,11 +22,18 @@ using gametest::GameTest;
 const char kCoins[] = "audio/sfx/game/coins.ogg";  // 3 instances, 200 ms apart
 const char kClick[] = "audio/sfx/menu/click.ogg";  // 2 instances, 50 ms apart
 
-// The sample sound table over the sound fixtures, on the hand-stepped mixer.
+// The sample sound table over the sound fixtures, on the hand-stepped mixer, with the delays on
+// the platform's task list.
 class AudioTest : public GameTest {
 protected:
     AudioTest()
     {
+        TPlatformWin32Config config;
+        config.source = std::make_shared<os::TInjectedMessageSource>();
+        config.programFile = dir / "bin/brasswick";
+        config.keepCurrentDirectory = true;
+        win32 = std::make_unique<TPlatformWin32>("", true, std::move(config));
+        platform.SetPlatformWin32(win32.get());
         os::UseManualAudio(true);
         TAssetManager::SetCurrent(&assets);
         for (const char* name : {kCoins, kClick, "audio/sfx/menu/error.ogg"})
@@ -34,16 +43,17 @@ protected:
         sound.Init();
         TResourceManager::Create();
         TUserProfileManager::Create()->CreateNewUser("Ann");
-        audio = TAudioManager::Create(&tasks);
+        audio = TAudioManager::Create();
     }
     ~AudioTest() override
     {
         TAudioManager::Destroy();
-        tasks.Clear();
+        win32->GetTaskList().Clear();
         TUserProfileManager::Destroy();
         sound.Update();
         TAssetManager::SetCurrent(nullptr);
         os::UseManualAudio(false);
+        platform.SetPlatformWin32(nullptr);
     }
 
     // Moves the clock on and runs the due delays.
@@ -51,13 +61,13 @@ protected:
     {
         os::AdvanceManualTime(ms - now);
         now = ms;
-        tasks.RunAll(0);
+        win32->GetTaskList().RunAll(0);
     }
     TExtendedSound& Effect(const char* name) { return *audio->GetSoundPlayer()->Find(name); }
 
+    std::unique_ptr<TPlatformWin32> win32;
     TAssetManager assets;
     TSoundManager sound;
-    TTaskList tasks;
     TAudioManager* audio = nullptr;
 };
 
@@ -140,12 +150,12 @@ TEST_F(AudioTest, ADelayOutlivingItsSoundPlaysNothing)
 {
     audio->PlaySound(kCoins);
     audio->PlaySound(kCoins);
-    ASSERT_EQ(tasks.GetCount(), 1u);
+    ASSERT_EQ(win32->GetTaskList().GetCount(), 1u);
     TAudioManager::Destroy();
     EXPECT_EQ(Eval("PlaySound"), "nil");
     uint32_t now = 0;
     At(now, 200);
-    EXPECT_EQ(tasks.GetCount(), 0u);
+    EXPECT_EQ(win32->GetTaskList().GetCount(), 0u);
 }
 
 TEST_F(AudioTest, RestaurantMusicChainsItsSlotsAndKeepsPlaying)
