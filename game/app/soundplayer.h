@@ -1,0 +1,24 @@
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "engine/base/string.h"
+
+class TExtendedSound;
+
+// The game's sound effects by name, from the table "config/sounds.xml".
+class TSoundPlayer {
+public:
+    TSoundPlayer();
+    virtual ~TSoundPlayer();
+    TSoundPlayer(const TSoundPlayer&) = delete;
+    TSoundPlayer& operator=(const TSoundPlayer&) = delete;
+
+    // A name the table does not list plays nothing.
+    void Play(const TString& name);
+    std::shared_ptr<TExtendedSound> Find(const TString& name) const;
+
+private:
+    std::map<TString, std::shared_ptr<TExtendedSound>> mSounds;
+};

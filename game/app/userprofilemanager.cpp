@@ -1,0 +1,232 @@
+#include "game/app/userprofilemanager.h"
+
+#include "engine/base/gamestate.h"
+#include "engine/base/prefs.h"
+#include "engine/platform/log.h"
+#include "engine/sound/soundmanager.h"
+#include "engine/ui/modalwindow.h"
+#include "engine/ui/windowmanager.h"
+#include "game/app/audiomanager.h"
+#include "game/app/gamescript.h"
+#include "game/app/gamesettings.h"
+#include "game/app/qxhiscores.h"
+#include "game/app/userdata.h"
+
+namespace {
+
+constexpr int kShared = -1;
+constexpr int kDefaultLevel = 750;
+constexpr int kEffectsGroup = 1000;
+constexpr int kMenuEffectsGroup = 0;
+constexpr int kMusicGroup = 1001;
+
+}  // namespace
+
+TUserProfileManager* TUserProfileManager::Create(TScreenMode* screen)
+{
+    Destroy();
+    return Install(new TUserProfileManager(screen));
+}
+
+TUserProfileManager::TUserProfileManager(TScreenMode* screen) : mScreen(screen)
+{
+    RegisterScriptFunctions();
+    mPrefs = std::make_unique<TPrefs>(true);
+    mHiscores = std::make_unique<TQxHiscores>(true);
+    TUserData::Create(mPrefs.get(), mHiscores.get());
+    SetCurrentGameMode(0);
+    SetCurrentUser(GetCurrentUser());
+}
+
+// The store saves its file once more as it goes.
+TUserProfileManager::~TUserProfileManager()
+{
+    if (TUserData* data = TUserData::Get())
+        data->SaveProfile();
+    TUserData::Destroy();
+    mPrefs.reset();
+    mHiscores.reset();
+}
+
+void TUserProfileManager::ApplyFullScreenSetting()
+{
+    bool fullScreen = mPrefs->GetInt("fullscreen", 1, kShared) == 1;
+    if (mScreen)
+        mScreen->SetWindowSize(800, 600, fullScreen);
+    ApplySoundSettings();
+}
+
+void TUserProfileManager::ApplySoundSettings()
+{
+    int user = GetCurrentUser();
+    float effects = static_cast<float>(mPrefs->GetInt("soundlevel", kDefaultLevel, user)) / 1000.0f;
+    float music = static_cast<float>(mPrefs->GetInt("musiclevel", kDefaultLevel, user)) / 1000.0f;
+    bool off = mPrefs->GetInt("soundoff", 0, user) != 0;
+    TSoundManager* sound = GetSoundManager();
+    if (!sound)
+        return;
+    sound->SetGroupVolume(kEffectsGroup, effects);
+    sound->SetGroupVolume(kMenuEffectsGroup, effects);
+    sound->SetGroupVolume(kMusicGroup, music);
+    sound->SetMasterVolume(off ? 0.0f : 1.0f);
+}
+
+void TUserProfileManager::StoreFullScreenState()
+{
+    mPrefs->SetInt("fullscreen", IsFullScreen() ? 1 : 0, kShared, true);
+}
+
+bool TUserProfileManager::IsFullScreen()
+{
+    return mScreen && mScreen->IsFullScreen();
+}
+
+int TUserProfileManager::GetCurrentUser()
+{
+    return mPrefs->GetInt("curuser", -1, kShared);
+}
+
+TString TUserProfileManager::GetCurrentUserName()
+{
+    return GetUserName(mPrefs->GetInt("curuser", 0, kShared));
+}
+
+TString TUserProfileManager::GetUserName(int index)
+{
+    return mPrefs->GetString("name", "", index);
+}
+
+bool TUserProfileManager::ToggleFullScreen()
+{
+    bool wanted = !IsFullScreen();
+    if (!mScreen || !mScreen->SetFullScreen(wanted))
+        return false;
+    mPrefs->SetInt("fullscreen", wanted ? 1 : 0, kShared, true);
+    return true;
+}
+
+void TUserProfileManager::ToggleSoundMute()
+{
+    int user = GetCurrentUser();
+    int off = (mPrefs->GetInt("soundoff", 0, user) + 1) % 2;
+    TGameState* store = GetGameState();
+    if (store)
+        store->SetStateInt("mute", off);
+    mPrefs->SetInt("soundoff", off, user, true);
+    if (TSoundManager* sound = GetSoundManager())
+        sound->SetMasterVolume(store && store->QueryMuteGame() ? 0.0f : 1.0f);
+}
+
+void TUserProfileManager::SetCurrentGameMode(int mode)
+{
+    if (mode < 0 || mode >= kGameModeCount)
+        return;
+    mGameMode = mode;
+    if (TUserData* data = TUserData::Get())
+        data->mGameMode = mode;
+    mHiscores->SetParameter(TQxHiscores::kGameMode, GetGameModeName(mode));
+}
+
+int TUserProfileManager::GetNumUsers()
+{
+    return mPrefs->GetNumUsers();
+}
+
+void TUserProfileManager::CopySoundSettings(int from, int to)
+{
+    for (const char* key : {"soundlevel", "musiclevel"})
+        mPrefs->SetInt(key, mPrefs->GetInt(key, kDefaultLevel, from), to, true);
+    mPrefs->SetInt("soundoff", mPrefs->GetInt("soundoff", 0, from), to, true);
+}
+
+void TUserProfileManager::CreateNewUser(TString name)
+{
+    int index = GetNumUsers();
+    mPrefs->SetString("name", name, index, true);
+    CopySoundSettings(GetCurrentUser(), index);
+    SetCurrentUser(index);
+}
+
+void TUserProfileManager::SetCurrentUser(int index)
+{
+    if (index >= GetNumUsers())
+        return;
+    mPrefs->SetInt("curuser", index, kShared, true);
+    if (index < 0)
+        return;
+    mHiscores->SetParameter(TQxHiscores::kPlayerName, GetCurrentUserName());
+    ApplySoundSettings();
+    if (TUserData* data = TUserData::Get())
+        data->LoadProfile();
+}
+
+// With no player selected the name would land in the shared record.
+void TUserProfileManager::ChangeCurrentUserName(TString name)
+{
+    int index = mPrefs->GetInt("curuser", 0, kShared);
+    if (index < 0) {
+        Log("ERROR: cannot rename the current player: no player is selected");
+        return;
+    }
+    mPrefs->SetString("name", name, index, true);
+}
+
+void TUserProfileManager::DeleteUser(int index)
+{
+    mPrefs->DeleteUser(index);
+    int next = index - 1;
+    if (next < 0)
+        next = GetNumUsers() - 1;
+    SetCurrentUser(next);
+}
+
+bool TUserProfileManager::IsNameInUse(TString name)
+{
+    for (int i = 0; i < GetNumUsers(); ++i) {
+        if (GetUserName(i) == name) {
+            if (TAudioManager* audio = TAudioManager::Get())
+                audio->PlaySound("audio/sfx/menu/error.ogg");
+            return true;
+        }
+    }
+    return false;
+}
+
+TString TUserProfileManager::TrimSpaces(TString text)
+{
+    const char* begin = text.CStr();
+    const char* end = begin + text.Length();
+    while (begin < end && *begin == ' ')
+        ++begin;
+    while (end > begin && end[-1] == ' ')
+        --end;
+    return TString(begin, static_cast<int>(end - begin));
+}
+
+void TUserProfileManager::QuitToMainMenu()
+{
+    TWindowManager* manager = GetWindowManager();
+    while (manager) {
+        TModalWindow* top = manager->GetTopModal();
+        if (!top || !top->GetParent())
+            return;
+        manager->DoPopModal(top->GetIdString());
+        if (manager->GetTopModal() == top)
+            return;  // it would not go: stop rather than spin
+    }
+}
+
+void TUserProfileManager::RegisterScriptFunctions()
+{
+    mScriptFunctions.Bind("ToggleFullScreen", this, &TUserProfileManager::ToggleFullScreen);
+    mScriptFunctions.Bind("ToggleSoundMute", this, &TUserProfileManager::ToggleSoundMute);
+    mScriptFunctions.Bind("SetCurrentGameMode", this, &TUserProfileManager::SetCurrentGameMode);
+    mScriptFunctions.Bind("GetNumUsers", this, &TUserProfileManager::GetNumUsers);
+    mScriptFunctions.Bind("CreateNewUser", this, &TUserProfileManager::CreateNewUser);
+    mScriptFunctions.Bind("SetCurrentUser", this, &TUserProfileManager::SetCurrentUser);
+    mScriptFunctions.Bind("ChangeCurrentUserName", this, &TUserProfileManager::ChangeCurrentUserName);
+    mScriptFunctions.Bind("DeleteUser", this, &TUserProfileManager::DeleteUser);
+    mScriptFunctions.Bind("IsNameInUse", this, &TUserProfileManager::IsNameInUse);
+    mScriptFunctions.Bind("TrimSpaces", this, &TUserProfileManager::TrimSpaces);
+    mScriptFunctions.Bind("QuitToMainMenu", this, &TUserProfileManager::QuitToMainMenu);
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/base/gamestate.h"
+#include "engine/base/prefs.h"
+#include "engine/files/assetindex.h"
+#include "engine/files/file.h"
+#include "engine/os/time.h"
+#include "engine/platform/log.h"
+#include "engine/platform/platform.h"
+#include "engine/platform/settings.h"
+#include "engine/script/luastack.h"
+#include "engine/script/windowscript.h"
+#include "engine/ui/windowmanager.h"
+#include "game/app/gamesettings.h"
+#include "game/app/resourcemanager.h"
+#include "game/app/userdata.h"
+#include "game/app/userprofilemanager.h"
+#include "tests/support/testenv.h"
+
+namespace gametest {
+
+class TestPlatform : public TPlatform {};
+
+// The game's data layer over the sample assets: a user folder of its own (the preference file
+// lands there), the game's settings, a window script for the script functions and a manual clock.
+class GameTest : public ::testing::Test {
+protected:
+    GameTest()
+    {
+        os::UseManualClock(true);
+        os::SetManualTime(100000);
+        AssetIndexReset();
+        SetFileFolders(dir.Path().c_str(), "", "");
+        ClearSettings();
+        RegisterGameSettings();
+        SetSetting("installkey", "GameTest");
+        LogInit(dir.Path().c_str());
+        ScanAssetFolder(OSTRAND_SOURCE_DIR "/assets", ".");
+        manager.SetScript(&script);
+    }
+    ~GameTest() override
+    {
+        TUserProfileManager::Destroy();
+        TResourceManager::Destroy();
+        DestroyGameState();
+        LogInit(nullptr);
+        ClearSettings();
+        SetFileFolders("", "", "");
+        AssetIndexReset();
+        os::UseManualClock(false);
+    }
+
+    // The value of a script expression as text.
+    std::string Eval(const std::string& expression)
+    {
+        lua_State* state = script.GetState();
+        LuaStackGuard guard(state);
+        if (!script.DoLuaString(TString(("return tostring(" + expression + ")").c_str()), -1, 1))
+            return "<error>";
+        return LuaToEngineString(state, -1).CStr();
+    }
+    bool Run(const std::string& text) { return script.DoLuaString(TString(text.c_str())); }
+
+    std::string LogText() const { return ostrand::test::ReadFileText(dir.Path() / "logfile.txt"); }
+    bool Logged(const std::string& text) const { return LogText().find(text) != std::string::npos; }
+
+    // The preference file as a fresh store reads it from disk.
+    int StoredInt(const char* key, int user, int otherwise = -999)
+    {
+        TPrefs prefs(false);
+        return prefs.GetInt(key, otherwise, user);
+    }
+
+    ostrand::test::TempDir dir;
+    TestPlatform platform;  // lets the game-state store exist
+    TWindowScript script;   // outlives the manager
+    TWindowManager manager;
+};
+
+}  // namespace gametest

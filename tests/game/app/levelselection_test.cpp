@@ -1,0 +1,145 @@
+#include "game/app/userdata.h"
+
+#include "engine/files/xmlnode.h"
+#include "tests/game/app/gametest.h"
+
+namespace {
+
+using gametest::GameTest;
+
+class LevelSelectionTest : public GameTest {
+protected:
+    LevelSelectionTest()
+    {
+        TResourceManager::Create();
+        TUserProfileManager::Create()->CreateNewUser("Ann");
+    }
+    TUserData& Data() { return *TUserData::Get(); }
+};
+
+// Every story level of the sample packs: its restaurant, its place in it, its elements and values,
+// and a game that gets harder level by level.
+TEST_F(LevelSelectionTest, AllFiftyStoryLevels)
+{
+    float lastPace = 0;
+    for (int level = 1; level <= TUserData::kLevelCount; ++level) {
+        SCOPED_TRACE(level);
+        Data().SetCurrLevelNum(level);
+        int r = (level - 1) / 10 + 1;
+        int k = level - 10 * (r - 1);
+        EXPECT_EQ(Data().mRestaurant, static_cast<uint32_t>(r));
+        EXPECT_EQ(Data().mRestaurantLevel, static_cast<uint32_t>(k));
+        ASSERT_NE(Data().mLevelElement, nullptr);
+        EXPECT_STREQ(Data().mLevelElement->GetName().CStr(), TString::Format("level%d", k).CStr());
+        EXPECT_EQ(Data().mLevelPack, TResourceManager::Get()->GetXml(TString::Format("config/levels/pack%d.xml", r)));
+        EXPECT_EQ(Data().mPreviousElement == nullptr, k == 1);
+        ASSERT_NE(Data().mPathElement, nullptr);
+        EXPECT_GT(Data().mLevelTime, 0);
+        EXPECT_EQ(Data().GetLevelTime(), Data().mLevelTime);
+        EXPECT_LT(Data().mMinGoal, Data().mGoal);
+        EXPECT_LT(Data().mGoal, Data().mExpert);
+        float pace = static_cast<float>(Data().mGoal) / Data().mLevelTime;
+        EXPECT_GT(pace, lastPace);
+        lastPace = pace;
+        for (int medal = 4; medal <= 7; ++medal)
+            EXPECT_EQ(Data().mMedals[medal], medal - 2 <= r ? 1 : 0) << medal;
+    }
+    EXPECT_EQ(Eval("GetLevelGoalStr()"), std::to_string(Data().mGoal));
+}
+
+TEST_F(LevelSelectionTest, ARestaurantsFirstLevelStartsFromTheDefaultUpgrades)
+{
+    Data().mLevels[11].mUpgrades[2] = 2;
+    Data().mLevels[11].mBestScore = 999;
+    Data().mLevels[10].mUpgrades[3] = 1;
+    Data().SetCurrLevelNum(11);
+    EXPECT_EQ(Data().mLevels[11].mUpgrades[2], 0);
+    EXPECT_EQ(Data().mLevels[11].mBestScore, 999u);
+    EXPECT_EQ(Data().mStoryRecord.mUpgrades[2], 0);
+    EXPECT_EQ(Data().mPreviousRecord.mUpgrades[3], 1);
+    EXPECT_EQ(Data().mMedals[4], 1);
+
+    Data().mLevels[12].mUpgrades[2] = 2;
+    Data().SetCurrLevelNum(12);
+    EXPECT_EQ(Data().mStoryRecord.mUpgrades[2], 2);
+}
+
+TEST_F(LevelSelectionTest, BeyondTheStoryAndZeroKeepTheCurrentLevel)
+{
+    Data().SetCurrLevelNum(50);
+    Data().mTimeLeft = 3;
+    ASSERT_TRUE(Run("SetCurrLevelNum(0)"));
+    EXPECT_EQ(Data().mCurrLevel, 50u);
+    EXPECT_EQ(Data().GetLevelTime(), Data().mLevelTime);
+    EXPECT_EQ(Data().mMedals[TUserData::kMedalStory], 0);
+
+    ASSERT_TRUE(Run("SetCurrLevelNum(51)"));
+    EXPECT_EQ(Eval("GetCurrLevelNum()"), "50");
+    EXPECT_EQ(Data().mMedals[TUserData::kMedalTvCafe], 1);
+    EXPECT_EQ(Data().mMedals[TUserData::kMedalStory], 1);
+    EXPECT_EQ(Data().mRestaurantLevel, 10u);
+}
+
+// A negative number from a script used to turn into a huge level and award medals 8 and 1.
+TEST_F(LevelSelectionTest, ANegativeLevelIsRefused)
+{
+    Data().SetCurrLevelNum(23);
+    for (const char* call : {"SetCurrLevelNum(-1)", "SetCurrLevelNum(-40.5)"}) {
+        ASSERT_TRUE(Run(call)) << call;
+        EXPECT_EQ(Data().mCurrLevel, 23u) << call;
+        EXPECT_EQ(Data().mMedals[TUserData::kMedalTvCafe], 0) << call;
+        EXPECT_EQ(Data().mMedals[TUserData::kMedalStory], 0) << call;
+    }
+    EXPECT_TRUE(Logged("ERROR: level number -1 refused"));
+}
+
+TEST_F(LevelSelectionTest, EndlessModesPickTheRestaurantAndResetTheEndlessRecord)
+{
+    Data().SetCurrLevelNum(17);
+    struct { int mode; int level; uint32_t restaurant; const char* lostStr; } cases[] = {
+        {1, 0, 1, "5"}, {1, 10, 1, "5"}, {2, 11, 2, "4"}, {3, 35, 4, "3"}, {3, 50, 5, "3"}, {2, 90, 5, "4"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        TUserProfileManager::Get()->SetCurrentGameMode(c.mode);
+        Data().mEndlessRecord.mLevelScore = 400;
+        Data().mEndlessRecord.mUpgrades[4] = 1;
+        Data().mPaceFactor = 3;
+        Data().SetCurrLevelNum(c.level);
+        EXPECT_EQ(Data().mRestaurant, c.restaurant);
+        EXPECT_EQ(Data().mCurrLevel, 17u);
+        EXPECT_EQ(Data().mEndlessRecord.mLevelScore, 0u);
+        EXPECT_EQ(Data().mEndlessRecord.mUpgrades[4], 0);
+        EXPECT_EQ(Data().mEndlessRecord.mEndlessAllowance, 6 - c.mode);
+        EXPECT_EQ(Data().mPaceFactor, 1.0f);
+        EXPECT_EQ(Data().mLevelPack, TResourceManager::Get()->GetXml("config/levels/endless_pack.xml"));
+        ASSERT_NE(Data().mLevelElement, nullptr);
+        EXPECT_STREQ(Data().mLevelElement->GetName().CStr(), "level1");
+        EXPECT_EQ(Eval("GetCustomersLostEndlessStr()"), c.lostStr);
+    }
+}
+
+TEST_F(LevelSelectionTest, IntroPictures)
+{
+    Data().SetCurrLevelNum(11);
+    EXPECT_EQ(Eval("IsIntroPictureRequired()"), "1");
+    EXPECT_EQ(Eval("GetIntroPictureOffX()"), "140");
+    EXPECT_EQ(Eval("GetIntroPictureName()"), "ui/levelintro/intro2");
+    Data().SetCurrLevelNum(12);
+    EXPECT_EQ(Eval("IsIntroPictureRequired()"), "0");
+    EXPECT_EQ(Eval("GetIntroPictureOffY()"), "90");  // the last picture's values stay
+}
+
+// Without the level files every value reads 0 and no element is kept.
+TEST_F(LevelSelectionTest, MissingLevelFilesLeaveTheValuesZero)
+{
+    TResourceManager::Get()->ClearXmlCache();
+    TResourceManager::Destroy();
+    Data().SetCurrLevelNum(4);
+    EXPECT_EQ(Data().mLevelElement, nullptr);
+    EXPECT_EQ(Data().mPathElement, nullptr);
+    EXPECT_EQ(Data().mGoal, 0);
+    EXPECT_EQ(Data().mLevelTime, 0);
+    EXPECT_EQ(Data().IsIntroPictureRequired(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+#include "game/app/userdata.h"
+
+#include "engine/files/xmlnode.h"
+#include "game/app/qxhiscores.h"
+#include "tests/game/app/gametest.h"
+
+namespace {
+
+using gametest::GameTest;
+
+class UserDataTest : public GameTest {
+protected:
+    UserDataTest()
+    {
+        TResourceManager::Create();
+        TUserProfileManager::Create()->CreateNewUser("Ann");
+    }
+    TUserData& Data() { return *TUserData::Get(); }
+    TPrefs& Prefs() { return *TUserProfileManager::Get()->GetPrefs(); }
+
+    // Plays story level `level` to `score` with some customers lost, and commits it.
+    void Finish(int level, uint32_t score, int lost = 0)
+    {
+        Data().SetCurrLevelNum(level);
+        Data().mStoryRecord.mLevelScore = score;
+        Data().mStoryRecord.mCustomersTotal = 20;
+        Data().mStoryRecord.mCustomersLostOnQueue = lost;
+        Data().mStoryRecord.mUpgrades[2] = 2;  // coffee powered up
+        Data().SetHighLevel(static_cast<uint32_t>(level) + 1, false);
+        Data().CommitLevelResult();
+    }
+};
+
+TEST_F(UserDataTest, ANewPlayerStartsFromTheTemplate)
+{
+    for (int level = 1; level <= TUserData::kLevelCount; ++level) {
+        const TLevelData& record = Data().mLevels[level];
+        EXPECT_EQ(record.mUpgrades[0], 1);
+        EXPECT_EQ(record.mUpgrades[1], 1);
+        EXPECT_EQ(record.mUpgrades[2], 0);
+        EXPECT_EQ(record.mCountersLevel, 1);
+        EXPECT_EQ(record.mBestScore, 0u);
+    }
+    EXPECT_EQ(Data().mCurrLevel, 1u);
+    EXPECT_EQ(Data().mHighLevel, 1u);
+    for (int medal = 1; medal <= TUserData::kMedalCount; ++medal)
+        EXPECT_EQ(Data().mMedals[medal], 0);
+}
+
+// The records a level's end writes are there again after the profile manager restarts.
+TEST_F(UserDataTest, ProgressSurvivesARestartOfTheProfileManager)
+{
+    Finish(7, 2500, 3);
+    Finish(7, 1900);  // worse: the best stays, the level score and counts are overwritten
+    Data().mWorlds[0] = 1;
+    Data().mFlamesTutorialShown = 1;
+    Data().RaiseEndlessBest(4, 2, 777);
+    Data().RaiseEndlessBest(4, 2, 500);
+    Data().SaveEndlessScores();
+    Data().SaveProfile();
+    EXPECT_EQ(Prefs().GetInt("3levelscore", -7, 0), -7);  // only the current level's keys are written
+
+    TUserProfileManager::Create();
+    TUserData& data = Data();
+    data.LoadEndlessScores();
+    const TLevelData& seven = data.mLevels[7];
+    EXPECT_EQ(data.mCurrLevel, 7u);
+    EXPECT_EQ(data.mHighLevel, 8u);
+    EXPECT_EQ(seven.mBestScore, 2500u);
+    EXPECT_EQ(seven.mLevelScore, 1900u);
+    EXPECT_EQ(seven.mCustomersLostOnQueue, 0);
+    EXPECT_EQ(seven.mCustomersTotal, 20);
+    EXPECT_EQ(seven.mExpertFlag, 0);  // expert of level 7 is far above 2500
+    EXPECT_EQ(seven.mUpgrades[2], 2);
+    EXPECT_EQ(data.mTotalScore, 2500u);
+    EXPECT_EQ(data.mWorlds[0], 1);
+    EXPECT_EQ(data.mFlamesTutorialShown, 1);
+    EXPECT_EQ(data.mEndlessBest[3][2], 777);
+    EXPECT_STREQ(GetGameState()->GetState("LatestLevelStory").CStr(), "8");
+    const auto& entries = TUserProfileManager::Get()->GetHiscores()->GetEntries();
+    EXPECT_EQ(entries.size(), 0u);  // the restarted client starts empty
+}
+
+TEST_F(UserDataTest, StoredValuesOutOfRangeAreIgnoredFieldByField)
+{
+    Prefs().SetInt("5upgcoffee", 3, 0, true);
+    Prefs().SetInt("5upgchili", 2, 0, true);
+    Prefs().SetInt("5counters", -1, 0, true);
+    Prefs().SetInt("5levelscore", 1234, 0, true);
+    Data().LoadProfile();
+    EXPECT_EQ(Data().mLevels[5].mUpgrades[2], 0);
+    EXPECT_EQ(Data().mLevels[5].mUpgrades[26], 2);
+    EXPECT_EQ(Data().mLevels[5].mCountersLevel, 1);
+    EXPECT_EQ(Data().mLevels[5].mLevelScore, 1234u);
+}
+
+TEST_F(UserDataTest, MedalsForTotalScoreExpertAndSuperService)
+{
+    struct { uint32_t total; int medal; } totals[] = {{350000, 0}, {350001, 1}};
+    for (const auto& t : totals) {
+        Data().mMedals[TUserData::kMedalTotalScore] = 0;
+        Data().mTotalScore = t.total;
+        Data().SubmitScores();
+        EXPECT_EQ(Data().mMedals[TUserData::kMedalTotalScore], t.medal) << t.total;
+    }
+    EXPECT_EQ(TUserProfileManager::Get()->GetHiscores()->GetEntries().back().score, 350001);
+
+    for (int level = 1; level <= TUserData::kLevelCount; ++level)
+        Data().mLevels[level].mExpertFlag = 1;
+    Data().CheckCompletionMedals();
+    EXPECT_EQ(Data().mMedals[TUserData::kMedalExpert], 0);  // the story is not finished yet
+    Data().mHighLevel = 51;
+    Data().mLevels[9].mCustomersLostOnTable = 1;
+    Data().CheckCompletionMedals();
+    EXPECT_EQ(Data().mMedals[TUserData::kMedalExpert], 1);
+    EXPECT_EQ(Data().mMedals[TUserData::kMedalSuperService], 0);
+}
+
+TEST_F(UserDataTest, RecordsAndScoresByMode)
+{
+    Data().mHighLevel = 14;
+    EXPECT_EQ(Data().GetRestaurantLevelRecord(2), &Data().mStoryRecord);
+    TUserProfileManager::Get()->SetCurrentGameMode(1);
+    EXPECT_EQ(Data().GetRestaurantLevelRecord(2), &Data().mLevels[13]);
+    Data().mHighLevel = 30;
+    EXPECT_EQ(Data().GetRestaurantLevelRecord(2), &Data().mLevels[19]);
+    EXPECT_EQ(Data().GetEarlierLevelsScore(), 0);
+
+    TUserProfileManager::Get()->SetCurrentGameMode(0);
+    for (int level = 11; level <= 14; ++level)
+        Data().mLevels[level].mBestScore = 100;
+    Data().SetCurrLevelNum(14);
+    EXPECT_EQ(Data().GetEarlierLevelsScore(), 300);
+    EXPECT_EQ(Data().GetMapLevel(), 30u);
+}
+
+}  // namespace

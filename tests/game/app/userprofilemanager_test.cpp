@@ -1,0 +1,103 @@
+#include "game/app/userprofilemanager.h"
+
+#include "game/app/qxhiscores.h"
+#include "tests/game/app/gametest.h"
+
+namespace {
+
+using gametest::GameTest;
+
+class ProfileTest : public GameTest {
+protected:
+    TUserProfileManager* Restart() { return TUserProfileManager::Create(); }
+};
+
+// The whole life of two players through the preference file on disk, each step read back by a
+// manager started afresh.
+TEST_F(ProfileTest, PlayersAreCreatedRenamedReloadedAndDeletedThroughThePreferenceFile)
+{
+    TUserProfileManager* profiles = Restart();
+    EXPECT_EQ(profiles->GetNumUsers(), 0);
+    EXPECT_EQ(StoredInt("curuser", -1), -1);
+
+    profiles->CreateNewUser("Ann");
+    EXPECT_EQ(StoredInt("curuser", -1), 0);
+    for (const char* key : {"soundlevel", "musiclevel"})
+        EXPECT_EQ(StoredInt(key, 0), 750) << key;
+    EXPECT_EQ(StoredInt("soundoff", 0), 0);
+    EXPECT_EQ(TUserData::Get()->mCurrLevel, 1u);
+
+    profiles->ChangeCurrentUserName("Annie");
+    profiles->GetPrefs()->SetInt("musiclevel", 300, 0, true);
+    profiles = Restart();
+    ASSERT_EQ(profiles->GetNumUsers(), 1);
+    EXPECT_STREQ(profiles->GetCurrentUserName().CStr(), "Annie");
+    EXPECT_STREQ(profiles->GetHiscores()->GetPlayerName().CStr(), "Annie");
+
+    profiles->CreateNewUser("Bob");  // copies the current player's sound settings
+    EXPECT_EQ(StoredInt("musiclevel", 1), 300);
+    EXPECT_EQ(profiles->GetCurrentUser(), 1);
+
+    profiles->SetCurrentUser(0);
+    profiles->DeleteUser(0);
+    profiles = Restart();
+    ASSERT_EQ(profiles->GetNumUsers(), 1);
+    EXPECT_EQ(profiles->GetCurrentUser(), 0);
+    EXPECT_STREQ(profiles->GetUserName(0).CStr(), "Bob");
+
+    profiles->DeleteUser(0);
+    EXPECT_EQ(profiles->GetNumUsers(), 0);
+    EXPECT_EQ(StoredInt("curuser", -1), -1);
+    profiles->SetCurrentUser(3);  // out of range: nothing changes
+    EXPECT_EQ(StoredInt("curuser", -1), -1);
+}
+
+// With no player selected a rename used to write "name" into the shared record.
+TEST_F(ProfileTest, RenamingWithNoPlayerSelectedIsRefused)
+{
+    TUserProfileManager* profiles = Restart();
+    profiles->CreateNewUser("Ann");
+    profiles->SetCurrentUser(-1);
+    ASSERT_TRUE(Run("ChangeCurrentUserName('Intruder')"));
+    profiles = Restart();
+    EXPECT_STREQ(profiles->GetPrefs()->GetString("name", "none", -1).CStr(), "none");
+    EXPECT_STREQ(profiles->GetUserName(0).CStr(), "Ann");
+    EXPECT_TRUE(Logged("ERROR: cannot rename the current player"));
+}
+
+TEST_F(ProfileTest, ScriptFunctionsOfTheMenus)
+{
+    TUserProfileManager* profiles = Restart();
+    ASSERT_TRUE(Run("CreateNewUser('Ann')"));
+    EXPECT_EQ(Eval("GetNumUsers()"), "1");
+
+    struct { const char* text; const char* trimmed; } trims[] = {
+        {"'   '", ""}, {"' word  '", "word"}, {"'  two words '", "two words"}, {"'\\ttab '", "\ttab"}};
+    for (const auto& t : trims)
+        EXPECT_EQ(Eval(std::string("TrimSpaces(") + t.text + ")"), t.trimmed) << t.text;
+
+    EXPECT_EQ(Eval("IsNameInUse('Ann')"), "true");
+    EXPECT_EQ(Eval("IsNameInUse('ann')"), "false");
+
+    ASSERT_TRUE(Run("SetCurrentGameMode(2)"));
+    EXPECT_EQ(profiles->GetGameMode(), 2);
+    EXPECT_EQ(TUserData::Get()->mGameMode, 2);
+    EXPECT_STREQ(profiles->GetHiscores()->GetModeName().CStr(), "brasswick_endless_medium");
+    ASSERT_TRUE(Run("SetCurrentGameMode(4)"));
+    EXPECT_EQ(profiles->GetGameMode(), 2);
+
+    ASSERT_TRUE(Run("ToggleSoundMute()"));
+    EXPECT_EQ(StoredInt("soundoff", 0), 1);
+    EXPECT_STREQ(GetGameState()->GetState("mute").CStr(), "1");
+    ASSERT_TRUE(Run("ToggleSoundMute()"));
+    EXPECT_EQ(StoredInt("soundoff", 0), 0);
+
+    EXPECT_EQ(Eval("ToggleFullScreen()"), "false");  // no window to switch
+
+    // The functions leave with their objects: a late call finds nil, not a freed object.
+    TUserProfileManager::Destroy();
+    for (const char* name : {"GetNumUsers", "TrimSpaces", "GetCurrLevelNum", "SetCurrLevelNum"})
+        EXPECT_EQ(Eval(name), "nil") << name;
+}
+
+}  // namespace
