@@ -52,7 +52,7 @@ TInputEvent Event(int kind, int key = 0)
 
 struct ResumeButton : TButtonBase
 {
-    void Press() override {}
+    bool Press() override { return false; }
     bool DoAction() override { gJournal.push_back("resume"); return true; }
     bool IsDefaultButton() const override { return false; }
     bool IsCancelButton() const override { return false; }
