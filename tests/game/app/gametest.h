@@ -25,14 +25,22 @@ namespace gametest {
 
 class TestPlatform : public TPlatform {};
 
+// The engine timer counts from the engine object's creation, so the manual clock is on before it.
+struct ManualClock {
+    ManualClock()
+    {
+        os::UseManualClock(true);
+        os::SetManualTime(100000);
+    }
+    ~ManualClock() { os::UseManualClock(false); }
+};
+
 // The game's data layer over the sample assets: a user folder of its own (the preference file
 // lands there), the game's settings, a window script for the script functions and a manual clock.
 class GameTest : public ::testing::Test {
 protected:
     GameTest()
     {
-        os::UseManualClock(true);
-        os::SetManualTime(100000);
         AssetIndexReset();
         SetFileFolders(dir.Path().c_str(), "", "");
         ClearSettings();
@@ -51,7 +59,6 @@ protected:
         ClearSettings();
         SetFileFolders("", "", "");
         AssetIndexReset();
-        os::UseManualClock(false);
     }
 
     // The value of a script expression as text.
@@ -76,6 +83,7 @@ protected:
     }
 
     ostrand::test::TempDir dir;
+    ManualClock clock;
     TestPlatform platform;  // lets the game-state store exist
     TWindowScript script;   // outlives the manager
     TWindowManager manager;
