@@ -10,15 +10,31 @@
 #include "engine/ui/buttonbase.h"
 #include "engine/ui/modalwindow.h"
 #include "engine/ui/windowmanager.h"
+#include "game/app/audiomanager.h"
+#include "game/app/resourcemanager.h"
+#include "game/app/userprofilemanager.h"
 #include "game/app/utils.h"
 
 namespace {
 
-constexpr int kGameWidth = 800;
-constexpr int kGameHeight = 600;
 constexpr char kMainLoopScript[] = "scripts/mainloop.lua";
 constexpr char kPauseScript[] = "DoModal( 'scripts/pause.lua' );";
 constexpr char kQuitScript[] = "DoModal('scripts/quitwindow.lua')";
+
+// The profiles switch the game window through the engine object.
+class TPlatformScreenMode : public TScreenMode {
+public:
+    explicit TPlatformScreenMode(TPlatform& platform) : mPlatform(platform) {}
+    bool IsFullScreen() override { return mPlatform.IsFullScreen(); }
+    bool SetFullScreen(bool on) override { return mPlatform.SetFullScreen(on); }
+    void SetWindowSize(int width, int height, bool fullScreen) override
+    {
+        mPlatform.SetWindowSize(width, height, fullScreen);
+    }
+
+private:
+    TPlatform& mPlatform;
+};
 
 bool PauseWindowMayOpen()
 {
@@ -67,16 +83,29 @@ void OnEscape(TPlatform& platform)
         static_cast<TButtonBase*>(resume)->DoAction();
 }
 
-void SetUp(TPlatform& platform)
+void SetUp(TPlatform& platform, TScreenMode& screen)
 {
     if (TRenderer* renderer = TRenderer::Instance())
         renderer->SetOption("texture_rectangle", "1");
     platform.SetWindowTitle(platform.GetStringTable()->Lookup("windowtitle"));
-    // The player's stored full-screen choice applies here once the profiles keep it.
-    platform.SetWindowSize(kGameWidth, kGameHeight, false);
+    TResourceManager* resources = TResourceManager::Create();
+    TUserProfileManager::Create(&screen)->ApplyFullScreenSetting();
+    TAudioManager::Create();
     TUtils::Create(platform.GetWindowScript()->GetState());
+    resources->LoadCursors();
+    if (auto arrow = resources->GetPermanentTexture("cursor/arrow"))
+        platform.SetCursor(arrow, 1, 1, false);
     if (!platform.GetWindowScript()->RunScript(kMainLoopScript))
         Log("Error: \"%s\" is missing or failed; no screen opens", kMainLoopScript);
+}
+
+// The game's singletons go in this order whatever the game was doing.
+void ShutDown()
+{
+    TUserProfileManager::Destroy();
+    TUtils::Destroy();
+    TAudioManager::Destroy();
+    TResourceManager::Destroy();
 }
 
 } // namespace
@@ -96,6 +125,10 @@ bool HandleGameEvent(TPlatform& platform, const TInputEvent& event, bool& window
         if (event.key == os::kVkEscape)
             OnEscape(platform);
         break;
+    case kEventFullScreen:
+        if (TUserProfileManager* profiles = TUserProfileManager::Get())
+            profiles->StoreFullScreenState();
+        break;
     default:
         break;
     }
@@ -107,11 +140,12 @@ bool HandleGameEvent(TPlatform& platform, const TInputEvent& event, bool& window
 
 void GameMain(TPlatform* platform, const TString&)
 {
-    SetUp(*platform);
+    TPlatformScreenMode screen(*platform);
+    SetUp(*platform, screen);
     bool windowActive = true;
     TInputEvent event;
     do
         platform->GetNextEvent(&event);
     while (HandleGameEvent(*platform, event, windowActive));
-    TUtils::Destroy();
+    ShutDown();
 }

@@ -12,6 +12,9 @@
 #include "engine/ui/buttonbase.h"
 #include "engine/ui/modalwindow.h"
 #include "engine/ui/windowmanager.h"
+#include "game/app/audiomanager.h"
+#include "game/app/resourcemanager.h"
+#include "game/app/userprofilemanager.h"
 #include "game/app/utils.h"
 
 #include <gtest/gtest.h>
@@ -151,13 +154,17 @@ TEST_F(GameMainTest, MainRoutineSetsTheTitleOpensTheFirstScreenAndEndsOnQuit)
     run.Write("assets/strings.xml", R"(<Workbook><Worksheet><Table><Row><Cell><Data>windowtitle</Data></Cell>)"
                                     R"(<Cell><Data>Test Kitchen</Data></Cell></Row></Table></Worksheet></Workbook>)");
     run.Write("assets/scripts/mainloop.lua", "return function() DoModal('scripts/first.lua') end");
-    run.Write("assets/scripts/first.lua", "MakeDialog{ Window{ name = 'first', w = 10, h = 10 } }");
+    // The profiles' script functions exist by the time the first screen is built.
+    run.Write("assets/scripts/first.lua", "MakeDialog{ Window{ name = 'players' .. GetNumUsers(), w = 10, h = 10 } }");
     run.source->PostQuitMessage(0);
     run.Run([](TPlatform& platform) {
         GameMain(&platform, "");
         EXPECT_EQ(platform.GetPlatformWin32()->GetMainWindow()->GetTitle(), "Test Kitchen");
-        EXPECT_NE(platform.GetWindowManager()->GetTopModal()->FindChild("first"), nullptr);
+        EXPECT_NE(platform.GetWindowManager()->GetTopModal()->FindChild("players0"), nullptr);
         EXPECT_EQ(TUtils::Get(), nullptr);
+        EXPECT_EQ(TUserProfileManager::Get(), nullptr);
+        EXPECT_EQ(TAudioManager::Get(), nullptr);
+        EXPECT_EQ(TResourceManager::Get(), nullptr);
     }, "--multiple");
     std::string log = ReadFileText(run.dir.Path() / "data/brasswick/logfile.txt");
     EXPECT_EQ(log.find("mainloop.lua"), std::string::npos) << log;
