@@ -105,7 +105,8 @@ void TPlatform::SeedRandom()
     uint32_t words[4];
     for (uint32_t& word : words) {
         int32_t r1 = std::rand(), r2 = std::rand(), r3 = std::rand();
-        word = static_cast<uint32_t>(int32_t(uint32_t(r1) * 8u * uint32_t(r2)) + (r3 >> 3));
+        // The sum wraps, as the generator's seed words always have.
+        word = uint32_t(r1) * 8u * uint32_t(r2) + uint32_t(r3 >> 3);
     }
     mPlatform->GetRandom().SeedByArray(words, 4);
 }
