@@ -154,12 +154,13 @@ void TSlider::Draw()
     TBegin2dScope scope;
     TPieceVertices vertices{};
     int offset = 0;
+    renderer->SetBlendMode(kBlendAlpha);
+    renderer->SetCullMode(1);
     for (size_t i = 0; i < mRail.size(); ++i) {
+        // A missing piece leaves a gap; drawn, it would take the last piece's place untextured.
+        if (!mRail[i])
+            continue;
         offset += LayPiece(mRail[i], offset, i == 1, vertices);
-        if (i == 0) {
-            renderer->SetBlendMode(kBlendAlpha);
-            renderer->SetCullMode(1);
-        }
         renderer->SetTexture(mRail[i]);
         renderer->DrawVertices(kPrimitiveTriangleList, TVertexArray(vertices.data(), static_cast<int>(vertices.size())));
     }

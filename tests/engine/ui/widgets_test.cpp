@@ -127,6 +127,22 @@ TEST_F(Widgets, APushButtonShowsItsLooksAndItsCommandAndPressReachTheScript)
     EXPECT_TRUE(Shown(button, "image0"));
 }
 
+// A button's name reaches its command as text, never as code, whatever it holds.
+TEST_F(Widgets, AButtonNameCannotRunAsCodeInItsCommand)
+{
+    Run("Button{ name = 'x]] gInjected = 1 --\\\"', x = 10, y = 10, w = 80, h = 30, graphics = { 'n', 'p', 'r' },"
+        "  command = function() gRan = GetButtonName() end }");
+    MouseTo(20, 20);
+    RunUntilIdle();
+    Inject(os::kMsgLeftButtonDown, os::kMouseKeyLeft, os::PackPoint(20, 20));
+    RunUntilIdle();
+    Inject(os::kMsgLeftButtonUp, 0, os::PackPoint(20, 20));
+    RunUntilIdle();
+    RunUntilIdle();
+    EXPECT_EQ(Global(*script, "gRan"), "x]] gInjected = 1 --\"");
+    EXPECT_EQ(Global(*script, "gInjected"), "nil");
+}
+
 TEST_F(Widgets, ARadioButtonSwitchesOffOnlyTheOthersOfItsGroup)
 {
     Run("BeginGroup(), Button{ name = 'a', x = 0, w = 20, h = 20, type = 2, on = true },"
