@@ -113,9 +113,14 @@ int main(int argc, char** argv)
     TAssetManager assets;
     TAssetManager::SetCurrent(&assets);
 
-    // "bench_sound streams" runs the streams alone, for a profiler.
+    // "bench_sound streams" runs the streams alone, "bench_sound decode" the bare decoding, for a
+    // profiler.
     if (argc > 1 && std::string(argv[1]) == "streams") {
         printf("2 streams: %.5f CPU s per audio second\n", Measure({[] { Mix(0, 2); }})[0] / kSeconds);
+        return 0;
+    }
+    if (argc > 1 && std::string(argv[1]) == "decode") {
+        printf("bare decoding: %.5f CPU s per audio second\n", Measure({[] { Decode(2); }})[0] / kSeconds);
         return 0;
     }
     std::vector<double> best = Measure({[] { Mix(32, 2); }, [] { Mix(0, 2); }, [] { Decode(2); }});

@@ -137,24 +137,42 @@ bool AudioBuffer::AtEnd()
 
 namespace {
 
-// 16-bit samples times a 16.16 gain of at most 1.0 stay inside 32 bits; blocks of a fixed length
-// let the compiler use vector instructions at the build's optimisation level.
+// A 16.16 gain of at most 1.0 is split into a whole part (0 or 1) and the rest as a signed 16-bit
+// fraction, so that (sample * gain) >> 16 == ((sample * fraction) >> 16) + whole * sample exactly
+// and the product stays in 16-bit lanes (a multiply-high). Blocks of a fixed length let the
+// compiler use vector instructions at the build's optimisation level.
+struct SplitGain {
+    int16_t fraction;
+    int16_t wholeMask;  // all ones when the whole part is 1
+
+    explicit SplitGain(int32_t gain)
+        : fraction(static_cast<int16_t>(gain & 0xFFFF)),
+          wholeMask(static_cast<int16_t>(gain - static_cast<int16_t>(gain & 0xFFFF) ? -1 : 0))
+    {
+    }
+
+    int16_t Scale(int16_t sample) const
+    {
+        return static_cast<int16_t>(((sample * fraction) >> 16) + (sample & wholeMask));
+    }
+};
+
 constexpr int kBlock = 16;
 
-void AddStereo(int32_t* __restrict mix, const int16_t* __restrict in, int samples, int32_t gain)
+void AddStereo(int32_t* __restrict mix, const int16_t* __restrict in, int samples, SplitGain gain)
 {
     int i = 0;
     for (; i + kBlock <= samples; i += kBlock)
         for (int k = 0; k < kBlock; ++k)
-            mix[i + k] += (in[i + k] * gain) >> 16;
+            mix[i + k] += gain.Scale(in[i + k]);
     for (; i < samples; ++i)
-        mix[i] += (in[i] * gain) >> 16;
+        mix[i] += gain.Scale(in[i]);
 }
 
-void AddMono(int32_t* __restrict mix, const int16_t* __restrict in, int frames, int32_t gain)
+void AddMono(int32_t* __restrict mix, const int16_t* __restrict in, int frames, SplitGain gain)
 {
     for (int i = 0; i < frames; ++i) {
-        int32_t s = (in[i] * gain) >> 16;
+        int32_t s = gain.Scale(in[i]);
         mix[2 * i] += s;
         mix[2 * i + 1] += s;
     }
@@ -170,9 +188,9 @@ void AudioBuffer::MixSameRate(int32_t* mix, int frames)
         int run = static_cast<int>(std::min<uint32_t>(frames, mFrames - frame));
         const int16_t* in = pcm + static_cast<size_t>(frame) * mFormat.channels;
         if (mFormat.channels == 2)
-            AddStereo(mix, in, run * 2, mGain);
+            AddStereo(mix, in, run * 2, SplitGain(mGain));
         else
-            AddMono(mix, in, run, mGain);
+            AddMono(mix, in, run, SplitGain(mGain));
         mix += run * 2;
         frames -= run;
         mPosition += static_cast<uint64_t>(run) << kFixedShift;

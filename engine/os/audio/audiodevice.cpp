@@ -17,16 +17,21 @@ bool FormatSupported(const AudioFormat& format)
     return format.bits == 16 && (format.channels == 1 || format.channels == 2) && format.rate > 0;
 }
 
-// In blocks of a fixed length, which the compiler turns into vector instructions.
-void Clip(const int32_t* __restrict mix, int16_t* __restrict out, int samples)
+// Leaves the mix at zero for the next pass, so it needs no clearing of its own. In blocks of a
+// fixed length, which the compiler turns into vector instructions.
+void ClipAndClear(int32_t* __restrict mix, int16_t* __restrict out, int samples)
 {
     constexpr int kBlock = 16;
     int i = 0;
     for (; i + kBlock <= samples; i += kBlock)
-        for (int k = 0; k < kBlock; ++k)
+        for (int k = 0; k < kBlock; ++k) {
             out[i + k] = static_cast<int16_t>(std::clamp(mix[i + k], -32768, 32767));
-    for (; i < samples; ++i)
+            mix[i + k] = 0;
+        }
+    for (; i < samples; ++i) {
         out[i] = static_cast<int16_t>(std::clamp(mix[i], -32768, 32767));
+        mix[i] = 0;
+    }
 }
 
 } // namespace
@@ -106,12 +111,14 @@ std::shared_ptr<AudioBuffer> AudioDevice::CreateBuffer(const AudioFormat& format
 void AudioDevice::Mix(int16_t* out, int frames)
 {
     std::lock_guard<std::mutex> guard(mLock);
-    mMix.assign(static_cast<size_t>(frames) * 2, 0);
+    size_t samples = static_cast<size_t>(frames) * 2;
+    if (mMix.size() != samples)
+        mMix.assign(samples, 0);
     std::erase_if(mBuffers, [](const std::weak_ptr<AudioBuffer>& weak) { return weak.expired(); });
     for (const auto& weak : mBuffers)
         if (auto buffer = weak.lock())
             buffer->MixInto(mMix.data(), frames, kRate);
-    Clip(mMix.data(), out, frames * 2);
+    ClipAndClear(mMix.data(), out, frames * 2);
 }
 
 } // namespace os

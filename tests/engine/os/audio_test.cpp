@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -52,6 +53,31 @@ TEST_F(AudioTest, VolumeIsInHundredthsOfADecibel)
         ASSERT_EQ(buffer->SetVolume(c.volume), os::kAudioOk);
         buffer->Play(true);
         EXPECT_EQ(Mix(1)[0], c.heard) << c.volume;
+    }
+}
+
+// Long runs take the vector path of the mixer: every sample, stereo and mono, must scale as
+// (sample * gain) >> 16 with the 16.16 gain of the volume, negative samples rounding down.
+TEST_F(AudioTest, LongRunsScaleEverySampleExactly)
+{
+    std::vector<int16_t> samples;
+    for (int s = -32768; s <= 32767; s += 97)
+        samples.push_back(static_cast<int16_t>(s));
+    samples.push_back(32767);
+    samples.resize(samples.size() / 2 * 2);
+    const int frames = static_cast<int>(samples.size()) / 2;
+    for (int volume : {0, -1, -600, -602, -1500, -4321}) {
+        int64_t gain = std::lround(std::pow(10.0, volume / 2000.0) * 65536.0);
+        for (int channels : {2, 1}) {
+            auto buffer = Buffer(samples, 44100, channels);
+            ASSERT_EQ(buffer->SetVolume(volume), os::kAudioOk);
+            buffer->Play(true);
+            std::vector<int16_t> out = Mix(frames);
+            for (int i = 0; i < frames * 2; ++i) {
+                int16_t in = samples[static_cast<size_t>(channels == 2 ? i : i / 2)];
+                ASSERT_EQ(out[static_cast<size_t>(i)], (in * gain) >> 16) << volume << " " << channels << " " << i;
+            }
+        }
     }
 }
 
