@@ -308,22 +308,22 @@ const char* lua_pushvfstring(lua_State* L, const char* fmt, va_list argp) {
       out += *p;
       continue;
     }
-    const char spec = *++p;
-    if (spec == 's') {
+    const char conversion = *++p;
+    if (conversion == 's') {
       const char* s = va_arg(argp, const char*);
       out += s != nullptr ? s : "(null)";
-    } else if (spec == 'c') {
+    } else if (conversion == 'c') {
       out += static_cast<char>(va_arg(argp, int));
-    } else if (spec == 'd') {
+    } else if (conversion == 'd') {
       out += std::to_string(va_arg(argp, int));
-    } else if (spec == 'f') {
+    } else if (conversion == 'f') {
       char number[64];
       out.append(number, static_cast<size_t>(FormatNumber(va_arg(argp, lua_Number), number)));
-    } else if (spec == '%') {
+    } else if (conversion == '%') {
       out += '%';
     } else {
       out += '%';
-      out += spec;
+      out += conversion;
     }
   }
   lua_pushlstring(L, out.data(), out.size());
