@@ -12,6 +12,7 @@
 #include "engine/ui/windowmanager.h"
 #include "game/app/audiomanager.h"
 #include "game/app/resourcemanager.h"
+#include "game/app/spriteholder.h"
 #include "game/app/userprofilemanager.h"
 #include "game/app/utils.h"
 
@@ -92,6 +93,7 @@ void SetUp(TPlatform& platform, TScreenMode& screen)
     TUserProfileManager::Create(&screen)->ApplyFullScreenSetting();
     TAudioManager::Create();
     TUtils::Create(platform.GetWindowScript()->GetState());
+    TSpriteHolder::Create();
     resources->LoadCursors();
     if (auto arrow = resources->GetPermanentTexture("cursor/arrow"))
         platform.SetCursor(arrow, 1, 1, false);
@@ -102,6 +104,7 @@ void SetUp(TPlatform& platform, TScreenMode& screen)
 // The game's singletons go in this order whatever the game was doing.
 void ShutDown()
 {
+    TSpriteHolder::Destroy();
     TUserProfileManager::Destroy();
     TUtils::Destroy();
     TAudioManager::Destroy();

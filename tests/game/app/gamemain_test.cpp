@@ -14,6 +14,7 @@
 #include "engine/ui/windowmanager.h"
 #include "game/app/audiomanager.h"
 #include "game/app/resourcemanager.h"
+#include "game/app/spriteholder.h"
 #include "game/app/userprofilemanager.h"
 #include "game/app/utils.h"
 
@@ -161,6 +162,7 @@ TEST_F(GameMainTest, MainRoutineSetsTheTitleOpensTheFirstScreenAndEndsOnQuit)
         GameMain(&platform, "");
         EXPECT_EQ(platform.GetPlatformWin32()->GetMainWindow()->GetTitle(), "Test Kitchen");
         EXPECT_NE(platform.GetWindowManager()->GetTopModal()->FindChild("players0"), nullptr);
+        EXPECT_EQ(TSpriteHolder::Get(), nullptr);
         EXPECT_EQ(TUtils::Get(), nullptr);
         EXPECT_EQ(TUserProfileManager::Get(), nullptr);
         EXPECT_EQ(TAudioManager::Get(), nullptr);
