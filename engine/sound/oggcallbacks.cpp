@@ -16,7 +16,8 @@ size_t MemoryRead(void* destination, size_t size, size_t count, void* source)
 {
     auto* reader = static_cast<TOggMemoryReader*>(source);
     size_t bytes = std::min(size * count, reader->data.size() - reader->position);
-    memcpy(destination, reader->data.data() + reader->position, bytes);
+    if (bytes > 0)  // an empty file has no data pointer to copy from
+        memcpy(destination, reader->data.data() + reader->position, bytes);
     reader->position += bytes;
     return size ? bytes / size : 0;
 }
