@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "engine/graphics/qxminivecdraw.h"
-#include "tests/engine/graphics/displayfixture.h"
+#include "tests/support/displayfixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/engine/graphics/displayfixture.h"
+#include "tests/support/displayfixture.h"
 
 #include "engine/os/time.h"
 

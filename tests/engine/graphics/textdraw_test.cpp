@@ -3,7 +3,7 @@
 #include "engine/graphics/fontcache.h"
 #include "engine/graphics/textlayout.h"
 #include "engine/graphics/vectorfont.h"
-#include "tests/engine/graphics/displayfixture.h"
+#include "tests/support/displayfixture.h"
 #include "tests/engine/graphics/fontfixture.h"
 #include "tests/engine/graphics/textfixture.h"
 

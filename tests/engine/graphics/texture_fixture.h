@@ -5,7 +5,7 @@
 
 #include "engine/files/assetmanager.h"
 #include "engine/graphics/texture.h"
-#include "tests/engine/graphics/displayfixture.h"
+#include "tests/support/displayfixture.h"
 
 // A display with an asset manager and the image fixtures copied into the user folder, where the
 // engine finds them as "user:NAME".

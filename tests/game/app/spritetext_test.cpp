@@ -1,12 +1,9 @@
 #include "game/app/spritetext.h"
 
 #include "engine/graphics/textlayout.h"
-#include "tests/engine/graphics/displayfixture.h"
+#include "tests/support/displayfixture.h"
 #include "tests/engine/graphics/fontfixture.h"
 #include "tests/engine/graphics/textfixture.h"
-
-// The display fixture's definitions live beside the graphics tests; this program borrows them.
-#include "tests/engine/graphics/displayfixture.cpp"
 
 namespace {
 
