@@ -43,9 +43,11 @@ void TButton::Init(const TWindowStyle& style)
     int bits = (style.GetBool("sendToParent", false) ? 2 : 0) | (style.GetBool("beginGroup", false) ? 1 : 0) |
                (style.GetBool("close", false) ? 4 : 0) | (style.GetBool("default", false) ? 8 : 0) |
                (style.GetBool("cancel", false) ? 0x10 : 0);
+    // The group start is marked first: a radio button made "on" switches off the others of its
+    // own group, not those of the group before it.
+    SetStyleFlags(bits);
     if (style.GetBool("on", false))
         SetToggled(true);
-    SetStyleFlags(bits);
     if (!sound.IsEmpty())
         SetSound(1, sound);
     if (!rolloverSound.IsEmpty())
