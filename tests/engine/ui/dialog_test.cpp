@@ -322,4 +322,56 @@ TEST_F(DrawnWidgets, OneDialogHoldsEveryWidgetAndAnswersInjectedInput)
     EXPECT_EQ(NewMessages(), "8:LuaAction:push;3:push;");
 }
 
+// A click on a mask pixel whose red, green and blue are all below 20 misses the button, also with
+// its looks drawn at twice their size: the mask is read in the button's proportions.
+TEST_F(DrawnWidgets, TheMaskHoldsAtScale2)
+{
+    pictures.Add("pics/look", 10, 10, kRed);
+    // Left half just dark (19, 19, 19); right half just lit (red 20 alone).
+    pictures.Add("pics/mask", 10, 10, [](int x, int) { return x < 5 ? 0xFF131313u : 0xFF140000u; });
+    Run("Button{ name = 'm', x = 0, y = 0, scale = 2, mask = 'pics/mask',"
+        "  graphics = { 'pics/look', 'pics/look', 'pics/look' } }");
+    ASSERT_EQ(Find("m")->GetRect(), TRect(0, 0, 20, 20));
+    struct Case
+    {
+        int x;
+        const char* messages;
+    } cases[] = {{0, ""}, {9, ""}, {10, "3:m;"}, {19, "3:m;"}};
+    for (const Case& c : cases) {
+        Click(c.x, 10);
+        RunUntilIdle();
+        RunUntilIdle();
+        EXPECT_EQ(NewMessages(), c.messages) << c.x;
+        MouseTo(100, 100);
+        RunUntilIdle();
+    }
+}
+
+// The rail of a vertical slider 100 high: the top cap (8 long), the middle piece stretched over
+// the 82 pixels between the caps, the bottom cap (10 long). A missing piece is left out: the next
+// piece follows on at once, and nothing takes the missing one's place.
+TEST_F(DrawnWidgets, TheRailStretchesItsMiddlePieceAndLeavesAMissingPieceOut)
+{
+    pictures.Add("pics/top", 8, 8, kOrange);
+    pictures.Add("pics/mid", 8, 2, kGreen);
+    pictures.Add("pics/bot", 8, 10, kBlue);
+    Run("Bitmap{ name = 'back', image = 'pics/back' },"
+        "Slider{ name = 'whole', x = 20, y = 10, w = 12, h = 100,"
+        "  railtop = 'pics/top', railmid = 'pics/mid', railbot = 'pics/bot' },"
+        "Slider{ name = 'gap', x = 40, y = 10, w = 12, h = 100, railtop = 'pics/top', railbot = 'pics/bot' }");
+    Frame();
+    EXPECT_EQ(Find("whole")->GetRect(), TRect(20, 10, 28, 110));  // as thick as the widest piece
+    struct Case
+    {
+        int x, y;
+        uint32_t rgb;
+    } cases[] = {
+        {24, 10, kOrange}, {24, 17, kOrange}, {24, 18, kGreen}, {24, 60, kGreen}, {24, 99, kGreen},
+        {24, 100, kBlue},  {24, 109, kBlue},  {24, 110, kNavy}, {28, 60, kNavy},
+        {44, 17, kOrange}, {44, 18, kBlue},   {44, 27, kBlue},  {44, 28, kNavy},  {44, 105, kNavy},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(Near(c.x, c.y, c.rgb));
+}
+
 }  // namespace
