@@ -282,13 +282,14 @@ TEST_F(DrawnWidgets, OneDialogHoldsEveryWidgetAndAnswersInjectedInput)
     EXPECT_EQ(Eval(*script, "GetButtonToggleState( 'tog' )"), "false");
     {
         os::TVideoSession video;  // the clipboard lives in the video subsystem
-        ASSERT_TRUE(os::SetClipboardText("12 34\t5678"));
+        ASSERT_TRUE(os::SetClipboardText("1\xE9" "2 34\t5678"));
         Inject(os::kMsgKeyDown, os::kVkControl);
         Key('V');
         Inject(os::kMsgKeyUp, os::kVkControl);
         RunUntilIdle();
     }
-    EXPECT_EQ(user->GetLabel(), "123456");  // cut to 8, then without the space and the tab
+    // Cut to 8 bytes, then without the space, the tab and the byte beyond ASCII.
+    EXPECT_EQ(user->GetLabel(), "12345");
     EXPECT_EQ(NewMessages(), "4:raw:\x11;");  // the paste itself is not announced
     Type("\t");
     EXPECT_EQ(manager->GetFocus(), pass);

@@ -103,19 +103,28 @@ TEST_F(Widgets, AToggleButtonShowsItsOnLooks)
     EXPECT_TRUE(Shown(button, "image2"));
 }
 
+// The close message goes first: the dialog is gone (the stack is one modal deep again) when the
+// press reaches the script, and the script hears of the closed dialog after it.
 TEST_F(Widgets, ACloseButtonClosesItsDialogBeforeThePressArrives)
 {
     const char* dialog = "MakeDialog{ Button{ name = 'ok', w = 40, h = 20, close = true } }";
     AssetIndexAdd("scripts/c.lua", dialog, static_cast<int>(std::strlen(dialog)));
-    ASSERT_TRUE(script->DoLuaString("return function() gAnswer = DoModal( 'scripts/c.lua' ) end"));
+    ASSERT_TRUE(script->DoLuaString(
+        "return function()"
+        "  PushModal( 'scripts/c.lua' ); ReadFile( 'scripts/c.lua' ); gLog = ''"
+        "  while true do"
+        "    local m = WaitForMessage()"
+        "    if m then gLog = gLog .. m.type .. ':' .. GetWindowDepth() .. ';' end"
+        "  end "
+        "end"));
     RunUntilIdle();
     ASSERT_EQ(manager->GetModalCount(), 2);
     Click(10, 10);
     RunUntilIdle();
     RunUntilIdle();
-    RunUntilIdle();
     EXPECT_EQ(manager->GetModalCount(), 1);
-    EXPECT_EQ(Global(*script, "gAnswer"), "ok");
+    EXPECT_EQ(Log(), "3:1;6:1;");
+    EXPECT_EQ(Global(*script, "gReturnValue"), "ok");
 }
 
 TEST_F(Widgets, DoSelectLayerShowsOneLayerAndRefusesOneBeyondThem)
@@ -265,6 +274,8 @@ TEST_F(Widgets, APasswordEditShowsStarsAndTabCyclesThroughTheEdits)
     EXPECT_EQ(two->TText::GetLabel(), "**");
     Type("\t");
     EXPECT_EQ(manager->GetFocus(), one);
+    Type("x\b");  // the overlong label takes no more, but Backspace works on it
+    EXPECT_EQ(one->GetLabel(), "toolon");
     Type("\t");
     EXPECT_EQ(manager->GetFocus(), two);
 }
@@ -279,15 +290,15 @@ TEST_F(Widgets, ASliderIsDraggedAndClickedBesideItsKnobAndTellsTheScript)
     slider->SetValue(0.5f, true);
     EXPECT_EQ(slider->GetChildren().front()->GetRect(), TRect(90, 0, 110, 20));
 
-    Click(10, 10);  // before the knob
+    Click(89, 10);  // one pixel before the knob
     RunUntilIdle();
-    Click(150, 10);  // after it
+    Click(110, 10);  // just after it
     RunUntilIdle();
     EXPECT_EQ(Log(), "11:vol;4:mouse:up;12:vol;4:mouse:up;");
     EXPECT_EQ(slider->GetValue(), 0.5f);
 
-    MouseTo(100, 10);
-    Inject(os::kMsgLeftButtonDown, os::kMouseKeyLeft, os::PackPoint(100, 10));
+    MouseTo(90, 10);  // the knob's left edge
+    Inject(os::kMsgLeftButtonDown, os::kMouseKeyLeft, os::PackPoint(90, 10));
     RunUntilIdle();
     MouseTo(50, 10);
     RunUntilIdle();
@@ -299,6 +310,13 @@ TEST_F(Widgets, ASliderIsDraggedAndClickedBesideItsKnobAndTellsTheScript)
     EXPECT_EQ(slider->GetValue(), 1.0f);
     EXPECT_EQ(slider->GetChildren().front()->GetRect().left, 180);
     EXPECT_EQ(Log(), "11:vol;4:mouse:up;12:vol;4:mouse:up;9:vol;9:vol;10:vol;");
+
+    slider->SetValue(-0.2f, true);  // quiet: no message
+    EXPECT_EQ(slider->GetValue(), 0.0f);
+    slider->SetValue(1.5f);
+    slider->SetValue(1.0f);  // the same value is announced again
+    EXPECT_EQ(slider->GetValue(), 1.0f);
+    EXPECT_EQ(Log(), "11:vol;4:mouse:up;12:vol;4:mouse:up;9:vol;9:vol;10:vol;9:vol;9:vol;");
 }
 
 TEST_F(Widgets, ASquareOrTallSliderRunsTopToBottomUnlessItsStyleSaysOtherwise)
