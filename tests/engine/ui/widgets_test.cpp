@@ -59,6 +59,33 @@ TEST_F(Widgets, APushButtonShowsItsLooksAndItsCommandAndPressReachTheScript)
     EXPECT_TRUE(Shown(button, "image0"));
 }
 
+// The rollover sound plays on entering the rollover look, the press sound on a press; the press
+// note between them has no sound of its own. Without a sound manager each play only logs.
+TEST_F(Widgets, AButtonPlaysItsRolloverAndPressSoundsAndNothingForThePressNote)
+{
+    scripttest::LogFolder log;
+    AssetIndexSet("sounds/over.ogg", ostrand::test::Fixture("sound/beep.ogg").c_str());
+    AssetIndexSet("sounds/press.ogg", ostrand::test::Fixture("sound/short.ogg").c_str());
+    Run("Button{ name = 's', w = 20, h = 20, sound = 'sounds/press.ogg', rolloversound = 'sounds/over.ogg' }");
+    auto plays = [&log] {
+        std::string text = log.Text();
+        int count = 0;
+        for (size_t at = text.find("No Sound Manager"); at != std::string::npos; at = text.find("No Sound Manager", at + 1))
+            ++count;
+        return count;
+    };
+    MouseTo(5, 5);
+    RunUntilIdle();
+    EXPECT_EQ(plays(), 1);
+    Inject(os::kMsgLeftButtonDown, os::kMouseKeyLeft, os::PackPoint(5, 5));
+    RunUntilIdle();
+    EXPECT_EQ(plays(), 1);
+    // The press sound, then the rollover sound as the button shows its rollover look again.
+    Inject(os::kMsgLeftButtonUp, 0, os::PackPoint(5, 5));
+    RunUntilIdle();
+    EXPECT_EQ(plays(), 3);
+}
+
 // A button's name reaches its command as text, never as code, whatever it holds.
 TEST_F(Widgets, AButtonNameCannotRunAsCodeInItsCommand)
 {
