@@ -88,8 +88,10 @@ void TImage::Draw()
         return;
     TBegin2dScope scope;
     TDrawParams params(TVec2(0, 0), mAlpha, mScale, mFlip | kDrawPivot);
+    // The quarter turn swings the picture about its top-left corner to the left of that corner;
+    // moving it right by its turned width brings it back into the turned window.
     if (mRotate) {
-        params.transform[2] = TVec3(0, static_cast<float>(mTexture->GetHeight()), 1.0f);
+        params.transform[2] = TVec3(static_cast<float>(mTexture->GetHeight()) * mScale, 0, 1.0f);
         params.transform.Rotate(std::numbers::pi_v<float> / 2);
     }
     mTexture->Draw(params);

@@ -375,4 +375,25 @@ TEST_F(DrawnWidgets, TheRailStretchesItsMiddlePieceAndLeavesAMissingPieceOut)
         EXPECT_TRUE(Near(c.x, c.y, c.rgb));
 }
 
+// A picture turned a quarter turn fills its turned window: its left half (red) along the top, its
+// right half (blue) below, also at scale 2.
+TEST_F(DrawnWidgets, ATurnedPictureFillsItsTurnedWindow)
+{
+    pictures.Add("pics/half", 20, 10, [](int x, int) { return x < 10 ? 0xFFFF0000u : 0xFF0000FFu; });
+    Run("Bitmap{ name = 'back', image = 'pics/back' },"
+        "Bitmap{ name = 'turned', x = 50, y = 50, image = 'pics/half', scale = 2, rotate = true }");
+    Frame();
+    ASSERT_EQ(Find("turned")->GetRect(), TRect(50, 50, 70, 90));
+    struct Case
+    {
+        int x, y;
+        uint32_t rgb;
+    } cases[] = {
+        {52, 52, kRed},  {67, 52, kRed},  {60, 65, kRed}, {60, 75, kBlue}, {52, 87, kBlue}, {67, 87, kBlue},
+        {49, 60, kNavy}, {70, 60, kNavy}, {60, 49, kNavy}, {60, 90, kNavy},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(Near(c.x, c.y, c.rgb));
+}
+
 }  // namespace
