@@ -68,9 +68,9 @@ TEST_F(Widgets, AButtonPlaysItsRolloverAndPressSoundsAndNothingForThePressNote)
     AssetIndexSet("sounds/press.ogg", ostrand::test::Fixture("sound/short.ogg").c_str());
     Run("Button{ name = 's', w = 20, h = 20, sound = 'sounds/press.ogg', rolloversound = 'sounds/over.ogg' }");
     auto plays = [&log] {
-        std::string text = log.Text();
+        const std::string text = log.Text(), line = "No Sound Manager";
         int count = 0;
-        for (size_t at = text.find("No Sound Manager"); at != std::string::npos; at = text.find("No Sound Manager", at + 1))
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
             ++count;
         return count;
     };
