@@ -9,6 +9,7 @@
 #include <functional>
 #include <list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/files/assetmanager.h"
@@ -193,13 +194,12 @@ const char* const kEveryWidget =
 
 TEST_F(DrawnWidgets, OneDialogHoldsEveryWidgetAndAnswersInjectedInput)
 {
-    pictures.Add("pics/red", 40, 20, kRed);
-    pictures.Add("pics/green", 40, 20, kGreen);
-    pictures.Add("pics/blue", 40, 20, kBlue);
-    pictures.Add("pics/grey", 40, 20, kGrey);
-    pictures.Add("pics/yellow", 40, 20, kYellow);
-    pictures.Add("pics/cyan", 40, 20, kCyan);
-    pictures.Add("pics/magenta", 40, 20, kMagenta);
+    const std::pair<const char*, uint32_t> looks[] = {
+        {"pics/red", kRed},       {"pics/green", kGreen}, {"pics/blue", kBlue},       {"pics/grey", kGrey},
+        {"pics/yellow", kYellow}, {"pics/cyan", kCyan},   {"pics/magenta", kMagenta},
+    };
+    for (const auto& [name, rgb] : looks)
+        pictures.Add(name, 40, 20, rgb);
     // The rail runs left to right: each piece's rows lie along it, its width across it.
     pictures.Add("pics/railtop", 8, 4, kOrange);
     pictures.Add("pics/railmid", 8, 2, kGreen);
