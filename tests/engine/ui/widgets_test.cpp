@@ -16,6 +16,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/modalwindow.h"
 #include "engine/ui/slider.h"
+#include "engine/ui/text.h"
 #include "engine/ui/textedit.h"
 #include "tests/engine/script/binding/scripttest.h"
 #include "tests/engine/ui/widgetsfixture.h"
@@ -186,6 +187,16 @@ TEST_F(Widgets, TextLabelsAreKeysUnlessMarkedLiteral)
     EXPECT_EQ(Eval(*script, "GetLabel( 'hash' )"), "Bye");
 }
 
+TEST_F(Widgets, AFontSizeOfZeroLaysOutAtTwelve)
+{
+    Run("Text{ name = 'zero', w = 300, h = 60, label = 'Hello', font = { '__DEFAULT', 0 } },"
+        "Text{ name = 'twelve', w = 300, h = 60, label = 'Hello', font = { '__DEFAULT', 12 } },"
+        "Text{ name = 'sixteen', w = 300, h = 60, label = 'Hello' }");
+    auto extent = [this](const char* name) { return static_cast<TText*>(Find(name))->GetTextExtent(); };
+    EXPECT_EQ(extent("zero"), extent("twelve"));
+    EXPECT_LT(extent("twelve").right, extent("sixteen").right);
+}
+
 TEST_F(Widgets, AClickOnALinkPressesTheButtonOfItsName)
 {
     Run("Button{ name = 'more', x = 500, w = 20, h = 20 },"
@@ -241,6 +252,8 @@ TEST_F(Widgets, ATextEditTakesTypingUpToItsLimitAndTellsTheScript)
     manager->SetFocus(edit);
     Type("\b");
     EXPECT_EQ(Eval(*script, "GetLabel( 'who' )"), "ab");
+    Type("\t");  // the only edit of its group keeps the focus
+    EXPECT_EQ(manager->GetFocus(), edit);
 }
 
 TEST_F(Widgets, ATextEditKeepsPlainKeysAndLetsCommandKeysAndEnterTravelOn)
