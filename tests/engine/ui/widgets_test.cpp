@@ -131,6 +131,22 @@ TEST_F(Widgets, AToggleButtonShowsItsOnLooks)
     EXPECT_TRUE(Shown(button, "image2"));
 }
 
+// A command that opens a dialog takes the pointer away from its button, which shows its normal
+// look again.
+TEST_F(Widgets, AButtonWhoseCommandOpensADialogFallsBackToItsNormalLook)
+{
+    const char* inner = "MakeDialog{ Bitmap{ name = 'cover', w = 10, h = 10 } }";
+    AssetIndexAdd("scripts/inner.lua", inner, static_cast<int>(std::strlen(inner)));
+    Run("Button{ name = 'open', w = 20, h = 20, graphics = { 'n', 'p', 'r' },"
+        "  command = function() PushModal( 'scripts/inner.lua' ) end }");
+    auto* button = static_cast<TButton*>(Find("open"));
+    Click(5, 5);
+    RunUntilIdle();
+    EXPECT_EQ(manager->GetModalCount(), 3);
+    EXPECT_EQ(button->GetState(), TButton::kStateNormal);
+    EXPECT_TRUE(Shown(button, "image0"));
+}
+
 // The close message goes first: the dialog is gone (the stack is one modal deep again) when the
 // press reaches the script, and the script hears of the closed dialog after it.
 TEST_F(Widgets, ACloseButtonClosesItsDialogBeforeThePressArrives)
