@@ -15,6 +15,8 @@
 #include "game/app/spriteholder.h"
 #include "game/app/userprofilemanager.h"
 #include "game/app/utils.h"
+#include "game/screens/metrics.h"
+#include "game/screens/statistics.h"
 
 namespace {
 
@@ -88,6 +90,7 @@ void SetUp(TPlatform& platform, TScreenMode& screen)
 {
     if (TRenderer* renderer = TRenderer::Instance())
         renderer->SetOption("texture_rectangle", "1");
+    ReportDefinitions();
     platform.SetWindowTitle(platform.GetStringTable()->Lookup("windowtitle"));
     TResourceManager* resources = TResourceManager::Create();
     TUserProfileManager::Create(&screen)->ApplyFullScreenSetting();
@@ -109,6 +112,7 @@ void ShutDown()
     TUtils::Destroy();
     TAudioManager::Destroy();
     TResourceManager::Destroy();
+    TStatistics::Destroy();
 }
 
 } // namespace
