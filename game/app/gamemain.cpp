@@ -15,7 +15,9 @@
 #include "game/app/spriteholder.h"
 #include "game/app/userprofilemanager.h"
 #include "game/app/utils.h"
+#include "game/screens/loader.h"
 #include "game/screens/metrics.h"
+#include "game/screens/startloader.h"
 #include "game/screens/statistics.h"
 
 namespace {
@@ -86,6 +88,13 @@ void OnEscape(TPlatform& platform)
         static_cast<TButtonBase*>(resume)->DoAction();
 }
 
+// The game's own window types, by the names the screen scripts create them under.
+void RegisterWindowTypes(TWindowManager& manager)
+{
+    manager.RegisterWindowType("StartLoader", TStartLoader::ClassId());
+    manager.RegisterWindowType("Loader", TLoader::ClassId());
+}
+
 void SetUp(TPlatform& platform, TScreenMode& screen)
 {
     if (TRenderer* renderer = TRenderer::Instance())
@@ -97,6 +106,7 @@ void SetUp(TPlatform& platform, TScreenMode& screen)
     TAudioManager::Create();
     TUtils::Create(platform.GetWindowScript()->GetState());
     TSpriteHolder::Create();
+    RegisterWindowTypes(*platform.GetWindowManager());
     resources->LoadCursors();
     if (auto arrow = resources->GetPermanentTexture("cursor/arrow"))
         platform.SetCursor(arrow, 1, 1, false);
