@@ -6,14 +6,14 @@
 #include "engine/ui/modalwindow.h"
 #include "engine/ui/screenwindow.h"
 #include "game/screens/startloader.h"
-#include "tests/game/screens/metricstest.h"
+#include "tests/game/screens/screenstest.h"
 #include "tests/support/displayfixture.h"
 
 namespace {
 
 // The loaders inside a window manager with a screen, over the sample assets and an 800 x 600
 // display; frames run as the game's event loop runs them.
-class LoaderTest : public screenstest::MetricsTest {
+class LoaderTest : public screenstest::ScreensTest {
 protected:
     LoaderTest()
     {

@@ -1,10 +1,10 @@
 #include "game/screens/metrics.h"
 
-#include "tests/game/screens/metricstest.h"
+#include "tests/game/screens/screenstest.h"
 
 namespace {
 
-using screenstest::MetricsTest;
+using MetricsTest = screenstest::ScreensTest;
 using screenstest::Writes;
 
 const char* const kModeTimers[] = {"StoryModePlayTime", "EndlessModePlayTime", "MainMenuScreenTime",

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "game/screens/shupgradeslist.h"
-#include "tests/game/screens/metricstest.h"
+#include "tests/game/screens/screenstest.h"
 
 namespace {
 
@@ -111,7 +111,7 @@ TEST(ShopUpgrades, TexturePathsTakeTheRestaurantNumber)
     EXPECT_EQ(ShopButtonIconsDisabled[kMlSuperFlame], TString("shop/common/icons/super_flame/stove_button_dis"));
 }
 
-using ShopPurchaseTest = screenstest::MetricsTest;
+using ShopPurchaseTest = screenstest::ScreensTest;
 
 // A purchase lands in the record the mode plays with, and the current restaurant fills the paths.
 TEST_F(ShopPurchaseTest, PurchasesGoToTheActiveRecord)

@@ -1,10 +1,10 @@
 #include "game/screens/statistics.h"
 
-#include "tests/game/screens/metricstest.h"
+#include "tests/game/screens/screenstest.h"
 
 namespace {
 
-using screenstest::MetricsTest;
+using MetricsTest = screenstest::ScreensTest;
 using screenstest::Writes;
 
 TEST(Statistics, CustomerExitsCountByMoodClass)

@@ -30,16 +30,16 @@ private:
 
 // The game's data layer with a player, the utilities on the window script and a recording
 // listener on the game-state store.
-class MetricsTest : public gametest::GameTest {
+class ScreensTest : public gametest::GameTest {
 protected:
-    MetricsTest()
+    ScreensTest()
     {
         TResourceManager::Create();
         TUserProfileManager::Create()->CreateNewUser("Ann");
         TUtils::Create(script.GetState());
         AddGameStateHandler(new Recorder(writes));
     }
-    ~MetricsTest() override
+    ~ScreensTest() override
     {
         TUtils::Destroy();
         TStatistics::Destroy();
