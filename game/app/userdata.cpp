@@ -7,7 +7,7 @@
 #include "engine/platform/log.h"
 #include "game/app/gamescript.h"
 #include "game/app/metrics.h"
-#include "game/app/qxhiscores.h"
+#include "engine/net/qxhiscores.h"
 #include "game/app/resourcemanager.h"
 
 namespace {
