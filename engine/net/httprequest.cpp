@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engine/files/file.h"
+#include "engine/net/simplehttp.h"
 #include "engine/os/http.h"
 
 namespace {
@@ -60,7 +61,7 @@ void THttpRequest::Run()
     spec.url = mParams.url.CStr();
     spec.post = mParams.post;
     spec.body = mParams.body.CStr();
-    spec.noCache = mParams.post || spec.url.compare(0, 6, "https:") == 0;
+    spec.noCache = mParams.post || spec.url.compare(0, 6, "https:") == 0 || (mParams.options & TSimpleHttp::kNoCacheWrite) != 0;
     std::string error;
     std::unique_ptr<os::THttpTransfer> transfer = os::THttpTransfer::Start(mSession, spec, &error);
     if (transfer)

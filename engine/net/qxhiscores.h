@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/base/string.h"
+#include "engine/net/simplehttp.h"
 
 struct TQxHiscoresImpl;
 
@@ -16,7 +17,7 @@ struct THiscoreOptions {
     // program's own folder.
     std::string programFolder;
     // How long an online request may go without receiving data.
-    int httpTimeLimitMs = 30000;
+    int httpTimeLimitMs = TSimpleHttp::kDefaultTimeLimitMs;
 };
 
 // The hiscore client: one local table per game mode, the remembered online accounts and the

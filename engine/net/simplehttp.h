@@ -12,7 +12,7 @@ class THttpRequest;
 // say what went wrong); the status goes to the log.
 class TSimpleHttp {
 public:
-    // Send option: asks that the answer is not kept in a cache on the way.
+    // Send option: no cache on the way may keep or answer with a stored copy.
     static constexpr int kNoCacheWrite = 1;
     static constexpr int kDefaultTimeLimitMs = 30000;
     static constexpr int64_t kMaxAnswerBytes = 1 << 20;

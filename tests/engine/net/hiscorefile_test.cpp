@@ -139,3 +139,37 @@ TEST_F(HiscoreTest, ACraftedFileIsReadWithinItsLengthAndCutToTheBest500Rows)
 }
 
 }  // namespace
+
+namespace {
+
+// A remembered password is kept enciphered under a secret of the user's own, in a file only that
+// user may read; under another secret it cannot be read back.
+TEST_F(HiscoreTest, ARememberedPasswordNeedsTheUsersSecret)
+{
+    auto client = Client();
+    client->SubmitScore(900, true);
+    ASSERT_TRUE(client->SubmitScoreOnline("ann", "open sesame", true));  // no address: not sent, but remembered
+    client->SubmitScore(1000, true);                                      // the next write stores the account
+    std::string text = FileText();
+    size_t pass = text.find("pass=\"");
+    ASSERT_NE(pass, std::string::npos);
+    EXPECT_NE(text.compare(pass, 7, "pass=\"\""), 0);
+    EXPECT_EQ(text.find("open sesame"), std::string::npos);
+
+    std::filesystem::path secret = dir.Path() / "user" / "hiscore.key";
+    ASSERT_TRUE(std::filesystem::exists(secret));
+    EXPECT_EQ(std::filesystem::status(secret).permissions() & std::filesystem::perms::all,
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    TString password;
+    ASSERT_TRUE(Client()->GetStoredAccount(nullptr, &password));
+    EXPECT_STREQ(password.CStr(), "open sesame");
+
+    std::filesystem::remove(secret);
+    ostrand::test::WriteFileText(secret, "0123456789abcdef");  // another user's secret
+    TString name;
+    ASSERT_TRUE(Client()->GetStoredAccount(&name, &password));
+    EXPECT_STREQ(name.CStr(), "ann");
+    EXPECT_STREQ(password.CStr(), "");
+}
+
+}  // namespace
