@@ -157,7 +157,12 @@ uint32_t HiscoreChecksum(int length, const uint8_t* bytes)
 std::vector<uint8_t> SealHiscoreFile(const THiscoreData& data, TCipher& cipher)
 {
     TString text = TString("<?xml version=\"1.0\"?>\n") + AccountsText(data) + TablesText(data) + MedalsText(data);
-    std::vector<uint8_t> file = Encipher(cipher, text.CStr(), text.Length() + 1);
+    return SealHiscoreText(text.CStr(), text.Length() + 1, cipher);
+}
+
+std::vector<uint8_t> SealHiscoreText(const void* text, int length, TCipher& cipher)
+{
+    std::vector<uint8_t> file = Encipher(cipher, text, length);
     uint32_t check = HiscoreChecksum(static_cast<int>(file.size()), file.data());
     uint8_t word[4];
     for (int i = 0; i < 4; ++i)

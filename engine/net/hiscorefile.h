@@ -40,6 +40,8 @@ uint32_t HiscoreChecksum(int length, const uint8_t* bytes);
 // The whole file: the enciphered text with its zero byte, then one enciphered block holding the
 // checksum of the enciphered text.
 std::vector<uint8_t> SealHiscoreFile(const THiscoreData& data, TCipher& cipher);
+// The file for `length` bytes of text, taken as they are (no zero byte is added).
+std::vector<uint8_t> SealHiscoreText(const void* text, int length, TCipher& cipher);
 
 // Fills `data` from the bytes of a file. False, with everything left empty, for a file of 8 bytes
 // or less or one whose check word does not match (the latter logged).

@@ -38,6 +38,19 @@ void CopyText(const TString& text, char* buffer, int size)
     buffer[count] = '\0';
 }
 
+// A row's score, rank and game data into the optional out arguments; false without a row.
+bool CopyRow(const TScoreRow* row, int* score, int* rank, char* dataBuffer, int dataSize)
+{
+    if (!row)
+        return false;
+    if (score)
+        *score = row->score;
+    if (rank)
+        *rank = row->rank;
+    CopyText(row->gameData, dataBuffer, dataSize);
+    return true;
+}
+
 std::string FolderOf(const std::string& file)
 {
     size_t slash = file.rfind('/');
@@ -456,15 +469,7 @@ bool TQxHiscores::GetPlayerScore(int kind, int* score, int* rank, char* dataBuff
 {
     if (kind == 0)
         return FindPlayerLocalScore(score, rank, dataBuffer, dataSize);
-    const TScoreRow* row = kind == 1 ? mImpl->FindPlayerInResult() : nullptr;
-    if (!row)
-        return false;
-    if (score)
-        *score = row->score;
-    if (rank)
-        *rank = row->rank;
-    CopyText(row->gameData, dataBuffer, dataSize);
-    return true;
+    return CopyRow(kind == 1 ? mImpl->FindPlayerInResult() : nullptr, score, rank, dataBuffer, dataSize);
 }
 
 void TQxHiscores::SubmitScore(int score, bool onePerPlayer, const char* gameData, const char* serverData)
@@ -490,15 +495,7 @@ void TQxHiscores::AddLocalScore(int score, bool onePerPlayer, const char* gameDa
 bool TQxHiscores::FindPlayerLocalScore(int* score, int* rank, char* dataBuffer, int dataSize)
 {
     TScoreTable* table = mImpl->FindTable(mImpl->modeName);
-    const TScoreRow* row = table ? table->FindUnsent(mImpl->playerName) : nullptr;
-    if (!row)
-        return false;
-    if (score)
-        *score = row->score;
-    if (rank)
-        *rank = row->rank;
-    CopyText(row->gameData, dataBuffer, dataSize);
-    return true;
+    return CopyRow(table ? table->FindUnsent(mImpl->playerName) : nullptr, score, rank, dataBuffer, dataSize);
 }
 
 bool TQxHiscores::GetStoredAccount(TString* name, TString* password)

@@ -102,14 +102,8 @@ HiscoreTest::TFinish HiscoreTest::Finish(TQxHiscores& client)
 std::string SealText(const std::string& text)
 {
     TCipher cipher(kKey);
-    std::string body(static_cast<size_t>(cipher.Encrypt(text.data(), static_cast<int>(text.size()), nullptr, 0, false)), '\0');
-    cipher.Encrypt(text.data(), static_cast<int>(text.size()), body.data(), static_cast<int>(body.size()), false);
-    uint32_t check = HiscoreChecksum(static_cast<int>(body.size()), reinterpret_cast<const uint8_t*>(body.data()));
-    uint8_t word[4] = {static_cast<uint8_t>(check), static_cast<uint8_t>(check >> 8), static_cast<uint8_t>(check >> 16),
-        static_cast<uint8_t>(check >> 24)};
-    std::string tail(8, '\0');
-    cipher.Encrypt(word, 4, tail.data(), 8, false);
-    return body + tail;
+    std::vector<uint8_t> file = SealHiscoreText(text.data(), static_cast<int>(text.size()), cipher);
+    return std::string(file.begin(), file.end());
 }
 
 }  // namespace nettest
