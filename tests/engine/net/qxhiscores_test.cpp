@@ -5,6 +5,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "engine/os/module.h"
 #include "engine/platform/settings.h"
 #include "tests/engine/net/hiscoretest.h"
 #include "tests/engine/net/loopback.h"
@@ -211,6 +212,48 @@ TEST_F(HiscoreTest, PasswordsGoOnlyOverHttpsOrToLoopback)
     client->SubmitScoreOnline("ann", "pw", false);
     Finish(*client);
     EXPECT_TRUE(server.Requests().empty());
+}
+
+// With the local server module beside the program, every request goes to it and none to the
+// network; a module anywhere else is never loaded.
+TEST_F(HiscoreTest, TheLocalServerModuleBesideTheProgramAnswersInsteadOfTheService)
+{
+    const std::string built = OSTRAND_BIN_DIR "/test-modules/qxservlet_stub.so";
+    std::filesystem::copy_file(built, dir.Path() / "qxservlet_stub.so");
+    std::string folder = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    auto elsewhere = Client();
+    std::filesystem::current_path(folder);
+    elsewhere->RequestTables();
+    EXPECT_EQ(Finish(*elsewhere).error, kDefaultError);
+
+    std::filesystem::copy_file(built, dir.Path() / "program" / "qxservlet_stub.so");
+    std::unique_ptr<os::TModule> stub = os::TModule::Load(dir / "program/qxservlet_stub.so", nullptr);
+    ASSERT_TRUE(stub);
+    auto calls = reinterpret_cast<const char* (*)()>(stub->Symbol("StubCalls"));
+    SetSetting("qxgamemodename1", "brasswick_story");
+    auto client = Client();
+    client->SubmitScore(900, true, "lvl", "<x/>");
+    client->RequestTables();
+    ASSERT_EQ(Finish(*client).result, 0);
+    char name[16];
+    ASSERT_TRUE(client->GetTableName(0, name, sizeof name));
+    EXPECT_STREQ(name, "Module");
+    client->RequestScores(0);
+    ASSERT_EQ(Finish(*client).result, 0);
+    EXPECT_EQ(client->GetScoreCount(false), 1);
+    ASSERT_TRUE(client->SubmitScoreOnline("ann", "pw", false));
+    auto submitted = Finish(*client);
+    EXPECT_EQ(submitted.result, 0);
+    EXPECT_TRUE(submitted.accepted);
+    client.reset();
+    EXPECT_STREQ(calls(),
+        "create\n"
+        "info brasswick Zb7qLw2KfR9x 1 brasswick_story 0\n"
+        "tables brasswick\n"
+        "scores brasswick brasswick_story m (null)\n"
+        "submit brasswick brasswick_story ann pw 00000000000000000000000000000001 1.2 lvl 900 Zb7qLw2KfR9x <x/>\n"
+        "free\n");
 }
 
 }  // namespace
