@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -109,7 +110,8 @@ std::string THiscoreService::Scores(const TParams& params)
     std::string type = Param(params, "type");
     if (type.empty())
         return Failure("protocolError", "Missing required parameter: type");
-    size_t limit = std::min<size_t>(static_cast<size_t>(std::max(std::atoi(Param(params, "numScores").c_str()), 0)), kMaxRows);
+    int asked = std::atoi(Param(params, "numScores").c_str());
+    size_t limit = asked > 0 ? std::min(static_cast<size_t>(asked), kMaxRows) : kMaxRows;
     std::string user = Param(params, "username");
     TXmlNode scores("scores");
     const std::vector<TEntry>& entries = mScores[type];

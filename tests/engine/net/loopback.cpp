@@ -170,7 +170,7 @@ std::string RefusingUrl()
     return "http://127.0.0.1:" + std::to_string(port) + "/hiscores";
 }
 
-THiscoreServerProcess::THiscoreServerProcess(const std::string& key)
+THiscoreServerProcess::THiscoreServerProcess(const std::string& key, const std::string& storeFile)
 {
     int out[2];
     if (pipe(out) != 0)
@@ -181,6 +181,8 @@ THiscoreServerProcess::THiscoreServerProcess(const std::string& key)
     posix_spawn_file_actions_addclose(&actions, out[0]);
     std::string program = OSTRAND_BIN_DIR "/hiscore-server";
     std::vector<std::string> args = {program, "--key", key};
+    if (!storeFile.empty())
+        args.insert(args.end(), {"--file", storeFile});
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());

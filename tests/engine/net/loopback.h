@@ -59,7 +59,8 @@ std::string RefusingUrl();
 // The hiscore-server tool, started on a free loopback port for one test.
 class THiscoreServerProcess {
 public:
-    explicit THiscoreServerProcess(const std::string& key);
+    // With a store file the service keeps its tables there.
+    explicit THiscoreServerProcess(const std::string& key, const std::string& storeFile = std::string());
     ~THiscoreServerProcess();
     const std::string& Url() const { return mUrl; }
 

@@ -77,6 +77,30 @@ TEST_F(HiscoreTest, TablesScoresAndSubmissionsThroughTheLoopbackService)
     EXPECT_FALSE(client->SubmitMedals(nullptr, "ann", "x", false));
 }
 
+// With a store file, the service's tables outlive it.
+TEST_F(HiscoreTest, TheLoopbackServiceKeepsItsTablesInItsStoreFile)
+{
+    const std::string store = dir / "store.xml";
+    {
+        nettest::THiscoreServerProcess service(nettest::kKey, store);
+        PointAt(service.Url());
+        auto client = Client();
+        client->SubmitScore(900, true);
+        client->SubmitScoreOnline("", "", false);  // anonymous
+        ASSERT_EQ(Finish(*client).result, 0);
+    }
+    nettest::THiscoreServerProcess service(nettest::kKey, store);
+    PointAt(service.Url());
+    auto client = Client();
+    client->RequestScores(0);
+    ASSERT_EQ(Finish(*client).result, 0);
+    int score = 0;
+    bool anonymous = false;
+    ASSERT_TRUE(client->GetScore(false, 0, nullptr, nullptr, 0, &anonymous, &score, nullptr, 0));
+    EXPECT_EQ(score, 900);
+    EXPECT_TRUE(anonymous);
+}
+
 // What the score-table request sends, and the error texts of its answers.
 TEST_F(HiscoreTest, ScoreTableRequestsAndTheirErrorTexts)
 {
