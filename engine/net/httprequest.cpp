@@ -36,6 +36,10 @@ TWorkerCount& Workers()
 THttpRequest* THttpRequest::Start(const TParams& params, std::shared_ptr<os::THttpSession> session)
 {
     auto* request = new THttpRequest(params, std::move(session));
+    // Opened here, on the owner's thread: naming a file goes through the file layer's index,
+    // which belongs to the main thread. The worker only writes and closes it.
+    if (!params.outputFile.IsEmpty())
+        request->mFile = FileOpen(params.outputFile.CStr(), kFileWrite);
     {
         std::lock_guard<std::mutex> lock(Workers().mutex);
         ++Workers().live;
@@ -82,7 +86,7 @@ void THttpRequest::Run()
 
 void THttpRequest::Read(os::THttpTransfer& transfer)
 {
-    if (!mParams.outputFile.IsEmpty() && !(mFile = FileOpen(mParams.outputFile.CStr(), kFileWrite))) {
+    if (!mParams.outputFile.IsEmpty() && !mFile) {
         Finish(kFileNotOpened, "Cannot open the output file of an HTTP request");
         return;
     }
