@@ -65,6 +65,7 @@ void THttpRequest::Run()
     spec.url = mParams.url.CStr();
     spec.post = mParams.post;
     spec.body = mParams.body.CStr();
+    spec.httpsRedirectsOnly = (mParams.options & TSimpleHttp::kHttpsRedirectsOnly) != 0;
     spec.noCache = mParams.post || spec.url.compare(0, 6, "https:") == 0 || (mParams.options & TSimpleHttp::kNoCacheWrite) != 0;
     std::string error;
     std::unique_ptr<os::THttpTransfer> transfer = os::THttpTransfer::Start(mSession, spec, &error);

@@ -139,7 +139,7 @@ struct TQxHiscoresImpl {
             Log("HiScores: a password goes only over HTTPS; the request is not sent");
             return;
         }
-        http.Send(TSimpleHttp::kNoCacheWrite);
+        http.Send(TSimpleHttp::kNoCacheWrite | (carriesPassword ? TSimpleHttp::kHttpsRedirectsOnly : 0));
     }
 
     void ReadAddressFile()

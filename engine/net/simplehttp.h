@@ -14,6 +14,8 @@ class TSimpleHttp {
 public:
     // Send option: no cache on the way may keep or answer with a stored copy.
     static constexpr int kNoCacheWrite = 1;
+    // Send option: the request carries a secret, so a redirect may lead only to HTTPS.
+    static constexpr int kHttpsRedirectsOnly = 2;
     static constexpr int kDefaultTimeLimitMs = 30000;
     static constexpr int64_t kMaxAnswerBytes = 1 << 20;
 

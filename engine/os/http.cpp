@@ -98,7 +98,8 @@ std::unique_ptr<THttpTransfer> THttpTransfer::Start(std::shared_ptr<THttpSession
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, scheme == "https" ? "https" : "http,https");
+    bool httpsOnly = scheme == "https" || spec.httpsRedirectsOnly;
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, httpsOnly ? "https" : "http,https");
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &THttpTransfer::Receive);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
     curl_slist* headers = nullptr;

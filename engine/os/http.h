@@ -29,10 +29,12 @@ struct THttpRequestSpec {
     bool post = false;
     std::string body;      // the form body of a POST
     bool noCache = false;  // asks caches on the way not to answer from a stored copy
+    bool httpsRedirectsOnly = false;  // a redirect may lead only to an HTTPS address
 };
 
 // One request, read in chunks like a stream while it runs. Server certificates are checked
-// normally. A redirect may go from plain HTTP to HTTPS but never from HTTPS back to plain HTTP.
+// normally. A redirect may go from plain HTTP to HTTPS but never from HTTPS back to plain HTTP
+// (nor to plain HTTP at all with httpsRedirectsOnly).
 class THttpTransfer {
 public:
     enum TQuery { kData, kWaiting, kEnd, kFailed };

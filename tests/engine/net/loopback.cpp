@@ -146,6 +146,9 @@ void TFaultServer::Serve(int client, TPlan plan)
     case kReply:
         SendAll(client, Head(plan.status, "Content-Length: " + std::to_string(plan.body.size()) + "\r\n") + plan.body);
         break;
+    case kRedirect:
+        SendAll(client, Head(302, "Location: " + plan.body + "\r\nContent-Length: 0\r\n"));
+        break;
     case kStall:
         wait(60000);
         break;

@@ -20,6 +20,7 @@ public:
         kStall,           // reads the request and never answers
         kCloseMidAnswer,  // promises 1000 bytes, sends 100 and closes
         kEndless,         // sends an answer without end until the client gives up
+        kRedirect,        // sends the client on to the address in `body`
     };
     struct TPlan {
         TKind kind = kReply;

@@ -145,6 +145,23 @@ TEST(SimpleHttpTest, FailuresEndInStatusTwo)
     EXPECT_EQ(Wait(http), 2) << "not HTTP";
 }
 
+// A request carrying a secret follows no redirect to plain HTTP; others do.
+TEST(SimpleHttpTest, RedirectsToPlainHttpAreRefusedForSecrets)
+{
+    TFaultServer target;
+    target.Plan({TFaultServer::kReply, 200, "moved here", 0});
+    TFaultServer server;
+    server.Plan({TFaultServer::kRedirect, 302, target.Url(), 0});
+    TSimpleHttp http;
+    http.Begin(server.Url().c_str(), false);
+    http.Send(TSimpleHttp::kHttpsRedirectsOnly);
+    EXPECT_EQ(Wait(http), 2);
+    EXPECT_TRUE(target.Requests().empty());
+    http.Send(0);
+    EXPECT_EQ(Wait(http), 1);
+    EXPECT_EQ(Contents(http), "moved here");
+}
+
 TEST(SimpleHttpTest, AnAnswerGoesToAFileWhenOneIsNamed)
 {
     ostrand::test::TempDir dir;
