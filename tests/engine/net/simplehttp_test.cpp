@@ -8,6 +8,7 @@
 
 #include "engine/files/assetindex.h"
 #include "engine/files/file.h"
+#include "engine/net/httprequest.h"
 #include "engine/platform/log.h"
 #include "tests/engine/net/loopback.h"
 #include "tests/support/testenv.h"
@@ -143,6 +144,23 @@ TEST(SimpleHttpTest, FailuresEndInStatusTwo)
     http.Begin("ftp://127.0.0.1/x", false);
     http.Send(0);
     EXPECT_EQ(Wait(http), 2) << "not HTTP";
+}
+
+// A request let go in the middle of an answer ends its worker soon, so the shared session can be
+// closed at shutdown after the last one.
+TEST(SimpleHttpTest, WorkersEndOnceTheirRequestsAreLetGo)
+{
+    TFaultServer server;
+    server.Plan({TFaultServer::kStall, 200, "", 0});
+    {
+        TSimpleHttp http;
+        http.Begin(server.Url().c_str(), false);
+        http.Send(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(http.GetStatus(), 0);
+        EXPECT_FALSE(THttpRequest::WaitForWorkers(0));
+    }
+    EXPECT_TRUE(THttpRequest::WaitForWorkers(2000));
 }
 
 // A request carrying a secret follows no redirect to plain HTTP; others do.
