@@ -6,7 +6,7 @@
 #include "engine/files/xmlnode.h"
 #include "engine/platform/log.h"
 #include "game/app/gamescript.h"
-#include "game/app/qxhiscores.h"
+#include "engine/net/qxhiscores.h"
 #include "game/app/resourcemanager.h"
 #include "game/screens/metrics.h"
 

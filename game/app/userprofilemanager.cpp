@@ -9,7 +9,7 @@
 #include "game/app/audiomanager.h"
 #include "game/app/gamescript.h"
 #include "game/app/gamesettings.h"
-#include "game/app/qxhiscores.h"
+#include "engine/net/qxhiscores.h"
 #include "game/app/userdata.h"
 
 namespace {

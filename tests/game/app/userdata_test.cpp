@@ -1,7 +1,7 @@
 #include "game/app/userdata.h"
 
 #include "engine/files/xmlnode.h"
-#include "game/app/qxhiscores.h"
+#include "engine/net/qxhiscores.h"
 #include "tests/game/app/gametest.h"
 
 namespace {
@@ -77,8 +77,14 @@ TEST_F(UserDataTest, ProgressSurvivesARestartOfTheProfileManager)
     EXPECT_EQ(data.mFlamesTutorialShown, 1);
     EXPECT_EQ(data.mEndlessBest[3][2], 777);
     EXPECT_STREQ(GetGameState()->GetState("LatestLevelStory").CStr(), "8");
-    const auto& entries = TUserProfileManager::Get()->GetHiscores()->GetEntries();
-    EXPECT_EQ(entries.size(), 0u);  // the restarted client starts empty
+    // The restarted hiscore client reads the story total back from its file.
+    TQxHiscores* hiscores = TUserProfileManager::Get()->GetHiscores();
+    char name[16] = "";
+    int score = 0;
+    ASSERT_EQ(hiscores->GetScoreCount(true), 1);
+    ASSERT_TRUE(hiscores->GetScore(true, 0, nullptr, name, sizeof name, nullptr, &score, nullptr, 0));
+    EXPECT_STREQ(name, "Ann");
+    EXPECT_EQ(score, 2500);
 }
 
 TEST_F(UserDataTest, StoredValuesOutOfRangeAreIgnoredFieldByField)
@@ -103,7 +109,9 @@ TEST_F(UserDataTest, MedalsForTotalScoreExpertAndSuperService)
         Data().SubmitScores();
         EXPECT_EQ(Data().mMedals[TUserData::kMedalTotalScore], t.medal) << t.total;
     }
-    EXPECT_EQ(TUserProfileManager::Get()->GetHiscores()->GetEntries().back().score, 350001);
+    int best = 0;
+    ASSERT_TRUE(TUserProfileManager::Get()->GetHiscores()->GetScore(true, 0, nullptr, nullptr, 0, nullptr, &best, nullptr, 0));
+    EXPECT_EQ(best, 350001);
 
     for (int level = 1; level <= TUserData::kLevelCount; ++level)
         Data().mLevels[level].mExpertFlag = 1;

@@ -1,6 +1,6 @@
 #include "game/app/userprofilemanager.h"
 
-#include "game/app/qxhiscores.h"
+#include "engine/net/qxhiscores.h"
 #include "tests/game/app/gametest.h"
 
 namespace {
@@ -32,7 +32,10 @@ TEST_F(ProfileTest, PlayersAreCreatedRenamedReloadedAndDeletedThroughThePreferen
     profiles = Restart();
     ASSERT_EQ(profiles->GetNumUsers(), 1);
     EXPECT_STREQ(profiles->GetCurrentUserName().CStr(), "Annie");
-    EXPECT_STREQ(profiles->GetHiscores()->GetPlayerName().CStr(), "Annie");
+    char name[16] = "";
+    profiles->GetHiscores()->SubmitScore(10, true);  // entered under the current player's name
+    ASSERT_TRUE(profiles->GetHiscores()->GetScore(true, 0, nullptr, name, sizeof name, nullptr, nullptr, nullptr, 0));
+    EXPECT_STREQ(name, "Annie");
 
     profiles->CreateNewUser("Bob");  // copies the current player's sound settings
     EXPECT_EQ(StoredInt("musiclevel", 1), 300);
@@ -82,7 +85,12 @@ TEST_F(ProfileTest, ScriptFunctionsOfTheMenus)
     ASSERT_TRUE(Run("SetCurrentGameMode(2)"));
     EXPECT_EQ(profiles->GetGameMode(), 2);
     EXPECT_EQ(TUserData::Get()->mGameMode, 2);
-    EXPECT_STREQ(profiles->GetHiscores()->GetModeName().CStr(), "brasswick_endless_medium");
+    // Each game mode has a table of its own.
+    profiles->GetHiscores()->SubmitScore(10, true);
+    EXPECT_EQ(profiles->GetHiscores()->GetScoreCount(true), 1);
+    ASSERT_TRUE(Run("SetCurrentGameMode(1)"));
+    EXPECT_EQ(profiles->GetHiscores()->GetScoreCount(true), 0);
+    ASSERT_TRUE(Run("SetCurrentGameMode(2)"));
     ASSERT_TRUE(Run("SetCurrentGameMode(4)"));
     EXPECT_EQ(profiles->GetGameMode(), 2);
 

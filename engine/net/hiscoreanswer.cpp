@@ -1,0 +1,86 @@
+#include "engine/net/hiscoreanswer.h"
+
+#include "engine/platform/log.h"
+
+THiscoreAnswer::THiscoreAnswer(const char* text)
+{
+    mDocument.ParseString(text ? text : "");
+    mRoot = mDocument.FindChild("hiscore");
+}
+
+bool THiscoreAnswer::Check(TString& message)
+{
+    message = TString();
+    if (!mRoot) {
+        Log("HiScore XML parsing error!\n");
+        return false;
+    }
+    if (TXmlNode* user = mRoot->FindChild("message")) {
+        message = user->GetText();
+        Log("HiScore User Message: %s\n", message.CStr());
+        return false;
+    }
+    if (TXmlNode* error = mRoot->FindChild("protocolError")) {
+        Log("HiScore Protocol Error: %s\n", error->GetText().CStr());
+        return false;
+    }
+    return true;
+}
+
+bool THiscoreAnswer::ReadTables(TString& message, std::vector<THiscoreTableInfo>& tables)
+{
+    tables.clear();
+    TXmlNode* list = Check(message) ? mRoot->FindChild("tables") : nullptr;
+    if (!list)
+        return false;
+    TString name;
+    TXmlNode* child = nullptr;
+    list->ResetChildIterator();
+    while (list->NextChild(name, child)) {
+        if (name == "table")
+            tables.push_back({child->GetAttribute("table"), child->GetAttribute("name")});
+    }
+    return true;
+}
+
+bool THiscoreAnswer::ReadScores(TString& message, TScoreTable& result, int& ownRow)
+{
+    result.Rows().clear();
+    ownRow = -1;
+    if (!Check(message))
+        return false;
+    TXmlNode* scores = mRoot->FindChild("scores");
+    if (!scores) {
+        Log("HiScores parsed incorrectly\n");
+        return false;
+    }
+    TString name;
+    TXmlNode* child = nullptr;
+    scores->ResetChildIterator();
+    while (scores->NextChild(name, child) && result.GetRowCount() < TScoreTable::kMaxRows) {
+        if (name != "score")
+            continue;
+        if (ownRow < 0 && child->GetAttribute("account") == "true")
+            ownRow = result.GetRowCount();
+        TScoreRow row;
+        row.name = child->GetAttribute("name");
+        row.gameData = child->GetAttribute("data");
+        row.serverData = child->GetAttribute("serverData");
+        row.version = child->GetAttribute("ver");
+        row.guid = child->GetAttribute("guid");
+        row.anonymous = child->GetAttribute("anonymous") == "true";
+        row.score = child->GetAttribute("score").ToInt();
+        row.rank = child->GetAttribute("rank").ToInt();
+        result.Rows().push_back(row);
+    }
+    return true;
+}
+
+bool THiscoreAnswer::ReadSubmission(TString& message, bool& medals, bool& score)
+{
+    if (!Check(message))
+        return false;
+    medals = mRoot->FindChild("medals") != nullptr;
+    score = mRoot->FindChild("score") != nullptr;
+    return true;
+}

@@ -1,0 +1,198 @@
+#include "engine/net/hiscorefile.h"
+
+#include <cstring>
+
+#include "engine/base/cipher.h"
+#include "engine/files/xmlnode.h"
+#include "engine/platform/log.h"
+
+namespace {
+
+constexpr int kBlock = 8;
+
+void SetIfPresent(TXmlNode* node, const char* name, const TString& value)
+{
+    if (!value.IsEmpty())
+        node->SetAttribute(name, value.CStr());
+}
+
+TString AccountsText(const THiscoreData& data)
+{
+    TString text;
+    for (const auto& [player, account] : data.accounts) {
+        TXmlNode user("user");
+        user.SetAttribute("player", player.CStr());
+        user.SetAttribute("name", account.name.CStr());
+        user.SetAttribute("pass", account.pass.CStr());
+        text += user.ToString();
+    }
+    return text;
+}
+
+TString TablesText(const THiscoreData& data)
+{
+    TString text;
+    for (const auto& [mode, table] : data.tables) {
+        TXmlNode score("score");
+        score.SetAttribute("name", table.GetName().CStr());
+        for (const TScoreRow& row : table.Rows()) {
+            TXmlNode* child = score.AddChild("row");
+            child->SetAttributeInt("rank", row.rank);
+            child->SetAttributeInt("score", row.score);
+            child->SetAttributeInt("submit", row.submitted ? 1 : 0);
+            SetIfPresent(child, "guid", row.guid);
+            SetIfPresent(child, "name", row.name);
+            SetIfPresent(child, "gameData", row.gameData);
+            SetIfPresent(child, "serverData", row.serverData);
+            SetIfPresent(child, "version", row.version);
+        }
+        text += score.ToString();
+    }
+    return text;
+}
+
+TString MedalsText(const THiscoreData& data)
+{
+    TString text;
+    for (const auto& [player, list] : data.medals) {
+        TXmlNode medals("medals");
+        medals.SetAttribute("user", player.CStr());
+        for (const THiscoreMedal& medal : list) {
+            TXmlNode* child = medals.AddChild("medal");
+            child->SetAttribute("medalname", medal.medalName.CStr());
+            child->SetAttribute("type", medal.per.CStr());
+            child->SetAttribute("mode", medal.mode.CStr());
+            child->SetAttribute("gameData", medal.gameData.CStr());
+            child->SetAttributeInt("submit", medal.submitted ? 1 : 0);
+        }
+        text += medals.ToString();
+    }
+    return text;
+}
+
+std::vector<uint8_t> Encipher(TCipher& cipher, const void* data, int length)
+{
+    std::vector<uint8_t> out(static_cast<size_t>(cipher.Encrypt(data, length, nullptr, 0, false)));
+    cipher.Encrypt(data, length, out.data(), static_cast<int>(out.size()), false);
+    return out;
+}
+
+void ReadAccount(TXmlNode* node, THiscoreData& data)
+{
+    TString player = node->GetAttribute("player");
+    data.accounts[player] = THiscoreAccount{player, node->GetAttribute("name"), node->GetAttribute("pass")};
+}
+
+void ReadTable(TXmlNode* node, THiscoreData& data)
+{
+    TScoreTable table(node->GetAttribute("name"));
+    TString name;
+    TXmlNode* child = nullptr;
+    node->ResetChildIterator();
+    while (node->NextChild(name, child)) {
+        if (name != "row")
+            continue;
+        TScoreRow row;
+        row.rank = child->GetAttribute("rank").ToInt();
+        row.score = child->GetAttribute("score").ToInt();
+        row.submitted = child->GetAttribute("submit").ToInt() > 0;
+        row.guid = child->GetAttribute("guid");
+        row.name = child->GetAttribute("name");
+        row.gameData = child->GetAttribute("gameData");
+        row.serverData = child->GetAttribute("serverData");
+        row.version = child->GetAttribute("version");
+        table.Rows().push_back(row);
+    }
+    if (table.GetRowCount() == 0)
+        return;
+    table.Trim();
+    data.tables[table.GetName()] = std::move(table);
+}
+
+void ReadMedals(TXmlNode* node, THiscoreData& data)
+{
+    TString user = node->GetAttribute("user");
+    if (user.IsEmpty())
+        return;
+    std::vector<THiscoreMedal>& list = data.medals[user];
+    list.clear();
+    TString name;
+    TXmlNode* child = nullptr;
+    node->ResetChildIterator();
+    while (node->NextChild(name, child)) {
+        if (name == "medal") {
+            list.push_back({child->GetAttribute("medalname"), child->GetAttribute("type"), child->GetAttribute("mode"),
+                child->GetAttribute("gameData"), child->GetAttribute("submit").ToInt() > 0});
+        }
+    }
+}
+
+void ReadText(const char* text, int length, THiscoreData& data)
+{
+    TXmlNode document;
+    document.ParseString(text, length);
+    TString name;
+    TXmlNode* node = nullptr;
+    document.ResetChildIterator();
+    while (document.NextChild(name, node)) {
+        if (name == "user")
+            ReadAccount(node, data);
+        else if (name == "score")
+            ReadTable(node, data);
+        else if (name == "medals")
+            ReadMedals(node, data);
+    }
+}
+
+}  // namespace
+
+uint32_t HiscoreChecksum(int length, const uint8_t* bytes)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < length; ++i)
+        value ^= static_cast<uint32_t>(bytes[i]) << (8 * (i % 4));
+    return value;
+}
+
+std::vector<uint8_t> SealHiscoreFile(const THiscoreData& data, TCipher& cipher)
+{
+    TString text = TString("<?xml version=\"1.0\"?>\n") + AccountsText(data) + TablesText(data) + MedalsText(data);
+    return SealHiscoreText(text.CStr(), text.Length() + 1, cipher);
+}
+
+std::vector<uint8_t> SealHiscoreText(const void* text, int length, TCipher& cipher)
+{
+    std::vector<uint8_t> file = Encipher(cipher, text, length);
+    uint32_t check = HiscoreChecksum(static_cast<int>(file.size()), file.data());
+    uint8_t word[4];
+    for (int i = 0; i < 4; ++i)
+        word[i] = static_cast<uint8_t>(check >> (8 * i));
+    std::vector<uint8_t> tail = Encipher(cipher, word, 4);
+    file.insert(file.end(), tail.begin(), tail.end());
+    return file;
+}
+
+bool OpenHiscoreFile(const uint8_t* bytes, size_t size, TCipher& cipher, THiscoreData& data)
+{
+    data = THiscoreData();
+    if (size <= kBlock || size > INT32_MAX)
+        return false;
+    int bodyLength = static_cast<int>(size) - kBlock;
+    uint8_t tail[kBlock];
+    std::memcpy(tail, bytes + bodyLength, kBlock);
+    cipher.DecryptBlock(tail);
+    uint32_t stored = tail[0] | tail[1] << 8 | tail[2] << 16 | static_cast<uint32_t>(tail[3]) << 24;
+    if (stored != HiscoreChecksum(bodyLength, bytes)) {
+        Log("HiScores: Checksum did not match! Ignoring saved score data.\n");
+        return false;
+    }
+    std::vector<char> body(static_cast<size_t>(cipher.Decrypt(bytes, bodyLength, nullptr, 0, false)));
+    if (body.empty())
+        return true;
+    cipher.Decrypt(bytes, bodyLength, body.data(), static_cast<int>(body.size()), false);
+    // The key ships with the game, so the text may be crafted: it ends at its zero byte or at the
+    // end of the body, whichever comes first.
+    int length = static_cast<int>(strnlen(body.data(), body.size()));
+    ReadText(body.data(), length, data);
+    return true;
+}

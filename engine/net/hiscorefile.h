@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/base/string.h"
+#include "engine/net/scoretable.h"
+
+class TCipher;
+
+// A remembered online account; `pass` holds the password only in protected form.
+struct THiscoreAccount {
+    TString player;
+    TString name;
+    TString pass;
+};
+
+// A medal record, read from the hiscore file and written back unchanged.
+struct THiscoreMedal {
+    TString medalName;
+    TString per;
+    TString mode;
+    TString gameData;
+    bool submitted = false;
+};
+
+// Everything the hiscore file holds.
+struct THiscoreData {
+    std::map<TString, TScoreTable> tables;  // by game-mode name
+    std::map<TString, std::vector<THiscoreMedal>> medals;  // by player
+    std::map<TString, THiscoreAccount> accounts;  // by player
+};
+
+// XOR of the bytes into the four bytes of a 32-bit value, byte i into byte i mod 4.
+uint32_t HiscoreChecksum(int length, const uint8_t* bytes);
+
+// The whole file: the enciphered text with its zero byte, then one enciphered block holding the
+// checksum of the enciphered text.
+std::vector<uint8_t> SealHiscoreFile(const THiscoreData& data, TCipher& cipher);
+// The file for `length` bytes of text, taken as they are (no zero byte is added).
+std::vector<uint8_t> SealHiscoreText(const void* text, int length, TCipher& cipher);
+
+// Fills `data` from the bytes of a file. False, with everything left empty, for a file of 8 bytes
+// or less or one whose check word does not match (the latter logged).
+bool OpenHiscoreFile(const uint8_t* bytes, size_t size, TCipher& cipher, THiscoreData& data);

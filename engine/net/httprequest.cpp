@@ -1,0 +1,164 @@
+#include "engine/net/httprequest.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "engine/files/file.h"
+#include "engine/net/simplehttp.h"
+#include "engine/os/http.h"
+
+namespace {
+
+constexpr size_t kChunk = 32768;
+// The longest the worker waits for the network in one pass, so a let-go request notices soon.
+constexpr int kPassWaitMs = 10;
+constexpr auto kLetGoPoll = std::chrono::milliseconds(100);
+
+using TClock = std::chrono::steady_clock;
+
+// Counts the live workers, so the shared session is closed only after the last one has ended.
+struct TWorkerCount {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int live = 0;
+};
+
+TWorkerCount& Workers()
+{
+    static auto* workers = new TWorkerCount;  // outlives static destruction: workers may still end then
+    return *workers;
+}
+
+}  // namespace
+
+THttpRequest* THttpRequest::Start(const TParams& params, std::shared_ptr<os::THttpSession> session)
+{
+    auto* request = new THttpRequest(params, std::move(session));
+    // Opened here, on the owner's thread: naming a file goes through the file layer's index,
+    // which belongs to the main thread. The worker only writes and closes it.
+    if (!params.outputFile.IsEmpty())
+        request->mFile = FileOpen(params.outputFile.CStr(), kFileWrite);
+    {
+        std::lock_guard<std::mutex> lock(Workers().mutex);
+        ++Workers().live;
+    }
+    std::thread([request] { request->Run(); }).detach();
+    return request;
+}
+
+bool THttpRequest::WaitForWorkers(int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(Workers().mutex);
+    return Workers().ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return Workers().live == 0; });
+}
+
+THttpRequest::THttpRequest(const TParams& params, std::shared_ptr<os::THttpSession> session)
+    : mParams(params), mSession(std::move(session))
+{
+}
+
+void THttpRequest::Run()
+{
+    os::THttpRequestSpec spec;
+    spec.url = mParams.url.CStr();
+    spec.post = mParams.post;
+    spec.body = mParams.body.CStr();
+    spec.httpsRedirectsOnly = (mParams.options & TSimpleHttp::kHttpsRedirectsOnly) != 0;
+    spec.noCache = mParams.post || spec.url.compare(0, 6, "https:") == 0 || (mParams.options & TSimpleHttp::kNoCacheWrite) != 0;
+    std::string error;
+    std::unique_ptr<os::THttpTransfer> transfer = os::THttpTransfer::Start(mSession, spec, &error);
+    if (transfer)
+        Read(*transfer);
+    else
+        Finish(kFailed, std::string("Error creating connection (") + ConnectionKind() + ") " + error);
+    transfer.reset();
+    if (mFile)
+        FileClose(mFile);
+    mSession.reset();
+    while (!Cancelled())
+        std::this_thread::sleep_for(kLetGoPoll);
+    delete this;
+    std::lock_guard<std::mutex> lock(Workers().mutex);
+    if (--Workers().live == 0)
+        Workers().ended.notify_all();
+}
+
+void THttpRequest::Read(os::THttpTransfer& transfer)
+{
+    if (!mParams.outputFile.IsEmpty() && !mFile) {
+        Finish(kFileNotOpened, "Cannot open the output file of an HTTP request");
+        return;
+    }
+    TClock::time_point lastData = TClock::now();
+    char chunk[kChunk];
+    while (!Cancelled()) {
+        switch (transfer.Query(kPassWaitMs)) {
+        case os::THttpTransfer::kFailed:
+            Finish(kFailed, mReceived == 0 ? std::string("Error creating connection (") + ConnectionKind() + ") " + transfer.Error()
+                                           : "HTTP transfer of " + AddressForLog() + " failed: " + transfer.Error());
+            return;
+        case os::THttpTransfer::kEnd: {
+            long code = transfer.StatusCode();
+            if (mFile && !FileClose(mFile)) {
+                mFile = nullptr;
+                Finish(kFailed, "Cannot write the answer of " + AddressForLog());
+                return;
+            }
+            mFile = nullptr;
+            Finish(kDone, code >= 400 ? "HTTP status " + std::to_string(code) + " from " + AddressForLog() : std::string());
+            return;
+        }
+        case os::THttpTransfer::kWaiting:
+            if (TClock::now() - lastData > std::chrono::milliseconds(mParams.timeLimitMs)) {
+                Finish(kFailed, "HTTP request to " + AddressForLog() + " ended: no data for " +
+                    std::to_string(mParams.timeLimitMs) + " ms");
+                return;
+            }
+            break;
+        case os::THttpTransfer::kData:
+            while (transfer.Available() > 0) {
+                if (!Append(chunk, transfer.Read(chunk, sizeof chunk)))
+                    return;
+            }
+            lastData = TClock::now();
+            break;
+        }
+    }
+}
+
+bool THttpRequest::Append(const char* data, size_t count)
+{
+    mReceived += static_cast<int64_t>(count);
+    if (mReceived > mParams.maxAnswerBytes) {
+        Finish(kFailed, "HTTP answer of " + AddressForLog() + " is over " + std::to_string(mParams.maxAnswerBytes) + " bytes");
+        return false;
+    }
+    if (mFile) {
+        FileWrite(mFile, data, static_cast<int>(count));
+        return true;
+    }
+    mBuffer.insert(mBuffer.end() - 1, data, data + count);
+    return true;
+}
+
+void THttpRequest::Finish(int status, std::string logText)
+{
+    mLogText = std::move(logText);
+    mStatus.store(status, std::memory_order_release);
+}
+
+const char* THttpRequest::ConnectionKind() const
+{
+    if (mParams.url.Substr(0, 6) == "https:")
+        return "HTTPS";
+    return mParams.post ? "POST" : "InternetOpenUrl";
+}
+
+// The address without its query: the query may carry what the log should not keep.
+std::string THttpRequest::AddressForLog() const
+{
+    int query = mParams.url.FindChar('?');
+    return (query < 0 ? mParams.url : mParams.url.Substr(0, query)).CStr();
+}

@@ -1,0 +1,46 @@
+#include "engine/net/passwordprotector.h"
+
+#include "engine/base/cipher.h"
+#include "engine/files/file.h"
+#include "engine/os/secretfile.h"
+#include "engine/platform/log.h"
+
+namespace {
+
+constexpr size_t kSecretSize = 16;
+// Put before the password, so a text enciphered under another secret is recognised as such.
+constexpr const char* kMark = "pw:";
+constexpr int kMarkLength = 3;
+
+}  // namespace
+
+bool TPasswordProtector::LoadSecret()
+{
+    if (!mSecret.empty())
+        return true;
+    TString path = ResolvePath(mSecretFile, false);
+    if (!path.IsEmpty())
+        mSecret = os::LoadOrCreateSecret(path.CStr(), kSecretSize);
+    if (mSecret.empty())
+        Log("HiScores: no secret to protect a remembered password with (%s)", mSecretFile.CStr());
+    return !mSecret.empty();
+}
+
+TString TPasswordProtector::Protect(const TString& password)
+{
+    if (password.IsEmpty() || !LoadSecret())
+        return TString();
+    TCipher cipher = TCipher::FromRawKey(reinterpret_cast<const uint8_t*>(mSecret.data()), static_cast<int>(mSecret.size()));
+    return cipher.EncryptString(TString(kMark) + password);
+}
+
+TString TPasswordProtector::Unprotect(const TString& stored)
+{
+    if (stored.IsEmpty() || !LoadSecret())
+        return TString();
+    TCipher cipher = TCipher::FromRawKey(reinterpret_cast<const uint8_t*>(mSecret.data()), static_cast<int>(mSecret.size()));
+    TString plain = cipher.DecryptString(stored);
+    if (plain.Substr(0, kMarkLength) != kMark)
+        return TString();
+    return plain.Substr(kMarkLength);
+}

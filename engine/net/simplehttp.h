@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/base/string.h"
+
+class THttpRequest;
+
+// One asynchronous HTTP or HTTPS request at a time: Begin, AddParam, Send, then GetStatus once a
+// frame. A GET carries its parameters in the query, a POST as a form body. The answer goes to
+// memory or to a file. An answer with an HTTP error status still counts as received (the body may
+// say what went wrong); the status goes to the log.
+class TSimpleHttp {
+public:
+    // Send option: no cache on the way may keep or answer with a stored copy.
+    static constexpr int kNoCacheWrite = 1;
+    // Send option: the request carries a secret, so a redirect may lead only to HTTPS.
+    static constexpr int kHttpsRedirectsOnly = 2;
+    static constexpr int kDefaultTimeLimitMs = 30000;
+    static constexpr int64_t kMaxAnswerBytes = 1 << 20;
+
+    TSimpleHttp() = default;
+    virtual ~TSimpleHttp();
+    TSimpleHttp(const TSimpleHttp&) = delete;
+    TSimpleHttp& operator=(const TSimpleHttp&) = delete;
+
+    void Begin(const char* url, bool post, const char* outputFile = nullptr);
+    void AddParam(const char* name, const char* value);
+    void AddIntParam(const char* name, int value);
+    THttpRequest* Send(int options);
+    // 0 running, 1 done, 2 failed (also with no request), 3 the output file did not open.
+    int GetStatus();
+    // The answer once the status is 1 and it was kept in memory; valid until the next Begin, Send
+    // or destruction. Null otherwise.
+    const char* GetContents();
+
+    // How long a request may go without receiving data before it ends as a failure.
+    void SetTimeLimit(int milliseconds) { mTimeLimitMs = milliseconds; }
+
+    const TString& GetUrl() const { return mUrl; }
+    const TString& GetBody() const { return mBody; }
+
+private:
+    void LetGo();
+
+    TString mUrl;
+    TString mOutputFile;
+    TString mBody;
+    bool mFirstParam = true;
+    bool mPost = false;
+    THttpRequest* mRequest = nullptr;
+    bool mLogged = false;
+    int mTimeLimitMs = kDefaultTimeLimitMs;
+};
+
+// Percent-encodes the bytes that have a meaning in a URL or a form; every other byte is copied.
+TString UrlEncode(const char* text);

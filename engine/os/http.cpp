@@ -1,0 +1,237 @@
+#include "engine/os/http.h"
+
+#include <arpa/inet.h>
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <mutex>
+
+namespace os {
+
+namespace {
+
+// Received bytes the reader has not taken yet; past this the transfer waits for the reader, so a
+// fast server cannot fill memory between two reads.
+constexpr size_t kMaxPending = 256 * 1024;
+constexpr long kMaxRedirects = 5;
+
+void InitCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+}  // namespace
+
+// The share handle and the locks it asks for; requests on several threads use it at once.
+struct THttpSession::TShare {
+    CURLSH* handle = nullptr;
+    std::mutex locks[CURL_LOCK_DATA_LAST];
+
+    static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* self)
+    {
+        static_cast<TShare*>(self)->locks[data].lock();
+    }
+    static void Unlock(CURL*, curl_lock_data data, void* self)
+    {
+        static_cast<TShare*>(self)->locks[data].unlock();
+    }
+};
+
+std::shared_ptr<THttpSession> THttpSession::Open(const std::string& agent)
+{
+    InitCurlOnce();
+    std::shared_ptr<THttpSession> session(new THttpSession);
+    session->mAgent = agent;
+    session->mShare = std::make_unique<TShare>();
+    CURLSH* share = curl_share_init();
+    if (!share)
+        return nullptr;
+    session->mShare->handle = share;
+    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &TShare::Lock);
+    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &TShare::Unlock);
+    curl_share_setopt(share, CURLSHOPT_USERDATA, session->mShare.get());
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    return session;
+}
+
+THttpSession::~THttpSession()
+{
+    if (mShare && mShare->handle)
+        curl_share_cleanup(mShare->handle);
+}
+
+std::unique_ptr<THttpTransfer> THttpTransfer::Start(std::shared_ptr<THttpSession> session,
+    const THttpRequestSpec& spec, std::string* error)
+{
+    std::string scheme, host;
+    if (!session || !ParseHttpUrl(spec.url, scheme, host)) {
+        if (error)
+            *error = "not an HTTP or HTTPS address";
+        return nullptr;
+    }
+    std::unique_ptr<THttpTransfer> transfer(new THttpTransfer);
+    transfer->mSession = std::move(session);
+    transfer->mBody = spec.body;
+    CURL* easy = curl_easy_init();
+    CURLM* multi = curl_multi_init();
+    transfer->mEasy = easy;
+    transfer->mMulti = multi;
+    if (!easy || !multi) {
+        if (error)
+            *error = "out of memory";
+        return nullptr;
+    }
+    curl_easy_setopt(easy, CURLOPT_URL, spec.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, transfer->mSession->mAgent.c_str());
+    curl_easy_setopt(easy, CURLOPT_SHARE, transfer->mSession->mShare->handle);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    bool httpsOnly = scheme == "https" || spec.httpsRedirectsOnly;
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, httpsOnly ? "https" : "http,https");
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &THttpTransfer::Receive);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    curl_slist* headers = nullptr;
+    if (spec.post) {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->mBody.c_str());
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(transfer->mBody.size()));
+        headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
+    }
+    if (spec.noCache) {
+        headers = curl_slist_append(headers, "Pragma: no-cache");
+        headers = curl_slist_append(headers, "Cache-Control: no-cache");
+    }
+    transfer->mHeaders = headers;
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl_multi_add_handle(multi, easy);
+    return transfer;
+}
+
+THttpTransfer::~THttpTransfer()
+{
+    if (mMulti && mEasy)
+        curl_multi_remove_handle(static_cast<CURLM*>(mMulti), static_cast<CURL*>(mEasy));
+    if (mEasy)
+        curl_easy_cleanup(static_cast<CURL*>(mEasy));
+    if (mMulti)
+        curl_multi_cleanup(static_cast<CURLM*>(mMulti));
+    curl_slist_free_all(static_cast<curl_slist*>(mHeaders));
+}
+
+size_t THttpTransfer::Receive(char* data, size_t size, size_t count, void* self)
+{
+    auto* transfer = static_cast<THttpTransfer*>(self);
+    if (transfer->mPending.size() >= kMaxPending) {
+        transfer->mPaused = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    transfer->mPending.append(data, size * count);
+    return size * count;
+}
+
+void THttpTransfer::Perform()
+{
+    int running = 0;
+    CURLM* multi = static_cast<CURLM*>(mMulti);
+    CURLMcode code = curl_multi_perform(multi, &running);
+    if (code != CURLM_OK) {
+        mDone = mFailed = true;
+        mError = curl_multi_strerror(code);
+        return;
+    }
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        mDone = true;
+        if (message->data.result != CURLE_OK) {
+            mFailed = true;
+            mError = curl_easy_strerror(message->data.result);
+        }
+    }
+}
+
+THttpTransfer::TQuery THttpTransfer::Query(int waitMs)
+{
+    if (mPending.empty() && !mDone) {
+        Perform();
+        if (mPending.empty() && !mDone) {
+            curl_multi_poll(static_cast<CURLM*>(mMulti), nullptr, 0, std::max(waitMs, 0), nullptr);
+            Perform();
+        }
+    }
+    if (!mPending.empty())
+        return kData;
+    if (mDone)
+        return mFailed ? kFailed : kEnd;
+    return kWaiting;
+}
+
+size_t THttpTransfer::Read(void* buffer, size_t size)
+{
+    size_t count = std::min(size, mPending.size());
+    std::memcpy(buffer, mPending.data(), count);
+    mPending.erase(0, count);
+    if (mPending.empty() && mPaused) {
+        mPaused = false;
+        curl_easy_pause(static_cast<CURL*>(mEasy), CURLPAUSE_CONT);
+    }
+    return count;
+}
+
+long THttpTransfer::StatusCode() const
+{
+    long code = 0;
+    curl_easy_getinfo(static_cast<CURL*>(mEasy), CURLINFO_RESPONSE_CODE, &code);
+    return code;
+}
+
+bool ParseHttpUrl(const std::string& url, std::string& scheme, std::string& host)
+{
+    InitCurlOnce();
+    CURLU* parsed = curl_url();
+    if (!parsed)
+        return false;
+    bool valid = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
+    char* part = nullptr;
+    if (valid && curl_url_get(parsed, CURLUPART_SCHEME, &part, 0) == CURLUE_OK) {
+        scheme = Lower(part);
+        curl_free(part);
+    } else {
+        valid = false;
+    }
+    if (valid && curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
+        host = Lower(part);
+        curl_free(part);
+    } else {
+        valid = false;
+    }
+    curl_url_cleanup(parsed);
+    return valid && (scheme == "http" || scheme == "https") && !host.empty();
+}
+
+bool IsLoopbackHost(const std::string& host)
+{
+    if (host == "localhost")
+        return true;
+    in_addr v4{};
+    if (inet_pton(AF_INET, host.c_str(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    std::string bare = host.size() > 2 && host.front() == '[' && host.back() == ']' ? host.substr(1, host.size() - 2) : host;
+    in6_addr v6{};
+    return inet_pton(AF_INET6, bare.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
+}  // namespace os

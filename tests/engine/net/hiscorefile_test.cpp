@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/net/qxhiscores.h"
+#include "tests/engine/net/hiscoretest.h"
+
+namespace {
+
+using nettest::HiscoreTest;
+using nettest::SealText;
+
+// "name score rank" of every local row of the current mode.
+std::string Rows(TQxHiscores& client)
+{
+    std::string text;
+    for (int i = 0; i < client.GetScoreCount(true); ++i) {
+        char name[32];
+        int score = 0, rank = 0;
+        client.GetScore(true, i, &rank, name, sizeof name, nullptr, &score, nullptr, 0);
+        text += std::string(name) + " " + std::to_string(score) + " " + std::to_string(rank) + ";";
+    }
+    return text;
+}
+
+// The file the steps below write, deciphered; the rows' guids come from the test's counter.
+const char kExpectedText[] = R"(<?xml version="1.0"?>
+<score
+    name="brasswick_endless_easy">
+    <row
+        rank="1"
+        score="5"
+        submit="0"
+        guid="00000000000000000000000000000004"
+        name="Ann"
+        version="1.2">
+    </row>
+</score>
+<score
+    name="brasswick_story">
+    <row
+        rank="1"
+        score="900"
+        submit="0"
+        guid="00000000000000000000000000000001"
+        name="Ann"
+        gameData="level 9"
+        serverData="&lt;extra/&gt;"
+        version="1.2">
+    </row>
+    <row
+        rank="2"
+        score="700"
+        submit="0"
+        guid="00000000000000000000000000000002"
+        name="Bob"
+        version="1.2">
+    </row>
+</score>
+)";
+
+TEST_F(HiscoreTest, LocalScoresAreWrittenWholeAndReadBack)
+{
+    auto client = Client();
+    client->SubmitScore(900, true, "level 9", "<extra/>");
+    client->SetParameter(TQxHiscores::kPlayerName, "Bob");
+    client->SubmitScore(700, true);
+    client->SetParameter(TQxHiscores::kPlayerName, "Ann");
+    std::filesystem::remove(dir.Path() / "user" / "hiscore.dat");
+    client->SubmitScore(800, true);  // not better: the table stays, the file is written anyway
+    client->SetParameter(TQxHiscores::kGameMode, "brasswick_endless_easy");
+    client->SubmitScore(5, true);
+    EXPECT_EQ(FileText(), kExpectedText);
+    EXPECT_EQ(FileBytes(), SealText(std::string(kExpectedText, sizeof kExpectedText)));  // with its zero byte
+
+    auto reader = Client();
+    EXPECT_EQ(Rows(*reader), "Ann 900 1;Bob 700 2;");
+    int score = 0, rank = 0;
+    char data[4];
+    ASSERT_TRUE(reader->FindPlayerLocalScore(&score, &rank, data, sizeof data));
+    EXPECT_EQ(score, 900);
+    EXPECT_STREQ(data, "lev");  // cut to the buffer
+    EXPECT_TRUE(reader->GetPlayerScore(0, nullptr, nullptr, nullptr, 0));
+    reader->SetParameter(TQxHiscores::kGameMode, "none");
+    EXPECT_EQ(reader->GetScoreCount(true), 0);
+    EXPECT_FALSE(reader->FindPlayerLocalScore(&score, &rank, nullptr, 0));
+}
+
+TEST_F(HiscoreTest, WithoutKeepLocalTheFileIsReadButNeverWritten)
+{
+    Client()->SubmitScore(900, true);
+    std::string before = FileBytes();
+    auto client = Client(false);
+    EXPECT_EQ(Rows(*client), "Ann 900 1;");
+    client->SubmitScore(1000, true);
+    EXPECT_EQ(Rows(*client), "Ann 1000 1;");
+    EXPECT_EQ(FileBytes(), before);
+}
+
+// A damaged or cut file leaves every table empty; only a failed check word is logged.
+TEST_F(HiscoreTest, DamagedFilesAreIgnoredWhole)
+{
+    Client()->SubmitScore(900, true);
+    std::string good = FileBytes();
+    std::string changed = good;
+    changed[10] = static_cast<char>(changed[10] ^ 0x40);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool logged;
+    } cases[] = {{"one byte changed", changed, true}, {"8 bytes", good.substr(0, 8), false}, {"empty", "", false}};
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir.Path() / "logfile.txt");
+        WriteFileBytes(c.bytes);
+        auto client = Client();
+        EXPECT_EQ(client->GetScoreCount(true), 0) << c.what;
+        bool logged = LogText().find("HiScores: Checksum did not match! Ignoring saved score data.") != std::string::npos;
+        EXPECT_EQ(logged, c.logged) << c.what;
+    }
+}
+
+// The key ships with the game, so a file can be made to pass the check word with any content.
+TEST_F(HiscoreTest, ACraftedFileIsReadWithinItsLengthAndCutToTheBest500Rows)
+{
+    std::string text = "<score name=\"brasswick_story\">";
+    for (int i = 0; i < 600; ++i)
+        text += "<row rank=\"1\" score=\"" + std::to_string(i) + "\" name=\"P\" submit=\"x\"/>";
+    text += "</score>";  // and no zero byte behind it
+    WriteFileBytes(SealText(text));
+    auto client = Client();
+    ASSERT_EQ(client->GetScoreCount(true), 500);
+    int first = 0, last = 0, rank = 0;
+    client->GetScore(true, 0, nullptr, nullptr, 0, nullptr, &first, nullptr, 0);
+    client->GetScore(true, 499, &rank, nullptr, 0, nullptr, &last, nullptr, 0);
+    EXPECT_EQ(first, 599);
+    EXPECT_EQ(last, 100);
+    EXPECT_EQ(rank, 500);
+    EXPECT_TRUE(client->FindPlayerLocalScore(nullptr, nullptr, nullptr, 0) == false);  // "P" is not the player
+}
+
+}  // namespace
+
+namespace {
+
+// A remembered password is kept enciphered under a secret of the user's own, in a file only that
+// user may read; under another secret it cannot be read back.
+TEST_F(HiscoreTest, ARememberedPasswordNeedsTheUsersSecret)
+{
+    auto client = Client();
+    client->SubmitScore(900, true);
+    ASSERT_TRUE(client->SubmitScoreOnline("ann", "open sesame", true));  // no address: not sent, but remembered
+    client->SubmitScore(1000, true);                                      // the next write stores the account
+    std::string text = FileText();
+    size_t pass = text.find("pass=\"");
+    ASSERT_NE(pass, std::string::npos);
+    EXPECT_NE(text.compare(pass, 7, "pass=\"\""), 0);
+    EXPECT_EQ(text.find("open sesame"), std::string::npos);
+
+    std::filesystem::path secret = dir.Path() / "user" / "hiscore.key";
+    ASSERT_TRUE(std::filesystem::exists(secret));
+    EXPECT_EQ(std::filesystem::status(secret).permissions() & std::filesystem::perms::all,
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    TString password;
+    ASSERT_TRUE(Client()->GetStoredAccount(nullptr, &password));
+    EXPECT_STREQ(password.CStr(), "open sesame");
+
+    std::filesystem::remove(secret);
+    ostrand::test::WriteFileText(secret, "0123456789abcdef");  // another user's secret
+    TString name;
+    ASSERT_TRUE(Client()->GetStoredAccount(&name, &password));
+    EXPECT_STREQ(name.CStr(), "ann");
+    EXPECT_STREQ(password.CStr(), "");
+}
+
+}  // namespace

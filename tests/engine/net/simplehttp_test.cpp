@@ -1,0 +1,206 @@
+#include "engine/net/simplehttp.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "engine/files/assetindex.h"
+#include "engine/files/file.h"
+#include "engine/net/httprequest.h"
+#include "engine/platform/log.h"
+#include "tests/engine/net/loopback.h"
+#include "tests/support/testenv.h"
+
+namespace {
+
+using nettest::TFaultServer;
+
+// Polls like the game does once a frame until the request ends; returns its status.
+int Wait(TSimpleHttp& http)
+{
+    for (int frame = 0; frame < 1000; ++frame) {
+        int status = http.GetStatus();
+        if (status != 0)
+            return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return 0;
+}
+
+std::string Contents(TSimpleHttp& http)
+{
+    const char* text = http.GetContents();
+    return text ? text : "<null>";
+}
+
+TEST(UrlEncodeTest, EncodesTheReservedBytesOnly)
+{
+    EXPECT_STREQ(UrlEncode(" \"#$%&+,/:;<=>?@[\\]^`{|}").CStr(),
+        "%20%22%23%24%25%26%2B%2C%2F%3A%3B%3C%3D%3E%3F%40%5B%5C%5D%5E%60%7B%7C%7D");
+    EXPECT_STREQ(UrlEncode("aZ09-._~!'()*\t\xc3\xa9").CStr(), "aZ09-._~!'()*\t\xc3\xa9");
+    EXPECT_STREQ(UrlEncode(nullptr).CStr(), "");
+}
+
+TEST(SimpleHttpTest, ParametersGoIntoTheQueryOrTheBody)
+{
+    TSimpleHttp http;
+    http.Begin("x", false);
+    http.AddParam("a", "b c");
+    http.AddParam("d", "e&f");
+    EXPECT_STREQ(http.GetUrl().CStr(), "x?a=b%20c&d=e%26f");
+
+    http.Begin("x", true);
+    http.AddParam("a", "b c");
+    http.AddParam("d", "e&f");
+    http.AddIntParam("n", -5);
+    EXPECT_STREQ(http.GetBody().CStr(), "a=b%20c&d=e%26f&n=-5");
+    EXPECT_STREQ(http.GetUrl().CStr(), "x");
+}
+
+TEST(SimpleHttpTest, StatusIsFailedBeforeAnySend)
+{
+    TSimpleHttp http;
+    EXPECT_EQ(http.GetStatus(), 2);
+    EXPECT_EQ(http.GetContents(), nullptr);
+}
+
+TEST(SimpleHttpTest, AnswersArriveInMemoryAndAnErrorStatusIsLoggedButHandedOn)
+{
+    ostrand::test::TempDir dir;
+    LogInit(dir.Path().c_str());
+    TFaultServer server;
+    server.Plan({TFaultServer::kReply, 200, "", 0});
+    server.Plan({TFaultServer::kReply, 503, "<hiscore><message>busy</message></hiscore>", 0});
+    server.Plan({TFaultServer::kReply, 200, "posted", 0});
+    TSimpleHttp http;
+
+    http.Begin(server.Url().c_str(), false);
+    http.Send(TSimpleHttp::kNoCacheWrite);
+    EXPECT_EQ(Wait(http), 1);
+    EXPECT_EQ(Contents(http), "");  // an empty answer is still a finished one
+
+    http.Begin(server.Url().c_str(), false);
+    http.Send(0);
+    EXPECT_EQ(Wait(http), 1);
+    EXPECT_EQ(Contents(http), "<hiscore><message>busy</message></hiscore>");
+    EXPECT_NE(ostrand::test::ReadFileText(dir.Path() / "logfile.txt").find("HTTP status 503"), std::string::npos);
+
+    http.Begin(server.Url().c_str(), true);
+    http.AddParam("a", "b c");
+    http.Send(0);
+    EXPECT_EQ(Wait(http), 1);
+    EXPECT_EQ(Contents(http), "posted");
+    ASSERT_EQ(server.Bodies().size(), 3u);
+    EXPECT_EQ(server.Bodies()[2], "a=b%20c");
+    EXPECT_EQ(server.Requests()[2], "POST /hiscores HTTP/1.1");
+    LogInit(nullptr);
+}
+
+TEST(SimpleHttpTest, ASecondSendLetsTheFirstRequestGo)
+{
+    TFaultServer server;
+    server.Plan({TFaultServer::kDelayedReply, 200, "first", 300});
+    server.Plan({TFaultServer::kReply, 200, "second", 0});
+    TSimpleHttp http;
+    http.Begin(server.Url().c_str(), false);
+    http.Send(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    http.Send(0);
+    EXPECT_EQ(Wait(http), 1);
+    EXPECT_EQ(Contents(http), "second");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the first answer has come and gone
+    EXPECT_EQ(Contents(http), "second");
+}
+
+// Every way a request can go wrong ends in status 2, within the time limit, without contents.
+TEST(SimpleHttpTest, FailuresEndInStatusTwo)
+{
+    struct Case {
+        const char* what;
+        TFaultServer::TKind kind;
+    } cases[] = {
+        {"stalled", TFaultServer::kStall},
+        {"closed mid-answer", TFaultServer::kCloseMidAnswer},
+        {"over the size cap", TFaultServer::kEndless},
+    };
+    for (const Case& c : cases) {
+        TFaultServer server;
+        server.Plan({c.kind, 200, "", 0});
+        TSimpleHttp http;
+        http.SetTimeLimit(200);
+        http.Begin(server.Url().c_str(), false);
+        http.Send(0);
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Wait(http), 2) << c.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << c.what;
+        EXPECT_EQ(http.GetContents(), nullptr) << c.what;
+    }
+    TSimpleHttp http;
+    http.Begin(nettest::RefusingUrl().c_str(), false);
+    http.Send(0);
+    EXPECT_EQ(Wait(http), 2) << "refused";
+    http.Begin("ftp://127.0.0.1/x", false);
+    http.Send(0);
+    EXPECT_EQ(Wait(http), 2) << "not HTTP";
+}
+
+// A request let go in the middle of an answer ends its worker soon, so the shared session can be
+// closed at shutdown after the last one.
+TEST(SimpleHttpTest, WorkersEndOnceTheirRequestsAreLetGo)
+{
+    TFaultServer server;
+    server.Plan({TFaultServer::kStall, 200, "", 0});
+    {
+        TSimpleHttp http;
+        http.Begin(server.Url().c_str(), false);
+        http.Send(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(http.GetStatus(), 0);
+        EXPECT_FALSE(THttpRequest::WaitForWorkers(0));
+    }
+    EXPECT_TRUE(THttpRequest::WaitForWorkers(2000));
+}
+
+// A request carrying a secret follows no redirect to plain HTTP; others do.
+TEST(SimpleHttpTest, RedirectsToPlainHttpAreRefusedForSecrets)
+{
+    TFaultServer target;
+    target.Plan({TFaultServer::kReply, 200, "moved here", 0});
+    TFaultServer server;
+    server.Plan({TFaultServer::kRedirect, 302, target.Url(), 0});
+    TSimpleHttp http;
+    http.Begin(server.Url().c_str(), false);
+    http.Send(TSimpleHttp::kHttpsRedirectsOnly);
+    EXPECT_EQ(Wait(http), 2);
+    EXPECT_TRUE(target.Requests().empty());
+    http.Send(0);
+    EXPECT_EQ(Wait(http), 1);
+    EXPECT_EQ(Contents(http), "moved here");
+}
+
+TEST(SimpleHttpTest, AnAnswerGoesToAFileWhenOneIsNamed)
+{
+    ostrand::test::TempDir dir;
+    AssetIndexReset();
+    SetFileFolders(dir.Path().c_str(), "", "");
+    TFaultServer server;
+    server.Plan({TFaultServer::kReply, 200, "to the file", 0});
+    TSimpleHttp http;
+    std::string file = dir / "answer.txt";
+    http.Begin(server.Url().c_str(), false, "user:answer.txt");
+    http.Send(0);
+    EXPECT_EQ(Wait(http), 1);
+    EXPECT_EQ(http.GetContents(), nullptr);
+    EXPECT_EQ(ostrand::test::ReadFileText(file), "to the file");
+
+    ostrand::test::WriteFileText(dir.Path() / "blocker", "a file where a folder would be");
+    http.Begin(server.Url().c_str(), false, "user:blocker/answer.txt");
+    http.Send(0);
+    EXPECT_EQ(Wait(http), 3);
+    SetFileFolders("", "", "");
+    AssetIndexReset();
+}
+
+}  // namespace
