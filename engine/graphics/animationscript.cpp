@@ -33,12 +33,14 @@ const LibraryPart kLibrary[] = {
     {" delay showFrame frames ", R"lua(
 local frameDelay = 16
 -- Held here, not looked up among the globals at every frame of every sprite.
-local SetCurrentFrame, WaitLuaNextFrame = SetCurrentFrame, WaitLuaNextFrame
+local SetCurrentFrame, WaitLuaNextFrame, WaitFrames = SetCurrentFrame, WaitLuaNextFrame, WaitFrames
 function delay(ms) frameDelay = ms end
 function showFrame() WaitLuaNextFrame(frameDelay) end
--- A fade moves one step a frame.
+-- A fade moves one step a frame. WaitFrames shows the plain frames that follow frame i without
+-- coming back here, and answers the index of the next one left to this loop.
 function frames(t)
-  for i = 1, table.getn(t) do
+  local i, n = 1, table.getn(t)
+  while i <= n do
     if alphacount ~= 0 then
       alpha = alpha + alphadelta
       SetAlpha(alpha)
@@ -46,7 +48,7 @@ function frames(t)
       if alphacount == 0 then alphadelta = 0 end
     end
     SetCurrentFrame(t[i] - 1)
-    WaitLuaNextFrame(frameDelay)
+    i = WaitFrames(t, i, n, frameDelay)
   end
 end)lua"},
     {" alpha alphadelta alphacount ", "alpha = 1; alphadelta = 0; alphacount = 0"},
@@ -115,6 +117,7 @@ using Function = int (TAnimationScript::*)(lua_State*);
 constexpr std::pair<const char*, Function> kFunctions[] = {
     {"SetCurrentFrame", &TAnimationScript::SetCurrentFrame},
     {"WaitLuaNextFrame", &TAnimationScript::WaitLuaNextFrame},
+    {"WaitFrames", &TAnimationScript::WaitFrames},
     {"Die", &TAnimationScript::Die},
     {"Pause", &TAnimationScript::Pause},
     {"IsPlaying", &TAnimationScript::IsPlaying},
@@ -165,6 +168,18 @@ int TAnimationScript::WaitLuaNextFrame(lua_State* L)
             mRunning->SetTiming(Int(L, 1), true, true, false);
         else
             mRunning->Stop();
+    }
+    return lua_yield(L, 0);
+}
+
+// Arguments: the frame list, the index just shown, the list's length and the frame delay. The
+// coroutine's task steps through the list natively while it can (see TAnimationThread::StepFrames)
+// and resumes the script with the index of the first frame it left.
+int TAnimationScript::WaitFrames(lua_State* L)
+{
+    if (mRunning) {
+        mRunning->WaitFrames(Int(L, 2), Int(L, 3), Int(L, 4));
+        mRunning->SetTiming(Int(L, 4), true, true, false);
     }
     return lua_yield(L, 0);
 }
@@ -282,19 +297,58 @@ bool TAnimationThread::Animate()
 {
     if (mOrphaned)
         return false;
+    if (mFrameShown > 0 && StepFrames())
+        return true;
+    int args = 0;
+    if (mFrameShown > 0) {
+        lua_pushnumber(mState, mFrameShown + 1);
+        mFrameShown = 0;
+        args = 1;
+    }
     TString error;
-    if (!Resume(error))
+    if (!Resume(error, args))
         Log("lua_resume ERROR: %s", error.CStr());
     return !mOrphaned;
 }
 
-bool TAnimationThread::Resume(TString& error)
+void TAnimationThread::WaitFrames(int shown, int count, int delay)
+{
+    mFrameShown = shown;
+    mFrameCount = count;
+    mFrameDelay = delay;
+}
+
+// Shows the next frame of the list WaitFrames left on the waiting coroutine's stack (argument 1)
+// as the script's frames loop would: only a plain step, a number read without metamethods while
+// no fade runs; anything else is the script's to do.
+bool TAnimationThread::StepFrames()
+{
+    lua_State* L = mState;
+    if (mFrameShown >= mFrameCount || !lua_istable(L, 1))
+        return false;
+    LuaStackGuard guard(L);
+    lua_pushstring(L, "alphacount");
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (lua_type(L, -1) != LUA_TNUMBER || lua_tonumber(L, -1) != 0)
+        return false;
+    lua_rawgeti(L, 1, mFrameShown + 1);
+    if (lua_type(L, -1) != LUA_TNUMBER)
+        return false;
+    lua_pushnumber(L, lua_tonumber(L, -1) - 1);
+    ++mFrameShown;
+    if (TAnimatedSprite* sprite = mScript->GetSprite())
+        sprite->SetCurrentFrame(Int(L, -1));
+    SetTiming(mFrameDelay, true, true, false);
+    return true;
+}
+
+bool TAnimationThread::Resume(TString& error, int args)
 {
     lua_State* L = mState;
     mResuming = true;
     TAnimationThread* outer = mScript->GetRunning();
     mScript->SetRunning(this);
-    const int code = lua_resume(L, 0);
+    const int code = lua_resume(L, args);
     mScript->SetRunning(outer);
     mResuming = false;
     if (code != 0) {

@@ -34,6 +34,7 @@ public:
     // The sprite's functions, bound raw: each reads its own arguments.
     int SetCurrentFrame(lua_State* state);
     int WaitLuaNextFrame(lua_State* state);
+    int WaitFrames(lua_State* state);
     int Die(lua_State* state);
     int Pause(lua_State* state);
     int IsPlaying(lua_State* state);
@@ -68,15 +69,21 @@ public:
     // The coroutine's globals become those of the state's main thread, so that the next
     // coroutine starts where a script that changed its globals (setfenv(0, ...)) left them.
     void HandOnGlobals();
+    // The coroutine waits in the library's frames loop, having shown frame `shown` of `count`.
+    void WaitFrames(int shown, int count, int delay);
 
 private:
-    // Resumes the coroutine; stops the task when it ends or fails. False on failure, with the
-    // error text in `error`.
-    bool Resume(TString& error);
+    bool StepFrames();
+    // Resumes the coroutine with the top `args` values; stops the task when it ends or fails.
+    // False on failure, with the error text in `error`.
+    bool Resume(TString& error, int args = 0);
 
     std::shared_ptr<TAnimationScript> mScript;
     std::unique_ptr<TScript> mCoroutine;
     lua_State* mState;  // the coroutine's, kept at hand for every resume
     bool mResuming = false;
     bool mOrphaned = false;
+    int mFrameShown = 0;  // while waiting in the frames loop: the index last shown (1-based)
+    int mFrameCount = 0;
+    int mFrameDelay = 0;
 };

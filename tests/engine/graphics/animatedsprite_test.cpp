@@ -4,11 +4,13 @@
 
 #include "engine/graphics/animatedsprite.h"
 #include "engine/graphics/animatedtexture.h"
+#include "engine/graphics/animationscript.h"
 #include "engine/os/messagesource.h"
 #include "engine/os/time.h"
 #include "engine/platform/clock.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/platformwin32.h"
+#include "engine/script/script.h"
 #include "tests/engine/graphics/animation_fixture.h"
 
 namespace {
@@ -115,6 +117,29 @@ TEST_F(AnimatedSpriteTest, FadeOutStepsOncePerFrame)
         Step(16);
     }
     EXPECT_EQ((std::vector<float>{0.75f, 0.5f, 0.25f, 0.0f, 0.0f, 0.0f}), alphas);
+    EXPECT_FALSE(sprite->IsPlaying(0));
+}
+
+// The frames between two runs of the script are shown without it: a change to the list or a fade
+// started meanwhile must still count from the next frame.
+TEST_F(AnimatedSpriteTest, FramesLoopSeesChangesMadeWhileItWaits)
+{
+    WriteScripted("live", "t = {1, 2, 3, 4, 2} function Live() frames(t) end");
+    std::shared_ptr<TAnimatedSprite> sprite = Sprite("user:anim/live");
+    sprite->Play("Live");
+    Step(16);
+    EXPECT_EQ(1, sprite->GetCurrentFrame());
+    sprite->GetScriptState()->GetScript().DoLuaString("t[3] = 1; t[4] = 4; fadeout(2)");
+    std::vector<int> frames;
+    std::vector<float> alphas;
+    for (int i = 0; i < 3; ++i) {
+        Step(16);
+        frames.push_back(sprite->GetCurrentFrame());
+        alphas.push_back(sprite->params.alpha);
+    }
+    EXPECT_EQ((std::vector<int>{0, 3, 1}), frames);
+    EXPECT_EQ((std::vector<float>{0.5f, 0.0f, 0.0f}), alphas);
+    Step(16);
     EXPECT_FALSE(sprite->IsPlaying(0));
 }
 
