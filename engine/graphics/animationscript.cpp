@@ -140,6 +140,8 @@ int LazyGlobal(lua_State* L)
                                         [&](const auto& f) { return std::strcmp(f.first, name) == 0; });
     if (function != std::end(kFunctions)) {
         BindRaw(L, name, static_cast<TAnimationScript*>(lua_touserdata(L, lua_upvalueindex(1))), function->second);
+    } else if (TScript::DefinesDumpTable(name)) {
+        TScript::LoadDumpTable(L);
     } else if (const LibraryPart* part = FindPart(name)) {
         const std::string& chunk = CompiledPart(*part);
         luaL_loadbuffer(L, chunk.data(), chunk.size(), "ganimationscript");
@@ -255,7 +257,7 @@ int TAnimationScript::Random(lua_State* L)
 
 // ---- the state --------------------------------------------------------------------------------
 
-TAnimationScript::TAnimationScript(TAnimatedSprite* sprite) : mScript(std::make_unique<TScript>()), mSprite(sprite)
+TAnimationScript::TAnimationScript(TAnimatedSprite* sprite) : mScript(std::make_unique<TScript>(nullptr, true)), mSprite(sprite)
 {
     lua_State* L = GetState();
     lua_pushvalue(L, LUA_GLOBALSINDEX);

@@ -70,7 +70,8 @@ int ProtectedCall(lua_State* state, int args, int results)
 
 }  // namespace
 
-TScript::TScript(lua_State* state) : mState(state ? state : lua_open())
+TScript::TScript(lua_State* state, bool dumpTableLater)
+    : mState(state ? state : lua_open()), mDumpTableLater(dumpTableLater)
 {
     // "dofile" and "require" find scripts where every other file is found.
     InstallScriptFileHooks();
@@ -96,7 +97,7 @@ TScript::~TScript()
 TScript* TScript::NewThread()
 {
     auto thread = std::make_unique<TLuaThread>(mState);
-    auto* script = new TScript(thread->GetThread());
+    auto* script = new TScript(thread->GetThread(), mDumpTableLater);
     script->mThread = std::move(thread);
     return script;
 }
@@ -112,12 +113,24 @@ void TScript::RegisterBaseFunctions()
     lua_settop(mState, 0);
     lua_register(mState, "_ALERT", &Alert);
     BindFunction(mState, "DebugOut", &DebugOut);
-    if (luaL_loadbuffer(mState, kDumpTable, std::strlen(kDumpTable), "DumpTable") == 0)
-        ProtectedCall(mState, 0, 0);
+    if (!mDumpTableLater)
+        LoadDumpTable(mState);
     mPreviousScript = FromState(mState);
     lua_pushstring(mState, "_SCRIPT");
     lua_pushlightuserdata(mState, this);
     lua_settable(mState, LUA_GLOBALSINDEX);
+}
+
+void TScript::LoadDumpTable(lua_State* state)
+{
+    if (luaL_loadbuffer(state, kDumpTable, std::strlen(kDumpTable), "DumpTable") == 0)
+        ProtectedCall(state, 0, 0);
+}
+
+bool TScript::DefinesDumpTable(const char* name)
+{
+    return std::strcmp(name, "DumpTable") == 0 || std::strcmp(name, "_Internal_DumpEntry") == 0 ||
+           std::strcmp(name, "_Internal_DumpTable") == 0;
 }
 
 TScript* TScript::FromState(lua_State* state)

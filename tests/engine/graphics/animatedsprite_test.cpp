@@ -143,6 +143,16 @@ TEST_F(AnimatedSpriteTest, FramesLoopSeesChangesMadeWhileItWaits)
     EXPECT_FALSE(sprite->IsPlaying(0));
 }
 
+// A sprite's state makes the DumpTable functions on their first use.
+TEST_F(AnimatedSpriteTest, DumpTableIsThereWhenNamed)
+{
+    WriteScripted("dump", "function Dump() DumpTable({1, {2}}) "
+                          "SetCurrentFrame(type(_Internal_DumpEntry) == 'function' and 3 or 1) end");
+    std::shared_ptr<TAnimatedSprite> sprite = Sprite("user:anim/dump");
+    sprite->Play("Dump");
+    EXPECT_EQ(3, sprite->GetCurrentFrame());
+}
+
 TEST_F(AnimatedSpriteTest, PlayStopPauseAndDie)
 {
     std::shared_ptr<TAnimatedSprite> sprite = Sprite("user:anim/loop");
