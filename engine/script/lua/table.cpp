@@ -254,6 +254,7 @@ Slot* FindSlot(Table* t, const Slot* key) {
 }
 
 Slot* TableSet(lua_State* L, Table* t, const Slot* key) {
+  L->global->table_stores++;
   const int k = ArrayIndex(key);
   if (k && k <= t->array_size) return &t->array_part[k - 1];
   HashEntry* n = FindNode(t, key);
@@ -268,7 +269,10 @@ Slot* TableSet(lua_State* L, Table* t, const Slot* key) {
 }
 
 Slot* TableSetNum(lua_State* L, Table* t, int key) {
-  if (static_cast<unsigned>(key) - 1u < static_cast<unsigned>(t->array_size)) return &t->array_part[key - 1];
+  if (static_cast<unsigned>(key) - 1u < static_cast<unsigned>(t->array_size)) {
+    L->global->table_stores++;
+    return &t->array_part[key - 1];
+  }
   Slot k;
   PutNumber(&k, key);
   return TableSet(L, t, &k);
