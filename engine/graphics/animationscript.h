@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "engine/base/string.h"
 #include "engine/platform/task.h"
@@ -30,11 +32,18 @@ public:
     // The coroutine being resumed, if any.
     TAnimationThread* GetRunning() const { return mRunning; }
     void SetRunning(TAnimationThread* thread) { mRunning = thread; }
+    // What delay() last set: milliseconds, or none when it was not a number (a wait then lasts
+    // until the thread is resumed).
+    std::optional<int> GetFrameDelay() const { return mFrameDelay; }
 
     // The sprite's functions, bound raw: each reads its own arguments.
     int SetCurrentFrame(lua_State* state);
     int WaitLuaNextFrame(lua_State* state);
+    // The library's verbs that keep the frame delay, and the helpers of its frames loop.
+    int Delay(lua_State* state);
+    int ShowFrame(lua_State* state);
     int WaitFrames(lua_State* state);
+    int FrameCount(lua_State* state);
     int Die(lua_State* state);
     int Pause(lua_State* state);
     int IsPlaying(lua_State* state);
@@ -49,6 +58,7 @@ private:
     std::unique_ptr<TScript> mScript;
     TAnimatedSprite* mSprite;
     TAnimationThread* mRunning = nullptr;
+    std::optional<int> mFrameDelay = 16;
 };
 
 // One playing animation: a coroutine of the sprite's script state, resumed by the platform task
@@ -66,14 +76,18 @@ public:
     // at its next run, and the state lives until then.
     void Orphan();
     bool IsResuming() const { return mResuming; }
+    bool IsThread(lua_State* state) const { return state == mState; }
     // The coroutine's globals become those of the state's main thread, so that the next
     // coroutine starts where a script that changed its globals (setfenv(0, ...)) left them.
     void HandOnGlobals();
+    // Due that many milliseconds from now; without a delay, stopped.
+    void Wait(std::optional<int> delay);
     // The coroutine waits in the library's frames loop, having shown frame `shown` of `count`.
-    void WaitFrames(int shown, int count, int delay);
+    void WaitFrames(int shown, int count);
 
 private:
     bool StepFrames();
+    void ReadFrames();
     // Resumes the coroutine with the top `args` values; stops the task when it ends or fails.
     // False on failure, with the error text in `error`.
     bool Resume(TString& error, int args = 0);
@@ -85,5 +99,10 @@ private:
     bool mOrphaned = false;
     int mFrameShown = 0;  // while waiting in the frames loop: the index last shown (1-based)
     int mFrameCount = 0;
-    int mFrameDelay = 0;
+    // The frames of the list's positions from mFramesFrom on (0-based), read when the state's
+    // store count was mFramesRead.
+    static constexpr int kFramesReadAhead = 16;
+    std::vector<int> mFrames;
+    int mFramesFrom = 0;
+    unsigned mFramesRead = 0;
 };

@@ -68,10 +68,16 @@ int ProtectedCall(lua_State* state, int args, int results)
     return code;
 }
 
+void LoadDumpTable(lua_State* state)
+{
+    if (luaL_loadbuffer(state, kDumpTable, std::strlen(kDumpTable), "DumpTable") == 0)
+        ProtectedCall(state, 0, 0);
+}
+
 }  // namespace
 
-TScript::TScript(lua_State* state, bool dumpTableLater)
-    : mState(state ? state : lua_open()), mDumpTableLater(dumpTableLater)
+TScript::TScript(lua_State* state, bool librariesLater)
+    : mState(state ? state : lua_open()), mLibrariesLater(librariesLater)
 {
     // "dofile" and "require" find scripts where every other file is found.
     InstallScriptFileHooks();
@@ -97,7 +103,7 @@ TScript::~TScript()
 TScript* TScript::NewThread()
 {
     auto thread = std::make_unique<TLuaThread>(mState);
-    auto* script = new TScript(thread->GetThread(), mDumpTableLater);
+    auto* script = new TScript(thread->GetThread(), mLibrariesLater);
     script->mThread = std::move(thread);
     return script;
 }
@@ -109,28 +115,35 @@ void TScript::RegisterBaseFunctions()
     lua_settop(mState, 0);
     luaopen_string(mState);
     lua_settop(mState, 0);
-    luaopen_table(mState);
-    lua_settop(mState, 0);
     lua_register(mState, "_ALERT", &Alert);
     BindFunction(mState, "DebugOut", &DebugOut);
-    if (!mDumpTableLater)
+    if (!mLibrariesLater) {
+        luaopen_table(mState);
+        lua_settop(mState, 0);
         LoadDumpTable(mState);
+    }
     mPreviousScript = FromState(mState);
     lua_pushstring(mState, "_SCRIPT");
     lua_pushlightuserdata(mState, this);
     lua_settable(mState, LUA_GLOBALSINDEX);
 }
 
-void TScript::LoadDumpTable(lua_State* state)
+bool TScript::OpenLater(lua_State* state, const char* name)
 {
-    if (luaL_loadbuffer(state, kDumpTable, std::strlen(kDumpTable), "DumpTable") == 0)
-        ProtectedCall(state, 0, 0);
-}
-
-bool TScript::DefinesDumpTable(const char* name)
-{
-    return std::strcmp(name, "DumpTable") == 0 || std::strcmp(name, "_Internal_DumpEntry") == 0 ||
-           std::strcmp(name, "_Internal_DumpTable") == 0;
+    LuaStackGuard guard(state);
+    if (std::strcmp(name, LUA_TABLIBNAME) == 0) {
+        // Published first, so that the library's own look-up of its name does not come back here.
+        lua_pushstring(state, name);
+        lua_newtable(state);
+        lua_rawset(state, LUA_GLOBALSINDEX);
+        luaopen_table(state);
+    } else if (std::strcmp(name, "DumpTable") == 0 || std::strcmp(name, "_Internal_DumpEntry") == 0 ||
+               std::strcmp(name, "_Internal_DumpTable") == 0) {
+        LoadDumpTable(state);
+    } else {
+        return false;
+    }
+    return true;
 }
 
 TScript* TScript::FromState(lua_State* state)

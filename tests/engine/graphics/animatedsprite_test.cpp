@@ -143,6 +143,32 @@ TEST_F(AnimatedSpriteTest, FramesLoopSeesChangesMadeWhileItWaits)
     EXPECT_FALSE(sprite->IsPlaying(0));
 }
 
+// The frames loop waits as long as the delay set last, also when it was set from outside while
+// the loop waited; a delay that is no number waits until the sprite is resumed.
+TEST_F(AnimatedSpriteTest, FramesLoopWaitsTheDelaySetLast)
+{
+    WriteScripted("slow", "function Run() delay(10) frames{1, 2, 3, 4} end "
+                          "function Held() delay(nil) frames{1, 2, 3} end");
+    std::shared_ptr<TAnimatedSprite> sprite = Sprite("user:anim/slow");
+    sprite->Play("Run");
+    Step(10);
+    EXPECT_EQ(1, sprite->GetCurrentFrame());
+    sprite->GetScriptState()->GetScript().DoLuaString("delay(30)");
+    std::vector<int> frames;
+    for (int ms : {10, 20, 10})
+        frames.push_back((Step(static_cast<uint32_t>(ms)), sprite->GetCurrentFrame()));
+    EXPECT_EQ((std::vector<int>{2, 2, 3}), frames);
+
+    sprite->Play("Held");
+    Step(100);
+    EXPECT_EQ(0, sprite->GetCurrentFrame());
+    EXPECT_FALSE(sprite->IsPlaying(0));
+    sprite->Pause(false, 0);
+    Step(1);
+    EXPECT_EQ(1, sprite->GetCurrentFrame());
+    EXPECT_FALSE(sprite->IsPlaying(0));
+}
+
 // A sprite's state makes the DumpTable functions on their first use.
 TEST_F(AnimatedSpriteTest, DumpTableIsThereWhenNamed)
 {
