@@ -72,7 +72,7 @@ struct SharedState {
   HeapObject** gray_stack;  // the collector's work list (allocated outside the counted memory)
   size_t gray_capacity;
   Table* weak_tables;  // weak tables met while marking, linked through gclist
-  uint32_t table_stores;  // bumped by every store into a table (lua_getstorecount)
+  uint32_t table_stores;  // bumped by every store into a table and every new one (lua_getstorecount)
 };
 
 // Bits of HeapObject::marked.

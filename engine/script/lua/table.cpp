@@ -166,6 +166,7 @@ const Slot kNilSlot = {{nullptr}, LUA_TNIL};
 Table* NewTable(lua_State* L, int narray, int nhash) {
   Table* t = static_cast<Table*>(Realloc(L, nullptr, 0, sizeof(Table)));
   LinkObject(L, t, LUA_TTABLE);
+  L->global->table_stores++;  // a new table may take the address of a collected one
   t->absent_events = 0xFF;
   t->weak_mode = 0;
   t->meta = nullptr;

@@ -303,7 +303,7 @@ TEST_F(ApiTest, StoreCountMovesWithEveryTableStore) {
       {"g = 1", true},
       {"rawset(t, 2, 3)", true},
       {"table.insert(t, 9)", true},
-      {"local u = {} u[1] = 1", true},
+      {"local u = {}", true},
   };
   for (const auto& c : cases) {
     const unsigned before = lua_getstorecount(L);
