@@ -117,7 +117,7 @@ inline Table* registry(lua_State* L) { return AsTable(&L->global->registry); }
 // Spare slots beyond stack_last so that metamethod calls never need a check.
 constexpr int kStackSlack = 5;
 constexpr int kInitialStack = 2 * LUA_MINSTACK;
-constexpr int kInitialFrames = 8;
+constexpr int kInitialFrames = 4;
 constexpr int kMaxFrames = 20000;
 constexpr int kMaxNativeDepth = 200;
 
