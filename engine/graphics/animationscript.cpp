@@ -237,10 +237,17 @@ int TAnimationScript::WaitFrames(lua_State* L)
 }
 
 // table.getn's count.
+// table.getn's count, kept while the state stores nothing: a looping animation asks for the
+// same list's count again and again.
 int TAnimationScript::FrameCount(lua_State* L)
 {
     luaL_checktype(L, 1, LUA_TTABLE);
-    lua_pushnumber(L, luaL_getn(L, 1));
+    if (lua_topointer(L, 1) != mCounted || lua_getstorecount(L) != mCountedStores) {
+        mCount = luaL_getn(L, 1);
+        mCounted = lua_topointer(L, 1);
+        mCountedStores = lua_getstorecount(L);
+    }
+    lua_pushnumber(L, mCount);
     return 1;
 }
 
@@ -382,9 +389,14 @@ void TAnimationThread::Wait(std::optional<int> delay)
 
 void TAnimationThread::WaitFrames(int shown, int count)
 {
+    // Unless the state stored something, the loop starting over with the same list finds what
+    // its last start read.
+    const bool known = lua_topointer(mState, 1) == mFramesList && mFramesRead == lua_getstorecount(mState) &&
+                       mFramesFrom == shown && mFrameCount == count;
     mFrameShown = shown;
     mFrameCount = count;
-    ReadFrames();
+    if (!known)
+        ReadFrames();
 }
 
 // What the frames loop would show at its next positions (see WaitFrames: the list is argument 1,
@@ -396,9 +408,10 @@ void TAnimationThread::ReadFrames()
 {
     lua_State* L = mState;
     LuaStackGuard guard(L);
-    mFrames.clear();
+    mFramesKnown = 0;
     mFramesFrom = mFrameShown;
     mFramesRead = lua_getstorecount(L);
+    mFramesList = lua_topointer(L, 1);
     if (!lua_istable(L, 1))
         return;
     lua_pushvalue(L, 2);
@@ -411,7 +424,7 @@ void TAnimationThread::ReadFrames()
         if (lua_type(L, -1) != LUA_TNUMBER)
             return;
         lua_pushnumber(L, lua_tonumber(L, -1) - 1);
-        mFrames.push_back(Int(L, -1));
+        mFrames[static_cast<size_t>(mFramesKnown++)] = Int(L, -1);
         lua_pop(L, 2);
     }
 }
@@ -422,9 +435,9 @@ bool TAnimationThread::StepFrames()
 {
     if (mFrameShown >= mFrameCount)
         return false;
-    if (lua_getstorecount(mState) != mFramesRead || mFrameShown - mFramesFrom >= static_cast<int>(mFrames.size()))
+    if (lua_getstorecount(mState) != mFramesRead || mFrameShown - mFramesFrom >= mFramesKnown)
         ReadFrames();
-    if (mFrames.empty())
+    if (mFramesKnown == 0)
         return false;
     const int frame = mFrames[static_cast<size_t>(mFrameShown - mFramesFrom)];
     ++mFrameShown;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <optional>
-#include <vector>
 
 #include "engine/base/string.h"
 #include "engine/platform/task.h"
@@ -59,6 +59,10 @@ private:
     TAnimatedSprite* mSprite;
     TAnimationThread* mRunning = nullptr;
     std::optional<int> mFrameDelay = 16;
+    // The last count FrameCount made: of which list, at which store count of the state.
+    const void* mCounted = nullptr;
+    unsigned mCountedStores = 0;
+    int mCount = 0;
 };
 
 // One playing animation: a coroutine of the sprite's script state, resumed by the platform task
@@ -99,10 +103,12 @@ private:
     bool mOrphaned = false;
     int mFrameShown = 0;  // while waiting in the frames loop: the index last shown (1-based)
     int mFrameCount = 0;
-    // The frames of the list's positions from mFramesFrom on (0-based), read when the state's
-    // store count was mFramesRead.
-    static constexpr int kFramesReadAhead = 16;
-    std::vector<int> mFrames;
+    // The frames of the list mFramesList's positions from mFramesFrom on (0-based), read when the
+    // state's store count was mFramesRead.
+    static constexpr int kFramesReadAhead = 8;
+    std::array<int, kFramesReadAhead> mFrames;
+    int mFramesKnown = 0;
     int mFramesFrom = 0;
     unsigned mFramesRead = 0;
+    const void* mFramesList = nullptr;
 };
