@@ -143,6 +143,21 @@ TEST_F(AnimatedSpriteTest, FramesLoopSeesChangesMadeWhileItWaits)
     EXPECT_FALSE(sprite->IsPlaying(0));
 }
 
+// A loop that starts over counts its list again when the list changed meanwhile.
+TEST_F(AnimatedSpriteTest, LoopStartingOverCountsTheListAsItIsThen)
+{
+    WriteScripted("again", "t = {1, 2} function Again() while true do frames(t) end end");
+    std::shared_ptr<TAnimatedSprite> sprite = Sprite("user:anim/again");
+    sprite->Play("Again");
+    std::vector<int> frames = {sprite->GetCurrentFrame()};
+    for (int i = 0; i < 3; ++i)
+        frames.push_back((Step(16), sprite->GetCurrentFrame()));
+    sprite->GetScriptState()->GetScript().DoLuaString("t[3] = 3");
+    for (int i = 0; i < 4; ++i)
+        frames.push_back((Step(16), sprite->GetCurrentFrame()));
+    EXPECT_EQ((std::vector<int>{0, 1, 0, 1, 0, 1, 2, 0}), frames);
+}
+
 // The frames loop waits as long as the delay set last, also when it was set from outside while
 // the loop waited; a delay that is no number waits until the sprite is resumed.
 TEST_F(AnimatedSpriteTest, FramesLoopWaitsTheDelaySetLast)
