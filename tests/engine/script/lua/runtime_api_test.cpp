@@ -291,7 +291,9 @@ int CountGC(lua_State* L) {
 // A host keeps what it read from a state's tables while the count stands still.
 TEST_F(ApiTest, StoreCountMovesWithEveryTableStore) {
   // The first table.getn makes the table of sizes.
-  ASSERT_EQ(Do("t = {1, 2}; m = setmetatable({1}, {}); g = 0; table.getn(t)"), "");
+  ASSERT_EQ(Do("t = {1, 2}; m = setmetatable({1}, {}); g = 0; table.getn(t); "
+               "w = setmetatable({}, {__mode = 'v'})"),
+            "");
   const struct {
     const char* code;
     bool stores;
@@ -304,6 +306,7 @@ TEST_F(ApiTest, StoreCountMovesWithEveryTableStore) {
       {"rawset(t, 2, 3)", true},
       {"table.insert(t, 9)", true},
       {"local u = {}", true},
+      {"collectgarbage()", true},  // clears the weak table's entries
   };
   for (const auto& c : cases) {
     const unsigned before = lua_getstorecount(L);
