@@ -68,6 +68,15 @@ int ProtectedCall(lua_State* state, int args, int results)
     return code;
 }
 
+bool IsGlobal(lua_State* state, const char* name)
+{
+    lua_pushstring(state, name);
+    lua_rawget(state, LUA_GLOBALSINDEX);
+    const bool set = !lua_isnil(state, -1);
+    lua_pop(state, 1);
+    return set;
+}
+
 void LoadDumpTable(lua_State* state)
 {
     if (luaL_loadbuffer(state, kDumpTable, std::strlen(kDumpTable), "DumpTable") == 0)
@@ -117,11 +126,13 @@ void TScript::RegisterBaseFunctions()
     lua_settop(mState, 0);
     lua_register(mState, "_ALERT", &Alert);
     BindFunction(mState, "DebugOut", &DebugOut);
-    if (!mLibrariesLater) {
+    // A coroutine's script opens again what its state's script opened, deferred or not.
+    if (!mLibrariesLater || IsGlobal(mState, LUA_TABLIBNAME)) {
         luaopen_table(mState);
         lua_settop(mState, 0);
-        LoadDumpTable(mState);
     }
+    if (!mLibrariesLater || IsGlobal(mState, "DumpTable"))
+        LoadDumpTable(mState);
     mPreviousScript = FromState(mState);
     lua_pushstring(mState, "_SCRIPT");
     lua_pushlightuserdata(mState, this);

@@ -184,14 +184,20 @@ TEST_F(AnimatedSpriteTest, FramesLoopWaitsTheDelaySetLast)
     EXPECT_FALSE(sprite->IsPlaying(0));
 }
 
-// A sprite's state makes the DumpTable functions on their first use.
-TEST_F(AnimatedSpriteTest, DumpTableIsThereWhenNamed)
+// A sprite's state makes the DumpTable functions and the table library on their first use; each
+// new coroutine opens the library again, as with every other state.
+TEST_F(AnimatedSpriteTest, DeferredLibrariesAreThereWhenNamed)
 {
     WriteScripted("dump", "function Dump() DumpTable({1, {2}}) "
-                          "SetCurrentFrame(type(_Internal_DumpEntry) == 'function' and 3 or 1) end");
+                          "SetCurrentFrame(type(_Internal_DumpEntry) == 'function' and 3 or 1) end "
+                          "function Break() table.insert = nil end "
+                          "function Check() SetCurrentFrame(type(table.insert) == 'function' and 4 or 1) end");
     std::shared_ptr<TAnimatedSprite> sprite = Sprite("user:anim/dump");
     sprite->Play("Dump");
     EXPECT_EQ(3, sprite->GetCurrentFrame());
+    sprite->Play("Break");
+    sprite->Play("Check");
+    EXPECT_EQ(4, sprite->GetCurrentFrame());
 }
 
 TEST_F(AnimatedSpriteTest, PlayStopPauseAndDie)
