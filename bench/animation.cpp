@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <numeric>
 #include <new>
 #include <vector>
 
@@ -186,7 +187,11 @@ int main()
 
     std::printf("%d animated sprites, %d frames (medians): step %.3f ms, draw %.3f ms, memcpy 800x600x4 %.3f ms\n",
                 kSprites, kFrames, step, draw, copy);
-    std::printf("step: %.2f copies a frame (target <= 2); draw: %.2f copies\n", step / copy, draw / copy);
+    // The frames loop resumes a script only when its list starts over, so the mean says more than
+    // the median about the script's own cost.
+    const double stepMean = std::accumulate(steps.begin(), steps.end(), 0.0) / static_cast<double>(steps.size());
+    std::printf("step: %.2f copies a frame (target <= 2), mean %.2f; draw: %.2f copies\n", step / copy,
+                stepMean / copy, draw / copy);
     std::printf("memory a sprite adds: %.0f bytes, lua5.1 state with 3 libraries and a coroutine: %.0f bytes; "
                 "ratio %.2f (target <= 1)\n",
                 spriteBytes, lua51, lua51 > 0 ? spriteBytes / lua51 : 0.0);

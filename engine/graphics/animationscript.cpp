@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -22,7 +23,9 @@ namespace {
 // The animation verbs every animated sprite's script starts with, in parts that a state loads
 // the first time its script names one of their globals: an animation uses two or three verbs, and
 // a state holding them all would weigh half as much again. Frame numbers are 1-based here;
-// SetCurrentFrame takes 0-based indices.
+// SetCurrentFrame takes 0-based indices. The frame delay lives in TAnimationScript, so that
+// delay and showFrame are native, and a frame the task shows without the script waits as long
+// as one the script shows.
 struct LibraryPart
 {
     const char* names;  // the globals the part defines, each between spaces
@@ -30,23 +33,26 @@ struct LibraryPart
 };
 
 const LibraryPart kLibrary[] = {
-    {" delay showFrame frames ", R"lua(
-local frameDelay = 16
--- Held here, not looked up among the globals at every frame of every sprite.
-local SetCurrentFrame, WaitLuaNextFrame = SetCurrentFrame, WaitLuaNextFrame
-function delay(ms) frameDelay = ms end
-function showFrame() WaitLuaNextFrame(frameDelay) end
--- A fade moves one step a frame.
-function frames(t)
-  for i = 1, table.getn(t) do
-    if alphacount ~= 0 then
-      alpha = alpha + alphadelta
-      SetAlpha(alpha)
-      alphacount = alphacount - 1
-      if alphacount == 0 then alphadelta = 0 end
+    // A fade moves one step a frame. WaitFrames shows the plain frames that follow frame i
+    // without coming back here (see TAnimationThread::StepFrames) and answers the index of the
+    // next one left to this loop. The part is a function handed the native helpers, which are
+    // no globals.
+    {" frames ", R"lua(
+return function(WaitFrames, FrameCount)
+  -- Held here, not looked up among the globals at every frame of every sprite.
+  local SetCurrentFrame = SetCurrentFrame
+  function frames(t)
+    local i, n = 1, FrameCount(t)
+    while i <= n do
+      if alphacount ~= 0 then
+        alpha = alpha + alphadelta
+        SetAlpha(alpha)
+        alphacount = alphacount - 1
+        if alphacount == 0 then alphadelta = 0 end
+      end
+      SetCurrentFrame(t[i] - 1)
+      i = WaitFrames(t, i, n) or i + 1
     end
-    SetCurrentFrame(t[i] - 1)
-    WaitLuaNextFrame(frameDelay)
   end
 end)lua"},
     {" alpha alphadelta alphacount ", "alpha = 1; alphadelta = 0; alphacount = 0"},
@@ -112,36 +118,70 @@ const std::string& CompiledPart(const LibraryPart& part)
 int Int(lua_State* L, int index) { return binding::Arg<int>::Get(L, index); }
 
 using Function = int (TAnimationScript::*)(lua_State*);
-constexpr std::pair<const char*, Function> kFunctions[] = {
-    {"SetCurrentFrame", &TAnimationScript::SetCurrentFrame},
-    {"WaitLuaNextFrame", &TAnimationScript::WaitLuaNextFrame},
-    {"Die", &TAnimationScript::Die},
-    {"Pause", &TAnimationScript::Pause},
-    {"IsPlaying", &TAnimationScript::IsPlaying},
-    {"Load", &TAnimationScript::Load},
-    {"GetScript", &TAnimationScript::GetScriptText},
-    {"SetAlpha", &TAnimationScript::SetAlpha},
-    {"SetLayer", &TAnimationScript::SetLayer},
-    {"RemoveSprite", &TAnimationScript::RemoveSprite},
-    {"Random", &TAnimationScript::Random},
+
+// The state's functions carry their script as a light userdata: a boxed record each would
+// weigh more than the function.
+template <Function F>
+int Call(lua_State* L)
+{
+    return (static_cast<TAnimationScript*>(lua_touserdata(L, lua_upvalueindex(1)))->*F)(L);
+}
+
+void PushFunction(lua_State* L, TAnimationScript* script, lua_CFunction function)
+{
+    lua_pushlightuserdata(L, script);
+    lua_pushcclosure(L, function, 1);
+}
+
+constexpr std::pair<const char*, lua_CFunction> kFunctions[] = {
+    {"SetCurrentFrame", Call<&TAnimationScript::SetCurrentFrame>},
+    {"WaitLuaNextFrame", Call<&TAnimationScript::WaitLuaNextFrame>},
+    {"Die", Call<&TAnimationScript::Die>},
+    {"Pause", Call<&TAnimationScript::Pause>},
+    {"IsPlaying", Call<&TAnimationScript::IsPlaying>},
+    {"Load", Call<&TAnimationScript::Load>},
+    {"GetScript", Call<&TAnimationScript::GetScriptText>},
+    {"SetAlpha", Call<&TAnimationScript::SetAlpha>},
+    {"SetLayer", Call<&TAnimationScript::SetLayer>},
+    {"RemoveSprite", Call<&TAnimationScript::RemoveSprite>},
+    {"Random", Call<&TAnimationScript::Random>},
+    {"delay", Call<&TAnimationScript::Delay>},
+    {"showFrame", Call<&TAnimationScript::ShowFrame>},
 };
 
-// A global the script names for the first time: one of the sprite's functions or a part of the
-// library, made now and kept among the globals (the table indexed, argument 1).
+// Runs a library part; a part that returns a function gets the helpers of the frames loop.
+void RunPart(lua_State* L, TAnimationScript* script, const LibraryPart& part)
+{
+    const std::string& chunk = CompiledPart(part);
+    luaL_loadbuffer(L, chunk.data(), chunk.size(), "ganimationscript");
+    lua_call(L, 0, 1);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    PushFunction(L, script, Call<&TAnimationScript::WaitFrames>);
+    PushFunction(L, script, Call<&TAnimationScript::FrameCount>);
+    lua_call(L, 2, 0);
+}
+
+// A global the script names for the first time: one of the sprite's functions, a part of the
+// library or a library of the base script, made now and kept among the globals (the table
+// indexed, argument 1).
 int LazyGlobal(lua_State* L)
 {
     const char* name = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : nullptr;
     if (!name)
         return 0;
+    auto* script = static_cast<TAnimationScript*>(lua_touserdata(L, lua_upvalueindex(1)));
     const auto* function = std::find_if(std::begin(kFunctions), std::end(kFunctions),
                                         [&](const auto& f) { return std::strcmp(f.first, name) == 0; });
     if (function != std::end(kFunctions)) {
-        BindRaw(L, name, static_cast<TAnimationScript*>(lua_touserdata(L, lua_upvalueindex(1))), function->second);
+        lua_pushvalue(L, 2);
+        PushFunction(L, script, function->second);
+        lua_rawset(L, 1);
     } else if (const LibraryPart* part = FindPart(name)) {
-        const std::string& chunk = CompiledPart(*part);
-        luaL_loadbuffer(L, chunk.data(), chunk.size(), "ganimationscript");
-        lua_call(L, 0, 0);
-    } else {
+        RunPart(L, script, *part);
+    } else if (!TScript::OpenLater(L, name)) {
         return 0;
     }
     lua_pushvalue(L, 2);
@@ -160,13 +200,55 @@ int TAnimationScript::SetCurrentFrame(lua_State* L)
 
 int TAnimationScript::WaitLuaNextFrame(lua_State* L)
 {
-    if (mRunning) {
-        if (lua_isnumber(L, 1))
-            mRunning->SetTiming(Int(L, 1), true, true, false);
-        else
-            mRunning->Stop();
-    }
+    if (mRunning)
+        mRunning->Wait(lua_isnumber(L, 1) ? std::optional<int>(Int(L, 1)) : std::nullopt);
     return lua_yield(L, 0);
+}
+
+int TAnimationScript::Delay(lua_State* L)
+{
+    mFrameDelay = lua_isnumber(L, 1) ? std::optional<int>(Int(L, 1)) : std::nullopt;
+    return 0;
+}
+
+int TAnimationScript::ShowFrame(lua_State* L)
+{
+    if (mRunning)
+        mRunning->Wait(mFrameDelay);
+    return lua_yield(L, 0);
+}
+
+// Arguments: the frame list, the index just shown and the list's length. The coroutine's task
+// steps through the list while it can (see TAnimationThread::StepFrames) and resumes the script
+// with the index of the first frame it left. The list stays on the waiting coroutine's stack,
+// and the name of the fade's count beside it.
+int TAnimationScript::WaitFrames(lua_State* L)
+{
+    const int shown = Int(L, 2), count = Int(L, 3);
+    lua_settop(L, 1);
+    lua_pushstring(L, "alphacount");
+    if (mRunning) {
+        // A coroutine the script made of its own only waits.
+        if (mRunning->IsThread(L))
+            mRunning->WaitFrames(shown, count);
+        mRunning->Wait(mFrameDelay);
+    }
+    return lua_yield(L, 2);
+}
+
+// table.getn's count.
+// table.getn's count, kept while the state stores nothing: a looping animation asks for the
+// same list's count again and again.
+int TAnimationScript::FrameCount(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TTABLE);
+    if (lua_topointer(L, 1) != mCounted || lua_getstorecount(L) != mCountedStores) {
+        mCount = luaL_getn(L, 1);
+        mCounted = lua_topointer(L, 1);
+        mCountedStores = lua_getstorecount(L);
+    }
+    lua_pushnumber(L, mCount);
+    return 1;
 }
 
 int TAnimationScript::Die(lua_State*)
@@ -240,7 +322,8 @@ int TAnimationScript::Random(lua_State* L)
 
 // ---- the state --------------------------------------------------------------------------------
 
-TAnimationScript::TAnimationScript(TAnimatedSprite* sprite) : mScript(std::make_unique<TScript>()), mSprite(sprite)
+TAnimationScript::TAnimationScript(TAnimatedSprite* sprite)
+    : mScript(std::make_unique<TScript>(nullptr, true)), mSprite(sprite)
 {
     lua_State* L = GetState();
     lua_pushvalue(L, LUA_GLOBALSINDEX);
@@ -282,19 +365,95 @@ bool TAnimationThread::Animate()
 {
     if (mOrphaned)
         return false;
+    if (mFrameShown > 0 && StepFrames())
+        return true;
+    int args = 0;
+    if (mFrameShown > 0) {
+        lua_pushnumber(mState, mFrameShown + 1);
+        mFrameShown = 0;
+        args = 1;
+    }
     TString error;
-    if (!Resume(error))
+    if (!Resume(error, args))
         Log("lua_resume ERROR: %s", error.CStr());
     return !mOrphaned;
 }
 
-bool TAnimationThread::Resume(TString& error)
+void TAnimationThread::Wait(std::optional<int> delay)
+{
+    if (delay)
+        SetTiming(*delay, true, true, false);
+    else
+        TAnimTask::Stop();
+}
+
+void TAnimationThread::WaitFrames(int shown, int count)
+{
+    // Unless the state stored something, the loop starting over with the same list finds what
+    // its last start read.
+    const bool known = lua_topointer(mState, 1) == mFramesList && mFramesRead == lua_getstorecount(mState) &&
+                       mFramesFrom == shown && mFrameCount == count;
+    mFrameShown = shown;
+    mFrameCount = count;
+    if (!known)
+        ReadFrames();
+}
+
+// What the frames loop would show at its next positions (see WaitFrames: the list is argument 1,
+// the name of the fade's count argument 2), read ahead so that a step whose state stored nothing
+// since does not look into the state at all. Only plain steps: a number read while no fade runs;
+// the read stops at the first position that is the script's to do (a fade, an entry that is no
+// number or needs a metamethod).
+void TAnimationThread::ReadFrames()
+{
+    lua_State* L = mState;
+    LuaStackGuard guard(L);
+    mFramesKnown = 0;
+    mFramesFrom = mFrameShown;
+    mFramesRead = lua_getstorecount(L);
+    mFramesList = lua_topointer(L, 1);
+    if (!lua_istable(L, 1))
+        return;
+    lua_pushvalue(L, 2);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (lua_type(L, -1) != LUA_TNUMBER || lua_tonumber(L, -1) != 0)
+        return;
+    const int end = std::min(mFrameCount, mFrameShown + kFramesReadAhead);
+    for (int position = mFrameShown; position < end; ++position) {
+        lua_rawgeti(L, 1, position + 1);
+        if (lua_type(L, -1) != LUA_TNUMBER)
+            return;
+        lua_pushnumber(L, lua_tonumber(L, -1) - 1);
+        mFrames[static_cast<size_t>(mFramesKnown++)] = Int(L, -1);
+        lua_pop(L, 2);
+    }
+}
+
+// Shows the next frame of the list as the script's frames loop would; false when that step is
+// the script's.
+bool TAnimationThread::StepFrames()
+{
+    if (mFrameShown >= mFrameCount)
+        return false;
+    if (lua_getstorecount(mState) != mFramesRead || mFrameShown - mFramesFrom >= mFramesKnown)
+        ReadFrames();
+    if (mFramesKnown == 0)
+        return false;
+    const int frame = mFrames[static_cast<size_t>(mFrameShown - mFramesFrom)];
+    ++mFrameShown;
+    if (TAnimatedSprite* sprite = mScript->GetSprite())
+        sprite->SetCurrentFrame(frame);
+    Wait(mScript->GetFrameDelay());
+    return true;
+}
+
+bool TAnimationThread::Resume(TString& error, int args)
 {
     lua_State* L = mState;
     mResuming = true;
     TAnimationThread* outer = mScript->GetRunning();
     mScript->SetRunning(this);
-    const int code = lua_resume(L, 0);
+    const int code = lua_resume(L, args);
     mScript->SetRunning(outer);
     mResuming = false;
     if (code != 0) {

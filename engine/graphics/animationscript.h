@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <memory>
+#include <optional>
 
 #include "engine/base/string.h"
 #include "engine/platform/task.h"
@@ -30,10 +32,18 @@ public:
     // The coroutine being resumed, if any.
     TAnimationThread* GetRunning() const { return mRunning; }
     void SetRunning(TAnimationThread* thread) { mRunning = thread; }
+    // What delay() last set: milliseconds, or none when it was not a number (a wait then lasts
+    // until the thread is resumed).
+    std::optional<int> GetFrameDelay() const { return mFrameDelay; }
 
     // The sprite's functions, bound raw: each reads its own arguments.
     int SetCurrentFrame(lua_State* state);
     int WaitLuaNextFrame(lua_State* state);
+    // The library's verbs that keep the frame delay, and the helpers of its frames loop.
+    int Delay(lua_State* state);
+    int ShowFrame(lua_State* state);
+    int WaitFrames(lua_State* state);
+    int FrameCount(lua_State* state);
     int Die(lua_State* state);
     int Pause(lua_State* state);
     int IsPlaying(lua_State* state);
@@ -48,6 +58,11 @@ private:
     std::unique_ptr<TScript> mScript;
     TAnimatedSprite* mSprite;
     TAnimationThread* mRunning = nullptr;
+    std::optional<int> mFrameDelay = 16;
+    // The last count FrameCount made: of which list, at which store count of the state.
+    const void* mCounted = nullptr;
+    unsigned mCountedStores = 0;
+    int mCount = 0;
 };
 
 // One playing animation: a coroutine of the sprite's script state, resumed by the platform task
@@ -65,18 +80,35 @@ public:
     // at its next run, and the state lives until then.
     void Orphan();
     bool IsResuming() const { return mResuming; }
+    bool IsThread(lua_State* state) const { return state == mState; }
     // The coroutine's globals become those of the state's main thread, so that the next
     // coroutine starts where a script that changed its globals (setfenv(0, ...)) left them.
     void HandOnGlobals();
+    // Due that many milliseconds from now; without a delay, stopped.
+    void Wait(std::optional<int> delay);
+    // The coroutine waits in the library's frames loop, having shown frame `shown` of `count`.
+    void WaitFrames(int shown, int count);
 
 private:
-    // Resumes the coroutine; stops the task when it ends or fails. False on failure, with the
-    // error text in `error`.
-    bool Resume(TString& error);
+    bool StepFrames();
+    void ReadFrames();
+    // Resumes the coroutine with the top `args` values; stops the task when it ends or fails.
+    // False on failure, with the error text in `error`.
+    bool Resume(TString& error, int args = 0);
 
     std::shared_ptr<TAnimationScript> mScript;
     std::unique_ptr<TScript> mCoroutine;
     lua_State* mState;  // the coroutine's, kept at hand for every resume
     bool mResuming = false;
     bool mOrphaned = false;
+    int mFrameShown = 0;  // while waiting in the frames loop: the index last shown (1-based)
+    int mFrameCount = 0;
+    // The frames of the list mFramesList's positions from mFramesFrom on (0-based), read when the
+    // state's store count was mFramesRead.
+    static constexpr int kFramesReadAhead = 8;
+    std::array<int, kFramesReadAhead> mFrames;
+    int mFramesKnown = 0;
+    int mFramesFrom = 0;
+    unsigned mFramesRead = 0;
+    const void* mFramesList = nullptr;
 };

@@ -68,9 +68,25 @@ int ProtectedCall(lua_State* state, int args, int results)
     return code;
 }
 
+bool IsGlobal(lua_State* state, const char* name)
+{
+    lua_pushstring(state, name);
+    lua_rawget(state, LUA_GLOBALSINDEX);
+    const bool set = !lua_isnil(state, -1);
+    lua_pop(state, 1);
+    return set;
+}
+
+void LoadDumpTable(lua_State* state)
+{
+    if (luaL_loadbuffer(state, kDumpTable, std::strlen(kDumpTable), "DumpTable") == 0)
+        ProtectedCall(state, 0, 0);
+}
+
 }  // namespace
 
-TScript::TScript(lua_State* state) : mState(state ? state : lua_open())
+TScript::TScript(lua_State* state, bool librariesLater)
+    : mState(state ? state : lua_open()), mLibrariesLater(librariesLater)
 {
     // "dofile" and "require" find scripts where every other file is found.
     InstallScriptFileHooks();
@@ -96,7 +112,7 @@ TScript::~TScript()
 TScript* TScript::NewThread()
 {
     auto thread = std::make_unique<TLuaThread>(mState);
-    auto* script = new TScript(thread->GetThread());
+    auto* script = new TScript(thread->GetThread(), mLibrariesLater);
     script->mThread = std::move(thread);
     return script;
 }
@@ -108,16 +124,37 @@ void TScript::RegisterBaseFunctions()
     lua_settop(mState, 0);
     luaopen_string(mState);
     lua_settop(mState, 0);
-    luaopen_table(mState);
-    lua_settop(mState, 0);
     lua_register(mState, "_ALERT", &Alert);
     BindFunction(mState, "DebugOut", &DebugOut);
-    if (luaL_loadbuffer(mState, kDumpTable, std::strlen(kDumpTable), "DumpTable") == 0)
-        ProtectedCall(mState, 0, 0);
+    // A coroutine's script opens again what its state's script opened, deferred or not.
+    if (!mLibrariesLater || IsGlobal(mState, LUA_TABLIBNAME)) {
+        luaopen_table(mState);
+        lua_settop(mState, 0);
+    }
+    if (!mLibrariesLater || IsGlobal(mState, "DumpTable"))
+        LoadDumpTable(mState);
     mPreviousScript = FromState(mState);
     lua_pushstring(mState, "_SCRIPT");
     lua_pushlightuserdata(mState, this);
     lua_settable(mState, LUA_GLOBALSINDEX);
+}
+
+bool TScript::OpenLater(lua_State* state, const char* name)
+{
+    LuaStackGuard guard(state);
+    if (std::strcmp(name, LUA_TABLIBNAME) == 0) {
+        // Published first, so that the library's own look-up of its name does not come back here.
+        lua_pushstring(state, name);
+        lua_newtable(state);
+        lua_rawset(state, LUA_GLOBALSINDEX);
+        luaopen_table(state);
+    } else if (std::strcmp(name, "DumpTable") == 0 || std::strcmp(name, "_Internal_DumpEntry") == 0 ||
+               std::strcmp(name, "_Internal_DumpTable") == 0) {
+        LoadDumpTable(state);
+    } else {
+        return false;
+    }
+    return true;
 }
 
 TScript* TScript::FromState(lua_State* state)

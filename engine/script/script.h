@@ -18,12 +18,17 @@ class TScript : public TAnimTask
 {
 public:
     // Opens a new state when none is given (and then owns it).
-    explicit TScript(lua_State* state = nullptr);
+    // With librariesLater the table library and the DumpTable functions wait for the owner to
+    // make them with OpenLater when a script first names them (a state's globals can look them
+    // up then): a small state that never uses them is spared kilobytes.
+    explicit TScript(lua_State* state = nullptr, bool librariesLater = false);
     ~TScript() override;
 
     // A coroutine of this script's state, as a script of its own.
     TScript* NewThread();
     void RegisterBaseFunctions();
+    // Makes the global of that name when librariesLater left it out; false for any other name.
+    static bool OpenLater(lua_State* state, const char* name);
 
     // Compiles and runs a text. With results not 0 the results stay on the stack.
     bool DoLuaString(const TString& text, int length = -1, int results = 0);
@@ -69,4 +74,5 @@ private:
     bool mSuspended = false;
     // The script "_SCRIPT" named before this one registered itself in a shared global table.
     TScript* mPreviousScript = nullptr;
+    bool mLibrariesLater;
 };

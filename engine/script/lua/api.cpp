@@ -524,6 +524,8 @@ int lua_getgcthreshold(lua_State* L) { return static_cast<int>(L->global->gc_thr
 
 int lua_getgccount(lua_State* L) { return static_cast<int>(L->global->bytes_in_use >> 10); }
 
+unsigned lua_getstorecount(lua_State* L) { return L->global->table_stores; }
+
 void lua_setgcthreshold(lua_State* L, int newthreshold) {
   if (newthreshold < 0) newthreshold = 0;
   L->global->gc_threshold = static_cast<size_t>(newthreshold) << 10;

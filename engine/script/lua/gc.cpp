@@ -137,6 +137,7 @@ bool IsCleared(const Slot* v) {
 }
 
 void ClearWeakTables(SharedState* g) {
+  if (g->weak_tables != nullptr) g->table_stores++;  // entries may go
   for (Table* t = g->weak_tables; t != nullptr; t = static_cast<Table*>(t->gray_next)) {
     for (int i = 0; i < t->array_size; i++) {
       if (IsCleared(&t->array_part[i])) PutNil(&t->array_part[i]);

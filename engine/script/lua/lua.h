@@ -156,6 +156,11 @@ int lua_getgcthreshold(lua_State* L);
 int lua_getgccount(lua_State* L);
 void lua_setgcthreshold(lua_State* L, int newthreshold);
 
+// A count that moves with every store into any table of the state and every new table (wrapping
+// around): while it stands still, no table of the state has changed, so a host may keep what it
+// read from them.
+unsigned lua_getstorecount(lua_State* L);
+
 // Miscellaneous functions.
 const char* lua_version(void);
 int lua_error(lua_State* L);

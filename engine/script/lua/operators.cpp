@@ -335,6 +335,7 @@ void SetIndexed(lua_State* L, const Slot* t, const Slot* key, const Slot* val) {
       if (handler == nullptr) {
         // The table may be a metatable whose handlers change with this store.
         h->absent_events = 0;
+        L->global->table_stores++;
         *(own ? own : TableSet(L, h, key)) = *val;
         return;
       }

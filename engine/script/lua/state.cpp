@@ -209,6 +209,7 @@ lua_State* lua_open(void) {
   g->all_objects = nullptr;
   g->pending_finalizers = nullptr;
   g->gc_hold = 0;
+  g->table_stores = 0;
   PutNil(&g->registry);
   for (int i = 0; i < kNumTypeMetatables; i++) g->type_metatables[i] = nullptr;
   g->panic = nullptr;

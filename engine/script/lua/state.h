@@ -72,6 +72,7 @@ struct SharedState {
   HeapObject** gray_stack;  // the collector's work list (allocated outside the counted memory)
   size_t gray_capacity;
   Table* weak_tables;  // weak tables met while marking, linked through gclist
+  uint32_t table_stores;  // bumped by every store into a table and every new one (lua_getstorecount)
 };
 
 // Bits of HeapObject::marked.
@@ -116,7 +117,7 @@ inline Table* registry(lua_State* L) { return AsTable(&L->global->registry); }
 // Spare slots beyond stack_last so that metamethod calls never need a check.
 constexpr int kStackSlack = 5;
 constexpr int kInitialStack = 2 * LUA_MINSTACK;
-constexpr int kInitialFrames = 8;
+constexpr int kInitialFrames = 4;
 constexpr int kMaxFrames = 20000;
 constexpr int kMaxNativeDepth = 200;
 

@@ -166,6 +166,7 @@ const Slot kNilSlot = {{nullptr}, LUA_TNIL};
 Table* NewTable(lua_State* L, int narray, int nhash) {
   Table* t = static_cast<Table*>(Realloc(L, nullptr, 0, sizeof(Table)));
   LinkObject(L, t, LUA_TTABLE);
+  L->global->table_stores++;  // a new table may take the address of a collected one
   t->absent_events = 0xFF;
   t->weak_mode = 0;
   t->meta = nullptr;
@@ -254,6 +255,7 @@ Slot* FindSlot(Table* t, const Slot* key) {
 }
 
 Slot* TableSet(lua_State* L, Table* t, const Slot* key) {
+  L->global->table_stores++;
   const int k = ArrayIndex(key);
   if (k && k <= t->array_size) return &t->array_part[k - 1];
   HashEntry* n = FindNode(t, key);
@@ -268,7 +270,10 @@ Slot* TableSet(lua_State* L, Table* t, const Slot* key) {
 }
 
 Slot* TableSetNum(lua_State* L, Table* t, int key) {
-  if (static_cast<unsigned>(key) - 1u < static_cast<unsigned>(t->array_size)) return &t->array_part[key - 1];
+  if (static_cast<unsigned>(key) - 1u < static_cast<unsigned>(t->array_size)) {
+    L->global->table_stores++;
+    return &t->array_part[key - 1];
+  }
   Slot k;
   PutNumber(&k, key);
   return TableSet(L, t, &k);

@@ -192,6 +192,7 @@ reentry:
       op_SETGLOBAL: {
         Slot* own = FindStrSlot(fobj->env, AsString(k + ArgBx(i)));
         if (own != nullptr && !IsNil(own)) {
+          L->global->table_stores++;
           *own = *ra;
           DISPATCH();
         }

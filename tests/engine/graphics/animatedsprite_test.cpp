@@ -4,11 +4,13 @@
 
 #include "engine/graphics/animatedsprite.h"
 #include "engine/graphics/animatedtexture.h"
+#include "engine/graphics/animationscript.h"
 #include "engine/os/messagesource.h"
 #include "engine/os/time.h"
 #include "engine/platform/clock.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/platformwin32.h"
+#include "engine/script/script.h"
 #include "tests/engine/graphics/animation_fixture.h"
 
 namespace {
@@ -116,6 +118,86 @@ TEST_F(AnimatedSpriteTest, FadeOutStepsOncePerFrame)
     }
     EXPECT_EQ((std::vector<float>{0.75f, 0.5f, 0.25f, 0.0f, 0.0f, 0.0f}), alphas);
     EXPECT_FALSE(sprite->IsPlaying(0));
+}
+
+// The frames between two runs of the script are shown without it: a change to the list or a fade
+// started meanwhile must still count from the next frame.
+TEST_F(AnimatedSpriteTest, FramesLoopSeesChangesMadeWhileItWaits)
+{
+    WriteScripted("live", "t = {1, 2, 3, 4, 2} function Live() frames(t) end");
+    std::shared_ptr<TAnimatedSprite> sprite = Sprite("user:anim/live");
+    sprite->Play("Live");
+    Step(16);
+    EXPECT_EQ(1, sprite->GetCurrentFrame());
+    sprite->GetScriptState()->GetScript().DoLuaString("t[3] = 1; t[4] = 4; fadeout(2)");
+    std::vector<int> frames;
+    std::vector<float> alphas;
+    for (int i = 0; i < 3; ++i) {
+        Step(16);
+        frames.push_back(sprite->GetCurrentFrame());
+        alphas.push_back(sprite->params.alpha);
+    }
+    EXPECT_EQ((std::vector<int>{0, 3, 1}), frames);
+    EXPECT_EQ((std::vector<float>{0.5f, 0.0f, 0.0f}), alphas);
+    Step(16);
+    EXPECT_FALSE(sprite->IsPlaying(0));
+}
+
+// A loop that starts over counts its list again when the list changed meanwhile.
+TEST_F(AnimatedSpriteTest, LoopStartingOverCountsTheListAsItIsThen)
+{
+    WriteScripted("again", "t = {1, 2} function Again() while true do frames(t) end end");
+    std::shared_ptr<TAnimatedSprite> sprite = Sprite("user:anim/again");
+    sprite->Play("Again");
+    std::vector<int> frames = {sprite->GetCurrentFrame()};
+    for (int i = 0; i < 3; ++i)
+        frames.push_back((Step(16), sprite->GetCurrentFrame()));
+    sprite->GetScriptState()->GetScript().DoLuaString("t[3] = 3");
+    for (int i = 0; i < 4; ++i)
+        frames.push_back((Step(16), sprite->GetCurrentFrame()));
+    EXPECT_EQ((std::vector<int>{0, 1, 0, 1, 0, 1, 2, 0}), frames);
+}
+
+// The frames loop waits as long as the delay set last, also when it was set from outside while
+// the loop waited; a delay that is no number waits until the sprite is resumed.
+TEST_F(AnimatedSpriteTest, FramesLoopWaitsTheDelaySetLast)
+{
+    WriteScripted("slow", "function Run() delay(10) frames{1, 2, 3, 4} end "
+                          "function Held() delay(nil) frames{1, 2, 3} end");
+    std::shared_ptr<TAnimatedSprite> sprite = Sprite("user:anim/slow");
+    sprite->Play("Run");
+    Step(10);
+    EXPECT_EQ(1, sprite->GetCurrentFrame());
+    sprite->GetScriptState()->GetScript().DoLuaString("delay(30)");
+    std::vector<int> frames;
+    for (int ms : {10, 20, 10})
+        frames.push_back((Step(static_cast<uint32_t>(ms)), sprite->GetCurrentFrame()));
+    EXPECT_EQ((std::vector<int>{2, 2, 3}), frames);
+
+    sprite->Play("Held");
+    Step(100);
+    EXPECT_EQ(0, sprite->GetCurrentFrame());
+    EXPECT_FALSE(sprite->IsPlaying(0));
+    sprite->Pause(false, 0);
+    Step(1);
+    EXPECT_EQ(1, sprite->GetCurrentFrame());
+    EXPECT_FALSE(sprite->IsPlaying(0));
+}
+
+// A sprite's state makes the DumpTable functions and the table library on their first use; each
+// new coroutine opens the library again, as with every other state.
+TEST_F(AnimatedSpriteTest, DeferredLibrariesAreThereWhenNamed)
+{
+    WriteScripted("dump", "function Dump() DumpTable({1, {2}}) "
+                          "SetCurrentFrame(type(_Internal_DumpEntry) == 'function' and 3 or 1) end "
+                          "function Break() table.insert = nil end "
+                          "function Check() SetCurrentFrame(type(table.insert) == 'function' and 4 or 1) end");
+    std::shared_ptr<TAnimatedSprite> sprite = Sprite("user:anim/dump");
+    sprite->Play("Dump");
+    EXPECT_EQ(3, sprite->GetCurrentFrame());
+    sprite->Play("Break");
+    sprite->Play("Check");
+    EXPECT_EQ(4, sprite->GetCurrentFrame());
 }
 
 TEST_F(AnimatedSpriteTest, PlayStopPauseAndDie)

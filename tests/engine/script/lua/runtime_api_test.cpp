@@ -288,6 +288,37 @@ int CountGC(lua_State* L) {
   return 0;
 }
 
+// A host keeps what it read from a state's tables while the count stands still.
+TEST_F(ApiTest, StoreCountMovesWithEveryTableStore) {
+  // The first table.getn makes the table of sizes.
+  ASSERT_EQ(Do("t = {1, 2}; m = setmetatable({1}, {}); g = 0; table.getn(t); "
+               "w = setmetatable({}, {__mode = 'v'})"),
+            "");
+  const struct {
+    const char* code;
+    bool stores;
+  } cases[] = {
+      {"local a = t[1] + m[1] + g + table.getn(t)", false},
+      {"t[1] = 5", true},
+      {"t.x = 1", true},
+      {"m[1] = 2", true},
+      {"g = 1", true},
+      {"rawset(t, 2, 3)", true},
+      {"table.insert(t, 9)", true},
+      {"local u = {}", true},
+      {"collectgarbage()", true},  // clears the weak table's entries
+  };
+  for (const auto& c : cases) {
+    const unsigned before = lua_getstorecount(L);
+    ASSERT_EQ(Do(c.code), "") << c.code;
+    EXPECT_EQ(c.stores, lua_getstorecount(L) != before) << c.code;
+  }
+  const unsigned before = lua_getstorecount(L);
+  lua_pushnumber(L, 7);
+  lua_rawseti(L, LUA_GLOBALSINDEX, 1);
+  EXPECT_NE(before, lua_getstorecount(L));
+}
+
 TEST_F(ApiTest, CollectorRunsFinalizersAndHonoursTheThreshold) {
   lua_newtable(L);
   lua_pushstring(L, "__gc");
