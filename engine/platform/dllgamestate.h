@@ -9,7 +9,8 @@ class TModule;
 }
 
 // What a game-state module's "CreateHandler" returns and its "DestroyHandler" takes back: a plain
-// C table, so a module built by another compiler works too. Null entries answer "no".
+// C table, so a module built by another compiler works too. Null entries answer "no"; getState
+// answers null to leave the text as it is, else a text the module keeps until its next call.
 extern "C" {
 struct TGameStateModuleTable
 {
@@ -19,6 +20,7 @@ struct TGameStateModuleTable
     int (*queryJumpToMenu)(void* context);
     int (*queryMuteGame)(void* context);
     int (*queryPauseGame)(void* context);
+    const char* (*getState)(void* context, const char* name, const char* value);
 };
 typedef TGameStateModuleTable* (*TCreateGameStateHandler)(void);
 typedef void (*TDestroyGameStateHandler)(TGameStateModuleTable* handler);
@@ -37,6 +39,7 @@ public:
     bool LoadModule(const TString& path);
 
     bool OnSetState(const TString& name, const TString& value) override;
+    TString GetState(const TString& name, const TString& value) override;
     bool QueryRestartMode() override;
     bool QueryJumpToMenu() override;
     bool QueryMuteGame() override;
