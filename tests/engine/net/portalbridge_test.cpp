@@ -315,3 +315,19 @@ TEST(PortalBridge, CommandsAndEventsTravelTheHostChannel)
               commands);
     close(ends[1]);
 }
+
+TEST(PortalBridge, EverySwitchTogetherRegistersOneHandler)
+{
+    int ends[2];
+    ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, ends));
+    ostrand::test::EngineRun run;
+    std::string line = TString::Format("-wnd=%x -zuv -quarv", ends[0]).CStr();
+    run.Run([](TPlatform&) {
+        EnableZuvMode(); // as the hosted mode would
+        GetGameState()->SetState("breaknow", "1");
+    }, line.c_str());
+    std::vector<std::string> commands = JoinPieces(ReadPieces(ends[1]));
+    ASSERT_EQ(1u, commands.size());
+    EXPECT_EQ(0u, commands[0].find("GameBreak(")) << commands[0];
+    close(ends[1]);
+}
