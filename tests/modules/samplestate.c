@@ -6,20 +6,12 @@
 #include <stdlib.h>
 #include <string.h>
 
-typedef struct Table
-{
-    void* context;
-    int (*onSetState)(void* context, const char* name, const char* value);
-    int (*queryRestartMode)(void* context);
-    int (*queryJumpToMenu)(void* context);
-    int (*queryMuteGame)(void* context);
-    int (*queryPauseGame)(void* context);
-    const char* (*getState)(void* context, const char* name, const char* value);
-} Table;
+#include "engine/platform/gamestatemodule.h"
+
 
 typedef struct Sample
 {
-    Table table;
+    TGameStateModuleTable table;
     char* path;     /* the record file, once the folder is known */
     char* pending;  /* lines heard before that */
     size_t pendingSize;
@@ -95,7 +87,7 @@ static const char* GetState(void* context, const char* name, const char* value)
     return sample->answer;
 }
 
-Table* CreateHandler(void)
+TGameStateModuleTable* CreateHandler(void)
 {
     Sample* sample = calloc(1, sizeof *sample);
     if (!sample)
@@ -107,7 +99,7 @@ Table* CreateHandler(void)
     return &sample->table;
 }
 
-void DestroyHandler(Table* table)
+void DestroyHandler(TGameStateModuleTable* table)
 {
     Sample* sample = table->context;
     free(sample->path);
