@@ -204,12 +204,14 @@ bool TPlatformWin32::CreateMainWindow()
         Log("Error: cannot create the main window: %s", why.c_str());
         return false;
     }
-    if (mAxtest) {
+    // An embedded display never shapes or shows its window (a host's page would): the game's own
+    // window stands in for the page's area, at the size an embedding test host gives it.
+    if (mEmbedded) {
         mMainWindow->SetClientSize(kInitialWidth, kInitialHeight);
         mMainWindow->Show();
-        if (mHostWindow == 0)
-            mHostWindow = mMainWindow->Id();
     }
+    if (mAxtest && mHostWindow == 0)
+        mHostWindow = mMainWindow->Id();
     return true;
 }
 

@@ -57,6 +57,7 @@ TEST(Platform, EmbeddedTheWindowIsItsOwnAndTheHostSpeaksOverItsChannel)
     f.platform->ConnectHost(os::THostChannel::Open(uintptr_t(ends[0])));
     ASSERT_TRUE(f.platform->CreateMainWindow());
     EXPECT_TRUE(f.platform->IsEmbedded());
+    EXPECT_TRUE(f.platform->GetMainWindow()->IsVisible()); // no host page shows it
 
     fcntl(ends[1], F_SETFL, O_NONBLOCK);
     f.platform->SetFullScreen(true); // hosted, the host is asked instead
