@@ -7,8 +7,8 @@ void TMessageSource::Refill()
     Pump();
     for (auto& feed : mFeeds) {
         TMessage message;
-        while (feed(message))
-            Enqueue(message);
+        while (feed.produce(message))
+            Enqueue(message, feed.origin);
     }
 }
 

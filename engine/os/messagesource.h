@@ -57,8 +57,11 @@ public:
     void SetHostSender(std::function<void(const TMessage&)> sender) { mHostSender = std::move(sender); }
     bool SendToHost(const TMessage& message);
 
-    // Extra producers polled with the back end (the single-instance listener, for one).
-    void AddFeed(std::function<bool(TMessage&)> feed) { mFeeds.push_back(std::move(feed)); }
+    // Extra producers polled with the back end (the single-instance listener, the host channel).
+    void AddFeed(std::function<bool(TMessage&)> feed, TMessageOrigin origin = TMessageOrigin::System)
+    {
+        mFeeds.push_back({std::move(feed), origin});
+    }
 
     // Waits that long, or until input arrives when the back end can tell.
     virtual void Wait(uint32_t milliseconds) = 0;
@@ -79,7 +82,12 @@ private:
     std::deque<TQueuedMessage> mPosted;
     std::deque<TQueuedMessage> mQueue;
     std::set<uint32_t> mKeysDown;
-    std::vector<std::function<bool(TMessage&)>> mFeeds;
+    struct TFeed
+    {
+        std::function<bool(TMessage&)> produce;
+        TMessageOrigin origin;
+    };
+    std::vector<TFeed> mFeeds;
     std::function<void(const TMessage&)> mHostSender;
     TWindowId mCapture = 0;
     bool mTrackHover = false;

@@ -20,25 +20,17 @@ TVideoSession::~TVideoSession()
 }
 
 std::unique_ptr<TWindow> TWindow::Create(const std::string& title, int width, int height,
-                                         uintptr_t hostHandle, std::string* whyNotEmbedded)
+                                         std::string* why)
 {
     std::unique_ptr<TWindow> window(new TWindow);
-    if (!window->mVideo.IsReady()) {
-        if (whyNotEmbedded)
-            *whyNotEmbedded = SDL_GetError();
-        return nullptr;
-    }
-    if (hostHandle != 0) {
-        window->mWindow = SDL_CreateWindowFrom(reinterpret_cast<const void*>(hostHandle));
-        window->mEmbedded = window->mWindow != nullptr;
-        if (!window->mWindow && whyNotEmbedded)
-            *whyNotEmbedded = SDL_GetError();
-    }
-    if (!window->mWindow)
+    if (window->mVideo.IsReady())
         window->mWindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED,
                                            SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_HIDDEN);
-    if (!window->mWindow)
+    if (!window->mWindow) {
+        if (why)
+            *why = SDL_GetError();
         return nullptr;
+    }
     window->mId = SDL_GetWindowID(window->mWindow);
     return window;
 }

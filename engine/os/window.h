@@ -25,20 +25,19 @@ private:
     bool mReady = false;
 };
 
-// The game's top-level window, or the window SDL made from a host program's window.
+// The game's top-level window. A host program does not lend it a window of its own: it speaks to
+// the game over the host channel (hostchannel.h).
 class TWindow
 {
 public:
-    // hostHandle != 0: take over that native window; when SDL cannot, `whyNotEmbedded` says why
-    // and the window is an ordinary one. Null when no window can be made at all.
+    // Null when no window can be made; `why` then says why.
     static std::unique_ptr<TWindow> Create(const std::string& title, int width, int height,
-                                           uintptr_t hostHandle, std::string* whyNotEmbedded);
+                                           std::string* why);
     ~TWindow();
     TWindow(const TWindow&) = delete;
     TWindow& operator=(const TWindow&) = delete;
 
     TWindowId Id() const { return mId; }
-    bool IsEmbedded() const { return mEmbedded; }
     SDL_Window* Handle() const { return mWindow; }
 
     void Show();
@@ -64,7 +63,6 @@ private:
     TVideoSession mVideo;
     SDL_Window* mWindow = nullptr;
     TWindowId mId = 0;
-    bool mEmbedded = false;
 };
 
 bool GetDesktopSize(int& width, int& height);

@@ -38,6 +38,14 @@ bool TDllGameState::OnSetState(const TString& name, const TString& value)
            mHandler->onSetState(mHandler->context, name.CStr(), value.CStr()) != 0;
 }
 
+TString TDllGameState::GetState(const TString& name, const TString& value)
+{
+    if (!mHandler || !mHandler->getState)
+        return value;
+    const char* answer = mHandler->getState(mHandler->context, name.CStr(), value.CStr());
+    return answer ? TString(answer) : value;
+}
+
 bool TDllGameState::Ask(TQuery query) const
 {
     return mHandler && mHandler->*query && (mHandler->*query)(mHandler->context) != 0;

@@ -1,27 +1,12 @@
 #pragma once
 
 #include "engine/base/gamestate.h"
+#include "engine/platform/gamestatemodule.h"
 
 #include <memory>
 
 namespace os {
 class TModule;
-}
-
-// What a game-state module's "CreateHandler" returns and its "DestroyHandler" takes back: a plain
-// C table, so a module built by another compiler works too. Null entries answer "no".
-extern "C" {
-struct TGameStateModuleTable
-{
-    void* context;
-    int (*onSetState)(void* context, const char* name, const char* value);
-    int (*queryRestartMode)(void* context);
-    int (*queryJumpToMenu)(void* context);
-    int (*queryMuteGame)(void* context);
-    int (*queryPauseGame)(void* context);
-};
-typedef TGameStateModuleTable* (*TCreateGameStateHandler)(void);
-typedef void (*TDestroyGameStateHandler)(TGameStateModuleTable* handler);
 }
 
 // A game-state handler living in a shared object (".qxmod").
@@ -37,6 +22,7 @@ public:
     bool LoadModule(const TString& path);
 
     bool OnSetState(const TString& name, const TString& value) override;
+    TString GetState(const TString& name, const TString& value) override;
     bool QueryRestartMode() override;
     bool QueryJumpToMenu() override;
     bool QueryMuteGame() override;

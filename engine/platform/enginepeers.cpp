@@ -5,6 +5,7 @@
 #include "engine/graphics/dxdisplayhandler.h"
 #include "engine/graphics/renderer.h"
 #include "engine/graphics/texture.h"
+#include "engine/net/portalbridge.h"
 #include "engine/sound/soundmanager.h"
 #include "engine/ui/windowmanager.h"
 
@@ -152,6 +153,10 @@ bool TEnginePeers::QueryPauseGame()
     TGameState* store = GetGameState();
     return store && store->QueryPauseGame();
 }
+
+bool TEnginePeers::IsQuarvMode() { return ::IsQuarvMode(); }
+
+uint32_t TEnginePeers::GetPortalPausedTime() { return ::GetPortalPausedTime(); }
 
 bool TEnginePeers::HasCursorTargets() { return GetDisplayHandler() && GetWindowManager(); }
 

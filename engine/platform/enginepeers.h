@@ -4,7 +4,6 @@
 
 // The platform object's peers in the running program: the display handler behind the renderer,
 // the engine's window manager and the game-state store, each asked for only while it exists.
-// The portal bridge keeps the "not there" answers until it exists.
 class TEnginePeers : public TPlatformPeers
 {
 public:
@@ -33,6 +32,8 @@ public:
 
     void SetStateInt(const TString& name, int value) override;
     bool QueryPauseGame() override;
+    bool IsQuarvMode() override;
+    uint32_t GetPortalPausedTime() override;
 
     bool HasCursorTargets() override;
     bool IsMoviePlaying() override;

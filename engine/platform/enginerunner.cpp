@@ -3,6 +3,8 @@
 #include "engine/base/gamestate.h"
 #include "engine/files/assetindex.h"
 #include "engine/graphics/renderer.h"
+#include "engine/net/portalbridge.h"
+#include "engine/os/hostchannel.h"
 #include "engine/os/process.h"
 #include "engine/os/time.h"
 #include "engine/platform/commandline.h"
@@ -12,6 +14,7 @@
 #include "engine/platform/platform.h"
 #include "engine/platform/settings.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
@@ -30,18 +33,32 @@ std::string FolderOf(const std::string& file)
     return file.substr(0, file.rfind('/') + 1);
 }
 
-// "-wnd=" and "--axtest"; false when the host handle is unusable and the process must end.
+// "-wnd=" and "--axtest"; false when the host handle is unusable and the process must end. The
+// log is not open yet, so the reason goes to standard error.
 bool ApplyEmbedding(TPlatformWin32& platform, const TString& commandLine)
 {
     uintptr_t host = 0;
     bool hasHost = GetHostWindowSwitch(commandLine, host);
-    if (hasHost && host == 0) {
-        Log("Error: \"-wnd=\" names no host window");
+    std::unique_ptr<os::THostChannel> channel = hasHost ? os::THostChannel::Open(host) : nullptr;
+    if (hasHost && !channel) {
+        std::fprintf(stderr, "Error: \"-wnd=\" names no host window: %lx is not a connected host channel\n",
+                     static_cast<unsigned long>(host));
         return false;
     }
-    if (hasHost || HasSwitch(commandLine, "--axtest"))
-        platform.SetEmbedded(host, HasSwitch(commandLine, "--axtest"));
+    bool axtest = HasSwitch(commandLine, "--axtest");
+    if (hasHost || axtest)
+        platform.SetEmbedded(host, axtest);
+    if (channel)
+        platform.ConnectHost(std::move(channel));
     return true;
+}
+
+void ApplyPortalSwitches(const TString& commandLine)
+{
+    if (HasSwitch(commandLine, "-zuv"))
+        EnableZuvMode();
+    if (HasSwitch(commandLine, "-quarv"))
+        EnableQuarvMode();
 }
 
 void StoreFolderSettings(const TPlatformWin32& platform)
@@ -117,6 +134,7 @@ void RunEngine(TString commandLine, TGameMain gameMain, uint8_t allowMultiple, T
         exitProcess(-1);
         return;
     }
+    ApplyPortalSwitches(commandLine);
     platformWin32->InitDataFolders(platformWin32->GetAppName());
     // An embedded instance outside a portal keeps no log.
     LogInit(!platformWin32->IsEmbedded() || IsHostedMode() ? platformWin32->GetUserFolder().c_str() : nullptr);
@@ -128,6 +146,8 @@ void RunEngine(TString commandLine, TGameMain gameMain, uint8_t allowMultiple, T
     platform->ConnectDisplay();
     StoreFolderSettings(*platformWin32);
     ApplyCommandLineSettings(commandLine);
+    if (IsHostedMode())
+        EnableZuvMode();
     LoadGameStateModules(*platformWin32);
     StoreStartValues(*platformWin32, commandLine);
 

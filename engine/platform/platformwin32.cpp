@@ -2,6 +2,7 @@
 
 #include "engine/files/file.h"
 #include "engine/os/folders.h"
+#include "engine/os/hostchannel.h"
 #include "engine/os/instance.h"
 #include "engine/os/process.h"
 #include "engine/os/sdlmessagesource.h"
@@ -176,11 +177,19 @@ void TPlatformWin32::CheckSingleInstance(const std::string& programFile, const s
 
 void TPlatformWin32::SetEmbedded(uintptr_t hostHandle, bool axtest)
 {
-    mHostHandle = hostHandle;
     mAxtest = axtest;
     mEmbedded = hostHandle != 0 || axtest;
     if (mEmbedded)
         SetSetting("activex", "1");
+}
+
+void TPlatformWin32::ConnectHost(std::unique_ptr<os::THostChannel> channel)
+{
+    std::shared_ptr<os::THostChannel> line = std::move(channel);
+    mHostWindow = os::THostChannel::kHostWindow;
+    mSource->SetHostSender([line](const os::TMessage& message) { line->Send(message); });
+    mSource->AddFeed([line](os::TMessage& message) { return line->Receive(message); },
+                     os::TMessageOrigin::Host);
 }
 
 bool TPlatformWin32::CreateMainWindow()
@@ -190,21 +199,19 @@ bool TPlatformWin32::CreateMainWindow()
         mSource->SetUnicodeChars(true);
     }
     std::string why;
-    mMainWindow = os::TWindow::Create(kWindowTitle, kInitialWidth, kInitialHeight, mHostHandle, &why);
+    mMainWindow = os::TWindow::Create(kWindowTitle, kInitialWidth, kInitialHeight, &why);
     if (!mMainWindow) {
         Log("Error: cannot create the main window: %s", why.c_str());
         return false;
     }
-    if (mHostHandle != 0 && !mMainWindow->IsEmbedded())
-        Log("Cannot run inside the host window %lx (%s); running in a window of its own",
-            static_cast<unsigned long>(mHostHandle), why.c_str());
-    if (mMainWindow->IsEmbedded())
-        mHostWindow = mMainWindow->Id();
-    if (mAxtest) {
+    // An embedded display never shapes or shows its window (a host's page would): the game's own
+    // window stands in for the page's area, at the size an embedding test host gives it.
+    if (mEmbedded) {
         mMainWindow->SetClientSize(kInitialWidth, kInitialHeight);
         mMainWindow->Show();
-        mHostWindow = mMainWindow->Id();
     }
+    if (mAxtest && mHostWindow == 0)
+        mHostWindow = mMainWindow->Id();
     return true;
 }
 

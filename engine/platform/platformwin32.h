@@ -16,6 +16,7 @@
 class TTexture;
 
 namespace os {
+class THostChannel;
 class TInstanceLock;
 class TWindow;
 } // namespace os
@@ -51,6 +52,9 @@ public:
 
     // Embedded: "-wnd=" with that host handle (0 = none); axtest: "--axtest".
     void SetEmbedded(uintptr_t hostHandle, bool axtest);
+    // The host's messages arrive over the channel from now on, and what goes to the host leaves
+    // by it; the host's hang-up destroys the host window.
+    void ConnectHost(std::unique_ptr<os::THostChannel> channel);
     bool CreateMainWindow();
     void InitDataFolders(const TString& applicationName);
 
@@ -166,7 +170,6 @@ private:
     std::unique_ptr<TPlatformPeers> mPeers;
     std::function<void(int)> mExitProcess;
     std::unique_ptr<os::TWindow> mMainWindow;
-    uintptr_t mHostHandle = 0;
     os::TWindowId mHostWindow = 0;
     bool mHostLost = false;
     std::shared_ptr<os::TInstanceLock> mInstanceLock;

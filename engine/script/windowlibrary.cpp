@@ -64,14 +64,6 @@ TMessage* CreateNamedMessage(int kind, TString name)
     return new TMessage(kind, name, nullptr);
 }
 
-// No movie player exists on this platform, so no movie ever plays.
-bool IsMoviePlaying()
-{
-    return false;
-}
-
-void StopMovie() {}
-
 TString GetGameStateValue(TString name)
 {
     TGameState* store = GetGameState();
@@ -150,8 +142,8 @@ void TWindowScript::RegisterFunctions()
     BindRaw(L, "PostMessageToParent", this, &TWindowScript::PostMessageToParent);
     BindMember(L, "_GetString", this, &TWindowScript::GetString);
     BindMember(L, "StartMovie", this, &TWindowScript::StartMovie);
-    BindFunction(L, "IsMoviePlaying", &IsMoviePlaying);
-    BindFunction(L, "StopMovie", &StopMovie);
+    BindMember(L, "IsMoviePlaying", this, &TWindowScript::IsMoviePlaying);
+    BindMember(L, "StopMovie", this, &TWindowScript::StopMovie);
     BindMember(L, "ImageLoaded", this, &TWindowScript::ImageLoaded);
     BindMember(L, "DestroyWindow", this, &TWindowScript::DestroyWindow);
     BindMember(L, "DoFitToChildren", this, &TWindowScript::DoFitToChildren);
@@ -385,9 +377,22 @@ TString TWindowScript::GetString(TString label, TString a1, TString a2, TString 
 
 bool TWindowScript::StartMovie(TString file, bool versionSix, bool allowInput)
 {
-    if (!file.IsEmpty())
-        Log("StartMovie: no movie player on this platform for %s", file.CStr());
-    return false;
+    if (file.IsEmpty())
+        return false;
+    mMovie = std::make_unique<TFlashMovie>(file);
+    if (!mMovie->Start(false, versionSix, allowInput))
+        mMovie.reset();
+    return mMovie != nullptr;
+}
+
+bool TWindowScript::IsMoviePlaying() { return mMovie && mMovie->IsPlaying(); }
+
+void TWindowScript::StopMovie()
+{
+    if (!mMovie)
+        return;
+    mMovie->Stop();
+    mMovie.reset();
 }
 
 void TWindowScript::DestroyWindow(TString name)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/script/script.h"
+#include "engine/net/flashmovie.h"
 #include "engine/ui/windowscriptlink.h"
 
 class TStringTable;
@@ -89,6 +90,8 @@ private:
     TMessage* CreateCloseMessage();
     TString GetString(TString label, TString a1, TString a2, TString a3, TString a4, TString a5);
     bool StartMovie(TString file, bool versionSix, bool allowInput);
+    bool IsMoviePlaying();
+    void StopMovie();
     bool ImageLoaded(TString name);
     void DestroyWindow(TString name);
     void DoFitToChildren();
@@ -102,4 +105,5 @@ private:
     bool mLabelsAreKeys = false;
     const TStringTable* mStrings = nullptr;
     std::vector<std::unique_ptr<std::function<void(bool)>>> mBoolFunctions;
+    std::unique_ptr<TFlashMovie> mMovie;  // the one movie StartMovie keeps, until StopMovie
 };

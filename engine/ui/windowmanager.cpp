@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/graphics/renderer.h"
+#include "engine/net/xsellwindow.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/settings.h"
 #include "engine/ui/message.h"
@@ -58,6 +59,7 @@ void TWindowManager::SetScript(TWindowScriptLink* script)
     if (TModalWindow* top = GetTopModal())
         script->PushWindow(top);
     script->DefineBoolFunction("SetTopModalOnly", [this](bool on) { SetTopModalOnly(on); });
+    script->RegisterWindowType("XSellWindow", TXSellWindow::ClassId());
     if (mPlatform && script->GetTask())
         mPlatform->AddTask(script->GetTask());
 }

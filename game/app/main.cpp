@@ -6,6 +6,6 @@
 int main(int argc, char** argv)
 {
     RegisterGameSettings();
-    RunEngine(JoinCommandLine(argc - 1, argv + 1), &GameMain, 0);
+    RunEngine(JoinCommandLine(argc, argv), &GameMain, 0);
     return 0;
 }

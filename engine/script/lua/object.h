@@ -205,7 +205,7 @@ inline Slot* FindStrSlot(Table* t, StringObj* key) {
   uint32_t step = 0;
   for (uint32_t i = HomeIndex(t, key->hash);; i = NextProbe(t, i, step)) {
     HashEntry* n = &t->hash_part[i];
-    if (n->key.as.obj == key && n->key.kind == key->kind) return &n->value;
+    if (n->key.kind == key->kind && n->key.as.obj == key) return &n->value;
     if (IsNil(&n->key)) return nullptr;
   }
 }

@@ -22,7 +22,7 @@ protected:
 TEST_F(WindowTest, StatesOfTheWindow)
 {
     std::string why;
-    auto window = os::TWindow::Create("Title", 800, 600, 0, &why);
+    auto window = os::TWindow::Create("Title", 800, 600, &why);
     ASSERT_NE(nullptr, window) << why;
     EXPECT_FALSE(window->IsVisible());
     window->Show();

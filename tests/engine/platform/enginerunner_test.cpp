@@ -17,6 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace ostrand::test;
 
 namespace {
@@ -107,26 +111,48 @@ TEST(EngineRunner, ShutdownStopsTheCursorThreadFirstAndLeavesNothingBehind)
     EXPECT_TRUE(GetConfig("memorymax").IsEmpty());
 }
 
-TEST(EngineRunner, AHostWindowSwitchEmbedsWithoutALogOrEndsTheProcessWithoutAHandle)
+namespace {
+
+// "-wnd=" naming the game's end of a fresh host channel; the host's end stays with the test.
+struct HostLine
 {
-    struct Case { const char* commandLine; bool runs; bool logs; };
+    HostLine() { socketpair(AF_UNIX, SOCK_STREAM, 0, ends); }
+    ~HostLine() { close(ends[1]); }
+    std::string Switch() const { return TString::Format("-wnd=%x", ends[0]).CStr(); }
+    int ends[2] = {-1, -1};
+};
+
+} // namespace
+
+TEST(EngineRunner, AHostWindowSwitchEmbedsWithoutALogOrEndsTheProcessWithoutAHostChannel)
+{
+    int notASocket = open("/dev/null", O_RDONLY);
+    std::string plainFile = TString::Format("-wnd=%x", notASocket).CStr();
+    HostLine embedded, hosted;
+    struct Case { std::string commandLine; bool runs; bool logs; };
     const Case cases[] = {
         {"-wnd=0", false, false},
-        {"-wnd=1F", true, false},
-        {"-wnd=1F -pq=7", true, true},
+        {plainFile, false, false},
+        {embedded.Switch(), true, false},
+        {hosted.Switch() + " -pq=7", true, true},
     };
     for (const Case& c : cases) {
         EngineRun run;
         bool ran = false;
+        testing::internal::CaptureStderr();
         run.Run([&ran](TPlatform&) {
             ran = true;
             EXPECT_EQ(GetConfig("activex"), "1");
-        }, c.commandLine);
+        }, c.commandLine.c_str());
+        std::string errors = testing::internal::GetCapturedStderr();
         EXPECT_EQ(ran, c.runs) << c.commandLine;
         EXPECT_EQ(run.exitCodes, c.runs ? std::vector<int>{} : std::vector<int>{-1}) << c.commandLine;
+        EXPECT_EQ(errors.find("names no host window") != std::string::npos, !c.runs) << errors;
         EXPECT_EQ(std::filesystem::exists(run.dir.Path() / "data/brasswick/logfile.txt"), c.logs) << c.commandLine;
         EXPECT_EQ(GetPlatform(), nullptr);
+        SetSetting("activex", "0");
     }
+    close(notASocket);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "tests/engine/platform/platform_fakes.h"
 
+#include "engine/os/hostchannel.h"
 #include "engine/os/instance.h"
 #include "engine/os/process.h"
 #include "engine/os/window.h"
@@ -8,6 +9,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -45,14 +48,38 @@ TEST(Platform, AxtestWindowIsShownAndIsItsOwnHost)
     SetSetting("activex", "0");
 }
 
-TEST(Platform, EmbeddingFallsBackToAWindowOfItsOwn)
+TEST(Platform, EmbeddedTheWindowIsItsOwnAndTheHostSpeaksOverItsChannel)
 {
-    // The dummy video driver cannot take over a foreign window.
-    PumpFixture f("-wnd=1234");
-    f.platform->SetEmbedded(0x1234, false);
+    int ends[2];
+    ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, ends));
+    PumpFixture f("-wnd=5 -pq=1");
+    f.platform->SetEmbedded(uintptr_t(ends[0]), false);
+    f.platform->ConnectHost(os::THostChannel::Open(uintptr_t(ends[0])));
     ASSERT_TRUE(f.platform->CreateMainWindow());
-    EXPECT_FALSE(f.platform->GetMainWindow()->IsEmbedded());
     EXPECT_TRUE(f.platform->IsEmbedded());
+    EXPECT_TRUE(f.platform->GetMainWindow()->IsVisible()); // no host page shows it
+
+    fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    f.platform->SetFullScreen(true); // hosted, the host is asked instead
+    uint8_t record[os::THostChannel::kRecordSize];
+    ASSERT_EQ(ssize_t(sizeof record), read(ends[1], record, sizeof record));
+    os::TMessage sent;
+    os::THostChannel::Decode(record, sent);
+    EXPECT_EQ(uint32_t(os::kMsgUser), sent.message);
+
+    os::TMessage event;
+    event.message = os::kMsgUser;
+    event.wParam = 7;
+    os::THostChannel::Encode(event, record);
+    ASSERT_EQ(ssize_t(sizeof record), write(ends[1], record, sizeof record));
+    TInputEvent input;
+    f.platform->GetNextEvent(&input);
+    EXPECT_EQ(7, f.peers->states["windowmessage"]);
+
+    close(ends[1]); // the host goes: the game ends
+    for (int i = 0; i < 5 && input.kind != kEventQuit; ++i)
+        f.platform->GetNextEvent(&input);
+    EXPECT_EQ(kEventQuit, input.kind);
     SetSetting("activex", "0");
 }
 

@@ -308,11 +308,12 @@ TEST_F(Manager, TheScriptIsReachedThroughItsLink)
     Push("dialog");
     FakeScript script;
     manager.SetScript(&script);
-    EXPECT_EQ(script.calls, (std::vector<std::string>{"push:dialog"}));
+    // The manager's own window type comes with the script.
+    EXPECT_EQ(script.calls, (std::vector<std::string>{"push:dialog", "type:XSellWindow"}));
     manager.RunModalScript(base, "scripts/a.lua");
     manager.RunLuaInWindow(base, "x = 1");
     manager.RegisterWindowType("Slider", TWindow::ClassId());
-    EXPECT_EQ(script.calls, (std::vector<std::string>{"push:dialog", "push:base", "run:scripts/a.lua",
+    EXPECT_EQ(script.calls, (std::vector<std::string>{"push:dialog", "type:XSellWindow", "push:base", "run:scripts/a.lua",
                                                       "pop", "push:base", "lua:x = 1", "pop",
                                                       "type:Slider"}));
     EXPECT_FALSE(manager.SetLabelsAreKeys(true));
