@@ -15,6 +15,10 @@
 #include "game/app/spriteholder.h"
 #include "game/app/userprofilemanager.h"
 #include "game/app/utils.h"
+#include "game/screens/loader.h"
+#include "game/screens/metrics.h"
+#include "game/screens/startloader.h"
+#include "game/screens/statistics.h"
 
 namespace {
 
@@ -84,16 +88,25 @@ void OnEscape(TPlatform& platform)
         static_cast<TButtonBase*>(resume)->DoAction();
 }
 
+// The game's own window types, by the names the screen scripts create them under.
+void RegisterWindowTypes(TWindowManager& manager)
+{
+    manager.RegisterWindowType("StartLoader", TStartLoader::ClassId());
+    manager.RegisterWindowType("Loader", TLoader::ClassId());
+}
+
 void SetUp(TPlatform& platform, TScreenMode& screen)
 {
     if (TRenderer* renderer = TRenderer::Instance())
         renderer->SetOption("texture_rectangle", "1");
+    ReportDefinitions();
     platform.SetWindowTitle(platform.GetStringTable()->Lookup("windowtitle"));
     TResourceManager* resources = TResourceManager::Create();
     TUserProfileManager::Create(&screen)->ApplyFullScreenSetting();
     TAudioManager::Create();
     TUtils::Create(platform.GetWindowScript()->GetState());
     TSpriteHolder::Create();
+    RegisterWindowTypes(*platform.GetWindowManager());
     resources->LoadCursors();
     if (auto arrow = resources->GetPermanentTexture("cursor/arrow"))
         platform.SetCursor(arrow, 1, 1, false);
@@ -109,6 +122,7 @@ void ShutDown()
     TUtils::Destroy();
     TAudioManager::Destroy();
     TResourceManager::Destroy();
+    TStatistics::Destroy();
 }
 
 } // namespace
