@@ -15,8 +15,16 @@
 #include "game/app/spriteholder.h"
 #include "game/app/userprofilemanager.h"
 #include "game/app/utils.h"
+#include "game/screens/chooseplayer.h"
+#include "game/screens/credits.h"
+#include "game/screens/customtextedit.h"
+#include "game/screens/help4.h"
 #include "game/screens/loader.h"
+#include "game/screens/mainmenu.h"
+#include "game/screens/map.h"
+#include "game/screens/medal.h"
 #include "game/screens/metrics.h"
+#include "game/screens/options.h"
 #include "game/screens/startloader.h"
 #include "game/screens/statistics.h"
 
@@ -93,6 +101,14 @@ void RegisterWindowTypes(TWindowManager& manager)
 {
     manager.RegisterWindowType("StartLoader", TStartLoader::ClassId());
     manager.RegisterWindowType("Loader", TLoader::ClassId());
+    manager.RegisterWindowType("MainMenu", TMainMenu::ClassId());
+    manager.RegisterWindowType("OptionsWindow", TOptions::ClassId());
+    manager.RegisterWindowType("ChoosePlayerWindow", TChoosePlayer::ClassId());
+    manager.RegisterWindowType("CreditsWindow", TCredits::ClassId());
+    manager.RegisterWindowType("Map", TMap::ClassId());
+    manager.RegisterWindowType("TextEdit", TCustomTextEdit::ClassId());
+    manager.RegisterWindowType("MedalsWindow", TMedal::ClassId());
+    manager.RegisterWindowType("BWPanelHelp4", THelp4::ClassId());
 }
 
 void SetUp(TPlatform& platform, TScreenMode& screen)

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/base/stringtable.h"
 #include "engine/files/assetmanager.h"
 #include "engine/os/audio/audiodevice.h"
 #include "engine/os/messagesource.h"
@@ -10,6 +11,7 @@
 #include "engine/platform/tasklist.h"
 #include "engine/sound/soundmanager.h"
 #include "engine/ui/modalwindow.h"
+#include "engine/ui/button.h"
 #include "engine/ui/screenwindow.h"
 #include "game/app/audiomanager.h"
 #include "game/app/extendedsound.h"
@@ -52,6 +54,9 @@ protected:
         os::UseManualAudio(true);
         TAssetManager::SetCurrent(&assets);
         sound.Init();
+        auto strings = std::make_unique<TStringTable>();
+        strings->Load("strings.xml");
+        platform.SetStringTable(std::move(strings));
         TResourceManager::Create();
         TUserProfileManager::Create();
         TUtils::Create(script.GetState());
