@@ -55,9 +55,9 @@ function ChoosePlayer()
   CloseWindow( 'ok' )
 end
 
-function PlayerButton( i )
-  local column = math.mod( i, 2 )
-  return Button{ name = 'button' .. i, x = 40 + column * 170, y = 70 + ( i - column ) / 2 * 38, type = kRadio,
+-- Two columns of five, the even numbers on the left.
+function PlayerButton( i, column, row )
+  return Button{ name = 'button' .. i, x = 40 + column * 170, y = 70 + row * 38, type = kRadio,
     graphics = kToggleGraphics,
     Text{ name = 'label', x = 8, y = 6, w = 104, h = 20, font = kSmallFont, label = '' } }
 end
@@ -66,8 +66,9 @@ MakeDialog{
   ChoosePlayerWindow{ name = 'chooseplayer', x = 200, y = 80, w = 400, h = 440,
     Bitmap{ name = 'panel', x = 0, y = 0, image = 'ui/menu/panel' },
     Title( 'title', 30, 15, 340, 'chooseplayer_title' ),
-    BeginGroup(), PlayerButton( 0 ), PlayerButton( 1 ), PlayerButton( 2 ), PlayerButton( 3 ), PlayerButton( 4 ),
-    PlayerButton( 5 ), PlayerButton( 6 ), PlayerButton( 7 ), PlayerButton( 8 ), PlayerButton( 9 ),
+    BeginGroup(), PlayerButton( 0, 0, 0 ), PlayerButton( 1, 1, 0 ), PlayerButton( 2, 0, 1 ), PlayerButton( 3, 1, 1 ),
+    PlayerButton( 4, 0, 2 ), PlayerButton( 5, 1, 2 ), PlayerButton( 6, 0, 3 ), PlayerButton( 7, 1, 3 ),
+    PlayerButton( 8, 0, 4 ), PlayerButton( 9, 1, 4 ),
     SmallButton( 'newplayer', 20, 340, 'chooseplayer_new', NewPlayer ),
     SmallButton( 'rename', 140, 340, 'chooseplayer_rename', RenamePlayer ),
     SmallButton( 'delete', 260, 340, 'chooseplayer_delete', DeletePlayer ),

@@ -2,11 +2,20 @@
 -- the game (QuitToMainMenu) ends here.
 ReadFile( 'scripts/menustyle.lua' )
 
+-- The greeting and the change-player button appear once there is a player to greet.
+function UpdateWelcome()
+  local players = GetNumUsers() > 0
+  EnableWindow( 'welcome', players )
+  EnableWindow( 'welcome_shadow', players )
+  EnableWindow( 'changeplayer', players )
+  SetWelcomeName()
+end
+
 -- Without a player the game asks for one first.
 function EnsurePlayer()
   if GetNumUsers() == 0 then
     DoModal( 'scripts/chooseplayer.lua' )
-    SetWelcomeName()
+    UpdateWelcome()
   end
   return GetNumUsers() > 0
 end
@@ -15,7 +24,6 @@ function OpenMap( mode )
   if EnsurePlayer() then
     SetCurrentGameMode( mode )
     DoModal( 'scripts/map.lua' )
-    SetWelcomeName()
   end
 end
 
@@ -27,7 +35,7 @@ MakeDialog{
     MenuButton( 'play', 300, 110, 'menu_play', function() OpenMap( 0 ) end ),
     MenuButton( 'endless', 300, 160, 'menu_endless', function() OpenMap( 1 ) end ),
     MenuButton( 'changeplayer', 300, 210, 'menu_changeplayer',
-      function() DoModal( 'scripts/chooseplayer.lua' ); SetWelcomeName() end ),
+      function() DoModal( 'scripts/chooseplayer.lua' ); UpdateWelcome() end ),
     MenuButton( 'options', 300, 260, 'menu_options', function() DoModal( 'scripts/options.lua' ) end ),
     MenuButton( 'help', 300, 310, 'menu_help', function() DoModal( 'scripts/help.lua' ) end ),
     MenuButton( 'medals', 300, 360, 'menu_medals',

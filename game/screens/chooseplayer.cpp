@@ -29,7 +29,8 @@ void TChoosePlayer::SetPlayerChoices()
     for (int i = 0; i < count && i < kButtons; ++i)
         names += ScriptStringLiteral(profiles->GetUserName(i)) + ",";
     names += "}";
-    RunInWindow(this, TString::Format("UpdatePlayerChoices( %d, %d, ", profiles->GetCurrentUser(), count) + names + " )");
+    TString call = TString::Format("UpdatePlayerChoices( %d, %d, ", profiles->GetCurrentUser(), count);
+    RunInWindow(this, call + names + " )");
 }
 
 int TChoosePlayer::GetCurrentSelectedUser()

@@ -114,11 +114,11 @@ void TCredits::Init(const TWindowStyle& style)
         for (int i = 0; i < height / mFontSize; ++i)
             column += "\n";
     }
-    const char* font = mFont.CStr();
-    mLayouts[kLeft] = TTextLayout::Create(columns[kLeft], mColumnWidth, height, kCentredLines, font, mFontSize, mTextColor);
-    mLayouts[kRight] = TTextLayout::Create(columns[kRight], mColumnWidth, height, kCentredLines, font, mFontSize, mTextColor);
-    mLayouts[kCentre] = TTextLayout::Create(columns[kCentre], 2 * mColumnWidth + mColumnGap, height, kCentredLines, font,
-                                            mFontSize, mTextColor);
+    const int widths[3] = {mColumnWidth, mColumnWidth, 2 * mColumnWidth + mColumnGap};
+    for (int column = 0; column < 3; ++column) {
+        mLayouts[column] = TTextLayout::Create(columns[column], widths[column], height, kCentredLines, mFont.CStr(),
+                                               mFontSize, mTextColor);
+    }
     TRect bounds;
     if (mLayouts[kLeft])
         mLayouts[kLeft]->GetBounds(bounds, 1.0f);

@@ -4,8 +4,12 @@
 
 namespace {
 
-const char* const kTypingSounds[] = {"audio/sfx/menu/sfx_typing_01.ogg", "audio/sfx/menu/sfx_typing_02.ogg",
-    "audio/sfx/menu/sfx_typing_03.ogg", "audio/sfx/menu/sfx_typing_04.ogg"};
+const char* const kTypingSounds[] = {
+    "audio/sfx/menu/sfx_typing_01.ogg",
+    "audio/sfx/menu/sfx_typing_02.ogg",
+    "audio/sfx/menu/sfx_typing_03.ogg",
+    "audio/sfx/menu/sfx_typing_04.ogg",
+};
 
 class TextEditTest : public menustest::MenusTest {
 protected:
