@@ -96,21 +96,6 @@ void OnEscape(TPlatform& platform)
         static_cast<TButtonBase*>(resume)->DoAction();
 }
 
-// The game's own window types, by the names the screen scripts create them under.
-void RegisterWindowTypes(TWindowManager& manager)
-{
-    manager.RegisterWindowType("StartLoader", TStartLoader::ClassId());
-    manager.RegisterWindowType("Loader", TLoader::ClassId());
-    manager.RegisterWindowType("MainMenu", TMainMenu::ClassId());
-    manager.RegisterWindowType("OptionsWindow", TOptions::ClassId());
-    manager.RegisterWindowType("ChoosePlayerWindow", TChoosePlayer::ClassId());
-    manager.RegisterWindowType("CreditsWindow", TCredits::ClassId());
-    manager.RegisterWindowType("Map", TMap::ClassId());
-    manager.RegisterWindowType("TextEdit", TCustomTextEdit::ClassId());
-    manager.RegisterWindowType("MedalsWindow", TMedal::ClassId());
-    manager.RegisterWindowType("BWPanelHelp4", THelp4::ClassId());
-}
-
 void SetUp(TPlatform& platform, TScreenMode& screen)
 {
     if (TRenderer* renderer = TRenderer::Instance())
@@ -142,6 +127,21 @@ void ShutDown()
 }
 
 } // namespace
+
+// The game's own window types, by the names the screen scripts create them under.
+void RegisterWindowTypes(TWindowManager& manager)
+{
+    manager.RegisterWindowType("StartLoader", TStartLoader::ClassId());
+    manager.RegisterWindowType("Loader", TLoader::ClassId());
+    manager.RegisterWindowType("MainMenu", TMainMenu::ClassId());
+    manager.RegisterWindowType("OptionsWindow", TOptions::ClassId());
+    manager.RegisterWindowType("ChoosePlayerWindow", TChoosePlayer::ClassId());
+    manager.RegisterWindowType("CreditsWindow", TCredits::ClassId());
+    manager.RegisterWindowType("Map", TMap::ClassId());
+    manager.RegisterWindowType("TextEdit", TCustomTextEdit::ClassId());
+    manager.RegisterWindowType("MedalsWindow", TMedal::ClassId());
+    manager.RegisterWindowType("BWPanelHelp4", THelp4::ClassId());
+}
 
 bool HandleGameEvent(TPlatform& platform, const TInputEvent& event, bool& windowActive)
 {

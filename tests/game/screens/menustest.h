@@ -15,6 +15,7 @@
 #include "engine/ui/screenwindow.h"
 #include "game/app/audiomanager.h"
 #include "game/app/extendedsound.h"
+#include "game/app/gamemain.h"
 #include "game/app/soundplayer.h"
 #include "game/app/spriteholder.h"
 #include "game/app/utils.h"
@@ -32,7 +33,7 @@
 namespace menustest {
 
 // The menu screens over the sample assets: an 800 x 600 display and screen, the hand-stepped
-// sound mixer, the game's singletons (no player yet) and the menus' window types.
+// sound mixer, the game's singletons (no player yet) and the game's window types.
 class MenusTest : public gametest::GameTest {
 protected:
     MenusTest()
@@ -62,7 +63,7 @@ protected:
         TUtils::Create(script.GetState());
         TAudioManager::Create();
         TSpriteHolder::Create();
-        RegisterMenus();
+        RegisterWindowTypes(manager);
     }
     ~MenusTest() override
     {
@@ -78,18 +79,6 @@ protected:
         os::UseManualAudio(false);
         platform.SetPlatformWin32(nullptr);
         TRenderer::DestroyInstance();
-    }
-
-    void RegisterMenus()
-    {
-        manager.RegisterWindowType("MainMenu", TMainMenu::ClassId());
-        manager.RegisterWindowType("OptionsWindow", TOptions::ClassId());
-        manager.RegisterWindowType("ChoosePlayerWindow", TChoosePlayer::ClassId());
-        manager.RegisterWindowType("CreditsWindow", TCredits::ClassId());
-        manager.RegisterWindowType("Map", TMap::ClassId());
-        manager.RegisterWindowType("TextEdit", TCustomTextEdit::ClassId());
-        manager.RegisterWindowType("MedalsWindow", TMedal::ClassId());
-        manager.RegisterWindowType("BWPanelHelp4", THelp4::ClassId());
     }
 
     // Builds a dialog from script text in a new modal window, as DoModal does before it waits.

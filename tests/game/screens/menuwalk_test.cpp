@@ -3,8 +3,6 @@
 #include "engine/ui/image.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
-#include "game/screens/loader.h"
-#include "game/screens/startloader.h"
 #include "tests/game/screens/menustest.h"
 
 namespace {
@@ -15,8 +13,6 @@ class MenuWalkTest : public menustest::MenusTest {
 protected:
     MenuWalkTest()
     {
-        manager.RegisterWindowType("StartLoader", TStartLoader::ClassId());
-        manager.RegisterWindowType("Loader", TLoader::ClassId());
         Run("gSwap = 'none'; function SwapToModal(file) gSwap = file end");
     }
 
