@@ -125,6 +125,11 @@ void TPlatform::ReadSettingsFile()
         SetSetting(name, child->GetText());
 }
 
+void TPlatform::SetStringTable(std::unique_ptr<TStringTable> table)
+{
+    mStringTable = std::move(table);
+}
+
 void TPlatform::LoadStringTables()
 {
     if (mStringTable->Load("strings.xml"))

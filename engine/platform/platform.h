@@ -71,6 +71,8 @@ public:
     // A bare engine object borrows a platform object for its task list and random generator;
     // without one there is no task list (null) and the generator reads 0.
     void SetPlatformWin32(TPlatformWin32* platform) { mPlatformWin32 = platform; }
+    // A bare engine object may be given the texts its screens look up.
+    void SetStringTable(std::unique_ptr<TStringTable> table);
 
     // The fonts text is drawn with and the rasteriser that draws them, for the engine's lifetime.
     TFontCache& GetFontCache() { return *mFontCache; }

@@ -15,8 +15,16 @@
 #include "game/app/spriteholder.h"
 #include "game/app/userprofilemanager.h"
 #include "game/app/utils.h"
+#include "game/screens/chooseplayer.h"
+#include "game/screens/credits.h"
+#include "game/screens/customtextedit.h"
+#include "game/screens/help4.h"
 #include "game/screens/loader.h"
+#include "game/screens/mainmenu.h"
+#include "game/screens/map.h"
+#include "game/screens/medal.h"
 #include "game/screens/metrics.h"
+#include "game/screens/options.h"
 #include "game/screens/startloader.h"
 #include "game/screens/statistics.h"
 
@@ -88,13 +96,6 @@ void OnEscape(TPlatform& platform)
         static_cast<TButtonBase*>(resume)->DoAction();
 }
 
-// The game's own window types, by the names the screen scripts create them under.
-void RegisterWindowTypes(TWindowManager& manager)
-{
-    manager.RegisterWindowType("StartLoader", TStartLoader::ClassId());
-    manager.RegisterWindowType("Loader", TLoader::ClassId());
-}
-
 void SetUp(TPlatform& platform, TScreenMode& screen)
 {
     if (TRenderer* renderer = TRenderer::Instance())
@@ -126,6 +127,21 @@ void ShutDown()
 }
 
 } // namespace
+
+// The game's own window types, by the names the screen scripts create them under.
+void RegisterWindowTypes(TWindowManager& manager)
+{
+    manager.RegisterWindowType("StartLoader", TStartLoader::ClassId());
+    manager.RegisterWindowType("Loader", TLoader::ClassId());
+    manager.RegisterWindowType("MainMenu", TMainMenu::ClassId());
+    manager.RegisterWindowType("OptionsWindow", TOptions::ClassId());
+    manager.RegisterWindowType("ChoosePlayerWindow", TChoosePlayer::ClassId());
+    manager.RegisterWindowType("CreditsWindow", TCredits::ClassId());
+    manager.RegisterWindowType("Map", TMap::ClassId());
+    manager.RegisterWindowType("TextEdit", TCustomTextEdit::ClassId());
+    manager.RegisterWindowType("MedalsWindow", TMedal::ClassId());
+    manager.RegisterWindowType("BWPanelHelp4", THelp4::ClassId());
+}
 
 bool HandleGameEvent(TPlatform& platform, const TInputEvent& event, bool& windowActive)
 {

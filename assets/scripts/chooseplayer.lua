@@ -1,0 +1,78 @@
+-- Choosing, creating, renaming and deleting players. The window hands the names over through
+-- UpdatePlayerChoices; ten radio buttons show them.
+ReadFile( 'scripts/menustyle.lua' )
+
+kMaxPlayers = 10
+
+function UpdatePlayerChoices( current, count, names )
+  for i = 0, kMaxPlayers - 1 do
+    local button = 'button' .. i
+    EnableWindow( button, names[ i + 1 ] ~= nil )
+    if names[ i + 1 ] then
+      SetLabel( button, names[ i + 1 ] )
+    end
+    SetButtonToggleState( button, i == current )
+  end
+  EnableWindow( 'newplayer', count < kMaxPlayers )
+  EnableWindow( 'rename', count > 0 )
+  EnableWindow( 'delete', count > 0 )
+end
+
+-- The name typed into scripts/newplayer.lua, or nil when it was cancelled.
+function AskName( initial )
+  gPlayerNameInitial = initial
+  local name = DoModal( 'scripts/newplayer.lua' )
+  gPlayerNameInitial = nil
+  return name
+end
+
+function NewPlayer()
+  local name = AskName( nil )
+  if name then
+    CreateNewUser( name )
+    SetPlayerChoices()
+  end
+end
+
+function RenamePlayer()
+  SetCurrentUser( GetCurrentSelectedUser() )
+  local name = AskName( GetSelectedPlayerName() )
+  if name then
+    ChangeCurrentUserName( name )
+    SetPlayerChoices()
+  end
+end
+
+function DeletePlayer()
+  DeleteUser( GetCurrentSelectedUser() )
+  SetPlayerChoices()
+end
+
+function ChoosePlayer()
+  if GetNumUsers() > 0 then
+    SetCurrentUser( GetCurrentSelectedUser() )
+  end
+  CloseWindow( 'ok' )
+end
+
+-- Two columns of five, the even numbers on the left.
+function PlayerButton( i, column, row )
+  return Button{ name = 'button' .. i, x = 40 + column * 170, y = 70 + row * 38, type = kRadio,
+    graphics = kToggleGraphics,
+    Text{ name = 'label', x = 8, y = 6, w = 104, h = 20, font = kSmallFont, label = '' } }
+end
+
+MakeDialog{
+  ChoosePlayerWindow{ name = 'chooseplayer', x = 200, y = 80, w = 400, h = 440,
+    Bitmap{ name = 'panel', x = 0, y = 0, image = 'ui/menu/panel' },
+    Title( 'title', 30, 15, 340, 'chooseplayer_title' ),
+    BeginGroup(), PlayerButton( 0, 0, 0 ), PlayerButton( 1, 1, 0 ), PlayerButton( 2, 0, 1 ), PlayerButton( 3, 1, 1 ),
+    PlayerButton( 4, 0, 2 ), PlayerButton( 5, 1, 2 ), PlayerButton( 6, 0, 3 ), PlayerButton( 7, 1, 3 ),
+    PlayerButton( 8, 0, 4 ), PlayerButton( 9, 1, 4 ),
+    SmallButton( 'newplayer', 20, 340, 'chooseplayer_new', NewPlayer ),
+    SmallButton( 'rename', 140, 340, 'chooseplayer_rename', RenamePlayer ),
+    SmallButton( 'delete', 260, 340, 'chooseplayer_delete', DeletePlayer ),
+    SmallButton( 'ok', 80, 390, 'ok', ChoosePlayer ),
+    SmallButton( 'cancel', 200, 390, 'cancel', function() CloseWindow( 'cancel' ) end ),
+  },
+}

@@ -1,0 +1,30 @@
+-- The nine medals: an earned one at full strength with its star, the others faint.
+ReadFile( 'scripts/menustyle.lua' )
+
+function MedalRow( k )
+  local name = GetConfig( 'qxgamemedalname' .. k )
+  local y = 60 + ( k - 1 ) * 52
+  return Bitmap{ name = name .. '_pic', x = 220, y = y, image = 'medals/medal' },
+    Text{ name = name, x = 280, y = y + 12, w = 320, h = 24, font = kMenuFont, label = GetString( name ) }
+end
+
+function MedalRows()
+  local rows = {}
+  for k = 1, 9 do
+    local picture, text = MedalRow( k )
+    table.insert( rows, picture )
+    table.insert( rows, text )
+  end
+  return rows
+end
+
+gMedalDialog = {
+  name = 'medals', x = 0, y = 0, w = 800, h = 600,
+  Bitmap{ name = 'backdrop', x = 0, y = 0, image = 'map/background' },
+  Title( 'title', 300, 10, 300, 'medals_title' ),
+}
+for _, row in ipairs( MedalRows() ) do
+  table.insert( gMedalDialog, row )
+end
+table.insert( gMedalDialog, SmallButton( 'back', 660, 550, 'back', function() CloseWindow() end ) )
+MakeDialog{ MedalsWindow( gMedalDialog ) }

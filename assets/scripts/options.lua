@@ -1,0 +1,28 @@
+-- The options: full screen, sound off and the two volumes. The volumes are heard at once; OK keeps
+-- them in the player's profile.
+ReadFile( 'scripts/menustyle.lua' )
+
+function SliderLabel( name, y, label )
+  return Text{ name = name .. '_label', x = 30, y = y, w = 120, h = 24, font = kMenuFont, label = GetString( label ) }
+end
+
+function VolumeSlider( name, y )
+  return Slider{ name = name, x = 160, y = y + 2, w = 200, h = 20, railtop = 'ui/menu/rail_top',
+      railmid = 'ui/menu/rail_mid', railbot = 'ui/menu/rail_bot', sliderimage = 'ui/menu/knob',
+      sliderrollimage = 'ui/menu/knob_over' }
+end
+
+MakeDialog{
+  OptionsWindow{ name = 'options', x = 200, y = 150, w = 400, h = 300,
+    Bitmap{ name = 'panel', x = 0, y = 0, image = 'ui/menu/panel' },
+    Title( 'title', 30, 15, 340, 'options_title' ),
+    SmallButton( 'fullscreen', 30, 70, 'options_fullscreen', function() ToggleFullScreen() end, kToggle ),
+    SmallButton( 'mutebox', 200, 70, 'options_sound', function() ToggleSoundMute() end, kToggle ),
+    SliderLabel( 'sfxlevelslider', 130, 'options_effects' ),
+    VolumeSlider( 'sfxlevelslider', 130 ),
+    SliderLabel( 'musiclevelslider', 180, 'options_music' ),
+    VolumeSlider( 'musiclevelslider', 180 ),
+    SmallButton( 'ok', 60, 240, 'ok', function() SaveVolumes(); CloseWindow( 'ok' ) end ),
+    SmallButton( 'cancel', 220, 240, 'cancel', function() CloseWindow( 'cancel' ) end ),
+  },
+}

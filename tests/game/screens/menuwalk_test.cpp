@@ -1,0 +1,189 @@
+#include "engine/base/gamestate.h"
+#include "engine/graphics/textlayout.h"
+#include "engine/ui/image.h"
+#include "engine/ui/slider.h"
+#include "engine/ui/text.h"
+#include "tests/game/screens/menustest.h"
+
+namespace {
+
+// The menus as the game runs them: the main menu at the bottom of the modal windows, opened by
+// the window script's coroutine, and every screen reached by clicks on the screens' own buttons.
+class MenuWalkTest : public menustest::MenusTest {
+protected:
+    MenuWalkTest()
+    {
+        Run("gSwap = 'none'; function SwapToModal(file) gSwap = file end");
+    }
+
+    void StartMenu()
+    {
+        lua_State* state = script.GetState();
+        LuaStackGuard guard(state);
+        ASSERT_TRUE(script.DoLuaString("return function() DoModal('scripts/mainmenu.lua') end", -1, 1));
+        ASSERT_NE(Find<TMainMenu>("mainmenu"), nullptr);
+        // The start-up loader opens over the menu on its first frame and closes itself.
+        for (int i = 0; i < 100 && !Find<TMainMenu>("mainmenu"); ++i)
+            Frame();
+        Frame();
+        for (int i = 0; i < 100 && !Find<TMainMenu>("mainmenu"); ++i)
+            Frame();
+    }
+    void Press(const char* name)
+    {
+        TButton* button = Find<TButton>(name);
+        ASSERT_NE(button, nullptr) << name;
+        ASSERT_TRUE(button->IsVisibleInTree()) << name;
+        Click(button);
+    }
+    const char* TopScreen()
+    {
+        TModalWindow* top = manager.GetTopModal();
+        for (const char* name : {"mainmenu", "chooseplayer", "newplayer", "map", "options", "medals", "credits", "help"}) {
+            if (top && top->FindChild(name))
+                return name;
+        }
+        return "?";
+    }
+    bool Visible(const char* name)
+    {
+        TWindow* window = manager.GetTopModal() ? manager.GetTopModal()->FindChild(name) : nullptr;
+        return window && window->IsVisibleInTree();
+    }
+};
+
+TEST_F(MenuWalkTest, TheMenusWalkThroughInjectedInput)
+{
+    StartMenu();
+    ASSERT_STREQ(TopScreen(), "mainmenu");
+    const int menuDepth = manager.GetModalCount();
+    EXPECT_FALSE(Visible("welcome"));
+    EXPECT_FALSE(Visible("changeplayer"));
+
+    // Play without a player asks for one: a new player is named and chosen.
+    Press("play");
+    ASSERT_STREQ(TopScreen(), "chooseplayer");
+    Press("newplayer");
+    ASSERT_STREQ(TopScreen(), "newplayer");
+    EXPECT_FALSE(Visible("ok"));
+    Type("Zoe");
+    EXPECT_TRUE(Visible("ok"));
+    Press("ok");
+    ASSERT_STREQ(TopScreen(), "chooseplayer");
+    EXPECT_TRUE(Visible("button0"));
+    EXPECT_EQ(Find<TButton>("button0")->GetLabel(), TString("Zoe"));
+    EXPECT_TRUE(Find<TButton>("button0")->IsToggled());
+    EXPECT_FALSE(Visible("button1"));
+    Press("ok");
+    ASSERT_STREQ(TopScreen(), "map");
+    EXPECT_EQ(TUserProfileManager::Get()->GetCurrentUserName(), TString("Zoe"));
+    Frame();
+    EXPECT_TRUE(Visible("level1"));
+    EXPECT_FALSE(Visible("cafe_velka_button"));
+    Press("back");
+    ASSERT_STREQ(TopScreen(), "mainmenu");
+    EXPECT_TRUE(Visible("welcome"));
+    EXPECT_NE(Find<TText>("welcome")->GetLabel().Find("Zoe"), -1);
+
+    // Renaming, adding and deleting players.
+    Press("changeplayer");
+    ASSERT_STREQ(TopScreen(), "chooseplayer");
+    Press("rename");
+    ASSERT_STREQ(TopScreen(), "newplayer");
+    EXPECT_TRUE(Visible("ok"));
+    Type("\b\b\bAmy");
+    Press("ok");
+    EXPECT_EQ(Find<TButton>("button0")->GetLabel(), TString("Amy"));
+    Press("newplayer");
+    Type("Amy");
+    Press("ok");
+    ASSERT_STREQ(TopScreen(), "newplayer");  // the name is taken
+    Press("cancel");
+    Press("newplayer");
+    Type("Bob");
+    Press("ok");
+    EXPECT_TRUE(Find<TButton>("button1")->IsToggled());
+    EXPECT_EQ(TUserProfileManager::Get()->GetNumUsers(), 2);
+    Press("delete");
+    EXPECT_EQ(TUserProfileManager::Get()->GetNumUsers(), 1);
+    EXPECT_FALSE(Visible("button1"));
+    Press("ok");
+    ASSERT_STREQ(TopScreen(), "mainmenu");
+    EXPECT_NE(Find<TText>("welcome")->GetLabel().Find("Amy"), -1);
+
+    // A profile at level 11: two restaurants, the second one's levels, one unlock sound.
+    Data().mHighLevel = 11;
+    Data().SetCurrLevelNum(11);
+    Data().SaveProfile();
+    size_t unlocks = Plays("audio/sfx/menu/location_unlock.ogg");
+    Press("play");
+    ASSERT_STREQ(TopScreen(), "map");
+    Frame();
+    Frame();
+    EXPECT_EQ(Plays("audio/sfx/menu/location_unlock.ogg"), unlocks + 1);
+    EXPECT_TRUE(Visible("cafe_zib_button"));
+    EXPECT_TRUE(Visible("cafe_velka_button"));
+    EXPECT_FALSE(Visible("cafe_italian_button"));
+    EXPECT_TRUE(Visible("level11"));
+    EXPECT_TRUE(Find<TButton>("level11")->IsToggled());
+    EXPECT_EQ(Find<TButton>("level12")->GetKind(), TButton::kPush);
+    EXPECT_FALSE(Visible("level1"));
+    Press("cafe_zib_button");
+    EXPECT_TRUE(Visible("level1"));
+    EXPECT_FALSE(Visible("level11"));
+    Press("back");
+    ASSERT_STREQ(TopScreen(), "mainmenu");
+
+    // Options: a new player's volumes are 0.75; a changed one is kept over a restart.
+    Press("options");
+    ASSERT_STREQ(TopScreen(), "options");
+    TSlider* effects = Find<TSlider>("sfxlevelslider");
+    ASSERT_NE(effects, nullptr);
+    EXPECT_FLOAT_EQ(effects->GetValue(), 0.75f);
+    effects->SetValue(0.25f);
+    Frame();
+    EXPECT_FLOAT_EQ(sound.GetVolume(1000), 0.25f);
+    Press("ok");
+    ASSERT_STREQ(TopScreen(), "mainmenu");
+    TUserProfileManager::Create();
+    Press("options");
+    EXPECT_FLOAT_EQ(Find<TSlider>("sfxlevelslider")->GetValue(), 0.25f);
+    Press("cancel");
+
+    // Medals: three earned ones show their stars.
+    for (int k = 1; k <= 9; ++k)
+        Data().mMedals[k] = k == 2 || k == 5 || k == 7 ? 1 : 0;
+    Press("medals");
+    ASSERT_STREQ(TopScreen(), "medals");
+    int stars = 0;
+    for (int k = 1; k <= 9; ++k) {
+        TString name = GetConfig(TString::Format("qxgamemedalname%d", k));
+        stars += Visible((name + "_pic").CStr()) ? 1 : 0;
+    }
+    EXPECT_EQ(stars, 3);
+    EXPECT_TRUE(Visible("brasswick_velka_pic"));
+    Press("back");
+
+    // The credits scroll once the intro pause is over.
+    Press("credits");
+    ASSERT_STREQ(TopScreen(), "credits");
+    TCredits* credits = Find<TCredits>("credits");
+    ASSERT_NE(credits, nullptr);
+    credits->Draw();
+    os::AdvanceManualTime(4000);
+    credits->Draw();
+    EXPECT_GT(credits->GetLayout(TCredits::kCentre)->scrollLine, 0.0f);
+    Press("back");
+
+    // Help, with its metric timer.
+    Press("help");
+    ASSERT_STREQ(TopScreen(), "help");
+    EXPECT_NE(Find<THelp4>("help"), nullptr);
+    EXPECT_EQ(GetGameState()->GetState("HelpScreenTime"), TString("1"));
+    Press("back");
+
+    ASSERT_STREQ(TopScreen(), "mainmenu");
+    EXPECT_EQ(manager.GetModalCount(), menuDepth);
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""Writes the pictures of the menus and the map (assets/ui/menu, assets/map, assets/medals).
+
+Every picture is a flat shape drawn from the tables below: rounded boxes with a dark edge for the
+buttons, rail and knob of the menus, discs for the level buttons, a two-tone map, a four-frame
+flickering flame (with its animation file) and a star for the medals.
+Usage: tools/art/menus.py [assets folder]
+"""
+import math
+import os
+import struct
+import sys
+import zlib
+
+EDGE = (40, 28, 20, 255)
+
+
+def png(pixels, width, height):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    raw = b"".join(b"\x00" + b"".join(bytes(pixels(x, y)) for x in range(width)) for y in range(height))
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) +
+            chunk(b"IEND", b""))
+
+
+def box(width, height, fill, radius=6):
+    """A rounded box with a one-pixel dark edge."""
+    def pixel(x, y):
+        cx = min(max(x + 0.5, radius), width - radius)
+        cy = min(max(y + 0.5, radius), height - radius)
+        d = math.hypot(x + 0.5 - cx, y + 0.5 - cy)
+        if d > radius:
+            return (0, 0, 0, 0)
+        return EDGE if d > radius - 1.5 else fill + (255,)
+    return pixel
+
+
+def disc(size, fill, ring=None):
+    def pixel(x, y):
+        d = math.hypot(x + 0.5 - size / 2, y + 0.5 - size / 2)
+        if d > size / 2 - 1:
+            return (0, 0, 0, 0)
+        if d > size / 2 - 2.5:
+            return EDGE
+        return (ring if ring and d > size / 2 - 6 else fill) + (255,)
+    return pixel
+
+
+def star(size, fill):
+    def pixel(x, y):
+        dx, dy = x + 0.5 - size / 2, y + 0.5 - size / 2
+        angle = math.atan2(dy, dx)
+        limit = size / 2 * (0.55 + 0.4 * abs(math.cos(2.5 * angle)))
+        return fill + (255,) if math.hypot(dx, dy) < limit else (0, 0, 0, 0)
+    return pixel
+
+
+def flame(size, frame):
+    """A teardrop flame whose tip sways with the frame."""
+    def pixel(x, y):
+        sway = math.sin(frame * math.pi / 2) * 2
+        dx = x + 0.5 - size / 2 - sway * (1 - y / size)
+        dy = y + 0.5
+        width = size / 2 * math.sin(math.pi * dy / size) ** 0.7
+        if abs(dx) > width:
+            return (0, 0, 0, 0)
+        heat = 1 - abs(dx) / max(width, 1)
+        return (255, int(120 + 120 * heat), int(40 * heat), 255)
+    return pixel
+
+
+def map_background(x, y):
+    land = (118, 170, 92) if (x // 100 + y // 100) % 2 else (130, 182, 100)
+    road = abs((y - 300) - 120 * math.sin(x / 130)) < 10
+    return (196, 170, 120, 255) if road else land + (255,)
+
+
+LOOKS = {"normal": (92, 60, 44), "pressed": (60, 38, 28), "over": (132, 88, 60), "on": (170, 110, 50)}
+
+PICTURES = {}
+for look, colour in LOOKS.items():
+    PICTURES["ui/menu/button_%s.png" % look] = (200, 40, box(200, 40, colour))
+    PICTURES["ui/menu/small_%s.png" % look] = (120, 32, box(120, 32, colour))
+    PICTURES["map/cafe_%s.png" % look] = (90, 60, box(90, 60, colour, 10))
+    PICTURES["map/goal_%s.png" % look] = (44, 44, disc(44, colour))
+    PICTURES["map/expert_%s.png" % look] = (44, 44, disc(44, colour, (240, 200, 60)))
+PICTURES["map/locked.png"] = (44, 44, disc(44, (110, 110, 110)))
+PICTURES["ui/menu/rail_top.png"] = (200, 6, box(200, 6, (70, 50, 40), 3))
+PICTURES["ui/menu/rail_mid.png"] = (200, 6, box(200, 6, (70, 50, 40), 3))
+PICTURES["ui/menu/rail_bot.png"] = (200, 6, box(200, 6, (70, 50, 40), 3))
+PICTURES["ui/menu/knob.png"] = (20, 20, disc(20, (230, 200, 150)))
+PICTURES["ui/menu/knob_over.png"] = (20, 20, disc(20, (255, 230, 180)))
+PICTURES["ui/menu/panel.png"] = (400, 300, box(400, 300, (58, 40, 32), 14))
+PICTURES["medals/medal.png"] = (48, 48, star(48, (240, 196, 60)))
+PICTURES["map/background.png"] = (800, 600, map_background)
+
+FIRE_FRAMES, FIRE_SIZE = 4, 24
+
+
+def fire_animation():
+    frames = "\n".join('    <frame x="%d" y="0" w="%d" h="%d" regx="%d" regy="%d"/>' %
+                       (k * FIRE_SIZE, FIRE_SIZE, FIRE_SIZE, FIRE_SIZE // 2, FIRE_SIZE) for k in range(FIRE_FRAMES))
+    return ('<sequence name="pan_fire" source="tools/art/menus.py">\n'
+            '  <img regx="0" regy="0" w="%d" h="%d" name="pan_fire_frames.png"/>\n'
+            '  <framelist>\n%s\n  </framelist>\n'
+            '</sequence>\n') % (FIRE_FRAMES * FIRE_SIZE, FIRE_SIZE, frames)
+
+
+def main():
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "../../assets")
+    for name, (width, height, pixels) in PICTURES.items():
+        path = os.path.join(out, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(png(pixels, width, height))
+    sheet = lambda x, y: flame(FIRE_SIZE, x // FIRE_SIZE)(x % FIRE_SIZE, y)
+    with open(os.path.join(out, "map/pan_fire_frames.png"), "wb") as f:
+        f.write(png(sheet, FIRE_FRAMES * FIRE_SIZE, FIRE_SIZE))
+    with open(os.path.join(out, "map/pan_fire.xml"), "w") as f:
+        f.write(fire_animation())
+
+
+if __name__ == "__main__":
+    main()
