@@ -28,6 +28,7 @@ protected:
 // on the first frame only, also when the menu is built again.
 TEST_F(MainMenuTest, WithoutPlayerOrCrossSellTheirButtonsAreHidden)
 {
+    AssetIndexAdd("xsell/xsell.xml", nullptr, 0);  // the sample set has a list; this menu has none
     ASSERT_NE(OpenMenu(), nullptr);
     for (const char* name : {"welcome", "welcome_shadow", "changeplayer", "moregames", "mossgate"})
         EXPECT_FALSE(Shown(name)) << name;
