@@ -5,6 +5,7 @@
 #include "engine/script/binding.h"
 #include "engine/script/windowscript.h"
 #include "engine/ui/text.h"
+#include "engine/ui/windowmanager.h"
 
 namespace {
 
@@ -12,9 +13,11 @@ constexpr char kDataFile[] = "xsell/xsell.xml";
 constexpr int kNumbered = 8; // the layout numbers its descriptions and buttons 1 to 8
 constexpr const char* kFunctions[] = {"SetupXSell", "LaunchGameLink"};
 
+// The state of the script that runs the window manager's screens, where the layout calls us.
 lua_State* ScriptState()
 {
-    TWindowScript* script = GetPlatform() ? GetPlatform()->GetWindowScript() : nullptr;
+    TWindowManager* manager = GetWindowManager();
+    auto* script = manager ? dynamic_cast<TScript*>(manager->GetScript()) : nullptr;
     return script ? script->GetState() : nullptr;
 }
 
