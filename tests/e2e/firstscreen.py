@@ -109,10 +109,18 @@ def first_screen(window):
     return rows if count(rows, *TITLE_TEXT) > 500 else None
 
 
-def click(window, point):
-    xdotool("mousemove", "--window", window, *point)
-    time.sleep(0.05)  # the rollover look comes first, as with a real pointer
-    xdotool("click", 1)  # through XTEST: a click sent to the window would be marked synthetic
+def click_until(window, point, what, effect):
+    """Clicks until the effect shows: the game drops a click that comes right on top of the
+    activation of its window, and the test cannot see when that guard has passed."""
+    for _ in range(3):
+        xdotool("mousemove", "--window", window, *point)
+        time.sleep(0.05)  # the rollover look comes first, as with a real pointer
+        xdotool("click", 1)  # through XTEST: a click sent to the window would be marked synthetic
+        try:
+            return poll(what, effect, timeout=TIMEOUT / 3)
+        except Failure:
+            pass
+    raise Failure("no " + what + " after three clicks")
 
 
 def send_close(window):
@@ -154,8 +162,7 @@ def run(program, env, log):
         rows = poll("the first screen", lambda: first_screen(window))
         check(count(rows, GREETING, CREAM) == 0, "the greeting shows before the button is pressed")
 
-        click(window, HELLO_BUTTON)
-        poll("the greeting", lambda: count(screenshot(window), GREETING, CREAM) > 100)
+        click_until(window, HELLO_BUTTON, "greeting", lambda: count(screenshot(window), GREETING, CREAM) > 100)
 
         second = subprocess.run([program], env=env, timeout=TIMEOUT)
         check(second.returncode == 0, "a second start ended with %d" % second.returncode)
@@ -164,9 +171,8 @@ def run(program, env, log):
         send_close(window)
         poll("the quit window", lambda: shows(screenshot(window), QUIT_PANEL))
         check(game.poll() is None, "the game ended without asking")
-        click(window, YES_BUTTON)
-        code = game.wait(timeout=TIMEOUT)
-        check(code == 0, "the game ended with %d" % code)
+        click_until(window, YES_BUTTON, "end of the game", lambda: game.poll() is not None)
+        check(game.returncode == 0, "the game ended with %d" % game.returncode)
     finally:
         if game.poll() is None:
             game.kill()
