@@ -21,9 +21,12 @@ void CalibrateDrawing(TDisplayHandler& display, int width, int height)
 {
     if (TPlatform* platform = GetPlatform())
         platform->GetVecDraw().Calibrate();
-    TBegin2dScope scope;
-    if (scope.Began())
-        TRenderer::Instance()->FillRect(TRect(0, 0, width, height), TColor(0, 0, 0, 0));
+    TRenderer* renderer = TRenderer::Instance();
+    if (renderer->BeginDraw(false)) {
+        if (TBegin2dScope scope; scope.Began())
+            renderer->FillRect(TRect(0, 0, width, height), TColor(0, 0, 0, 0));
+        renderer->EndDraw(false);
+    }
     display.CalibratePixelOffset();
 }
 
