@@ -57,63 +57,63 @@ def game_window(pid):
     return None
 
 
-def to_window_mode(pid):
+def to_window_mode(pid, pressed):
     """A first start tries full screen, which an X server without a window manager leaves at the
     window's first size; Alt+Enter brings the game into its window. The window seen first may still
-    be replaced while the display starts, so the key goes to the newest one until one answers."""
+    be replaced while the display starts, so each new window gets the key once (a second press
+    would go back to full screen)."""
     windows = xdotool("search", "--onlyvisible", "--pid", pid)
-    if not windows:
-        return None
-    xdotool("windowfocus", windows[-1])
-    xdotool("key", "--window", windows[-1], "alt+Return")
-    try:
-        return poll("the window to change", lambda: game_window(pid), timeout=1.0)
-    except Failure:
-        return None
+    if windows and windows[-1] not in pressed:
+        pressed.add(windows[-1])
+        xdotool("windowfocus", windows[-1])
+        xdotool("key", "--window", windows[-1], "alt+Return")
+    return game_window(pid)
 
 
-def screenshot(window):
-    """The window's pixels as rows of (r, g, b), from xwd's ZPixmap dump."""
-    data = subprocess.run(["xwd", "-silent", "-id", window], capture_output=True, check=True).stdout
-    header = struct.unpack(">25I", data[:100])
-    size, width, height, byte_order, line = header[0], header[4], header[5], header[7], header[12]
-    colours = header[19]
-    start = size + colours * 12
-    order = "<" if byte_order == 0 else ">"
-    rows = []
-    for y in range(height):
-        words = struct.unpack_from(order + "%dI" % width, data, start + y * line)
-        rows.append([((w >> 16) & 255, (w >> 8) & 255, w & 255) for w in words])
-    return rows
+class Screenshot:
+    """The window's pixels, read from xwd's ZPixmap dump as they are asked for."""
+
+    def __init__(self, window):
+        self.data = subprocess.run(["xwd", "-silent", "-id", window], capture_output=True, check=True).stdout
+        header = struct.unpack(">25I", self.data[:100])
+        self.line, colours = header[12], header[19]
+        self.start = header[0] + colours * 12
+        self.order = "<I" if header[7] == 0 else ">I"
+
+    def __getitem__(self, point):
+        x, y = point
+        word = struct.unpack_from(self.order, self.data, self.start + y * self.line + x * 4)[0]
+        return (word >> 16) & 255, (word >> 8) & 255, word & 255
 
 
 def near(pixel, colour, slack=3):
     return all(abs(a - b) <= slack for a, b in zip(pixel, colour))
 
 
-def count(rows, box, colour):
+def count(shot, box, colour):
     left, top, right, bottom = box
-    return sum(near(rows[y][x], colour) for y in range(top, bottom) for x in range(left, right))
+    return sum(near(shot[x, y], colour) for y in range(top, bottom) for x in range(left, right))
 
 
-def shows(rows, point_colour):
-    (x, y), colour = point_colour
-    return near(rows[y][x], colour)
+def shows(shot, point_colour):
+    point, colour = point_colour
+    return near(shot[point], colour)
 
 
 def first_screen(window):
     """The window's pixels once the backdrop, the title band and the gold title are all drawn."""
-    rows = screenshot(window)
-    if not shows(rows, BACKDROP) or not shows(rows, TITLE_BAND):
+    shot = Screenshot(window)
+    if not shows(shot, BACKDROP) or not shows(shot, TITLE_BAND):
         return None
-    return rows if count(rows, *TITLE_TEXT) > 500 else None
+    return shot if count(shot, *TITLE_TEXT) > 500 else None
 
 
 def click_until(window, point, what, effect):
     """Clicks until the effect shows: the game drops a click that comes right on top of the
     activation of its window, and the test cannot see when that guard has passed."""
-    for _ in range(3):
-        xdotool("mousemove", "--window", window, *point)
+    x, y = point
+    for attempt in range(3):
+        xdotool("mousemove", "--window", window, x + attempt, y)  # a new point makes a new move
         time.sleep(0.05)  # the rollover look comes first, as with a real pointer
         xdotool("click", 1)  # through XTEST: a click sent to the window would be marked synthetic
         try:
@@ -156,20 +156,21 @@ def check(condition, what):
 def run(program, env, log):
     game = subprocess.Popen([program], env=env)
     try:
-        window = poll("the 800 x 600 window", lambda: to_window_mode(game.pid), timeout=3 * TIMEOUT)
+        pressed = set()
+        window = poll("the 800 x 600 window", lambda: to_window_mode(game.pid, pressed), timeout=3 * TIMEOUT)
         xdotool("windowfocus", window)
 
-        rows = poll("the first screen", lambda: first_screen(window))
-        check(count(rows, GREETING, CREAM) == 0, "the greeting shows before the button is pressed")
+        shot = poll("the first screen", lambda: first_screen(window))
+        check(count(shot, GREETING, CREAM) == 0, "the greeting shows before the button is pressed")
 
-        click_until(window, HELLO_BUTTON, "greeting", lambda: count(screenshot(window), GREETING, CREAM) > 100)
+        click_until(window, HELLO_BUTTON, "greeting", lambda: count(Screenshot(window), GREETING, CREAM) > 100)
 
         second = subprocess.run([program], env=env, timeout=TIMEOUT)
         check(second.returncode == 0, "a second start ended with %d" % second.returncode)
         check(game.poll() is None, "the first copy ended when the second started")
 
         send_close(window)
-        poll("the quit window", lambda: shows(screenshot(window), QUIT_PANEL))
+        poll("the quit window", lambda: shows(Screenshot(window), QUIT_PANEL))
         check(game.poll() is None, "the game ended without asking")
         click_until(window, YES_BUTTON, "end of the game", lambda: game.poll() is not None)
         check(game.returncode == 0, "the game ended with %d" % game.returncode)
