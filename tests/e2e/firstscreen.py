@@ -60,11 +60,12 @@ def game_window(pid):
 def to_window_mode(pid, pressed):
     """A first start tries full screen, which an X server without a window manager leaves at the
     window's first size; Alt+Enter brings the game into its window. The window seen first may still
-    be replaced while the display starts, so each new window gets the key once (a second press
-    would go back to full screen)."""
+    be replaced while the display starts, and a key that comes before the game reads its input is
+    lost, so each window gets the key again only when nothing changed for a while (a second press
+    that came through would go back to full screen). `pressed` maps windows to their last press."""
     windows = xdotool("search", "--onlyvisible", "--pid", pid)
-    if windows and windows[-1] not in pressed:
-        pressed.add(windows[-1])
+    if windows and time.monotonic() - pressed.get(windows[-1], 0) > TIMEOUT / 2:
+        pressed[windows[-1]] = time.monotonic()
         xdotool("windowfocus", windows[-1])
         xdotool("key", "--window", windows[-1], "alt+Return")
     return game_window(pid)
@@ -156,7 +157,7 @@ def check(condition, what):
 def run(program, env, log):
     game = subprocess.Popen([program], env=env)
     try:
-        pressed = set()
+        pressed = {}
         window = poll("the 800 x 600 window", lambda: to_window_mode(game.pid, pressed), timeout=3 * TIMEOUT)
         xdotool("windowfocus", window)
 
