@@ -1,4 +1,24 @@
--- Opens the first screen. Closing the window asks scripts/quitwindow.lua, which ends the game.
+-- Opens the first screen. Closing the window asks scripts/quitwindow.lua whether to end the game.
 -- The returned function runs as a coroutine, so the dialog can wait for its close message.
+
+kCream = Color( 250, 240, 220 )
+
+-- A push button in the first screens' looks, with its label on it.
+function ButtonWithLabel( t )
+  return Button{ name = t.name, x = t.x, y = t.y, w = 240, h = 56, close = t.close, command = t.command,
+                 graphics = { 'ui/button.png', 'ui/button_down.png', 'ui/button_over.png' },
+                 Text{ name = 'label', w = 240, h = 56, label = t.label,
+                       font = { 'fonts/bold.mvec', 36, kCream }, flags = kHAlignCenter + kVAlignCenter } }
+end
+
+-- The small dialogs' panel in the middle of the screen, with a line of text at its top.
+function PanelWithText( name, label, size )
+  return Group{
+    Bitmap{ name = 'panel', x = 120, y = 190, image = 'ui/panel.png' },
+    Text{ name = name, x = 120, y = 210, w = 560, h = 80, label = label,
+          font = { 'fonts/bold.mvec', size, kCream }, flags = kHAlignCenter + kVAlignCenter },
+  }
+end
+
 SetConfirmExitCanShow( true )
 return function() DoModal( 'scripts/title.lua' ) end

@@ -1,2 +1,8 @@
--- Asked when the player closes the window. It quits at once until the game has a dialog for it.
-PostMessage( CreateNamedMessage( kQuitNow, 'quit' ) )
+-- Asks before the game ends: "yes" ends it, "no" goes back to where the player was.
+MakeDialog{
+  name = 'quit_window',
+  PanelWithText( 'question', GetString( 'quitquestion' ), 32 ),
+  ButtonWithLabel{ name = 'yes', x = 150, y = 310, label = GetString( 'yes' ), close = true,
+                   command = function() PostMessage( CreateNamedMessage( kQuitNow, 'quit' ) ) end },
+  ButtonWithLabel{ name = 'no', x = 410, y = 310, label = GetString( 'no' ), close = true },
+}

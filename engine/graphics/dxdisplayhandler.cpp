@@ -10,10 +10,12 @@
 #include "engine/files/xmlnode.h"
 #include "engine/graphics/directx.h"
 #include "engine/graphics/displayhost.h"
+#include "engine/graphics/dxtexturedata.h"
 #include "engine/graphics/renderer.h"
 #include "engine/os/gfx/device.h"
 #include "engine/os/gfx/driver.h"
 #include "engine/platform/log.h"
+#include "engine/platform/startupmarks.h"
 
 namespace {
 
@@ -95,6 +97,8 @@ void BuildSpriteQuad(const TVec2& offset, TLitVertex out[4], TVec2 corners[4], c
 }
 
 // ---- creation ---------------------------------------------------------------------------------
+
+std::unique_ptr<TTextureData> TDisplayHandler::CreateTextureData() { return std::make_unique<TDxTextureData>(); }
 
 TDisplayHandler::TDisplayHandler(TDisplayHost* host)
     : mHost(host ? host : &sDefaultHost), mData(std::make_unique<TPlatformData>())
@@ -223,6 +227,8 @@ void TDisplayHandler::EndDraw(bool present)
         LogDxError(r, kUnit, __LINE__);
     else if (present && !mHost->IsMoviePlaying())
         r = d.context->Present();
+    if (present && gfx::Succeeded(r))
+        MarkStartup("frame");
     if (r == gfx::Result::SurfaceLost) {
         Log("TPlatform::EndDraw: DDERR_SURFACELOST on UpdateFrame or EndScene");
         Restore();

@@ -13,6 +13,7 @@
 
 class TDXContext;
 class TDisplayHost;
+class TTextureData;
 namespace gfx { class Device; class Surface; }
 
 // A material for lit drawing: diffuse, ambient, specular and emissive colours and a power.
@@ -65,6 +66,9 @@ public:
     ~TDisplayHandler();
     TDisplayHandler(const TDisplayHandler&) = delete;
     TDisplayHandler& operator=(const TDisplayHandler&) = delete;
+
+    // The texture back end of this display, for every texture made.
+    static std::unique_ptr<TTextureData> CreateTextureData();
 
     // The host stays the caller's; null returns to the default host.
     void SetHost(TDisplayHost* host);

@@ -6,8 +6,9 @@
 #include "engine/files/assetmanager.h"
 #include "engine/files/assetmap.h"
 #include "engine/graphics/dxdisplayhandler.h"
-#include "engine/graphics/dxtexturedata.h"
+#include "engine/graphics/texturedata.h"
 #include "engine/graphics/renderer.h"
+#include "engine/platform/platform.h"
 #include "engine/os/gfx/surface.h"
 
 namespace {
@@ -43,7 +44,7 @@ TAssetClassId TTexture::ClassId()
     return &token;
 }
 
-TTexture::TTexture() : mData(std::make_unique<TDxTextureData>()) {}
+TTexture::TTexture() : mData(TPlatform::GetDefaultTextureData()) {}
 
 TTexture::~TTexture()
 {

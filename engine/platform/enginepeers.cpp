@@ -3,9 +3,11 @@
 #include "engine/base/gamestate.h"
 #include "engine/base/math.h"
 #include "engine/graphics/dxdisplayhandler.h"
+#include "engine/graphics/qxminivecdraw.h"
 #include "engine/graphics/renderer.h"
 #include "engine/graphics/texture.h"
 #include "engine/net/portalbridge.h"
+#include "engine/platform/platform.h"
 #include "engine/sound/soundmanager.h"
 #include "engine/ui/windowmanager.h"
 
@@ -13,6 +15,21 @@ namespace {
 
 // The context reads the pointer itself when handed this point.
 constexpr TPoint kReadPointer{-1, -1};
+
+// Once, on the first working display: the vector drawer measures how the device places line
+// spans, the screen is cleared of what that left, and the display finds its texel offset.
+void CalibrateDrawing(TDisplayHandler& display, int width, int height)
+{
+    if (TPlatform* platform = GetPlatform())
+        platform->GetVecDraw().Calibrate();
+    TRenderer* renderer = TRenderer::Instance();
+    if (renderer->BeginDraw(false)) {
+        if (TBegin2dScope scope; scope.Began())
+            renderer->FillRect(TRect(0, 0, width, height), TColor(0, 0, 0, 0));
+        renderer->EndDraw(false);
+    }
+    display.CalibratePixelOffset();
+}
 
 } // namespace
 
@@ -55,7 +72,7 @@ bool TEnginePeers::SetDisplay(int width, int height, bool fullScreen, bool hostW
         return false;
     display->SetDisplay(width, height, fullScreen, false, false, hostWindow);
     if (!mCalibrated && display->IsDeviceValid()) {
-        display->CalibratePixelOffset();
+        CalibrateDrawing(*display, width, height);
         mCalibrated = true;
     }
     return display->IsDeviceValid();

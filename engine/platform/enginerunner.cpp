@@ -13,6 +13,7 @@
 #include "engine/platform/log.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/settings.h"
+#include "engine/platform/startupmarks.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -151,6 +152,7 @@ void RunEngine(TString commandLine, TGameMain gameMain, uint8_t allowMultiple, T
     LoadGameStateModules(*platformWin32);
     StoreStartValues(*platformWin32, commandLine);
 
+    MarkStartup("engine");
     gameMain(platform, commandLine);
 
     NotifyTestHarnessQuit();

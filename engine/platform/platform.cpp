@@ -12,8 +12,10 @@
 #include "engine/graphics/fontcache.h"
 #include "engine/graphics/qxminivecdraw.h"
 #include "engine/graphics/renderer.h"
+#include "engine/graphics/texturedata.h"
 #include "engine/base/math.h"
 #include "engine/os/time.h"
+#include "engine/platform/assetloaders.h"
 #include "engine/platform/commandline.h"
 #include "engine/platform/log.h"
 #include "engine/platform/platformdisplayhost.h"
@@ -54,6 +56,7 @@ TPlatform::TPlatform(TPlatformWin32* platform) : TPlatform()
     mPlatformWin32 = platform;
     mAssetManager = std::make_unique<TAssetManager>();
     TAssetManager::SetCurrent(mAssetManager.get());
+    RegisterAssetLoaders();
     mStringTable = std::make_unique<TStringTable>();
     SeedRandom();
     mWindowManager = std::make_unique<TWindowManager>(this);
@@ -189,6 +192,7 @@ void TPlatform::RemoveTask(TTask* task)
         list->Remove(task);
 }
 
+std::unique_ptr<TTextureData> TPlatform::GetDefaultTextureData() { return TDisplayHandler::CreateTextureData(); }
 void TPlatform::AddOwnTask(TTask* task) { mRestoreTasks.Add(task); }
 TTaskList* TPlatform::GetTaskList() { return mPlatformWin32 ? &mPlatformWin32->GetTaskList() : nullptr; }
 bool TPlatform::StringToClipboard(const TString& text) { return mPlatform->StringToClipboard(text); }

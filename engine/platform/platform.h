@@ -16,6 +16,7 @@ class TScreen;
 class TSoundManager;
 class TStringTable;
 class TTexture;
+class TTextureData;
 class TWindowManager;
 class TWindowScript;
 struct TInputEvent;
@@ -60,6 +61,9 @@ public:
     void SetWindowTitle(const TString& title);
     void SetWindowSize(int width, int height, bool fullScreen);
     void SetCursor(const std::shared_ptr<TTexture>& texture, int hotX, int hotY, bool now);
+    // A new texture back end of the display, for a texture being made; asked for also while no
+    // engine object exists.
+    static std::unique_ptr<TTextureData> GetDefaultTextureData();
 
     TStringTable* GetStringTable() const { return mStringTable.get(); }
     TWindowManager* GetWindowManager() const { return mWindowManager.get(); }

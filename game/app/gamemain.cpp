@@ -6,6 +6,7 @@
 #include "engine/platform/inputevent.h"
 #include "engine/platform/log.h"
 #include "engine/platform/platform.h"
+#include "engine/platform/startupmarks.h"
 #include "engine/script/windowscript.h"
 #include "engine/ui/buttonbase.h"
 #include "engine/ui/modalwindow.h"
@@ -103,6 +104,7 @@ void SetUp(TPlatform& platform, TScreenMode& screen)
     ReportDefinitions();
     platform.SetWindowTitle(platform.GetStringTable()->Lookup("windowtitle"));
     TResourceManager* resources = TResourceManager::Create();
+    MarkStartup("preload");
     TUserProfileManager::Create(&screen)->ApplyFullScreenSetting();
     TAudioManager::Create();
     TUtils::Create(platform.GetWindowScript()->GetState());
@@ -111,6 +113,7 @@ void SetUp(TPlatform& platform, TScreenMode& screen)
     resources->LoadCursors();
     if (auto arrow = resources->GetPermanentTexture("cursor/arrow"))
         platform.SetCursor(arrow, 1, 1, false);
+    MarkStartup("script");
     if (!platform.GetWindowScript()->RunScript(kMainLoopScript))
         Log("Error: \"%s\" is missing or failed; no screen opens", kMainLoopScript);
 }
