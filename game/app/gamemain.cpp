@@ -15,6 +15,8 @@
 #include "game/app/spriteholder.h"
 #include "game/app/userprofilemanager.h"
 #include "game/app/utils.h"
+#include "game/sim/bwgameloop.h"
+#include "game/sim/levelpanels.h"
 
 namespace {
 
@@ -94,6 +96,7 @@ void SetUp(TPlatform& platform, TScreenMode& screen)
     TAudioManager::Create();
     TUtils::Create(platform.GetWindowScript()->GetState());
     TSpriteHolder::Create();
+    RegisterGameWindowTypes(*platform.GetWindowManager());
     resources->LoadCursors();
     if (auto arrow = resources->GetPermanentTexture("cursor/arrow"))
         platform.SetCursor(arrow, 1, 1, false);
@@ -112,6 +115,14 @@ void ShutDown()
 }
 
 } // namespace
+
+void RegisterGameWindowTypes(TWindowManager& manager)
+{
+    manager.RegisterWindowType("BWGameLoop", TBWGameLoop::GetFactory());
+    manager.RegisterWindowType("BWPanelStatus", TBWPanelStatus::ClassId());
+    manager.RegisterWindowType("BWPanelStars", TBWPanelStars::ClassId());
+    manager.RegisterWindowType("BWPanelTutorial", TBWPanelTutorial::ClassId());
+}
 
 bool HandleGameEvent(TPlatform& platform, const TInputEvent& event, bool& windowActive)
 {

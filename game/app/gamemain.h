@@ -3,6 +3,7 @@
 #include "engine/base/string.h"
 
 class TPlatform;
+class TWindowManager;
 struct TInputEvent;
 
 // The game's main routine: finishes the set-up, opens the first screen and runs the event loop
@@ -13,3 +14,6 @@ void GameMain(TPlatform* platform, const TString& commandLine);
 // the quit event, which ends the loop without reaching the window manager. `windowActive` is the
 // loop's flag, kept by the caller between events.
 bool HandleGameEvent(TPlatform& platform, const TInputEvent& event, bool& windowActive);
+
+// Registers the window types of the game's screens, under which their scripts create them.
+void RegisterGameWindowTypes(TWindowManager& manager);
