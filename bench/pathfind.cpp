@@ -91,16 +91,11 @@ int PathLength(const TWalkGrid& grid, TPoint start)
 }
 
 template <class Work>
-double BestTime(Work work, int runs)
+double Seconds(Work work)
 {
-    double best = 1e9;
-    for (int i = 0; i < runs; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        work();
-        std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        best = took.count() < best ? took.count() : best;
-    }
-    return best;
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace
@@ -144,21 +139,28 @@ int main(int argc, char** argv)
         }
     }
 
+    // The two take turns, so a burst of load on the machine hits both; the best run of each counts.
     const int runs = 3;
     long long sink = 0;
-    const double ours = BestTime([&] {
+    const auto ourSearches = [&] {
         for (TPoint s : cells) {
             const TVec2 from = GridToPixel(s);
             for (TPoint t : cells)
                 sink += s != t && grid.FindPath(from, t) ? static_cast<long long>(grid.GetWaypoints().size()) : 0;
         }
-    }, runs);
-    const double yardstick = BestTime([&] {
+    };
+    const auto plainSearches = [&] {
         for (TPoint s : cells) {
             for (TPoint t : cells)
                 sink += s != t ? plain.Distance(index(s), index(t)) : 0;
         }
-    }, runs);
+    };
+    double ours = 1e9;
+    double yardstick = 1e9;
+    for (int run = 0; run < runs; ++run) {
+        ours = std::min(ours, Seconds(ourSearches));
+        yardstick = std::min(yardstick, Seconds(plainSearches));
+    }
 
     std::printf("walk grid: %zu walkable cells, %lld searches a run, best of %d runs\n", cells.size(), searches, runs);
     std::printf("TWalkGrid::FindPath   %8.3f s  (%.2f us a search)\n", ours, ours * 1e6 / static_cast<double>(searches));
