@@ -22,7 +22,6 @@ public:
     // The curve of that name (any case) at x; the default when the set has no such curve.
     float GetValue(const TString& name, float x, float otherwise) const;
 
-    const TString& GetName() const { return mFileName; }
     float GetStart() const { return mStart; }
     float GetEnd() const { return mEnd; }
     int GetCurveCount() const { return static_cast<int>(mCurves.size()); }
