@@ -15,6 +15,10 @@
 #include "game/app/spriteholder.h"
 #include "game/app/userprofilemanager.h"
 #include "game/app/utils.h"
+#include "game/screens/loader.h"
+#include "game/screens/metrics.h"
+#include "game/screens/startloader.h"
+#include "game/screens/statistics.h"
 #include "game/sim/bwgameloop.h"
 #include "game/sim/levelpanels.h"
 
@@ -90,6 +94,7 @@ void SetUp(TPlatform& platform, TScreenMode& screen)
 {
     if (TRenderer* renderer = TRenderer::Instance())
         renderer->SetOption("texture_rectangle", "1");
+    ReportDefinitions();
     platform.SetWindowTitle(platform.GetStringTable()->Lookup("windowtitle"));
     TResourceManager* resources = TResourceManager::Create();
     TUserProfileManager::Create(&screen)->ApplyFullScreenSetting();
@@ -112,6 +117,7 @@ void ShutDown()
     TUtils::Destroy();
     TAudioManager::Destroy();
     TResourceManager::Destroy();
+    TStatistics::Destroy();
 }
 
 } // namespace
@@ -122,6 +128,8 @@ void RegisterGameWindowTypes(TWindowManager& manager)
     manager.RegisterWindowType("BWPanelStatus", TBWPanelStatus::ClassId());
     manager.RegisterWindowType("BWPanelStars", TBWPanelStars::ClassId());
     manager.RegisterWindowType("BWPanelTutorial", TBWPanelTutorial::ClassId());
+    manager.RegisterWindowType("StartLoader", TStartLoader::ClassId());
+    manager.RegisterWindowType("Loader", TLoader::ClassId());
 }
 
 bool HandleGameEvent(TPlatform& platform, const TInputEvent& event, bool& windowActive)

@@ -6,9 +6,9 @@
 #include "engine/files/xmlnode.h"
 #include "engine/platform/log.h"
 #include "game/app/gamescript.h"
-#include "game/app/metrics.h"
 #include "game/app/qxhiscores.h"
 #include "game/app/resourcemanager.h"
+#include "game/screens/metrics.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 #include "game/app/utils.h"
 
 #include "engine/script/binding.h"
+#include "game/app/userdata.h"
+#include "game/screens/metrics.h"
 
 namespace {
 
@@ -43,9 +45,24 @@ void TUtils::TickTimers()
         timer.Tick();
 }
 
+// The usage timers follow the game timer: a pause stops them all, a resume starts the timer of
+// the mode being played.
 void TUtils::SetGamePause(bool paused)
 {
     mTimers[kGameTimer].SetPaused(paused);
+    TUserData* data = TUserData::Get();
+    if (paused)
+        MetricsStopAllTimers();
+    else if (data && data->GetCurrGameMode() != 0)
+        MetricsStartEndlessMode();
+    else
+        MetricsStartStoryMode();
+}
+
+void TUtils::SetLoadPart(int part)
+{
+    mLoadPart = part;
+    MetricsStopAllTimers();
 }
 
 void TUtils::SetPanelSpritePause(bool paused)

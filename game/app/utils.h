@@ -26,7 +26,8 @@ public:
     void SetPanelSpritePause(bool paused);
     void SetPauseMenuCanShow(bool on) { mPauseMenuCanShow = on; }
     void SetConfirmExitCanShow(bool on) { mConfirmExitCanShow = on; }
-    void SetLoadPart(int part) { mLoadPart = part; }
+    // Choosing the next screen to load ends every usage timer.
+    void SetLoadPart(int part);
 
     bool mPauseMenuCanShow = false;
     bool mConfirmExitCanShow = false;

@@ -17,6 +17,7 @@
 #include "game/app/spriteholder.h"
 #include "game/app/userdata.h"
 #include "game/app/utils.h"
+#include "game/screens/metrics.h"
 #include "game/sim/bwlevel.h"
 #include "game/sim/bwscoresys.h"
 #include "game/sim/levelpanels.h"
@@ -39,16 +40,6 @@ void PlaySound(const char* name)
 {
     if (TAudioManager* audio = TAudioManager::Get())
         audio->PlaySound(name);
-}
-
-// The level's outcome for the usage reports: 0 won or endless end, 1 failed, 2 left to the menu,
-// 3 restarted.
-void ReportLevel(int)
-{
-}
-
-void StartComicMetrics()
-{
 }
 
 // Finds a child of the subtree only when it is of the expected class.
@@ -221,7 +212,7 @@ void TBWGameLoop::EndLevel()
     TUserData& data = Data();
     uint32_t score = data.GetLevelScore();
     if (!IsStory()) {
-        ReportLevel(0);
+        MetricsReportLevelComplete(0);
         PlaySound("audio/music/stings/level_expert.ogg");
         RunScript("DoModal('scripts/bwe_panel_finish.lua')");
         data.RaiseEndlessBest(static_cast<int>(data.mRestaurant), data.GetCurrGameMode() - 1, static_cast<int>(score));
@@ -230,10 +221,10 @@ void TBWGameLoop::EndLevel()
         data.CommitLevelResult();
         bool expert = score >= static_cast<uint32_t>(data.GetLevelExpert());
         PlaySound(expert ? "audio/music/stings/level_expert.ogg" : "audio/music/stings/level_goal.ogg");
-        ReportLevel(0);
+        MetricsReportLevelComplete(0);
         RunScript("DoModal('scripts/bw_panel_win.lua')");
     } else {
-        ReportLevel(1);
+        MetricsReportLevelComplete(1);
         PlaySound("audio/music/stings/level_bad.ogg");
         RunScript("DoModal('scripts/bw_panel_fail.lua')");
     }
@@ -249,7 +240,7 @@ void TBWGameLoop::RunNextStep()
         if (mNextStep == kLastComic)
             Data().SetCurrLevelNum(1);
         RunScript(TString::Format("SwapToModal('scripts/comic_%d_1.lua')", mNextStep).CStr());
-        StartComicMetrics();
+        MetricsStartComicScreen();
         break;
     case kMainMenu:
     case kHiscores:
@@ -363,7 +354,7 @@ void TBWGameLoop::NextLevel()
 void TBWGameLoop::ResetLevel(bool commit)
 {
     if (commit) {
-        ReportLevel(3);
+        MetricsReportLevelComplete(3);
         Data().SetCurrLevelNum(Data().GetCurrLevelNum());
     }
     LeaveLevel();
@@ -378,7 +369,7 @@ void TBWGameLoop::PreviousLevel()
 
 void TBWGameLoop::ToMainMenu()
 {
-    ReportLevel(2);
+    MetricsReportLevelComplete(2);
     mNextStep = kMainMenu;
     LeaveLevel();
     Data().SaveProfile();

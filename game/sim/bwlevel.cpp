@@ -5,9 +5,14 @@
 #include "engine/files/xmlnode.h"
 #include "engine/platform/log.h"
 #include "engine/platform/platform.h"
-#include "game/app/audiomanager.h"
 #include "game/app/resourcemanager.h"
 #include "game/app/userdata.h"
+#include "game/screens/statistics.h"
+#include "game/sim/bwflytext.h"
+#include "game/sim/bwfxhippieheart.h"
+#include "game/sim/bwfxnoise.h"
+#include "game/sim/bwfxnote.h"
+#include "game/sim/bwfxsnowflake.h"
 #include "game/sim/bwgameobject.h"
 #include "game/sim/bwlevelroles.h"
 
@@ -68,6 +73,8 @@ TBWLevel::TBWLevel()
 {
     TUserData& data = Data();
     data.GetWorkingRecord().mLevelScore = 0;
+    TStatistics::Get()->Reset();
+    TStatistics::Get()->SetLevel(data.GetCurrLevelNum());
     SetCursor(kCursorArrow);
     if (IsEndless())
         data.GetWorkingRecord().mEndlessAllowance = 6 - data.GetCurrGameMode();
@@ -83,6 +90,11 @@ TBWLevel::~TBWLevel()
     for (TBWGameObject* object : mObjects)
         delete object;
     mObjects.clear();
+    TBWFlyText::DeleteAll();
+    TBWFXNote::DeleteAll();
+    TBWFXHippieHeart::DeleteAll();
+    TBWFXNoise::DeleteAll();
+    TBWFXSnowflake::DeleteAll();
 }
 
 void TBWLevel::AddObject(TBWGameObject* object)

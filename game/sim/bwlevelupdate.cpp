@@ -6,8 +6,20 @@
 
 #include "game/app/audiomanager.h"
 #include "game/app/userdata.h"
+// GCC 12 takes the registries' swap of their finished set with a local one for a dangling
+// pointer once Flush is inlined here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#include "game/sim/fxregistry.h"
+#pragma GCC diagnostic pop
+#include "game/sim/bwflytext.h"
+#include "game/sim/bwfxhippieheart.h"
+#include "game/sim/bwfxnoise.h"
+#include "game/sim/bwfxnote.h"
+#include "game/sim/bwfxsnowflake.h"
 #include "game/sim/bwgameobject.h"
 #include "game/sim/bwlevelroles.h"
+#include "game/sim/gametext.h"
 
 namespace {
 
@@ -18,6 +30,14 @@ constexpr int kMostExtraPlaces = 3;
 TUserData& Data()
 {
     return *TUserData::Get();
+}
+
+// One frame of every live effect of the class; those that finished leave at once.
+template <class T>
+void StepEffects()
+{
+    T::ForEach([](T* effect) { effect->Update(); });
+    T::Flush();
 }
 
 void PlaySound(const char* name)
@@ -32,6 +52,11 @@ void TBWLevel::Update(float dt)
 {
     for (TBWGameObject* object : mObjects)
         object->Update(dt);
+    StepEffects<TBWFlyText>();
+    StepEffects<TBWFXNote>();
+    StepEffects<TBWFXHippieHeart>();
+    StepEffects<TBWFXNoise>();
+    StepEffects<TBWFXSnowflake>();
     UpdateCursor();
     TUserData& data = Data();
     if (!mClockStopped)
@@ -93,6 +118,8 @@ bool TBWLevel::IsStoryFinished()
 {
     if (Data().GetLevelTime() > 0)
         return false;
+    if (TBWFlyText::GetLiveCount() || TBWFXNote::GetLiveCount() || TBWFXHippieHeart::GetLiveCount())
+        return false;
     if (mQueue && !mQueue->IsEmpty())
         return false;
     mEndCountdownRunning = true;
@@ -151,6 +178,7 @@ void TBWLevel::CountUpgradesLeft()
     Data().mEndlessUpgradesLeft = static_cast<int>(std::count(std::begin(open), std::end(open), true));
 }
 
-void TBWLevel::ShowMessage(const char*)
+void TBWLevel::ShowMessage(const char* label)
 {
+    new TBWFlyText(1000, GameText(label), TVec2(400, 250), "config/curves/fx_message.xml", TVec2(300, 200));
 }

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/base/stringtable.h"
 #include "engine/files/xmlnode.h"
-#include "engine/platform/platform.h"
 #include "game/app/resourcemanager.h"
 #include "game/app/userdata.h"
+#include "game/screens/statistics.h"
+#include "game/sim/bwflytext.h"
+#include "game/sim/gametext.h"
 
 namespace {
 
@@ -15,15 +16,10 @@ const char* const kPriceNames[TBWScoreSys::kPriceCount] = {"donut", "yoghurt", "
     "dessert", "deliver", "clear", "penalty", "color", "extra_tips", "star", "tips_min", "tips_max", "max_mood",
     "good_cooking", "food_loss"};
 const char* const kColourCodes[] = {"", "FF0000", "00FF00", "0000FF", "FFFF00", "FF00FF", "00FFDD"};
+const char* const kCurveFiles[] = {"config/curves/fx_message_center.xml", "config/curves/fx_message_left.xml",
+    "config/curves/fx_message_right.xml"};
 const TVec2 kBeside(60, -20);
 const TVec2 kBesideHigh(60, -30);
-
-TString Lookup(const char* label, const TString& a1, const TString& a2 = TString(), const TString& a3 = TString())
-{
-    TPlatform* platform = GetPlatform();
-    TStringTable* strings = platform ? platform->GetStringTable() : nullptr;
-    return strings ? strings->Lookup(label, a1, a2, a3) : TString(label);
-}
 
 TString Number(int n)
 {
@@ -64,12 +60,12 @@ int TBWScoreSys::ComputeTips(int mood) const
 
 TString TBWScoreSys::Message(const char* label, int a1) const
 {
-    return Lookup(label, Number(a1));
+    return GameText(label, Number(a1));
 }
 
 TString TBWScoreSys::Message(const char* label, int a1, int a2) const
 {
-    return Lookup(label, Number(a1), Number(a2));
+    return GameText(label, Number(a1), Number(a2));
 }
 
 void TBWScoreSys::AdvanceChain(int& chain)
@@ -94,6 +90,8 @@ void TBWScoreSys::OnDeliver(const TVec2& position, bool wellCooked, bool dessert
         Show(Message("pay_dessert", mPrices[kDessert]), position, kBeside, kCurveRight);
         AddMoney(mPrices[kDessert]);
     }
+    if (n > 1)
+        TStatistics::Get()->AddDeliverCombo(n - 2);
     AdvanceChain(mDeliverChain);
 }
 
@@ -109,6 +107,8 @@ void TBWScoreSys::OnPay(const TVec2& position, int price, int mood)
         Show(Message("pay_tips", tips), position, kBeside, kCurveRight);
         AddMoney(tips);
     }
+    if (n > 1)
+        TStatistics::Get()->AddPayCombo(n - 2);
     AdvanceChain(mPayChain);
 }
 
@@ -119,6 +119,8 @@ void TBWScoreSys::OnClear(const TVec2& position)
     Show(n > 1 ? Message("clear_combo_m", n, n * clear) : Message("clear_combo", clear), position, kBesideHigh,
         kCurveCenter);
     AddMoney(n * clear);
+    if (n > 1)
+        TStatistics::Get()->AddClearCombo(n - 2);
     AdvanceChain(mClearChain);
 }
 
@@ -126,10 +128,11 @@ void TBWScoreSys::OnColourMatch(int colour, int count, const TVec2& position)
 {
     TString code = colour >= 1 && colour <= 6 ? TString(kColourCodes[colour]) : TString();
     int color = mPrices[kColor];
-    TString text = count > 1 ? Lookup("color_combo_m", code, Number(count), Number(count * color))
-                             : Lookup("color_combo", code, Number(color));
+    TString text = count > 1 ? GameText("color_combo_m", code, Number(count), Number(count * color))
+                             : GameText("color_combo", code, Number(color));
     AddMoney(count * color);
     Show(text, position, kBesideHigh, kCurveCenter);
+    TStatistics::Get()->AddColorCombo(colour, count - 1);
 }
 
 void TBWScoreSys::OnCustomerLeft(const TVec2& position)
@@ -148,6 +151,7 @@ void TBWScoreSys::OnTrash(const TVec2& position, int count)
     AddMoney(amount);
 }
 
-void TBWScoreSys::Show(const TString&, const TVec2&, const TVec2&, TCurve)
+void TBWScoreSys::Show(const TString& text, const TVec2& position, const TVec2& offset, TCurve curve)
 {
+    new TBWFlyText(900, text, position + offset, kCurveFiles[curve], TVec2(200, 200));
 }

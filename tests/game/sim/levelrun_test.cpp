@@ -132,6 +132,9 @@ TEST_F(LevelRunTest, FadeInStartTimeUpWinFadeOutAndTheSecondLevelWithoutTheShop)
         data.SetLevelTime(0.5f);
         Frames(platform, 40);
         EXPECT_EQ(data.GetLevelTime(), 0.0f);
+        // The goal message flies for two seconds; the level ends once it is gone.
+        EXPECT_EQ(TopChild(platform, "next"), nullptr);
+        Frames(platform, 80);
 
         // Won: committed, and the win panel waits above the loop.
         EXPECT_EQ(data.mLevels[1].mBestScore, static_cast<uint32_t>(data.GetLevelGoal()));
