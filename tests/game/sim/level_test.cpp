@@ -1,5 +1,9 @@
 #include "game/sim/bwlevel.h"
 
+#include "engine/os/time.h"
+#include "game/app/utils.h"
+#include "game/sim/bwflytext.h"
+
 #include "tests/game/sim/simtest.h"
 
 namespace {
@@ -182,6 +186,36 @@ TEST_F(LevelUpdateTest, AStoryLevelEndsWhenTimeIsUpAndTheQueueIsEmpty)
     EXPECT_FALSE(level.IsFinished());
     queue->empty = true;
     EXPECT_TRUE(level.IsFinished());
+}
+
+TEST_F(LevelUpdateTest, AFlyingTextHoldsTheEndAndAFinishedOneLeavesInTheSameFrame)
+{
+    TUtils::Create(script.GetState());
+    TBWLevel level;
+    Data().SetLevelTime(0);
+    new TBWFlyText(900, "+5", TVec2(0, 0), "config/curves/fx_message.xml", TVec2(100, 100));
+    new TBWFlyText(900, "+5", TVec2(0, 0), "config/curves/never_loaded.xml", TVec2(100, 100));
+    EXPECT_FALSE(level.IsFinished());
+    level.Update(0);
+    EXPECT_EQ(TBWFlyText::GetLiveCount(), 1u);
+    EXPECT_FALSE(level.IsFinished());
+    for (int i = 0; i < 40; ++i) {
+        os::AdvanceManualTime(60);
+        TUtils::Get()->TickTimers();
+        level.Update(0);
+    }
+    EXPECT_EQ(TBWFlyText::GetLiveCount(), 0u);
+    EXPECT_TRUE(level.IsFinished());
+    TUtils::Destroy();
+}
+
+TEST_F(LevelUpdateTest, LeavingTheLevelDeletesItsEffects)
+{
+    {
+        TBWLevel level;
+        new TBWFlyText(900, "+5", TVec2(0, 0), "config/curves/fx_message.xml", TVec2(100, 100));
+    }
+    EXPECT_EQ(TBWFlyText::GetLiveCount(), 0u);
 }
 
 TEST_F(LevelUpdateTest, ADirtyPlateInHandDelaysTheEndByTenSecondsAtMost)

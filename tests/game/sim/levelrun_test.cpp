@@ -22,7 +22,9 @@
 #include "game/app/userprofilemanager.h"
 #include "game/app/utils.h"
 #include "game/sim/bwgameloop.h"
+#include "game/sim/bwflytext.h"
 #include "game/sim/bwlevel.h"
+#include "game/sim/levelpanels.h"
 #include "tests/engine/platform/enginefixture.h"
 #include "tests/game/sim/simtest.h"
 
@@ -129,12 +131,20 @@ TEST_F(LevelRunTest, FadeInStartTimeUpWinFadeOutAndTheSecondLevelWithoutTheShop)
         run.source->Inject(os::TMessage{0, os::kMsgKeyDown, 'G', 0});
         Frames(platform, 1);
         EXPECT_EQ(data.GetLevelScore(), static_cast<uint32_t>(data.GetLevelGoal()));
+        // A shown tutorial keeps the finished level running until it hides.
+        auto* tutorial = dynamic_cast<TBWPanelTutorial*>(TopChild(platform, "bwpaneltutorial"));
+        ASSERT_NE(tutorial, nullptr);
+        tutorial->Show();
         data.SetLevelTime(0.5f);
         Frames(platform, 40);
         EXPECT_EQ(data.GetLevelTime(), 0.0f);
         // The goal message flies for two seconds; the level ends once it is gone.
         EXPECT_EQ(TopChild(platform, "next"), nullptr);
         Frames(platform, 80);
+        EXPECT_EQ(TBWFlyText::GetLiveCount(), 0u);
+        EXPECT_EQ(TopChild(platform, "next"), nullptr);
+        tutorial->Hide();
+        Frames(platform, 1);
 
         // Won: committed, and the win panel waits above the loop.
         EXPECT_EQ(data.mLevels[1].mBestScore, static_cast<uint32_t>(data.GetLevelGoal()));

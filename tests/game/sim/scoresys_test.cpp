@@ -1,5 +1,8 @@
 #include "game/sim/bwscoresys.h"
 
+#include "game/screens/statistics.h"
+#include "game/sim/bwflytext.h"
+
 #include "tests/game/sim/simtest.h"
 
 namespace {
@@ -11,7 +14,11 @@ protected:
         TBWScoreSys::Create()->Load();
         Data().GetWorkingRecord().mLevelScore = 0;
     }
-    ~ScoreSysTest() override { TBWScoreSys::Destroy(); }
+    ~ScoreSysTest() override
+    {
+        TBWFlyText::DeleteAll();
+        TBWScoreSys::Destroy();
+    }
 
     TBWScoreSys& Score() { return *TBWScoreSys::Get(); }
     // What the call added to the level score.
@@ -73,6 +80,25 @@ TEST_F(ScoreSysTest, PaymentsPayTheChainAndTipsOrTheBestMoodBonus)
     }
     EXPECT_EQ(Score().ComputeTips(7), 35);
     EXPECT_EQ(Earned([&] { Score().OnPay(at, 100, 5); }), 200 + 25);
+}
+
+TEST_F(ScoreSysTest, EveryAmountShowsAsAFlyingText)
+{
+    Score().OnPay(at, 100, 5);
+    Score().OnDeliver(at, true, true);
+    Score().OnTrash(at, 0);
+    EXPECT_EQ(TBWFlyText::GetLiveCount(), 5u);
+}
+
+TEST_F(ScoreSysTest, ChainsAndColourBonusesAreCountedInTheLevelStatistics)
+{
+    TStatistics::Get()->Reset();
+    for (int i = 0; i < 3; ++i)
+        Score().OnClear(at);
+    Score().OnColourMatch(3, 2, at);
+    EXPECT_EQ(TStatistics::Get()->mClearCombos[0], 1);
+    EXPECT_EQ(TStatistics::Get()->mClearCombos[1], 1);
+    EXPECT_EQ(TStatistics::Get()->mColorCombos[2][1], 1);
 }
 
 TEST_F(ScoreSysTest, ClearedTablesAndColourMatches)
