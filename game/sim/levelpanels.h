@@ -5,14 +5,10 @@
 // Stand-ins for the in-level panels of the game screens, under their own window types, so that
 // the level screen runs before the real panels exist. They keep only what the game loop calls.
 
-// The head-up display: slides in at a level start and out when the level is left.
-class TBWPanelStatus : public TWindow {
+// What the status and stars panels share: they slide in at a level start and out when the level
+// is left.
+class TBWSlidePanel : public TWindow {
 public:
-    static TWindow* Create() { return new TBWPanelStatus(); }
-    static TWindowCreator ClassId() { return &TBWPanelStatus::Create; }
-    const char* GetClassName() const override { return "TBWPanelStatus"; }
-    bool IsKindOf(TWindowCreator token) const override { return token == ClassId() || TWindow::IsKindOf(token); }
-
     void SlideIn() { mIn = true; }
     void SlideOut() { mIn = false; }
     bool IsIn() const { return mIn; }
@@ -21,20 +17,22 @@ private:
     bool mIn = false;
 };
 
+// The head-up display.
+class TBWPanelStatus : public TBWSlidePanel {
+public:
+    static TWindow* Create() { return new TBWPanelStatus(); }
+    static TWindowCreator ClassId() { return &TBWPanelStatus::Create; }
+    const char* GetClassName() const override { return "TBWPanelStatus"; }
+    bool IsKindOf(TWindowCreator token) const override { return token == ClassId() || TWindow::IsKindOf(token); }
+};
+
 // The endless modes' stars.
-class TBWPanelStars : public TWindow {
+class TBWPanelStars : public TBWSlidePanel {
 public:
     static TWindow* Create() { return new TBWPanelStars(); }
     static TWindowCreator ClassId() { return &TBWPanelStars::Create; }
     const char* GetClassName() const override { return "TBWPanelStars"; }
     bool IsKindOf(TWindowCreator token) const override { return token == ClassId() || TWindow::IsKindOf(token); }
-
-    void SlideIn() { mIn = true; }
-    void SlideOut() { mIn = false; }
-    bool IsIn() const { return mIn; }
-
-private:
-    bool mIn = false;
 };
 
 // The tutorial panel. Without the tutorials' step machines it records the tutorial asked for and

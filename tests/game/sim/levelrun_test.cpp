@@ -115,6 +115,11 @@ TEST_F(LevelRunTest, FadeInStartTimeUpWinFadeOutAndTheSecondLevelWithoutTheShop)
         ASSERT_NE(loop->GetLevel(), nullptr);
         EXPECT_GT(loop->GetFadeAlpha(), 0.9f);
         EXPECT_TRUE(TUtils::Get()->mTimers[TUtils::kGameTimer].IsPaused());
+        auto* status = dynamic_cast<TBWPanelStatus*>(TopChild(platform, "bwpanelstatus"));
+        auto* stars = dynamic_cast<TBWPanelStars*>(TopChild(platform, "bwpanelstars"));
+        ASSERT_TRUE(status && stars);
+        EXPECT_TRUE(status->IsIn());
+        EXPECT_FALSE(stars->IsIn()) << "the stars show in the endless modes only";
 
         // The black fades away in half a second; then the start panel opens over the loop.
         Frames(platform, 30);
@@ -152,6 +157,7 @@ TEST_F(LevelRunTest, FadeInStartTimeUpWinFadeOutAndTheSecondLevelWithoutTheShop)
         Frames(platform, 1);
         EXPECT_EQ(data.GetCurrLevelNum(), 2);
         EXPECT_EQ(data.mHighLevel, 2u);
+        EXPECT_FALSE(status->IsIn());
 
         // Fade to black, then level 2 starts at once (no shop after level 1).
         Frames(platform, 30);
