@@ -236,9 +236,3 @@ bool TBWLevel::IsTimeAlmostUp()
 {
     return Data().GetLevelTime() < 10.0f;
 }
-
-void TBWLevel::SetAllObjectsDisabled(bool disabled)
-{
-    for (TBWGameObject* object : mObjects)
-        object->SetDisabled(disabled);
-}

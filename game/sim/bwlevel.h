@@ -24,7 +24,6 @@ public:
         kCookProduct1 = 16, kCookProduct2 = 17, kLeftProduct1 = 18, kRightProduct1 = 21,
         kSauce1 = 24, kSauce2 = 25, kChili = 26, kJukebox = 27, kFlamesLeft = 33, kFlamesRight = 34,
     };
-    static constexpr int kNoUpgrade = 23;
 
     TBWLevel();
     virtual ~TBWLevel();
@@ -51,15 +50,13 @@ public:
     // The developer keys' mood change.
     void ChangeAllMoods(int amount);
 
+    // The time left is below 10 seconds.
     bool IsTimeAlmostUp();
-    void SetAllObjectsDisabled(bool disabled);
 
-    const std::vector<TBWGameObject*>& GetObjects() const { return mObjects; }
     TBWGameObject* GetHovered() const { return mHovered; }
     const std::vector<int32_t>& GetEndlessGoalSteps() const { return mEndlessGoalSteps; }
     bool IsGoalReached() const { return mGoalReached; }
     bool IsExpertReached() const { return mExpertReached; }
-    float GetEndCountdown() const { return mEndCountdown; }
 
     bool mClockStopped = false;  // tutorial steps freeze the time left with it
 

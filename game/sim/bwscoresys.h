@@ -39,7 +39,6 @@ public:
     void OnCustomerLeft(const TVec2& position);
     void OnTrash(const TVec2& position, int count);
 
-    int GetDeliverChain() const { return mDeliverChain; }
     int GetPayChain() const { return mPayChain; }
     int GetClearChain() const { return mClearChain; }
 

@@ -35,8 +35,8 @@ public:
     bool IsKindOf(TWindowCreator token) const override { return token == ClassId() || TWindow::IsKindOf(token); }
 };
 
-// The tutorial panel. Without the tutorials' step machines it records the tutorial asked for and
-// stays hidden, so that no level waits on it.
+// The tutorial panel. Without the tutorials' step machines it stays hidden, so that no level waits
+// on it.
 class TBWPanelTutorial : public TWindow {
 public:
     static TWindow* Create() { return new TBWPanelTutorial(); }
@@ -44,8 +44,7 @@ public:
     const char* GetClassName() const override { return "TBWPanelTutorial"; }
     bool IsKindOf(TWindowCreator token) const override { return token == ClassId() || TWindow::IsKindOf(token); }
 
-    void StartTutorial(const TString& key) { mKey = key; }
-    const TString& GetTutorialKey() const { return mKey; }
+    void StartTutorial(const TString&) {}
     void HoldArrowSprites() {}
     void Show() { mShown = true; }
     void Hide() { mShown = false; }
@@ -54,6 +53,5 @@ public:
     bool Animate() override { return true; }
 
 private:
-    TString mKey;
     bool mShown = false;
 };

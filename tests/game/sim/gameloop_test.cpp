@@ -107,6 +107,25 @@ TEST_F(GameLoopTest, DeveloperKeysActOnlyInCheatMode)
     EXPECT_EQ(Data().GetLevelTime(), 0.0f);
 }
 
+TEST_F(GameLoopTest, ANewSuperFlameOnALaterLevelOfARestaurantAsksForItsTutorialOnce)
+{
+    struct Case {
+        int level;
+        int left, right;
+        int shown;
+    } cases[] = {{12, 1, 0, 1}, {12, 0, 0, 0}, {11, 1, 1, 0}};
+    for (const Case& c : cases) {
+        Data().mFlamesTutorialShown = 0;
+        Data().SetCurrLevelNum(c.level);
+        Data().mLevels[c.level].mUpgrades[TBWLevel::kFlamesLeft] = c.left;
+        Data().mLevels[c.level].mUpgrades[TBWLevel::kFlamesRight] = c.right;
+        delete loop;
+        loop = new TBWGameLoop();
+        loop->StartLevel();
+        EXPECT_EQ(Data().mFlamesTutorialShown, c.shown) << c.level;
+    }
+}
+
 TEST_F(GameLoopTest, TheTwoFadesRunOnTheirOwnAndClampAtTheEnds)
 {
     loop->BeginLevelScreen();
