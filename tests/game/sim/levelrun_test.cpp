@@ -168,6 +168,20 @@ TEST_F(LevelRunTest, FadeInStartTimeUpWinFadeOutAndTheSecondLevelWithoutTheShop)
         EXPECT_EQ(data.GetLevelScore(), 0u);
         Frames(platform, 30);
         EXPECT_NE(TopChild(platform, "start"), nullptr);
+
+        // Level 2 won at once through the developer key N; the shop replaces the level screen,
+        // and its button brings level 3 in a new game loop.
+        Press(platform, "start");
+        Frames(platform, 1);
+        run.source->Inject(os::TMessage{0, os::kMsgKeyDown, 'N', 0});
+        Frames(platform, 40);
+        EXPECT_EQ(TopChild(platform, "bwgameloop"), nullptr);
+        Press(platform, "play");
+        Frames(platform, 2);
+        loop = dynamic_cast<TBWGameLoop*>(TopChild(platform, "bwgameloop"));
+        ASSERT_NE(loop, nullptr);
+        ASSERT_NE(loop->GetLevel(), nullptr);
+        EXPECT_EQ(data.GetCurrLevelNum(), 3);
         ShutDown();
     }, "--multiple");
 }
