@@ -47,8 +47,9 @@ protected:
         os::UseManualClock(false);
     }
 
-    // The game's singletons as its main routine makes them, with a new player on level 1.
-    static void SetUpGame(TPlatform& platform)
+    // The game's singletons as its main routine makes them, with a new player on level 1 of the
+    // game mode.
+    static void SetUpGame(TPlatform& platform, int mode = 0)
     {
         platform.SetWindowSize(800, 600, false);
         TResourceManager* resources = TResourceManager::Create();
@@ -58,6 +59,7 @@ protected:
         TSpriteHolder::Create();
         RegisterGameWindowTypes(*platform.GetWindowManager());
         resources->LoadCursors();
+        TUserProfileManager::Get()->SetCurrentGameMode(mode);
         TUserData::Get()->SetCurrLevelNum(1);
         simtest::GrantCheats();
         ASSERT_TRUE(platform.GetWindowScript()->RunScript("scripts/mainloop.lua"));
@@ -182,6 +184,37 @@ TEST_F(LevelRunTest, FadeInStartTimeUpWinFadeOutAndTheSecondLevelWithoutTheShop)
         ASSERT_NE(loop, nullptr);
         ASSERT_NE(loop->GetLevel(), nullptr);
         EXPECT_EQ(data.GetCurrLevelNum(), 3);
+        ShutDown();
+    }, "--multiple");
+}
+
+TEST_F(LevelRunTest, AnEndlessLevelEndsWhenNoCustomerMayBeLostKeepsItsBestAndGoesToTheHiscores)
+{
+    run.Run([this](TPlatform& platform) {
+        SetUpGame(platform, 1);
+        TUserData& data = *TUserData::Get();
+        data.mEndlessBest[0][0] = 100;
+        Frames(platform, 1);
+        auto* stars = dynamic_cast<TBWPanelStars*>(TopChild(platform, "bwpanelstars"));
+        ASSERT_NE(stars, nullptr);
+        EXPECT_TRUE(stars->IsIn());
+        auto* loop = dynamic_cast<TBWGameLoop*>(TopChild(platform, "bwgameloop"));
+        ASSERT_NE(loop, nullptr);
+        Frames(platform, 30);
+        Press(platform, "start");
+        Frames(platform, 2);
+        EXPECT_GT(data.GetLevelGoal(), 0) << "the first endless goal";
+        data.GetWorkingRecord().mLevelScore = 500;
+        data.GetWorkingRecord().mEndlessAllowance = 0;
+        Frames(platform, 1);
+        EXPECT_EQ(data.mEndlessBest[0][0], 500);
+        Press(platform, "hiscores");
+        Frames(platform, 1);
+        EXPECT_EQ(loop->GetNextStep(), TBWGameLoop::kHiscores);
+        // After the fade the loader takes the screen.
+        Frames(platform, 40);
+        EXPECT_EQ(TopChild(platform, "bwgameloop"), nullptr);
+        EXPECT_EQ(data.GetLevelGoal(), 0) << "leaving an endless level clears its goal";
         ShutDown();
     }, "--multiple");
 }
