@@ -28,6 +28,8 @@
 #include "game/screens/options.h"
 #include "game/screens/startloader.h"
 #include "game/screens/statistics.h"
+#include "game/sim/bwgameloop.h"
+#include "game/sim/levelpanels.h"
 
 namespace {
 
@@ -109,7 +111,7 @@ void SetUp(TPlatform& platform, TScreenMode& screen)
     TAudioManager::Create();
     TUtils::Create(platform.GetWindowScript()->GetState());
     TSpriteHolder::Create();
-    RegisterWindowTypes(*platform.GetWindowManager());
+    RegisterGameWindowTypes(*platform.GetWindowManager());
     resources->LoadCursors();
     if (auto arrow = resources->GetPermanentTexture("cursor/arrow"))
         platform.SetCursor(arrow, 1, 1, false);
@@ -132,8 +134,12 @@ void ShutDown()
 } // namespace
 
 // The game's own window types, by the names the screen scripts create them under.
-void RegisterWindowTypes(TWindowManager& manager)
+void RegisterGameWindowTypes(TWindowManager& manager)
 {
+    manager.RegisterWindowType("BWGameLoop", TBWGameLoop::GetFactory());
+    manager.RegisterWindowType("BWPanelStatus", TBWPanelStatus::ClassId());
+    manager.RegisterWindowType("BWPanelStars", TBWPanelStars::ClassId());
+    manager.RegisterWindowType("BWPanelTutorial", TBWPanelTutorial::ClassId());
     manager.RegisterWindowType("StartLoader", TStartLoader::ClassId());
     manager.RegisterWindowType("Loader", TLoader::ClassId());
     manager.RegisterWindowType("MainMenu", TMainMenu::ClassId());

@@ -15,5 +15,5 @@ void GameMain(TPlatform* platform, const TString& commandLine);
 // loop's flag, kept by the caller between events.
 bool HandleGameEvent(TPlatform& platform, const TInputEvent& event, bool& windowActive);
 
-// The game's own window types, by the names the screen scripts create them under.
-void RegisterWindowTypes(TWindowManager& manager);
+// Registers the window types of the game's screens, under which their scripts create them.
+void RegisterGameWindowTypes(TWindowManager& manager);

@@ -7,7 +7,7 @@
 #include "engine/graphics/texture.h"
 #include "engine/ui/windowmanager.h"
 #include "engine/ui/windowscriptlink.h"
-#include "game/app/bezierfunctionset.h"
+#include "game/sim/bezierfunctionset.h"
 
 TXmlNode* FindRoot(TXmlNode* document, const char* name)
 {

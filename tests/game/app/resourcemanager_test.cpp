@@ -4,7 +4,7 @@
 #include <sstream>
 #include <vector>
 
-#include "game/app/bezierfunctionset.h"
+#include "game/sim/bezierfunctionunion.h"
 #include "tests/game/app/gametest.h"
 
 namespace {

@@ -63,7 +63,7 @@ protected:
         TUtils::Create(script.GetState());
         TAudioManager::Create();
         TSpriteHolder::Create();
-        RegisterWindowTypes(manager);
+        RegisterGameWindowTypes(manager);
     }
     ~MenusTest() override
     {

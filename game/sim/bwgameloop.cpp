@@ -1,0 +1,459 @@
+#include "game/sim/bwgameloop.h"
+
+#include <algorithm>
+
+#include "engine/base/gamestate.h"
+#include "engine/files/xmlnode.h"
+#include "engine/graphics/drawparams.h"
+#include "engine/graphics/renderer.h"
+#include "engine/graphics/sprite.h"
+#include "engine/platform/settings.h"
+#include "engine/ui/image.h"
+#include "engine/ui/modalwindow.h"
+#include "engine/ui/windowmanager.h"
+#include "engine/ui/windowscriptlink.h"
+#include "game/app/audiomanager.h"
+#include "game/app/resourcemanager.h"
+#include "game/app/spriteholder.h"
+#include "game/app/userdata.h"
+#include "game/app/utils.h"
+#include "game/screens/metrics.h"
+#include "game/sim/bwlevel.h"
+#include "game/sim/bwscoresys.h"
+#include "game/sim/levelpanels.h"
+
+namespace {
+
+constexpr int kLastLevel = TUserData::kLevelCount;
+
+TUserData& Data()
+{
+    return *TUserData::Get();
+}
+
+bool IsStory()
+{
+    return Data().GetCurrGameMode() == 0;
+}
+
+void PlaySound(const char* name)
+{
+    if (TAudioManager* audio = TAudioManager::Get())
+        audio->PlaySound(name);
+}
+
+// Finds a child of the subtree only when it is of the expected class.
+template <class T>
+T* FindTyped(TWindow* root, const char* name, TWindowCreator token)
+{
+    TWindow* child = root->FindChild(name);
+    return child && child->IsKindOf(token) ? static_cast<T*>(child) : nullptr;
+}
+
+}  // namespace
+
+TBWGameLoop::TBWGameLoop()
+{
+    if (TSpriteHolder* holder = TSpriteHolder::Get())
+        holder->Clear();
+    TBWScoreSys::Create();
+    mScriptFunctions.Bind("NextLevel", this, &TBWGameLoop::NextLevel);
+    mScriptFunctions.Bind("ResetLevel", this, &TBWGameLoop::ResetLevel);
+    mScriptFunctions.Bind("ToMainMenu", this, &TBWGameLoop::ToMainMenu);
+    mScriptFunctions.Bind("ToHighscore", this, &TBWGameLoop::ToHighscore);
+    mScriptFunctions.Bind("EndlessUpgrade", this, &TBWGameLoop::EndlessUpgrade);
+}
+
+TBWGameLoop::~TBWGameLoop()
+{
+    delete mLevel;
+    mLevel = nullptr;
+    TBWScoreSys::Destroy();
+    mFadeSprite.reset();
+}
+
+void TBWGameLoop::Init(const TWindowStyle& style)
+{
+    TWindow::Init(style);
+    TResourceManager* resources = TResourceManager::Get();
+    mFadeSprite = TSprite::Create(0, resources ? resources->GetTexture("ui/surfaces/black") : nullptr);
+    mFadeSprite->params = TDrawParams(TVec2(400, 300), 1.0f, 400.0f, 0);
+    SetAnimTiming(0, true, true, false);
+    if (TModalWindow* modal = GetModal())
+        modal->SetFocusChild(this);
+    if (TAudioManager* audio = TAudioManager::Get())
+        audio->PlayRestaurantMusic(static_cast<int>(Data().mRestaurant) - 1);
+}
+
+void TBWGameLoop::PostInit(const TWindowStyle& style)
+{
+    mStatusPanel = FindTyped<TBWPanelStatus>(this, "bwpanelstatus", TBWPanelStatus::ClassId());
+    mStarsPanel = FindTyped<TBWPanelStars>(this, "bwpanelstars", TBWPanelStars::ClassId());
+    mTutorialPanel = FindTyped<TBWPanelTutorial>(this, "bwpaneltutorial", TBWPanelTutorial::ClassId());
+    TWindow::PostInit(style);
+    mUnderPause = FindTyped<TImage>(this, "underpause", TImage::ClassId());
+    mPauseButton = FindChild("pause");
+    ShowPause(false);
+}
+
+void TBWGameLoop::Draw()
+{
+    TRenderer* renderer = TRenderer::Instance();
+    TSpriteHolder* holder = TSpriteHolder::Get();
+    if (!renderer || !holder || !renderer->Begin2d())
+        return;
+    holder->Draw();
+    renderer->End2d();
+}
+
+void TBWGameLoop::PostDraw()
+{
+    if (mFadeAlpha > 0 && mFadeSprite)
+        mFadeSprite->Draw(TDrawParams(), -1);
+}
+
+bool TBWGameLoop::Animate()
+{
+    OnFrame();
+    return true;
+}
+
+bool TBWGameLoop::OnMouseDown(const TPoint&)
+{
+    ShowPause(false);
+    if (mTutorialPanel)
+        mTutorialPanel->Animate();
+    if (mLevel)
+        mLevel->OnMouseDown();
+    return true;
+}
+
+bool TBWGameLoop::OnMouseUp(const TPoint&)
+{
+    if (!mFadingIn)
+        ShowPause(true);
+    if (mLevel)
+        mLevel->OnMouseUp();
+    return true;
+}
+
+bool TBWGameLoop::OnMouseMove(const TPoint& point)
+{
+    if (mLevel)
+        mLevel->OnMouseMove(point);
+    return true;
+}
+
+bool TBWGameLoop::OnKeyDown(uint8_t key, int)
+{
+    OnKey(key);
+    return true;
+}
+
+// The pause button and the picture in its place: one of the two shows.
+void TBWGameLoop::ShowPause(bool show)
+{
+    if (mPauseButton) {
+        uint32_t flags = mPauseButton->GetFlags();
+        mPauseButton->SetFlags(show ? flags | kWindowShown : flags & ~kWindowShown);
+    }
+    if (mUnderPause)
+        mUnderPause->SetAlpha(show ? 0.0f : 1.0f);
+}
+
+void TBWGameLoop::RunScript(const char* text)
+{
+    TWindowManager* manager = GetWindowManager();
+    if (manager && manager->GetScript())
+        manager->GetScript()->DoLuaString(text);
+}
+
+void TBWGameLoop::OnFrame()
+{
+    TUtils* utils = TUtils::Get();
+    utils->TickTimers();
+    float dt = utils->mTimers[TUtils::kGameTimer].GetDelta();
+    // The game stays paused until the start panel closes, so the fades run on the timer that
+    // nothing pauses.
+    float fadeDt = utils->mTimers[0].GetDelta();
+    if (mFadingIn) {
+        if (FadeOutStep(fadeDt)) {
+            mFadingIn = false;
+            RunScript(IsStory() ? "DoModal('scripts/bw_panel_start.lua')" : "DoModal('scripts/bwe_panel_start.lua')");
+            mPausePending = true;
+        }
+    } else if (mLeaving) {
+        if (FadeInStep(fadeDt)) {
+            mLeaving = false;
+            delete mLevel;
+            mLevel = nullptr;
+            if (TSpriteHolder* holder = TSpriteHolder::Get())
+                holder->Clear();
+        }
+    } else if (mLevel) {
+        if (mPauseButton && !mPauseButton->IsVisibleInTree() && mPausePending) {
+            ShowPause(true);
+            mPausePending = false;
+        }
+        if (mLevel->IsFinished() && !(mTutorialPanel && mTutorialPanel->IsShown()))
+            EndLevel();
+        else
+            mLevel->Update(dt);
+    }
+    if (!mLevel)
+        RunNextStep();
+    if (TWindowManager* manager = GetWindowManager())
+        manager->SetDirty();
+}
+
+// Runs on every frame on which the level is finished; the panel it opens stops the loop's frames.
+void TBWGameLoop::EndLevel()
+{
+    TUserData& data = Data();
+    uint32_t score = data.GetLevelScore();
+    if (!IsStory()) {
+        MetricsReportLevelComplete(0);
+        PlaySound("audio/music/stings/level_expert.ogg");
+        RunScript("DoModal('scripts/bwe_panel_finish.lua')");
+        data.RaiseEndlessBest(static_cast<int>(data.mRestaurant), data.GetCurrGameMode() - 1, static_cast<int>(score));
+        data.SaveEndlessScores();
+    } else if (score >= static_cast<uint32_t>(data.GetLevelGoal())) {
+        data.CommitLevelResult();
+        bool expert = score >= static_cast<uint32_t>(data.GetLevelExpert());
+        PlaySound(expert ? "audio/music/stings/level_expert.ogg" : "audio/music/stings/level_goal.ogg");
+        MetricsReportLevelComplete(0);
+        RunScript("DoModal('scripts/bw_panel_win.lua')");
+    } else {
+        MetricsReportLevelComplete(1);
+        PlaySound("audio/music/stings/level_bad.ogg");
+        RunScript("DoModal('scripts/bw_panel_fail.lua')");
+    }
+}
+
+void TBWGameLoop::RunNextStep()
+{
+    switch (mNextStep) {
+    case kShop:
+        RunScript("SwapToModal('scripts/sh_shop_loop.lua')");
+        break;
+    case 2: case 3: case 4: case 5: case kLastComic:
+        if (mNextStep == kLastComic)
+            Data().SetCurrLevelNum(1);
+        RunScript(TString::Format("SwapToModal('scripts/comic_%d_1.lua')", mNextStep).CStr());
+        MetricsStartComicScreen();
+        break;
+    case kMainMenu:
+    case kHiscores:
+        TUtils::Get()->SetLoadPart(mNextStep == kMainMenu ? 1 : 3);
+        RunScript("SwapToModal('scripts/loader.lua')");
+        break;
+    default:
+        StartLevel();
+        break;
+    }
+}
+
+void TBWGameLoop::StartLevel()
+{
+    mNextStep = kStartLevel;
+    RunScript("SetGamePause(true)");
+    if (TSpriteHolder* holder = TSpriteHolder::Get())
+        holder->Clear();
+    TBWScoreSys::Get()->Load();
+    mLevel = new TBWLevel();
+    TString key = ChooseTutorial();
+    TUserData& data = Data();
+    TLevelData& record = data.GetWorkingRecord();
+    record.mCustomersTotal = record.mCustomersLostOnTable = record.mCustomersLostOnQueue = 0;
+    data.mTutorial = -1;
+    if (!key.IsEmpty() && IsStory() && mTutorialPanel) {
+        data.mTutorial = 0;
+        mTutorialPanel->StartTutorial(key);
+        mTutorialPanel->HoldArrowSprites();
+    }
+    BeginLevelScreen();
+}
+
+TString TBWGameLoop::ChooseTutorial()
+{
+    TUserData& data = Data();
+    TResourceManager* resources = TResourceManager::Get();
+    TXmlNode* levels = FindRootChild(resources ? resources->GetXml("config/levels/tutorial.xml") : nullptr, "levels");
+    TString key = levels ? levels->GetAttribute(TString::Format("level%d", data.GetCurrLevelNum()).CStr()) : TString();
+    if (data.mRestaurantLevel == 1 || data.mFlamesTutorialShown == 1)
+        return key;
+    const int32_t* current = data.mLevels[data.GetCurrLevelNum()].mUpgrades;
+    const int32_t* previous = data.mPreviousRecord.mUpgrades;
+    bool leftNew = current[TBWLevel::kFlamesLeft] != previous[TBWLevel::kFlamesLeft];
+    bool rightNew = current[TBWLevel::kFlamesRight] != previous[TBWLevel::kFlamesRight];
+    if (leftNew && current[TBWLevel::kFlamesRight] != 1)
+        key = "super_flame_left";
+    if (rightNew && current[TBWLevel::kFlamesLeft] != 1)
+        key = "super_flame_right";
+    if (leftNew && rightNew)
+        key = "super_flame_both";
+    if (leftNew || rightNew)
+        data.mFlamesTutorialShown = 1;
+    return key;
+}
+
+void TBWGameLoop::BeginLevelScreen()
+{
+    SetFadeAlpha(1.0f);
+    mFadingIn = true;
+    mLeaving = false;
+    if (mStatusPanel)
+        mStatusPanel->SlideIn();
+    if (!IsStory() && mStarsPanel)
+        mStarsPanel->SlideIn();
+    ShowPause(false);
+}
+
+void TBWGameLoop::LeaveLevel()
+{
+    SetFadeAlpha(0.0f);
+    mFadingIn = false;
+    mLeaving = true;
+    if (!IsStory())
+        Data().mGoal = 0;
+    if (mStatusPanel)
+        mStatusPanel->SlideOut();
+    if (mStarsPanel)
+        mStarsPanel->SlideOut();
+    if (mTutorialPanel)
+        mTutorialPanel->Hide();
+}
+
+void TBWGameLoop::NextLevel()
+{
+    TUserData& data = Data();
+    int level = data.GetCurrLevelNum();
+    int inRestaurant = static_cast<int>(data.mRestaurantLevel);
+    int restaurant = static_cast<int>(data.mRestaurant);
+    if (level == kLastLevel)
+        mNextStep = kLastComic;
+    else if (inRestaurant == TUserData::kLevelsPerRestaurant)
+        mNextStep = restaurant >= 2 && restaurant <= 4 ? restaurant + 1 : kFirstComic;
+    else
+        mNextStep = level == 1 ? kStartLevel : kShop;
+    data.SetHighLevel(static_cast<uint32_t>(level + 1), false);
+    data.SetCurrLevelNum(level + 1);
+    // The level just played was committed when it was won; what is current now is the next
+    // level's fresh record, whose zero counts must not overwrite that level's stored one. The
+    // new current and highest levels are kept all the same.
+    if (level != kLastLevel) {
+        data.ComputeTotalScore();
+        data.SubmitScores();
+        data.SaveProfile();
+    }
+    LeaveLevel();
+    if (TGameState* state = GetGameState())
+        state->SetStateInt("LatestLevelStory", static_cast<int>(IsStory() ? data.mHighLevel : data.mCurrLevel));
+}
+
+void TBWGameLoop::ResetLevel(bool commit)
+{
+    if (commit) {
+        MetricsReportLevelComplete(3);
+        Data().SetCurrLevelNum(Data().GetCurrLevelNum());
+    }
+    LeaveLevel();
+}
+
+void TBWGameLoop::PreviousLevel()
+{
+    mNextStep = kStartLevel;
+    Data().SetCurrLevelNum(Data().GetCurrLevelNum() - 1);
+    LeaveLevel();
+}
+
+void TBWGameLoop::ToMainMenu()
+{
+    MetricsReportLevelComplete(2);
+    mNextStep = kMainMenu;
+    LeaveLevel();
+    Data().SaveProfile();
+    Data().SaveEndlessScores();
+}
+
+void TBWGameLoop::ToHighscore()
+{
+    mNextStep = kHiscores;
+    LeaveLevel();
+    Data().SaveProfile();
+    Data().SaveEndlessScores();
+}
+
+void TBWGameLoop::OnKey(uint8_t key)
+{
+    if (!IsEnabled("cheatmode"))
+        return;
+    if (key == 'R') {
+        TResourceManager* resources = TResourceManager::Get();
+        resources->ClearXmlCache();
+        resources->PreloadConfigFiles();
+        resources->ReloadCurveSets();
+        if (!mLevel)
+            return;
+        ResetLevel(IsStory());
+    } else if (!mLevel || !OnLevelKey(key)) {
+        return;
+    }
+    PlaySound("audio/sfx/game_interface/cheat.ogg");
+}
+
+// The developer keys that act on the running level; false for any other key.
+bool TBWGameLoop::OnLevelKey(uint8_t key)
+{
+    TUserData& data = Data();
+    TLevelData& record = data.GetWorkingRecord();
+    auto setScore = [&record](uint32_t score) {
+        record.mLevelScore = score;
+        record.mBestScore = std::max(record.mBestScore, score);
+    };
+    switch (key) {
+    case 'N': data.CommitLevelResult(); NextLevel(); break;
+    case 'M':
+        setScore(static_cast<uint32_t>(data.GetLevelExpert()));
+        data.CommitLevelResult();
+        NextLevel();
+        break;
+    case 'X': setScore(1000000); break;
+    case 'B': PreviousLevel(); break;
+    case 'T': data.SetLevelTime(0); break;
+    case 'G': setScore(static_cast<uint32_t>(data.GetLevelGoal())); break;
+    case 'E': setScore(static_cast<uint32_t>(data.GetLevelExpert())); break;
+    case 'S': record.mEndlessAllowance = 5; break;
+    case '1': mLevel->ChangeAllMoods(-1); break;
+    case '2': mLevel->ChangeAllMoods(1); break;
+    default: return false;
+    }
+    return true;
+}
+
+void TBWGameLoop::EndlessUpgrade(int index)
+{
+    if (mLevel)
+        mLevel->ApplyEndlessUpgrade(index);
+}
+
+void TBWGameLoop::SetFadeAlpha(float alpha)
+{
+    mFadeAlpha = alpha;
+    if (mFadeSprite)
+        mFadeSprite->params.alpha = alpha;
+}
+
+bool TBWGameLoop::FadeOutStep(float dt)
+{
+    float alpha = mFadeAlpha - mFadeSpeed * dt;
+    SetFadeAlpha(alpha <= 0 ? 0.0f : alpha);
+    return alpha <= 0;
+}
+
+bool TBWGameLoop::FadeInStep(float dt)
+{
+    float alpha = mFadeAlpha + mFadeSpeed * dt;
+    SetFadeAlpha(alpha >= 1 ? 1.0f : alpha);
+    return alpha >= 1;
+}

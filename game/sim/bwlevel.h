@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/base/math.h"
+#include "engine/base/string.h"
+
+class TBWGameObject;
+class TBWHeroineRole;
+class TBWQueueRole;
+class TLevelData;
+
+// One running level: it owns the restaurant's objects, updates them every frame, routes the mouse
+// to them, keeps the clock, shows the goal messages, runs the endless mode and decides when the
+// level is over. The game loop builds one at each level start and deletes it when leaving.
+class TBWLevel {
+public:
+    // Station flags of the working record: indices into its upgrade levels.
+    enum TStation {
+        kZib = 0, kVelka = 1, kCoffee = 2, kSnackBottom = 3, kSnackTop1 = 4, kSnackTop2 = 5,
+        kDessert = 6, kSmoothie1 = 7, kSmoothie2 = 8, kMainLeft1 = 9, kMainLeft2 = 10,
+        kMainRight1 = 11, kMainRight2 = 12, kItemPlace = 13, kFruit1 = 14, kFruit2 = 15,
+        kCookProduct1 = 16, kCookProduct2 = 17, kLeftProduct1 = 18, kRightProduct1 = 21,
+        kSauce1 = 24, kSauce2 = 25, kChili = 26, kJukebox = 27, kFlamesLeft = 33, kFlamesRight = 34,
+    };
+
+    TBWLevel();
+    virtual ~TBWLevel();
+    TBWLevel(const TBWLevel&) = delete;
+    TBWLevel& operator=(const TBWLevel&) = delete;
+
+    // Construction steps.
+    void ReadStationFlags();
+    void ReadEndlessSettings();
+    void NextEndlessGoal();
+    // Appends a built object (owned from now on); the heroine and the queue are also kept by role.
+    void AddObject(TBWGameObject* object);
+
+    // Input from the game loop; each answers true.
+    bool OnMouseDown();
+    bool OnMouseUp();
+    bool OnMouseMove(const TPoint& point);
+    void UpdateCursor();
+
+    // Time.
+    void Update(float dt);
+    bool IsFinished();
+    void ApplyEndlessUpgrade(int index);
+    // The developer keys' mood change.
+    void ChangeAllMoods(int amount);
+
+    // The time left is below 10 seconds.
+    bool IsTimeAlmostUp();
+
+    TBWGameObject* GetHovered() const { return mHovered; }
+    const std::vector<int32_t>& GetEndlessGoalSteps() const { return mEndlessGoalSteps; }
+    bool IsGoalReached() const { return mGoalReached; }
+    bool IsExpertReached() const { return mExpertReached; }
+
+    bool mClockStopped = false;  // tutorial steps freeze the time left with it
+
+private:
+    enum TCursor { kCursorNone, kCursorClick, kCursorOpen, kCursorGrab, kCursorArrow };
+
+    void SetCursor(TCursor shape);
+    void UpdateStory();
+    void UpdateEndless(float dt);
+    void ShowMessage(const char* label);
+    bool IsStoryFinished();
+    void RaiseFlag(int station, int greatest);
+    void CountUpgradesLeft();
+
+    std::vector<TBWGameObject*> mObjects;  // owned; the update and hover order
+    TCursor mCursor = kCursorNone;
+    bool mGoalReached = false;
+    bool mExpertReached = false;
+    TBWHeroineRole* mZib = nullptr;  // in mObjects
+    TBWQueueRole* mQueue = nullptr;  // in mObjects
+    TBWGameObject* mHovered = nullptr;
+    std::vector<int32_t> mEndlessGoalSteps;
+    float mSpeedUpDelay = 0;
+    float mSpeedUpCountdown = 0;
+    float mSpeedUpStep = 0;
+    float mSpeedUpMaximum = 1.0f;
+    bool mEndCountdownRunning = false;
+    float mEndCountdown = 10.0f;
+};
+

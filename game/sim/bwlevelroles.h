@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engine/base/math.h"
+#include "game/sim/bwgameobject.h"
+
+// What the level asks of the heroine: the heroine's class implements it beside TBWGameObject, and
+// the level finds it among the objects it built.
+class TBWHeroineRole {
+public:
+    // Queues a use of the object; the heroine highlights it.
+    virtual void QueueAction(TBWGameObject* object) = 0;
+    virtual TItemInfo GetHandItem(int hand) = 0;
+
+protected:
+    ~TBWHeroineRole() = default;
+};
+
+// What the level asks of the customer queue: the drag of groups onto places and its emptiness.
+class TBWQueueRole {
+public:
+    virtual void DragGroups(const TPoint& point) = 0;
+    virtual void PickUpGroups() = 0;
+    virtual void DropGroups() = 0;
+    virtual bool IsGroupDragged() = 0;
+    virtual bool IsGroupHovered() = 0;
+    virtual bool IsEmpty() = 0;
+    // Raises (positive) or lowers the mood of the waiting customers.
+    virtual void ChangeMood(int amount) = 0;
+    // The arrivals ease one stage on after an endless goal.
+    virtual void AdvanceEase() = 0;
+
+protected:
+    ~TBWQueueRole() = default;
+};

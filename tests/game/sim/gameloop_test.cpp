@@ -1,0 +1,141 @@
+#include "game/sim/bwgameloop.h"
+
+#include "engine/platform/settings.h"
+#include "game/app/utils.h"
+#include "game/sim/bwlevel.h"
+#include "game/sim/levelpanels.h"
+#include "tests/game/sim/simtest.h"
+
+namespace {
+
+// The game loop outside a window tree: the script functions, the leaving operations and the
+// developer keys.
+class GameLoopTest : public simtest::SimTest {
+protected:
+    GameLoopTest() { TUtils::Create(script.GetState()); }
+    ~GameLoopTest() override
+    {
+        delete loop;
+        TUtils::Destroy();
+    }
+
+    TBWGameLoop* loop = new TBWGameLoop();
+};
+
+TEST_F(GameLoopTest, AfterALevelTheNextLevelTheShopOrAComicFollows)
+{
+    struct Case {
+        int level;
+        int nextStep;
+        int currentAfter;
+    } cases[] = {
+        {1, TBWGameLoop::kStartLevel, 2}, {2, TBWGameLoop::kShop, 3}, {9, TBWGameLoop::kShop, 10},
+        {10, 2, 11}, {20, 3, 21}, {30, 4, 31}, {40, 5, 41}, {45, TBWGameLoop::kShop, 46}, {50, 6, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        Data().SetCurrLevelNum(c.level);
+        loop->NextLevel();
+        EXPECT_EQ(loop->GetNextStep(), c.nextStep);
+        EXPECT_EQ(Data().GetCurrLevelNum(), c.currentAfter);
+        EXPECT_GE(Data().mHighLevel, static_cast<uint32_t>(c.level + 1));
+        EXPECT_EQ(loop->GetFadeAlpha(), 0.0f);
+    }
+    EXPECT_EQ(GetGameState()->GetState("LatestLevelStory"), "51");
+}
+
+TEST_F(GameLoopTest, NextLevelKeepsTheNextLevelsStoredRecordAndSavesTheProgress)
+{
+    // Level 3 was played before.
+    Data().SetCurrLevelNum(3);
+    Data().mLevels[3].mCustomersTotal = 7;
+    Data().mLevels[3].mCustomersLostOnTable = 2;
+    Data().mLevels[3].mBestScore = 900;
+    Data().SaveProfile();
+    Data().SetCurrLevelNum(2);
+    loop->NextLevel();
+    EXPECT_EQ(Data().mLevels[3].mCustomersTotal, 7);
+    EXPECT_EQ(Data().mLevels[3].mCustomersLostOnTable, 2);
+    EXPECT_EQ(StoredInt("3customerstotal", 0), 7);
+    EXPECT_EQ(StoredInt("3customerslostontable", 0), 2);
+    EXPECT_EQ(StoredInt("curlevel", 0), 3);
+    EXPECT_EQ(StoredInt("highlevel", 0), 3);
+    EXPECT_EQ(Data().mTotalScore, 900u);
+}
+
+TEST_F(GameLoopTest, ResetLevelReloadsTheLevelOnlyWhenCommitted)
+{
+    Data().SetCurrLevelNum(4);
+    Data().SetLevelTime(5);
+    loop->ResetLevel(false);
+    EXPECT_EQ(Data().GetLevelTime(), 5.0f);
+    EXPECT_EQ(loop->GetNextStep(), TBWGameLoop::kStartLevel);
+    loop->ResetLevel(true);
+    EXPECT_EQ(Data().GetLevelTime(), Data().mLevelTime);
+    EXPECT_EQ(Data().GetCurrLevelNum(), 4);
+}
+
+TEST_F(GameLoopTest, TheScriptFunctionsSteerTheLoopAndLeaveWithIt)
+{
+    EXPECT_TRUE(Run("ToMainMenu()"));
+    EXPECT_EQ(loop->GetNextStep(), TBWGameLoop::kMainMenu);
+    EXPECT_TRUE(Run("ToHighscore()"));
+    EXPECT_EQ(loop->GetNextStep(), TBWGameLoop::kHiscores);
+    delete loop;
+    loop = nullptr;
+    EXPECT_EQ(Eval("NextLevel"), "nil");
+    EXPECT_EQ(Eval("EndlessUpgrade"), "nil");
+}
+
+TEST_F(GameLoopTest, DeveloperKeysActOnlyInCheatMode)
+{
+    loop->StartLevel();
+    Data().SetLevelTime(100);
+    EXPECT_TRUE(loop->OnKeyDown('X', 0));
+    EXPECT_TRUE(loop->OnKeyDown('T', 0));
+    EXPECT_EQ(Data().GetLevelScore(), 0u);
+    EXPECT_EQ(Data().GetLevelTime(), 100.0f);
+    simtest::GrantCheats();
+    loop->OnKeyDown('G', 0);
+    EXPECT_EQ(Data().GetLevelScore(), static_cast<uint32_t>(Data().GetLevelGoal()));
+    loop->OnKeyDown('X', 0);
+    EXPECT_EQ(Data().GetLevelScore(), 1000000u);
+    EXPECT_EQ(Data().mStoryRecord.mBestScore, 1000000u);
+    loop->OnKeyDown('E', 0);
+    EXPECT_EQ(Data().mStoryRecord.mBestScore, 1000000u) << "the best score is only raised";
+    loop->OnKeyDown('T', 0);
+    EXPECT_EQ(Data().GetLevelTime(), 0.0f);
+}
+
+TEST_F(GameLoopTest, ANewSuperFlameOnALaterLevelOfARestaurantAsksForItsTutorialOnce)
+{
+    struct Case {
+        int level;
+        int left, right;
+        int shown;
+    } cases[] = {{12, 1, 0, 1}, {12, 0, 0, 0}, {11, 1, 1, 0}};
+    for (const Case& c : cases) {
+        Data().mFlamesTutorialShown = 0;
+        Data().SetCurrLevelNum(c.level);
+        Data().mLevels[c.level].mUpgrades[TBWLevel::kFlamesLeft] = c.left;
+        Data().mLevels[c.level].mUpgrades[TBWLevel::kFlamesRight] = c.right;
+        delete loop;
+        loop = new TBWGameLoop();
+        loop->StartLevel();
+        EXPECT_EQ(Data().mFlamesTutorialShown, c.shown) << c.level;
+    }
+}
+
+TEST_F(GameLoopTest, TheTwoFadesRunOnTheirOwnAndClampAtTheEnds)
+{
+    loop->BeginLevelScreen();
+    EXPECT_FALSE(loop->FadeOutStep(0.3f));
+    EXPECT_FLOAT_EQ(loop->GetFadeAlpha(), 0.4f);
+    EXPECT_TRUE(loop->FadeOutStep(0.3f));
+    EXPECT_EQ(loop->GetFadeAlpha(), 0.0f);
+    EXPECT_FALSE(loop->FadeInStep(0.25f));
+    EXPECT_TRUE(loop->FadeInStep(0.25f));
+    EXPECT_EQ(loop->GetFadeAlpha(), 1.0f);
+}
+
+}  // namespace
