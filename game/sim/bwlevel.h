@@ -6,8 +6,14 @@
 #include "engine/base/math.h"
 #include "engine/base/string.h"
 
+class TBWChiliSt;
+class TBWCoffeeSt;
+class TBWCook;
 class TBWGameObject;
 class TBWHeroineRole;
+class TBWItemPlace;
+class TBWItemSt;
+class TBWJukeBox;
 class TBWQueueRole;
 class TLevelData;
 
@@ -37,6 +43,10 @@ public:
     void NextEndlessGoal();
     // Appends a built object (owned from now on); the heroine and the queue are also kept by role.
     void AddObject(TBWGameObject* object);
+    void BuildKitchen();
+    void BuildDispensers();
+    void BuildDispenserGroup(int firstFlag, const std::vector<int>& codes, TBWItemSt** fields);
+    void BuildPlatePlaces();
 
     // Input from the game loop; each answers true.
     bool OnMouseDown();
@@ -50,8 +60,11 @@ public:
     void ApplyEndlessUpgrade(int index);
     // The developer keys' mood change.
     void ChangeAllMoods(int amount);
+    // A tuned jukebox cheers the waiting customers up.
+    void JukeboxMoodUp();
 
     bool IsTimeAlmostUp();
+    bool IsCookCooking();
     void SetAllObjectsDisabled(bool disabled);
 
     const std::vector<TBWGameObject*>& GetObjects() const { return mObjects; }
@@ -60,6 +73,12 @@ public:
     bool IsGoalReached() const { return mGoalReached; }
     bool IsExpertReached() const { return mExpertReached; }
     float GetEndCountdown() const { return mEndCountdown; }
+    TBWCook* GetCook() const { return mCook; }
+    TBWCoffeeSt* GetCoffee() const { return mCoffee; }
+    TBWChiliSt* GetChili() const { return mChili; }
+    TBWJukeBox* GetJukeBox() const { return mJukebox; }
+    TBWItemPlace* GetItemPlace(int index) const { return mItemPlaces[index & 1]; }
+    TBWItemSt* GetCookCounter(int index) const { return mCookCounters[index & 1]; }
 
     bool mClockStopped = false;  // tutorial steps freeze the time left with it
 
@@ -73,6 +92,12 @@ private:
     bool IsStoryFinished();
     void RaiseFlag(int station, int greatest);
     void CountUpgradesLeft();
+    void UpdateJukeBox();
+    void ReplacePlatePlaces();
+    // Swaps a kitchen station for the one an endless upgrade built; with carryState the new one
+    // goes on where the old one stood.
+    template <class T>
+    void ReplaceStation(T*& field, T* fresh, bool carryState);
 
     std::vector<TBWGameObject*> mObjects;  // owned; the update and hover order
     TCursor mCursor = kCursorNone;
@@ -88,5 +113,14 @@ private:
     float mSpeedUpMaximum = 1.0f;
     bool mEndCountdownRunning = false;
     float mEndCountdown = 10.0f;
+    TBWCook* mCook = nullptr;
+    TBWCoffeeSt* mCoffee = nullptr;
+    TBWChiliSt* mChili = nullptr;
+    TBWJukeBox* mJukebox = nullptr;
+    TBWItemPlace* mItemPlaces[2] = {};
+    TBWItemSt* mCookCounters[2] = {};
+    TBWItemSt* mFruits[2] = {};
+    TBWItemSt* mLeftRaw1 = nullptr;
+    TBWItemSt* mRightRaw1 = nullptr;
 };
 
