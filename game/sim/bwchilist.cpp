@@ -28,9 +28,7 @@ void TBWChiliSt::Init()
     mStation = TSprite::Create(0, kitchen::Texture(mChiliLevel == 2 ? "restaurants/common/objects/chili_st/chili_st02"
                                                                     : "restaurants/common/objects/chili_st/chili_st"));
     mGlow = TSprite::Create(0, kitchen::Texture("restaurants/common/objects/chili_st/chili_glow"));
-    SetPosition(kitchen::PointOf(element, "pos_x", "pos_y"));
-    SetControlPoint(TPoint(kitchen::IntOf(element, "control_pnt_x"), kitchen::IntOf(element, "control_pnt_y")));
-    SetLayer(kitchen::IntOf(element, "layer"));
+    kitchen::PlaceObject(*this, element);
     SetState(kRecharging);
 }
 

@@ -39,9 +39,7 @@ void TBWCoffeeSt::Init()
             ? "restaurants/%d/objects/coffee_st/coffee_st02"
             : "restaurants/%d/objects/coffee_st/coffee_st01")));
     mGlow = TSprite::Create(0, kitchen::TextureCopy(kitchen::RestaurantPath("restaurants/%d/objects/coffee_st/coffee_glow")));
-    SetPosition(kitchen::PointOf(element, "pos_x", "pos_y"));
-    SetControlPoint(TPoint(kitchen::IntOf(element, "control_pnt_x"), kitchen::IntOf(element, "control_pnt_y")));
-    SetLayer(kitchen::IntOf(element, "layer"));
+    kitchen::PlaceObject(*this, element);
 }
 
 void TBWCoffeeSt::SetState(int state)

@@ -54,9 +54,7 @@ void TBWCook::Init()
     mIcons[1] = kitchen::Texture(kitchen::RestaurantPath("chef/%d/item02"));
     mBody = TAnimatedSprite::Create(0);
     mBody->SetClock(kitchen::GameClock());
-    SetControlPoint(TPoint(kitchen::IntOf(cook, "control_pnt_x"), kitchen::IntOf(cook, "control_pnt_y")));
-    SetPosition(kitchen::PointOf(cook, "pos_x", "pos_y"));
-    SetLayer(kitchen::IntOf(cook, "layer"));
+    kitchen::PlaceObject(*this, cook);
 }
 
 void TBWCook::SetLayer(int layer)

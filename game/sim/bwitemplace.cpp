@@ -34,9 +34,7 @@ void TBWItemPlace::Init()
     TXmlNode* own = element ? element->FindChild(TString::Format("item_place%d", mPlaceNumber).CStr()) : nullptr;
     ReadPointerOffsets(own);
     ReadPolygon(element ? element->FindChild("bbox_item_place") : nullptr, mPolygon);
-    SetPosition(kitchen::PointOf(own, "pos_x", "pos_y"));
-    SetControlPoint(TPoint(kitchen::IntOf(own, "control_pnt_x"), kitchen::IntOf(own, "control_pnt_y")));
-    SetLayer(kitchen::IntOf(own, "layer"));
+    kitchen::PlaceObject(*this, own);
 }
 
 bool TBWItemPlace::HitTest(const TPoint& mouse, const TDrawParams&)

@@ -84,9 +84,7 @@ void TBWItemSt::Init()
     ReadPointerOffsets(own);
     mSprite = TSprite::Create(0, kind ? kitchen::Texture(kitchen::RestaurantPath(kind->texture)) : nullptr);
     ReadPolygon(element ? element->FindChild(kind->polygon) : nullptr, mPolygon);
-    SetPosition(kitchen::PointOf(own, "pos_x", "pos_y"));
-    SetControlPoint(TPoint(kitchen::IntOf(own, "control_pnt_x"), kitchen::IntOf(own, "control_pnt_y")));
-    SetLayer(kitchen::IntOf(own, "layer"));
+    kitchen::PlaceObject(*this, own);
 }
 
 bool TBWItemSt::HitTest(const TPoint& mouse, const TDrawParams&)

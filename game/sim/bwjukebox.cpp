@@ -43,9 +43,7 @@ void TBWJukeBox::Init()
     mBar->SetTexture(kitchen::TextureCopy("progress/progress_green"));
     mBar->SetClock(kitchen::GameClock());
     mPhaseCountdown = mTuneTime;
-    SetPosition(kitchen::PointOf(element, "pos_x", "pos_y"));
-    SetControlPoint(TPoint(kitchen::IntOf(element, "control_pnt_x"), kitchen::IntOf(element, "control_pnt_y")));
-    SetLayer(kitchen::IntOf(element, "layer"));
+    kitchen::PlaceObject(*this, element);
 }
 
 // A bar of a single frame (or none) is full after one step.

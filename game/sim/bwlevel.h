@@ -94,6 +94,8 @@ private:
     void CountUpgradesLeft();
     void UpdateJukeBox();
     void ReplacePlatePlaces();
+    // Takes an object out of the level and her queue; the caller carries its state over.
+    void RetireObject(TBWGameObject* old, TBWGameObject* fresh);
     // Swaps a kitchen station for the one an endless upgrade built; with carryState the new one
     // goes on where the old one stood.
     template <class T>

@@ -208,16 +208,21 @@ template <class T>
 void TBWLevel::ReplaceStation(T*& field, T* fresh, bool carryState)
 {
     if (T* old = field) {
-        mObjects.erase(std::find(mObjects.begin(), mObjects.end(), old));
-        if (mZib)
-            mZib->ReplaceTarget(old, fresh);
+        RetireObject(old, fresh);
         if (carryState)
             old->CopyStateTo(fresh);
-        if (mHovered == old)
-            mHovered = nullptr;
         delete old;
     }
     AddObject(field = fresh);
+}
+
+void TBWLevel::RetireObject(TBWGameObject* old, TBWGameObject* fresh)
+{
+    mObjects.erase(std::find(mObjects.begin(), mObjects.end(), old));
+    if (mZib)
+        mZib->ReplaceTarget(old, fresh);
+    if (mHovered == old)
+        mHovered = nullptr;
 }
 
 // Two places numbered 201 and 202 take over from the old ones; the first keeps the old first
@@ -228,13 +233,9 @@ void TBWLevel::ReplacePlatePlaces()
     for (int k = 0; k < 2; ++k) {
         TBWItemPlace* old = mItemPlaces[k];
         if (old) {
-            mObjects.erase(std::find(mObjects.begin(), mObjects.end(), old));
-            if (mZib)
-                mZib->ReplaceTarget(old, fresh[k]);
+            RetireObject(old, fresh[k]);
             if (k == 0)
                 old->CopyItemTo(fresh[0]);
-            if (mHovered == old)
-                mHovered = nullptr;
             delete old;
         }
     }

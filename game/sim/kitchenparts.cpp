@@ -7,6 +7,7 @@
 #include "game/app/spriteholder.h"
 #include "game/app/userdata.h"
 #include "game/app/utils.h"
+#include "game/sim/bwgameobject.h"
 
 namespace kitchen {
 
@@ -36,6 +37,13 @@ int IntOf(TXmlNode* element, const char* name)
 TVec2 PointOf(TXmlNode* element, const char* nameX, const char* nameY)
 {
     return TVec2(FloatOf(element, nameX), FloatOf(element, nameY));
+}
+
+void PlaceObject(TBWGameObject& object, TXmlNode* element)
+{
+    object.SetPosition(PointOf(element, "pos_x", "pos_y"));
+    object.SetControlPoint(TPoint(IntOf(element, "control_pnt_x"), IntOf(element, "control_pnt_y")));
+    object.SetLayer(IntOf(element, "layer"));
 }
 
 std::shared_ptr<TTexture> Texture(const TString& name)

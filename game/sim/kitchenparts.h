@@ -6,6 +6,7 @@
 #include "engine/base/string.h"
 
 class TAnimatedSprite;
+class TBWGameObject;
 class TClock;
 class TSprite;
 class TTexture;
@@ -22,6 +23,9 @@ TXmlNode* ConfigElement(const char* fileFormat, const char* element);
 float FloatOf(TXmlNode* element, const char* name);
 int IntOf(TXmlNode* element, const char* name);
 TVec2 PointOf(TXmlNode* element, const char* nameX, const char* nameY);
+// Puts the object where its element says: "pos_x", "pos_y", the walk-grid cell "control_pnt_x",
+// "control_pnt_y" and "layer".
+void PlaceObject(TBWGameObject& object, TXmlNode* element);
 // Null without a resource manager or a texture of that name.
 std::shared_ptr<TTexture> Texture(const TString& name);
 std::shared_ptr<TTexture> TextureCopy(const TString& name);

@@ -264,6 +264,29 @@ TEST_F(KitchenTest, LevelBuildsAndLinksTheKitchenByItsFlags)
     EXPECT_FALSE(level.IsCookCooking());
 }
 
+TEST_F(KitchenTest, SecondPlatePlaceTakesOverTheDishAndTheCookFillsBothNewPlaces)
+{
+    StartEndless(1);
+    TBWLevel level;
+    level.GetItemPlace(0)->SetItem(Dish(11));
+    for (int bought = 0; bought < 2; ++bought) {
+        level.ApplyEndlessUpgrade(4);
+        EXPECT_EQ(Flag(TBWLevel::kItemPlace), 1);
+        ASSERT_NE(level.GetItemPlace(1), nullptr);
+        EXPECT_EQ(level.GetItemPlace(0)->GetPlaceNumber(), 201);
+        EXPECT_EQ(level.GetItemPlace(0)->GetItem().code, 11);
+        EXPECT_EQ(level.GetItemPlace(1)->GetPlaceNumber(), 202);
+    }
+    const std::vector<TBWGameObject*>& linked = level.GetCook()->GetLinkedObjects();
+    ASSERT_EQ(linked.size(), 2u);
+    EXPECT_EQ(linked[0], level.GetItemPlace(0));
+    EXPECT_EQ(linked[1], level.GetItemPlace(1));
+    int places = 0;
+    for (TBWGameObject* object : level.GetObjects())
+        places += object->GetType() == 20;
+    EXPECT_EQ(places, 2);
+}
+
 // ---- Chili and coffee
 
 TEST_F(KitchenTest, ChiliStationRechargesBeforeItsFirstChiliAndAfterEachUse)
