@@ -12,9 +12,9 @@ public:
     virtual TItemInfo GetHandItem(int hand) = 0;
     // Pose 0 stands, 6 tunes the jukebox.
     virtual void SetPose(int pose) = 0;
-    virtual int GetPose() = 0;
+    virtual int GetPose() const = 0;
     // A station replaced by an upgrade takes the old one's place in her queue and as her target.
-    virtual void ReplaceTarget(TBWGameObject* old, TBWGameObject* fresh) = 0;
+    virtual void ReplaceTarget(TBWGameObject* old, TBWGameObject* replacement) = 0;
 
 protected:
     ~TBWHeroineRole() = default;

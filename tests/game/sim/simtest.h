@@ -49,7 +49,7 @@ struct FakeHeroine : FakeObject, TBWHeroineRole {
     void QueueAction(TBWGameObject* object) override { queued.push_back(object); }
     TItemInfo GetHandItem(int hand) override { return hands[hand & 1]; }
     void SetPose(int value) override { pose = value; }
-    int GetPose() override { return pose; }
+    int GetPose() const override { return pose; }
     void ReplaceTarget(TBWGameObject* old, TBWGameObject* fresh) override { replaced.emplace_back(old, fresh); }
 
     std::vector<TBWGameObject*> queued;
