@@ -310,6 +310,46 @@ bool TBWLevel::IsCookCooking()
     return mCook && mCook->GetState() == TBWCook::kCooking;
 }
 
+namespace {
+
+void Lock(TBWGameObject* object, bool disabled)
+{
+    if (object)
+        object->SetDisabled(disabled);
+}
+
+}  // namespace
+
+bool TBWLevel::IsItemPlace1Busy()
+{
+    return mItemPlaces[0] && mItemPlaces[0]->GetItem().code != 0;
+}
+
+void TBWLevel::SetItemPlace1Disabled(bool disabled)
+{
+    Lock(mItemPlaces[0], disabled);
+}
+
+void TBWLevel::SetCookCounter1Disabled(bool disabled)
+{
+    Lock(mCookCounters[0], disabled);
+}
+
+void TBWLevel::SetLeftRawSt1Disabled(bool disabled)
+{
+    Lock(mLeftRaw1, disabled);
+}
+
+void TBWLevel::SetRightRawSt1Disabled(bool disabled)
+{
+    Lock(mRightRaw1, disabled);
+}
+
+void TBWLevel::SetFruit1Disabled(bool disabled)
+{
+    Lock(mFruits[0], disabled);
+}
+
 bool TBWLevel::IsTimeAlmostUp()
 {
     return Data().GetLevelTime() < 10.0f;

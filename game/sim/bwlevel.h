@@ -65,6 +65,13 @@ public:
 
     bool IsTimeAlmostUp();
     bool IsCookCooking();
+    // Tutorial locks and queries of the kitchen.
+    bool IsItemPlace1Busy();
+    void SetItemPlace1Disabled(bool disabled);
+    void SetCookCounter1Disabled(bool disabled);
+    void SetLeftRawSt1Disabled(bool disabled);
+    void SetRightRawSt1Disabled(bool disabled);
+    void SetFruit1Disabled(bool disabled);
     void SetAllObjectsDisabled(bool disabled);
 
     const std::vector<TBWGameObject*>& GetObjects() const { return mObjects; }

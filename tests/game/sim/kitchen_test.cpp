@@ -287,6 +287,26 @@ TEST_F(KitchenTest, SecondPlatePlaceTakesOverTheDishAndTheCookFillsBothNewPlaces
     EXPECT_EQ(places, 2);
 }
 
+TEST_F(KitchenTest, TutorialLocksReachTheFirstKitchenObjects)
+{
+    UseLevelElement(R"(<level1 is_mc_prod1="1" is_ml_prod2="1" is_mr_prod1="1" is_fruit1="1"/>)");
+    TBWLevel level;
+    level.SetItemPlace1Disabled(true);
+    level.SetCookCounter1Disabled(true);
+    level.SetLeftRawSt1Disabled(true);  // only the second left raw item stands: no first to lock
+    level.SetRightRawSt1Disabled(true);
+    level.SetFruit1Disabled(true);
+    int locked = 0;
+    for (TBWGameObject* object : level.GetObjects())
+        locked += object->IsDisabled();
+    EXPECT_EQ(locked, 4);
+    EXPECT_TRUE(level.GetItemPlace(0)->IsDisabled());
+    EXPECT_TRUE(level.GetCookCounter(0)->IsDisabled());
+    EXPECT_FALSE(level.IsItemPlace1Busy());
+    level.GetItemPlace(0)->SetItem(Dish(10));
+    EXPECT_TRUE(level.IsItemPlace1Busy());
+}
+
 // ---- Chili and coffee
 
 TEST_F(KitchenTest, ChiliStationRechargesBeforeItsFirstChiliAndAfterEachUse)
