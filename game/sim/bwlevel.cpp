@@ -8,12 +8,18 @@
 #include "game/app/resourcemanager.h"
 #include "game/app/userdata.h"
 #include "game/screens/statistics.h"
+#include "game/sim/bwchilist.h"
+#include "game/sim/bwcoffeest.h"
+#include "game/sim/bwcook.h"
 #include "game/sim/bwflytext.h"
 #include "game/sim/bwfxhippieheart.h"
 #include "game/sim/bwfxnoise.h"
 #include "game/sim/bwfxnote.h"
 #include "game/sim/bwfxsnowflake.h"
 #include "game/sim/bwgameobject.h"
+#include "game/sim/bwitemplace.h"
+#include "game/sim/bwitemst.h"
+#include "game/sim/bwjukebox.h"
 #include "game/sim/bwlevelroles.h"
 
 namespace {
@@ -83,6 +89,9 @@ TBWLevel::TBWLevel()
         ReadEndlessSettings();
         NextEndlessGoal();
     }
+    BuildKitchen();
+    BuildPlatePlaces();
+    BuildDispensers();
 }
 
 TBWLevel::~TBWLevel()
@@ -230,6 +239,115 @@ void TBWLevel::ChangeAllMoods(int amount)
 {
     if (mQueue)
         mQueue->ChangeMood(amount);
+}
+
+// The cook, the jukebox, the coffee machine, the chili station and the donut and dessert
+// dispensers, when their flags are set.
+void TBWLevel::BuildKitchen()
+{
+    const int32_t* flags = Data().GetWorkingRecord().mUpgrades;
+    AddObject(mCook = new TBWCook());
+    if (flags[kJukebox])
+        AddObject(mJukebox = new TBWJukeBox());
+    if (flags[kCoffee])
+        AddObject(mCoffee = new TBWCoffeeSt());
+    if (flags[kChili])
+        AddObject(mChili = new TBWChiliSt(flags[kChili]));
+    if (flags[kSnackBottom])
+        AddObject(new TBWItemSt(0, 3));
+    if (flags[kDessert])
+        AddObject(new TBWItemSt(0, 9));
+}
+
+// One place numbered 101, or two numbered 201 and 202 with the upgrade; the cook fills them.
+void TBWLevel::BuildPlatePlaces()
+{
+    int count = Data().GetWorkingRecord().mUpgrades[kItemPlace] ? 2 : 1;
+    for (int k = 1; k <= count; ++k) {
+        auto* place = new TBWItemPlace(100 * count + k);
+        AddObject(mItemPlaces[k - 1] = place);
+        if (mCook)
+            mCook->AddLinkedObject(place);
+    }
+}
+
+// A group of dispensers, one per set flag, numbered 100 x (flags set) + position; the built ones go
+// into `fields` where it is given.
+void TBWLevel::BuildDispenserGroup(int firstFlag, const std::vector<int>& codes, TBWItemSt** fields)
+{
+    const int32_t* flags = Data().GetWorkingRecord().mUpgrades + firstFlag;
+    int count = static_cast<int>(std::count_if(flags, flags + codes.size(), [](int32_t flag) { return flag != 0; }));
+    for (size_t k = 0; k < codes.size(); ++k) {
+        if (!flags[k])
+            continue;
+        auto* dispenser = new TBWItemSt(100 * count + static_cast<int>(k) + 1, codes[k]);
+        AddObject(dispenser);
+        if (fields)
+            fields[k] = dispenser;
+    }
+}
+
+// Fruit, the cook's order counters, the raw items of the cooking stations and the sauces.
+void TBWLevel::BuildDispensers()
+{
+    BuildDispenserGroup(kFruit1, {24, 25}, mFruits);
+    BuildDispenserGroup(kCookProduct1, {10, 11}, mCookCounters);
+    for (TBWItemSt* counter : mCookCounters) {
+        if (counter)
+            counter->AddLinkedObject(mCook);
+    }
+    TBWItemSt* leftRaw[3] = {};
+    BuildDispenserGroup(kLeftProduct1, {12, 13, 14}, leftRaw);
+    mLeftRaw1 = leftRaw[0];
+    TBWItemSt* rightRaw[3] = {};
+    BuildDispenserGroup(kRightProduct1, {15, 16, 17}, rightRaw);
+    mRightRaw1 = rightRaw[0];
+    BuildDispenserGroup(kSauce1, {100000, 200000}, nullptr);
+}
+
+bool TBWLevel::IsCookCooking()
+{
+    return mCook && mCook->GetState() == TBWCook::kCooking;
+}
+
+namespace {
+
+void Lock(TBWGameObject* object, bool disabled)
+{
+    if (object)
+        object->SetDisabled(disabled);
+}
+
+}  // namespace
+
+bool TBWLevel::IsItemPlace1Busy()
+{
+    return mItemPlaces[0] && mItemPlaces[0]->GetItem().code != 0;
+}
+
+void TBWLevel::SetItemPlace1Disabled(bool disabled)
+{
+    Lock(mItemPlaces[0], disabled);
+}
+
+void TBWLevel::SetCookCounter1Disabled(bool disabled)
+{
+    Lock(mCookCounters[0], disabled);
+}
+
+void TBWLevel::SetLeftRawSt1Disabled(bool disabled)
+{
+    Lock(mLeftRaw1, disabled);
+}
+
+void TBWLevel::SetRightRawSt1Disabled(bool disabled)
+{
+    Lock(mRightRaw1, disabled);
+}
+
+void TBWLevel::SetFruit1Disabled(bool disabled)
+{
+    Lock(mFruits[0], disabled);
 }
 
 bool TBWLevel::IsTimeAlmostUp()

@@ -6,8 +6,14 @@
 #include "engine/base/math.h"
 #include "engine/base/string.h"
 
+class TBWChiliSt;
+class TBWCoffeeSt;
+class TBWCook;
 class TBWGameObject;
 class TBWHeroineRole;
+class TBWItemPlace;
+class TBWItemSt;
+class TBWJukeBox;
 class TBWQueueRole;
 class TLevelData;
 
@@ -36,6 +42,10 @@ public:
     void NextEndlessGoal();
     // Appends a built object (owned from now on); the heroine and the queue are also kept by role.
     void AddObject(TBWGameObject* object);
+    void BuildKitchen();
+    void BuildDispensers();
+    void BuildDispenserGroup(int firstFlag, const std::vector<int>& codes, TBWItemSt** fields);
+    void BuildPlatePlaces();
 
     // Input from the game loop; each answers true.
     bool OnMouseDown();
@@ -49,14 +59,32 @@ public:
     void ApplyEndlessUpgrade(int index);
     // The developer keys' mood change.
     void ChangeAllMoods(int amount);
+    // A tuned jukebox cheers the waiting customers up.
+    void JukeboxMoodUp();
 
     // The time left is below 10 seconds.
     bool IsTimeAlmostUp();
+    bool IsCookCooking();
+    // Tutorial locks and queries of the kitchen.
+    bool IsItemPlace1Busy();
+    void SetItemPlace1Disabled(bool disabled);
+    void SetCookCounter1Disabled(bool disabled);
+    void SetLeftRawSt1Disabled(bool disabled);
+    void SetRightRawSt1Disabled(bool disabled);
+    void SetFruit1Disabled(bool disabled);
+    void SetAllObjectsDisabled(bool disabled);
 
     TBWGameObject* GetHovered() const { return mHovered; }
     const std::vector<int32_t>& GetEndlessGoalSteps() const { return mEndlessGoalSteps; }
     bool IsGoalReached() const { return mGoalReached; }
     bool IsExpertReached() const { return mExpertReached; }
+    float GetEndCountdown() const { return mEndCountdown; }
+    TBWCook* GetCook() const { return mCook; }
+    TBWCoffeeSt* GetCoffee() const { return mCoffee; }
+    TBWChiliSt* GetChili() const { return mChili; }
+    TBWJukeBox* GetJukeBox() const { return mJukebox; }
+    TBWItemPlace* GetItemPlace(int index) const { return mItemPlaces[index & 1]; }
+    TBWItemSt* GetCookCounter(int index) const { return mCookCounters[index & 1]; }
 
     bool mClockStopped = false;  // tutorial steps freeze the time left with it
 
@@ -70,6 +98,14 @@ private:
     bool IsStoryFinished();
     void RaiseFlag(int station, int greatest);
     void CountUpgradesLeft();
+    void UpdateJukeBox();
+    void ReplacePlatePlaces();
+    // Takes an object out of the level and her queue; the caller carries its state over.
+    void RetireObject(TBWGameObject* old, TBWGameObject* fresh);
+    // Swaps a kitchen station for the one an endless upgrade built; with carryState the new one
+    // goes on where the old one stood.
+    template <class T>
+    void ReplaceStation(T*& field, T* fresh, bool carryState);
 
     std::vector<TBWGameObject*> mObjects;  // owned; the update and hover order
     TCursor mCursor = kCursorNone;
@@ -85,5 +121,14 @@ private:
     float mSpeedUpMaximum = 1.0f;
     bool mEndCountdownRunning = false;
     float mEndCountdown = 10.0f;
+    TBWCook* mCook = nullptr;
+    TBWCoffeeSt* mCoffee = nullptr;
+    TBWChiliSt* mChili = nullptr;
+    TBWJukeBox* mJukebox = nullptr;
+    TBWItemPlace* mItemPlaces[2] = {};
+    TBWItemSt* mCookCounters[2] = {};
+    TBWItemSt* mFruits[2] = {};
+    TBWItemSt* mLeftRaw1 = nullptr;
+    TBWItemSt* mRightRaw1 = nullptr;
 };
 

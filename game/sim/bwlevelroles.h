@@ -10,6 +10,11 @@ public:
     // Queues a use of the object; the heroine highlights it.
     virtual void QueueAction(TBWGameObject* object) = 0;
     virtual TItemInfo GetHandItem(int hand) = 0;
+    // Pose 0 stands, 6 tunes the jukebox.
+    virtual void SetPose(int pose) = 0;
+    virtual int GetPose() const = 0;
+    // A station replaced by an upgrade takes the old one's place in her queue and as her target.
+    virtual void ReplaceTarget(TBWGameObject* old, TBWGameObject* replacement) = 0;
 
 protected:
     ~TBWHeroineRole() = default;
@@ -26,6 +31,8 @@ public:
     virtual bool IsEmpty() = 0;
     // Raises (positive) or lowers the mood of the waiting customers.
     virtual void ChangeMood(int amount) = 0;
+    // The tuned jukebox's mood bonus for the waiting groups.
+    virtual void JukeboxMoodUp() = 0;
     // The arrivals ease one stage on after an endless goal.
     virtual void AdvanceEase() = 0;
 

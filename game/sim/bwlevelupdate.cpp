@@ -12,12 +12,17 @@
 #pragma GCC diagnostic ignored "-Wdangling-pointer"
 #include "game/sim/fxregistry.h"
 #pragma GCC diagnostic pop
+#include "game/sim/bwchilist.h"
+#include "game/sim/bwcoffeest.h"
+#include "game/sim/bwcook.h"
 #include "game/sim/bwflytext.h"
 #include "game/sim/bwfxhippieheart.h"
 #include "game/sim/bwfxnoise.h"
 #include "game/sim/bwfxnote.h"
 #include "game/sim/bwfxsnowflake.h"
 #include "game/sim/bwgameobject.h"
+#include "game/sim/bwitemplace.h"
+#include "game/sim/bwjukebox.h"
 #include "game/sim/bwlevelroles.h"
 #include "game/sim/gametext.h"
 
@@ -26,6 +31,7 @@ namespace {
 constexpr int kDirtyPlate = 2;
 constexpr int kTypeRoom = 5;
 constexpr int kMostExtraPlaces = 3;
+constexpr int kTunePose = 6;
 
 TUserData& Data()
 {
@@ -67,6 +73,29 @@ void TBWLevel::Update(float dt)
         UpdateEndless(dt);
     if (mEndCountdownRunning)
         mEndCountdown -= dt;
+    UpdateJukeBox();
+}
+
+void TBWLevel::UpdateJukeBox()
+{
+    if (!mJukebox)
+        return;
+    if (mJukebox->GetState() == TBWJukeBox::kTuned) {
+        JukeboxMoodUp();
+        mJukebox->SetState(TBWJukeBox::kResting);
+        if (mZib)
+            mZib->SetPose(0);
+    }
+    // She walked off before the bar was full: the tuning is lost.
+    if (mJukebox->GetState() == TBWJukeBox::kTuning && (!mZib || mZib->GetPose() != kTunePose))
+        mJukebox->SetState(TBWJukeBox::kReady);
+}
+
+void TBWLevel::JukeboxMoodUp()
+{
+    if (mQueue)
+        mQueue->JukeboxMoodUp();
+    PlaySound("audio/sfx/game/peoples_mood_up.ogg");
 }
 
 void TBWLevel::UpdateStory()
@@ -133,11 +162,19 @@ void TBWLevel::ApplyEndlessUpgrade(int index)
     data.mEndlessUpgradeCredits = std::max(data.mEndlessUpgradeCredits - 1, 0);
     switch (index) {
     case 0: RaiseFlag(kZib, 2); break;
-    case 1: RaiseFlag(kVelka, 2); break;
-    case 2: case 13: RaiseFlag(kCoffee, 2); break;
+    case 1:
+        RaiseFlag(kVelka, 2);
+        if (mCook)
+            mCook->ApplySpeedUpgrade();
+        break;
+    case 2: case 13:
+        RaiseFlag(kCoffee, 2);
+        ReplaceStation(mCoffee, new TBWCoffeeSt(), index == 2);
+        break;
     case 3: RaiseFlag(kSmoothie2, 1); break;
     case 4:
         RaiseFlag(kItemPlace, 1);
+        ReplacePlatePlaces();
         for (TBWGameObject* object : mObjects) {
             if (object->GetType() == kTypeRoom)
                 object->Refresh();
@@ -147,8 +184,14 @@ void TBWLevel::ApplyEndlessUpgrade(int index)
     case 6: RaiseFlag(kMainLeft1, 2); RaiseFlag(kMainLeft2, 2); break;
     case 7: RaiseFlag(kMainRight2, 2); break;
     case 8: RaiseFlag(kMainRight1, 2); RaiseFlag(kMainRight2, 2); break;
-    case 10: case 22: RaiseFlag(kJukebox, 2); break;
-    case 12: case 21: RaiseFlag(kChili, 2); break;
+    case 10: case 22:
+        RaiseFlag(kJukebox, 2);
+        ReplaceStation(mJukebox, new TBWJukeBox(), index == 22);
+        break;
+    case 12: case 21:
+        RaiseFlag(kChili, 2);
+        ReplaceStation(mChili, new TBWChiliSt(index == 21 ? 2 : 1), index == 21);
+        break;
     case 16: RaiseFlag(kFlamesLeft, 1); break;
     case 17: RaiseFlag(kFlamesRight, 1); break;
     case 18: {
@@ -159,6 +202,50 @@ void TBWLevel::ApplyEndlessUpgrade(int index)
     default: break;
     }
     CountUpgradesLeft();
+}
+
+template <class T>
+void TBWLevel::ReplaceStation(T*& field, T* fresh, bool carryState)
+{
+    if (T* old = field) {
+        RetireObject(old, fresh);
+        if (carryState)
+            old->CopyStateTo(fresh);
+        delete old;
+    }
+    AddObject(field = fresh);
+}
+
+void TBWLevel::RetireObject(TBWGameObject* old, TBWGameObject* fresh)
+{
+    mObjects.erase(std::find(mObjects.begin(), mObjects.end(), old));
+    if (mZib)
+        mZib->ReplaceTarget(old, fresh);
+    if (mHovered == old)
+        mHovered = nullptr;
+}
+
+// Two places numbered 201 and 202 take over from the old ones; the first keeps the old first
+// place's dish and the cook fills the new ones.
+void TBWLevel::ReplacePlatePlaces()
+{
+    TBWItemPlace* fresh[2] = {new TBWItemPlace(201), new TBWItemPlace(202)};
+    for (int k = 0; k < 2; ++k) {
+        TBWItemPlace* old = mItemPlaces[k];
+        if (old) {
+            RetireObject(old, fresh[k]);
+            if (k == 0)
+                old->CopyItemTo(fresh[0]);
+            delete old;
+        }
+    }
+    if (mCook)
+        mCook->ClearLinkedObjects();
+    for (int k = 0; k < 2; ++k) {
+        AddObject(mItemPlaces[k] = fresh[k]);
+        if (mCook)
+            mCook->AddLinkedObject(fresh[k]);
+    }
 }
 
 void TBWLevel::RaiseFlag(int station, int greatest)

@@ -48,9 +48,14 @@ struct FakeHeroine : FakeObject, TBWHeroineRole {
     FakeHeroine() : FakeObject(9, TRect(0, 0, 0, 0)) {}
     void QueueAction(TBWGameObject* object) override { queued.push_back(object); }
     TItemInfo GetHandItem(int hand) override { return hands[hand & 1]; }
+    void SetPose(int value) override { pose = value; }
+    int GetPose() const override { return pose; }
+    void ReplaceTarget(TBWGameObject* old, TBWGameObject* fresh) override { replaced.emplace_back(old, fresh); }
 
     std::vector<TBWGameObject*> queued;
     TItemInfo hands[2];
+    int pose = 0;
+    std::vector<std::pair<TBWGameObject*, TBWGameObject*>> replaced;
 };
 
 struct FakeQueue : FakeObject, TBWQueueRole {
@@ -62,6 +67,7 @@ struct FakeQueue : FakeObject, TBWQueueRole {
     bool IsGroupHovered() override { return hovered; }
     bool IsEmpty() override { return empty; }
     void ChangeMood(int amount) override { mood += amount; }
+    void JukeboxMoodUp() override { ++jukeboxMoods; }
     void AdvanceEase() override { ++eases; }
 
     TPoint dragTo{-1, -1};
@@ -71,6 +77,7 @@ struct FakeQueue : FakeObject, TBWQueueRole {
     int drops = 0;
     int mood = 0;
     int eases = 0;
+    int jukeboxMoods = 0;
 };
 
 // The game's data layer with a player, the sprite holder and restaurant 1's first level current.
