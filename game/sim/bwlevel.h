@@ -74,6 +74,7 @@ public:
     void SetFruit1Disabled(bool disabled);
     void SetAllObjectsDisabled(bool disabled);
 
+    const std::vector<TBWGameObject*>& GetObjects() const { return mObjects; }
     TBWGameObject* GetHovered() const { return mHovered; }
     const std::vector<int32_t>& GetEndlessGoalSteps() const { return mEndlessGoalSteps; }
     bool IsGoalReached() const { return mGoalReached; }
