@@ -13,6 +13,7 @@
 #include "game/sim/fxregistry.h"
 #pragma GCC diagnostic pop
 #include "game/sim/bwflytext.h"
+#include "game/sim/bwfxcrowd.h"
 #include "game/sim/bwfxhippieheart.h"
 #include "game/sim/bwfxnoise.h"
 #include "game/sim/bwfxnote.h"
@@ -46,6 +47,20 @@ void PlaySound(const char* name)
         audio->PlaySound(name);
 }
 
+// The studio audience cheers a reached score with big applause and a shower of hats.
+void CheerScore(bool expert)
+{
+    if (!TBWFXCrowd::IsStudio())
+        return;
+    TBWFXCrowd* crowd = TBWFXCrowd::Get();
+    if (expert)
+        crowd->ReactToExpert();
+    else
+        crowd->ReactToGoal();
+    crowd->PlayBigApplause();
+    crowd->LaunchHats(expert ? 4 : 6);
+}
+
 }  // namespace
 
 void TBWLevel::Update(float dt)
@@ -77,11 +92,13 @@ void TBWLevel::UpdateStory()
         mExpertReached = mGoalReached = true;
         ShowMessage("expert_achieved");
         PlaySound("audio/sfx/game_interface/expert.ogg");
+        CheerScore(true);
     }
     if (!mGoalReached && score >= static_cast<uint32_t>(data.GetLevelGoal())) {
         mGoalReached = true;
         ShowMessage("goal_achieved");
         PlaySound("audio/sfx/game_interface/goal.ogg");
+        CheerScore(false);
     }
 }
 
