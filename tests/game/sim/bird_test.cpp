@@ -6,6 +6,7 @@
 
 #include "engine/files/assetindex.h"
 #include "engine/graphics/animatedsprite.h"
+#include "engine/files/xmlnode.h"
 #include "engine/graphics/sprite.h"
 #include "game/sim/bezierfunctionset.h"
 #include "game/sim/birdswarm.h"
@@ -227,6 +228,35 @@ TEST_F(BirdTest, CarCrossesAlongItsCurveAndLeaves)
         frames(1);
     EXPECT_EQ(TBWFXCar::GetLiveCount(), 0u);
     EXPECT_EQ(holder->GetSprites().size(), held - 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The sample animations carry every script function the birds and the spectators play.
+TEST_F(BirdTest, SampleAnimationsDefineTheFunctionsTheirSpritesPlay)
+{
+    struct Case {
+        const char* animation;
+        std::vector<std::string> functions;
+    };
+    const Case cases[] = {
+        {"restaurants/2/interior/bird", {"PeckUpLeft", "PeckDownLeft", "PeckUpRight", "PeckDownRight", "MoveUpLeft",
+                                         "MoveDownLeft", "MoveUpRight", "MoveDownRight"}},
+        {"restaurants/5/interior/crowd", {"Human01Stand", "Human02PreApplause", "Human03Applause", "Human04Stand",
+                                          "Human04PreApplause", "Human04Applause"}},
+    };
+    for (const Case& c : cases) {
+        TXmlNode file;
+        file.ParseString(ostrand::test::ReadFileText(std::string(OSTRAND_SOURCE_DIR "/assets/") + c.animation + ".xml").c_str());
+        TXmlNode* sequence = file.FindChild("sequence");
+        TXmlNode* script = sequence ? sequence->FindChild("script") : nullptr;
+        ASSERT_NE(script, nullptr) << c.animation;
+        ASSERT_TRUE(Run(script->GetAttribute("luascript").CStr())) << c.animation;
+        for (const std::string& function : c.functions)
+            EXPECT_EQ(Eval("type(" + function + ")"), "function") << c.animation << " " << function;
+    }
 }
 
 }  // namespace
