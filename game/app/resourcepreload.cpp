@@ -21,7 +21,8 @@ const char* const kCurveSets[] = {"fx_message", "fx_message_shop", "fx_message_c
 
 const char* const kSharedConfig[] = {"config/graph/bird_path.xml", "config/items.xml",
     "config/c_customers_queue.xml", "config/c_customer_places.xml", "config/c_customers.xml",
-    "config/c_customers_boxes.xml", "config/c_zib.xml", "config/5/crowd.xml"};
+    "config/c_customers_boxes.xml", "config/c_zib.xml", "config/5/crowd.xml",
+    "config/2/bird.xml"};
 
 const char* const kRestaurantConfig[] = {"scores", "shop", "interior", "o_coffee_st", "o_smoothies_st",
     "o_yoghurt_st", "o_dessert_st", "o_snack_bottom", "o_main_left", "o_main_right", "o_souses",

@@ -40,6 +40,7 @@ protected:
     bool IsCurveFinished() const;
     void Place(TVec2 position, float alpha);
     void SetScale(float scale);
+    TBezierFunctionUnion& Curve() { return *mCurve; }
 
 private:
     std::shared_ptr<TSprite> mSprite;

@@ -18,6 +18,7 @@
 #include "game/app/userdata.h"
 #include "game/app/utils.h"
 #include "game/screens/metrics.h"
+#include "game/sim/bwfxcrowd.h"
 #include "game/sim/bwlevel.h"
 #include "game/sim/bwscoresys.h"
 #include "game/sim/levelpanels.h"
@@ -40,6 +41,17 @@ void PlaySound(const char* name)
 {
     if (TAudioManager* audio = TAudioManager::Get())
         audio->PlaySound(name);
+}
+
+// The studio audience celebrates as for a won level.
+void CheerWin()
+{
+    if (!TBWFXCrowd::IsStudio())
+        return;
+    TBWFXCrowd* crowd = TBWFXCrowd::Get();
+    crowd->ReactToExpert();
+    crowd->LaunchHats(7);
+    crowd->PlayBigApplause();
 }
 
 // Finds a child of the subtree only when it is of the expected class.
@@ -426,6 +438,7 @@ bool TBWGameLoop::OnLevelKey(uint8_t key)
     case 'S': record.mEndlessAllowance = 5; break;
     case '1': mLevel->ChangeAllMoods(-1); break;
     case '2': mLevel->ChangeAllMoods(1); break;
+    case 'A': CheerWin(); break;
     default: return false;
     }
     return true;

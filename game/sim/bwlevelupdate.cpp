@@ -16,6 +16,7 @@
 #include "game/sim/bwcoffeest.h"
 #include "game/sim/bwcook.h"
 #include "game/sim/bwflytext.h"
+#include "game/sim/bwfxcrowd.h"
 #include "game/sim/bwfxhippieheart.h"
 #include "game/sim/bwfxnoise.h"
 #include "game/sim/bwfxnote.h"
@@ -50,6 +51,20 @@ void PlaySound(const char* name)
 {
     if (TAudioManager* audio = TAudioManager::Get())
         audio->PlaySound(name);
+}
+
+// The studio audience cheers a reached score with big applause and a shower of hats.
+void CheerScore(bool expert)
+{
+    if (!TBWFXCrowd::IsStudio())
+        return;
+    TBWFXCrowd* crowd = TBWFXCrowd::Get();
+    if (expert)
+        crowd->ReactToExpert();
+    else
+        crowd->ReactToGoal();
+    crowd->PlayBigApplause();
+    crowd->LaunchHats(expert ? 4 : 6);
 }
 
 }  // namespace
@@ -106,11 +121,13 @@ void TBWLevel::UpdateStory()
         mExpertReached = mGoalReached = true;
         ShowMessage("expert_achieved");
         PlaySound("audio/sfx/game_interface/expert.ogg");
+        CheerScore(true);
     }
     if (!mGoalReached && score >= static_cast<uint32_t>(data.GetLevelGoal())) {
         mGoalReached = true;
         ShowMessage("goal_achieved");
         PlaySound("audio/sfx/game_interface/goal.ogg");
+        CheerScore(false);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "game/app/userdata.h"
 #include "game/screens/statistics.h"
 #include "game/sim/bwflytext.h"
+#include "game/sim/bwfxcrowd.h"
 #include "game/sim/gametext.h"
 
 namespace {
@@ -75,6 +76,17 @@ void TBWScoreSys::AdvanceChain(int& chain)
     chain = next;
 }
 
+// The studio audience applauds a chain of deliveries and throws hats for it.
+void TBWScoreSys::CheerChain(int n)
+{
+    if (!TBWFXCrowd::IsStudio())
+        return;
+    TBWFXCrowd* crowd = TBWFXCrowd::Get();
+    crowd->ReactToChain(n);
+    crowd->LaunchHats(n / 2);
+    crowd->PlayChainApplause(n);
+}
+
 void TBWScoreSys::OnDeliver(const TVec2& position, bool wellCooked, bool dessert)
 {
     int n = mDeliverChain;
@@ -90,8 +102,10 @@ void TBWScoreSys::OnDeliver(const TVec2& position, bool wellCooked, bool dessert
         Show(Message("pay_dessert", mPrices[kDessert]), position, kBeside, kCurveRight);
         AddMoney(mPrices[kDessert]);
     }
-    if (n > 1)
+    if (n > 1) {
         TStatistics::Get()->AddDeliverCombo(n - 2);
+        CheerChain(n);
+    }
     AdvanceChain(mDeliverChain);
 }
 

@@ -52,6 +52,7 @@ private:
     TString Message(const char* label, int a1, int a2) const;
     // The chain just used grows (up to 6); the other two restart.
     void AdvanceChain(int& chain);
+    void CheerChain(int n);
 
     int32_t mPrices[kPriceCount] = {};
     int32_t mDeliverChain = 1;

@@ -13,6 +13,7 @@ A description is a list of pictures; every shape is drawn in the order given, ov
                                   each letter cell SCALE pixels; X, Y the top-left corner
   anim NAME                     with frames: also writes the animation file assets/NAME.xml of the
                                 strip (the reader's default script plays it) through the anm tool
+  script TEXT...                a line of the animation's own script in place of the default one
 Colours are RRGGBB or RRGGBBAA; "none" draws no fill or outline. "#" starts a comment.
 Usage: draw.py [--check] [--anm PATH] [--out FOLDER] [DESCRIPTION...]
   --check  draws into a temporary folder and fails when a checked-in file differs or is missing.
@@ -60,6 +61,7 @@ class Picture:
         self.pixels = [[(0, 0, 0, 0)] * (width * frames) for _ in range(height)]
         self.origin = 0
         self.anim = None
+        self.script = []
 
     def put(self, x, y, rgba):
         x += self.origin
@@ -155,6 +157,8 @@ def command(picture, words):
         draw_label(picture, int(words[1]), int(words[2]), int(words[3]), colour(words[4]), " ".join(words[5:]))
     elif kind == "anim":
         picture.anim = words[1]
+    elif kind == "script":
+        picture.script.append(" ".join(words[1:]))
     else:
         raise ValueError("unknown command: " + kind)
 
@@ -185,6 +189,8 @@ def write_animation(picture, out, anm):
              "imagereg 0 0 %d %d" % (picture.width, picture.height)]
     lines += ["frame %d 0 %d %d reg 0 0" % (k * picture.width, picture.width, picture.height)
               for k in range(picture.frames)]
+    if picture.script:
+        lines += ["script"] + picture.script
     description = os.path.join(out, name + ".anmdesc")
     with open(description, "w") as f:
         f.write("\n".join(lines) + "\n")
