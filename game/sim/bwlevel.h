@@ -6,6 +6,8 @@
 #include "engine/base/math.h"
 #include "engine/base/string.h"
 
+class TBWCustomerPlace;
+class TBWCustomerQueue;
 class TBWGameObject;
 class TBWHeroineRole;
 class TBWQueueRole;
@@ -35,6 +37,8 @@ public:
     void ReadStationFlags();
     void ReadEndlessSettings();
     void NextEndlessGoal();
+    // The customer places of the level description, handed to the queue, which comes last.
+    void ReadPlaces(TBWCustomerQueue* queue);
     // Appends a built object (owned from now on); the heroine and the queue are also kept by role.
     void AddObject(TBWGameObject* object);
 
@@ -55,6 +59,7 @@ public:
     void SetAllObjectsDisabled(bool disabled);
 
     const std::vector<TBWGameObject*>& GetObjects() const { return mObjects; }
+    const std::vector<TBWCustomerPlace*>& GetPlaces() const { return mPlaces; }
     TBWGameObject* GetHovered() const { return mHovered; }
     const std::vector<int32_t>& GetEndlessGoalSteps() const { return mEndlessGoalSteps; }
     bool IsGoalReached() const { return mGoalReached; }
@@ -75,6 +80,7 @@ private:
     void CountUpgradesLeft();
 
     std::vector<TBWGameObject*> mObjects;  // owned; the update and hover order
+    std::vector<TBWCustomerPlace*> mPlaces;  // in mObjects; level-description order
     TCursor mCursor = kCursorNone;
     bool mGoalReached = false;
     bool mExpertReached = false;
