@@ -95,6 +95,7 @@ private:
     void LoadPoses(const TString& folder);
     void EnterState(int state);
     void EnterEating(int phase, int state);
+    void LeaveAngry(bool fromQueue);
     void EndMeal();
     void UpdateStateWork(float dt);
     void UpdateInteraction(float dt);

@@ -70,15 +70,7 @@ void TBWCustomer::EnterState(int state)
         break;
     case 1:
         AddExit(true, mMood);
-        mMoodSprite->SetVisible(false);
-        SetTimer(kNoPhase);
-        if (mCounts) {
-            if (TBWScoreSys* score = TBWScoreSys::Get())
-                score->OnCustomerLeft(mPosition);
-            if (Record())
-                ++Record()->mCustomersLostOnQueue;
-        }
-        PlaySimSound("audio/sfx/game/people_exit_angry.ogg");
+        LeaveAngry(true);
         break;
     case 2:
         SetTimer(0);
@@ -156,15 +148,7 @@ void TBWCustomer::EnterState(int state)
         break;
     case 23:
         mCloud->Hide();
-        mMoodSprite->SetVisible(false);
-        SetTimer(kNoPhase);
-        if (mCounts) {
-            if (TBWScoreSys* score = TBWScoreSys::Get())
-                score->OnCustomerLeft(mPosition);
-            if (Record())
-                ++Record()->mCustomersLostOnTable;
-        }
-        PlaySimSound("audio/sfx/game/people_exit_angry.ogg");
+        LeaveAngry(false);
         AddExit(false, mMood);
         break;
     case 25:
@@ -178,6 +162,19 @@ void TBWCustomer::EnterState(int state)
     default:
         break;
     }
+}
+
+void TBWCustomer::LeaveAngry(bool fromQueue)
+{
+    mMoodSprite->SetVisible(false);
+    SetTimer(kNoPhase);
+    if (mCounts) {
+        if (TBWScoreSys* score = TBWScoreSys::Get())
+            score->OnCustomerLeft(mPosition);
+        if (TLevelData* record = Record())
+            ++(fromQueue ? record->mCustomersLostOnQueue : record->mCustomersLostOnTable);
+    }
+    PlaySimSound("audio/sfx/game/people_exit_angry.ogg");
 }
 
 void TBWCustomer::EnterEating(int phase, int)
