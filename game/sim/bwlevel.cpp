@@ -8,6 +8,7 @@
 #include "game/app/resourcemanager.h"
 #include "game/app/userdata.h"
 #include "game/screens/statistics.h"
+#include "game/sim/bwcustomer.h"
 #include "game/sim/bwcustomerplace.h"
 #include "game/sim/bwcustomerqueue.h"
 #include "game/sim/bwflytext.h"
@@ -258,6 +259,15 @@ void TBWLevel::SetCursor(TCursor shape)
 
 void TBWLevel::ChangeAllMoods(int amount)
 {
+    for (TBWCustomerPlace* place : mPlaces) {
+        TBWCustomer* customer = place->GetCustomer();
+        if (!customer || customer->GetState() >= 22)
+            continue;
+        if (amount > 0)
+            customer->GainMood(amount);
+        else
+            customer->LoseMood(-amount);
+    }
     if (mQueue)
         mQueue->ChangeMood(amount);
 }

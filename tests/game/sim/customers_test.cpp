@@ -494,6 +494,12 @@ TEST_F(CustomersSampleTest, TheLevelBuildsThePlacesAndTheQueueLetsTheFirstGroupI
     ASSERT_FALSE(queue->GetSchedule().empty());
     queue->ForceArrivals(1);
     EXPECT_FALSE(queue->IsEmpty());
+    // The developer keys reach seated customers too.
+    TBWCustomerPlace* place = level.GetPlaces()[0];
+    place->Seat(new TBWCustomer());
+    place->GetCustomer()->SetState(9);
+    level.ChangeAllMoods(-4);
+    EXPECT_EQ(place->GetCustomer()->GetMood(), 6);
 }
 
 }  // namespace
