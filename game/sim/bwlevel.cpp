@@ -11,6 +11,9 @@
 #include "game/sim/bwchilist.h"
 #include "game/sim/bwcoffeest.h"
 #include "game/sim/bwcook.h"
+#include "game/sim/bwcustomer.h"
+#include "game/sim/bwcustomerplace.h"
+#include "game/sim/bwcustomerqueue.h"
 #include "game/sim/bwflytext.h"
 #include "game/sim/bwfxhippieheart.h"
 #include "game/sim/bwfxnoise.h"
@@ -77,6 +80,7 @@ TXmlNode* EndlessElement()
 
 TBWLevel::TBWLevel()
 {
+    CreatePlacesRegistry();
     TUserData& data = Data();
     data.GetWorkingRecord().mLevelScore = 0;
     TStatistics::Get()->Reset();
@@ -92,10 +96,14 @@ TBWLevel::TBWLevel()
     BuildKitchen();
     BuildPlatePlaces();
     BuildDispensers();
+    auto* queue = new TBWCustomerQueue();
+    ReadPlaces(queue);
+    AddObject(queue);
 }
 
 TBWLevel::~TBWLevel()
 {
+    DeletePlacesRegistry();
     for (TBWGameObject* object : mObjects)
         delete object;
     mObjects.clear();
@@ -113,6 +121,29 @@ void TBWLevel::AddObject(TBWGameObject* object)
         mZib = zib;
     if (auto* queue = dynamic_cast<TBWQueueRole*>(object))
         mQueue = queue;
+}
+
+void TBWLevel::ReadPlaces(TBWCustomerQueue* queue)
+{
+    TXmlNode* places = Data().mLevelElement ? Data().mLevelElement->FindChild("places") : nullptr;
+    TString name;
+    TXmlNode* element = nullptr;
+    if (places)
+        places->ResetChildIterator();
+    while (places && places->NextChild(name, element)) {
+        auto* place = new TBWCustomerPlace();
+        AddObject(place);
+        mPlaces.push_back(place);
+        queue->AddPlace(place);
+        int type = element->GetAttribute("type").ToInt();
+        place->SetColour(type >= 2 && type <= 7 ? type - 1 : 0);
+        place->SetControlPoint(TPoint(element->GetAttribute("x").ToInt(), element->GetAttribute("y").ToInt()));
+    }
+    int count = IsEndless() ? 6 : static_cast<int>(mPlaces.size());
+    for (size_t i = 0; i < mPlaces.size(); ++i) {
+        mPlaces[i]->LoadConfig(count, static_cast<int>(i) + 1);
+        GetPlacesRegistry().push_back(mPlaces[i]);
+    }
 }
 
 void TBWLevel::ReadStationFlags()
@@ -237,6 +268,15 @@ void TBWLevel::SetCursor(TCursor shape)
 
 void TBWLevel::ChangeAllMoods(int amount)
 {
+    for (TBWCustomerPlace* place : mPlaces) {
+        TBWCustomer* customer = place->GetCustomer();
+        if (!customer || customer->GetState() >= 22)
+            continue;
+        if (amount > 0)
+            customer->GainMood(amount);
+        else
+            customer->LoseMood(-amount);
+    }
     if (mQueue)
         mQueue->ChangeMood(amount);
 }

@@ -9,6 +9,8 @@
 class TBWChiliSt;
 class TBWCoffeeSt;
 class TBWCook;
+class TBWCustomerPlace;
+class TBWCustomerQueue;
 class TBWGameObject;
 class TBWHeroineRole;
 class TBWItemPlace;
@@ -40,6 +42,8 @@ public:
     void ReadStationFlags();
     void ReadEndlessSettings();
     void NextEndlessGoal();
+    // The customer places of the level description, handed to the queue, which comes last.
+    void ReadPlaces(TBWCustomerQueue* queue);
     // Appends a built object (owned from now on); the heroine and the queue are also kept by role.
     void AddObject(TBWGameObject* object);
     void BuildKitchen();
@@ -75,6 +79,7 @@ public:
     void SetAllObjectsDisabled(bool disabled);
 
     const std::vector<TBWGameObject*>& GetObjects() const { return mObjects; }
+    const std::vector<TBWCustomerPlace*>& GetPlaces() const { return mPlaces; }
     TBWGameObject* GetHovered() const { return mHovered; }
     const std::vector<int32_t>& GetEndlessGoalSteps() const { return mEndlessGoalSteps; }
     bool IsGoalReached() const { return mGoalReached; }
@@ -109,6 +114,7 @@ private:
     void ReplaceStation(T*& field, T* fresh, bool carryState);
 
     std::vector<TBWGameObject*> mObjects;  // owned; the update and hover order
+    std::vector<TBWCustomerPlace*> mPlaces;  // in mObjects; level-description order
     TCursor mCursor = kCursorNone;
     bool mGoalReached = false;
     bool mExpertReached = false;

@@ -3,11 +3,15 @@
 
 The five restaurants' packs hold the 50 story levels: each level asks for a little more money in a
 little less time than the one before, so the story gets harder from the first cafe to the last.
-The minimum goal is 60 % and the expert score 140 % of the goal, rounded to 50. The endless pack
-holds the one description every endless game starts from. Run from the project folder:
+The minimum goal is 60 % and the expert score 140 % of the goal, rounded to 50. Each level names
+the stations it adds, its customer places (four, then five, then six, in changing colours from
+the first cafe's sixth level on) and its arrival schedule: customer lines whose groups order only
+what the level's stations make. The endless pack holds the one description every endless game
+starts from. Run from the project folder:
     python3 tools/levelpacks/levelpacks.py
 """
 import os
+import random
 
 OUT = os.path.join("assets", "config", "levels")
 RESTAURANTS = 5
@@ -29,9 +33,115 @@ def story_level(number):
     return time, goal, round50(goal * 0.6), round50(goal * 1.4)
 
 
-def level_element(index, time, goal, min_goal, expert):
-    return ('    <level%d level_time="%d" goal="%d" min_goal="%d" expert="%d"/>\n'
-            % (index, time, goal, min_goal, expert))
+# Stations the first cafe adds level by level; the later restaurants start with all but the jukebox.
+FIRST_STATIONS = [
+    ["is_mc_prod1", "is_ml_prod1", "is_main_left_st1", "is_snack_bottom"], ["is_coffee"],
+    ["is_mr_prod1", "is_main_right_st1"], ["is_snack_top1"], ["is_smoothie1", "is_fruit1"],
+    ["is_ml_prod2", "is_mr_prod2", "is_souse1"], ["is_dessert", "is_mc_prod2"], ["is_snack_top2", "is_fruit2"],
+    ["is_ml_prod3", "is_mr_prod3", "is_souse2"], ["is_jukebox"],
+]
+ENDLESS_STATIONS = ["is_mc_prod1", "is_ml_prod1", "is_mr_prod1", "is_main_left_st1", "is_main_right_st1",
+                    "is_snack_bottom", "is_snack_top1", "is_smoothie1", "is_fruit1"]
+PLACE_CELLS = [(8, 20), (14, 20), (20, 20), (26, 20), (8, 27), (14, 27)]
+# Schedule order numbers by the station that makes them.
+COOK_ORDERS = {"is_mc_prod1": 1, "is_mc_prod2": 2}
+LEFT_ORDERS = {"is_ml_prod1": 3, "is_ml_prod2": 4, "is_ml_prod3": 13}
+RIGHT_ORDERS = {"is_mr_prod1": 5, "is_mr_prod2": 6, "is_mr_prod3": 14}
+SAUCE_ORDERS = {"is_souse1": 7, "is_souse2": 8}
+SNACK_ORDERS = {"is_snack_bottom": 10, "is_snack_top1": 15, "is_snack_top2": 16, "is_fruit1": 12,
+                "is_fruit2": 17}
+LINE_LENGTH = 30
+
+
+def stations(restaurant, k):
+    if restaurant == 1:
+        return [name for added in FIRST_STATIONS[:k] for name in added]
+    names = [name for added in FIRST_STATIONS[:9] for name in added]
+    if k >= 5:
+        names.append("is_jukebox")
+    if restaurant >= 3 and k >= 3:
+        names.append("is_chili")
+    return names
+
+
+def places(restaurant, k):
+    count = 4 if k <= 3 else (5 if k <= 7 else 6)
+    grey = restaurant == 1 and k <= 5
+    return [(x, y, 1 if grey else 2 + (k + i) % 6) for i, (x, y) in enumerate(PLACE_CELLS[:count])]
+
+
+def pick(table, names):
+    return [number for name, number in table.items() if name in names]
+
+
+def order(rng, names):
+    """The order attributes of one customer, from what the stations make."""
+    snacks = pick(SNACK_ORDERS, names)
+    cook = pick(COOK_ORDERS, names)
+    lefts, rights, sauces = pick(LEFT_ORDERS, names), pick(RIGHT_ORDERS, names), pick(SAUCE_ORDERS, names)
+    roll = rng.random()
+    if snacks and roll < 0.25:
+        return {"order_5": rng.choice(snacks)}
+    if cook and roll < 0.45:
+        return {"order_1": rng.choice(cook)}
+    dish = {"order_2": rng.choice(lefts)}
+    if rights and rng.random() < 0.6:
+        dish["order_3"] = rng.choice(rights)
+    if sauces and rng.random() < 0.4:
+        dish["order_4"] = rng.choice(sauces)
+    if "is_dessert" in names and rng.random() < 0.3:
+        dish["order_5"] = 9
+    return dish
+
+
+def schedule(restaurant, k, time, names, seed):
+    """Customer elements (attribute dictionaries) for a level of `time` seconds."""
+    rng = random.Random(seed)
+    types = 2 if restaurant == 1 else 5
+    grey = restaurant == 1 and k <= 5
+    customers, clock = [], 0.0
+    while clock < time - 20:
+        gap = round(rng.uniform(7.0, 14.0) - 0.2 * k, 1)
+        clock += gap
+        size = 1
+        if k >= 3 and rng.random() < 0.25:
+            size = 3 if k >= 6 and rng.random() < 0.3 else 2
+        for member in range(size):
+            entry = {"type": rng.randint(1, types), "color": -1 if grey else rng.randint(-1, 5)}
+            if member == 0:
+                entry.update(count=size, time=gap, abs_time=round(clock, 1))
+            entry.update(order(rng, names))
+            customers.append(entry)
+    return customers
+
+
+def customer_lines(customers, indent):
+    lines = [customers[i:i + LINE_LENGTH] for i in range(0, len(customers), LINE_LENGTH)]
+    text = ""
+    for n, line in enumerate(lines, 1):
+        text += "%s<line%d>\n" % (indent, n)
+        for k, entry in enumerate(line, 1):
+            attributes = " ".join('%s="%s"' % item for item in entry.items())
+            text += "%s  <customer%d %s/>\n" % (indent, k, attributes)
+        text += "%s</line%d>\n" % (indent, n)
+    return text
+
+
+def level_element(index, time, goal, min_goal, expert, names, seats, customers):
+    flags = "".join(' %s="1"' % name for name in names)
+    cells = "".join('        <place%d x="%d" y="%d" type="%d"/>\n' % (i, x, y, t)
+                    for i, (x, y, t) in enumerate(seats, 1))
+    return ('    <level%d level_time="%d" goal="%d" min_goal="%d" expert="%d"%s>\n'
+            '      <places>\n%s      </places>\n%s    </level%d>\n'
+            % (index, time, goal, min_goal, expert, flags, cells, customer_lines(customers, "      "), index))
+
+
+def story_element(restaurant, k):
+    number = LEVELS * (restaurant - 1) + k
+    time, goal, min_goal, expert = story_level(number)
+    names = stations(restaurant, k)
+    return level_element(k, time, goal, min_goal, expert, names, places(restaurant, k),
+                         schedule(restaurant, k, time, names, number))
 
 
 def write(name, text):
@@ -42,12 +152,13 @@ def write(name, text):
 def main():
     os.makedirs(OUT, exist_ok=True)
     for restaurant in range(1, RESTAURANTS + 1):
-        body = "".join(level_element(k, *story_level(LEVELS * (restaurant - 1) + k))
-                       for k in range(1, LEVELS + 1))
+        body = "".join(story_element(restaurant, k) for k in range(1, LEVELS + 1))
         write("pack%d.xml" % restaurant,
               '<pack restaurant="%d">\n  <levels>\n%s  </levels>\n</pack>\n' % (restaurant, body))
     write("endless_pack.xml",
-          '<pack endless="1">\n  <levels>\n%s  </levels>\n</pack>\n' % level_element(1, 0, 0, 0, 0))
+          '<pack endless="1">\n  <levels>\n%s  </levels>\n</pack>\n'
+          % level_element(1, 0, 0, 0, 0, ENDLESS_STATIONS, [(x, y, 2 + i) for i, (x, y) in enumerate(PLACE_CELLS[:4])],
+                          schedule(2, 1, 400, ENDLESS_STATIONS, 0)))
     cells = "".join('    <cell x="%d" y="%d"/>\n' % (x, y) for y in FLOOR_ROWS for x in FLOOR_COLUMNS)
     write("path.xml", "<walkgrid>\n  <path>\n%s  </path>\n</walkgrid>\n" % cells)
     pictures = "".join('    <level%d off_x="%d" off_y="%d" path="ui/levelintro/intro%d"/>\n'
