@@ -15,6 +15,11 @@
 #include "game/app/spriteholder.h"
 #include "game/app/userprofilemanager.h"
 #include "game/app/utils.h"
+#include "game/screens/bwepanelstart.h"
+#include "game/screens/bwpanelfail.h"
+#include "game/screens/bwpanelstart.h"
+#include "game/screens/bwpanelwin.h"
+#include "game/screens/bwpanelwinfp.h"
 #include "game/screens/loader.h"
 #include "game/screens/metrics.h"
 #include "game/screens/startloader.h"
@@ -128,6 +133,11 @@ void RegisterGameWindowTypes(TWindowManager& manager)
     manager.RegisterWindowType("BWPanelStatus", TBWPanelStatus::ClassId());
     manager.RegisterWindowType("BWPanelStars", TBWPanelStars::ClassId());
     manager.RegisterWindowType("BWPanelTutorial", TBWPanelTutorial::ClassId());
+    manager.RegisterWindowType("BWPanelStart", TBWPanelStart::ClassId());
+    manager.RegisterWindowType("BWEPanelStart", TBWEPanelStart::ClassId());
+    manager.RegisterWindowType("BWPanelWin", TBWPanelWin::ClassId());
+    manager.RegisterWindowType("BWPanelWinFP", TBWPanelWinFP::ClassId());
+    manager.RegisterWindowType("BWPanelFail", TBWPanelFail::ClassId());
     manager.RegisterWindowType("StartLoader", TStartLoader::ClassId());
     manager.RegisterWindowType("Loader", TLoader::ClassId());
 }

@@ -118,7 +118,7 @@ TEST_F(LevelRunTest, FadeInStartTimeUpWinFadeOutAndTheSecondLevelWithoutTheShop)
         Frames(platform, 30);
         EXPECT_EQ(loop->GetFadeAlpha(), 0.0f);
         Press(platform, "start");
-        Frames(platform, 2);
+        Frames(platform, 30);
         EXPECT_EQ(TopChild(platform, "start"), nullptr);
         EXPECT_FALSE(TUtils::Get()->mTimers[TUtils::kGameTimer].IsPaused());
 
@@ -133,13 +133,13 @@ TEST_F(LevelRunTest, FadeInStartTimeUpWinFadeOutAndTheSecondLevelWithoutTheShop)
         Frames(platform, 40);
         EXPECT_EQ(data.GetLevelTime(), 0.0f);
         // The goal message flies for two seconds; the level ends once it is gone.
-        EXPECT_EQ(TopChild(platform, "next"), nullptr);
+        EXPECT_EQ(TopChild(platform, "continue"), nullptr);
         Frames(platform, 80);
 
         // Won: committed, and the win panel waits above the loop.
         EXPECT_EQ(data.mLevels[1].mBestScore, static_cast<uint32_t>(data.GetLevelGoal()));
-        Press(platform, "next");
-        Frames(platform, 1);
+        Press(platform, "continue");
+        Frames(platform, 26);
         EXPECT_EQ(data.GetCurrLevelNum(), 2);
         EXPECT_EQ(data.mHighLevel, 2u);
 
