@@ -17,6 +17,8 @@
 #include "game/app/spriteholder.h"
 #include "game/app/userdata.h"
 #include "game/app/utils.h"
+#include "game/screens/bwpanelstars.h"
+#include "game/screens/bwpanelstatus.h"
 #include "game/screens/metrics.h"
 #include "game/sim/bwlevel.h"
 #include "game/sim/bwscoresys.h"

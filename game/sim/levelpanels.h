@@ -2,42 +2,8 @@
 
 #include "engine/ui/window.h"
 
-// Stand-ins for the in-level panels of the game screens, under their own window types, so that
-// the level screen runs before the real panels exist. They keep only what the game loop calls.
-
-// The head-up display: slides in at a level start and out when the level is left.
-class TBWPanelStatus : public TWindow {
-public:
-    static TWindow* Create() { return new TBWPanelStatus(); }
-    static TWindowCreator ClassId() { return &TBWPanelStatus::Create; }
-    const char* GetClassName() const override { return "TBWPanelStatus"; }
-    bool IsKindOf(TWindowCreator token) const override { return token == ClassId() || TWindow::IsKindOf(token); }
-
-    void SlideIn() { mIn = true; }
-    void SlideOut() { mIn = false; }
-    bool IsIn() const { return mIn; }
-
-private:
-    bool mIn = false;
-};
-
-// The endless modes' stars.
-class TBWPanelStars : public TWindow {
-public:
-    static TWindow* Create() { return new TBWPanelStars(); }
-    static TWindowCreator ClassId() { return &TBWPanelStars::Create; }
-    const char* GetClassName() const override { return "TBWPanelStars"; }
-    bool IsKindOf(TWindowCreator token) const override { return token == ClassId() || TWindow::IsKindOf(token); }
-
-    void SlideIn() { mIn = true; }
-    void SlideOut() { mIn = false; }
-    bool IsIn() const { return mIn; }
-
-private:
-    bool mIn = false;
-};
-
-// The tutorial panel. Without the tutorials' step machines it records the tutorial asked for and
+// Stand-in for the tutorial panel, under its own window type, so that the level screen runs before
+// the tutorials exist. Without the tutorials' step machines it records the tutorial asked for and
 // stays hidden, so that no level waits on it.
 class TBWPanelTutorial : public TWindow {
 public:

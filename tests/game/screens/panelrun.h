@@ -64,6 +64,10 @@ protected:
         TSpriteHolder::Create();
         RegisterGameWindowTypes(*platform.GetWindowManager());
         resources->LoadCursors();
+        // What the loader loads before the level screen.
+        resources->PreloadGameTextures();
+        for (int i = 0; i < 10000 && !resources->GetPendingLoads().empty(); ++i)
+            resources->LoadStep();
         TUserProfileManager::Get()->SetCurrentGameMode(mode);
         TUserData::Get()->SetCurrLevelNum(1);
         simtest::GrantCheats();

@@ -1,8 +1,11 @@
 // A story level played to a win and another to a fail through the start, win and fail panels.
 #include "game/screens/bwpanelfail.h"
+#include "game/screens/bwpanelstars.h"
+#include "game/screens/bwpanelstatus.h"
 #include "game/screens/bwpanelstart.h"
 #include "game/screens/bwpanelwin.h"
 #include "engine/graphics/animatedsprite.h"
+#include "engine/ui/text.h"
 #include "tests/game/screens/panelrun.h"
 
 namespace {
@@ -48,6 +51,54 @@ protected:
         EXPECT_TRUE(Wrote("level1", "1"));
     }
 
+    // The status panel has come up and follows the score and the clock; the stars stay away.
+    void CheckStatusPanel(TPlatform& platform, uint32_t goal, uint32_t expert)
+    {
+        auto* status = dynamic_cast<TBWPanelStatus*>(TopChild(platform, "bwpanelstatus"));
+        auto* stars = dynamic_cast<TBWPanelStars*>(TopChild(platform, "bwpanelstars"));
+        ASSERT_NE(status, nullptr);
+        ASSERT_NE(stars, nullptr);
+        EXPECT_FALSE(status->GetSlide().IsMovingIn());
+        EXPECT_EQ(status->GetRect().top, 540);
+        EXPECT_EQ(stars->GetRect().top, -40);
+        auto label = [&](const char* name) {
+            auto* text = dynamic_cast<TText*>(TopChild(platform, name));
+            return text ? std::string(text->GetLabel().CStr()) : std::string("<none>");
+        };
+        EXPECT_EQ(label("level"), "Level 1");
+        EXPECT_TRUE(Shown(platform, "open"));
+        EXPECT_FALSE(Shown(platform, "upgradebutton"));
+        ASSERT_GT(goal, 0u);
+        ASSERT_GT(expert, goal);
+        struct Case {
+            uint32_t score;
+            float timeLeft;  // share of the level time
+            int goalFill, expertFill;  // share of the bar, in 52nds
+            int dialFrame;  // of the dial's last frame
+            bool expertShown;
+        };
+        int last = status->GetTimerDial()->GetFrameCount() - 1;
+        float total = Data().mLevelTime;
+        // Half the goal, the goal, halfway to the expert target, beyond it.
+        for (const Case& c : {Case{goal / 2, 1.0f, 26, 0, 0, false}, Case{goal, 0.5f, 52, 0, last / 2, true},
+                 Case{goal + (expert - goal) / 2, 0.25f, 52, 26, static_cast<int>(0.75f * last), true},
+                 Case{expert + 100, 0.0f, 52, 52, last, true}}) {
+            Data().GetWorkingRecord().mLevelScore = c.score;
+            Data().SetLevelTime(c.timeLeft * total);
+            Frame(platform);
+            SCOPED_TRACE(c.score);
+            EXPECT_NEAR(status->GetGoalFill(), c.goalFill, 1);
+            EXPECT_NEAR(status->GetExpertFill(), c.expertFill, 1);
+            EXPECT_NEAR(status->GetTimerDial()->GetCurrentFrame(), c.dialFrame, 1);
+            EXPECT_EQ(label("score"), std::to_string(c.score));
+            EXPECT_EQ(label("goal_expert_score"), std::to_string(c.expertShown ? expert : goal));
+            EXPECT_EQ(Shown(platform, "expert"), c.expertShown);
+            EXPECT_EQ(Shown(platform, "goal"), !c.expertShown);
+        }
+        EXPECT_TRUE(Shown(platform, "closed"));
+        EXPECT_FALSE(Shown(platform, "open"));
+    }
+
     // Ends the level with the time up and the given score, and waits for the panel of the class.
     template <class T>
     T* EndLevel(TPlatform& platform, uint32_t score)
@@ -72,6 +123,8 @@ TEST_F(StoryPanelsTest, AWonLevelGoesOnByContinue)
         SetUpGame(platform, 0);
         StartThroughPanel(platform);
         uint32_t goal = static_cast<uint32_t>(Data().GetLevelGoal());
+        uint32_t expert = static_cast<uint32_t>(Data().GetLevelExpert());
+        CheckStatusPanel(platform, goal, expert);
         auto* win = EndLevel<TBWPanelWin>(platform, goal);
         ASSERT_NE(win, nullptr);
         EXPECT_EQ(Outcome(), "0");
