@@ -15,7 +15,9 @@
 #include "game/app/spriteholder.h"
 #include "game/app/userprofilemanager.h"
 #include "game/app/utils.h"
+#include "game/screens/bwepanelfinish.h"
 #include "game/screens/bwepanelstart.h"
+#include "game/screens/bwepanelupgrade.h"
 #include "game/screens/bwpanelfail.h"
 #include "game/screens/bwpanelstars.h"
 #include "game/screens/bwpanelstart.h"
@@ -140,6 +142,8 @@ void RegisterGameWindowTypes(TWindowManager& manager)
     manager.RegisterWindowType("BWPanelWin", TBWPanelWin::ClassId());
     manager.RegisterWindowType("BWPanelWinFP", TBWPanelWinFP::ClassId());
     manager.RegisterWindowType("BWPanelFail", TBWPanelFail::ClassId());
+    manager.RegisterWindowType("BWEPanelFail", TBWEPanelFinish::ClassId());
+    manager.RegisterWindowType("BWEPanelUpgrade", TBWEPanelUpgrade::ClassId());
     manager.RegisterWindowType("StartLoader", TStartLoader::ClassId());
     manager.RegisterWindowType("Loader", TLoader::ClassId());
 }

@@ -86,7 +86,7 @@ bool TBWPanel::Animate()
             } else {
                 OnLeaving();
                 // The last string closes the modal window; nothing of the panel is used after it.
-                std::vector<const char*> strings = mExitStrings;
+                std::vector<const char*> strings = GetExitStrings();
                 for (const char* text : strings)
                     RunScript(text);
                 OnLeft();

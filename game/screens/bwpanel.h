@@ -39,6 +39,8 @@ protected:
     // After the exit strings; the panel may already be closing, so this touches no member.
     virtual void OnLeft() {}
     virtual void ShowButtons(bool show);
+    // The script strings run when the exit curve has played.
+    virtual std::vector<const char*> GetExitStrings() const { return mExitStrings; }
     void ShowChild(const char* name, bool show);
     void RunScript(const char* text);
 

@@ -17,6 +17,7 @@
 #include "game/app/spriteholder.h"
 #include "game/app/userdata.h"
 #include "game/app/utils.h"
+#include "game/screens/bwepanelupgrade.h"
 #include "game/screens/bwpanelstars.h"
 #include "game/screens/bwpanelstatus.h"
 #include "game/screens/metrics.h"
@@ -316,8 +317,10 @@ void TBWGameLoop::LeaveLevel()
     SetFadeAlpha(0.0f);
     mFadingIn = false;
     mLeaving = true;
-    if (!IsStory())
+    if (!IsStory()) {
         Data().mGoal = 0;
+        TBWEPanelUpgrade::RequestNewOffer();
+    }
     if (mStatusPanel)
         mStatusPanel->SlideOut();
     if (mStarsPanel)
