@@ -1,6 +1,8 @@
 // An endless game through its introduction, the upgrade offer and the finish panel, and the
 // offer's candidates and descriptions.
 #include "engine/graphics/animatedsprite.h"
+#include "engine/ui/button.h"
+#include "engine/ui/text.h"
 #include "game/screens/bwepanelfinish.h"
 #include "game/screens/bwepanelstart.h"
 #include "game/screens/bwepanelupgrade.h"
@@ -82,6 +84,18 @@ TEST_F(EndlessPanelsTest, StartUpgradeOfferAndFinish)
         EXPECT_NE(offer[1], offer[2]);
         for (int i = 0; i < 3; ++i)
             EXPECT_NE(upgrade->GetUpgradeButton(i), nullptr) << i;
+
+        // The hovered upgrade is described.
+        auto* description = dynamic_cast<TText*>(TopChild(platform, "text_desc"));
+        auto* chair = dynamic_cast<TButton*>(upgrade->GetUpgradeButton(0));
+        ASSERT_NE(description, nullptr);
+        ASSERT_NE(chair, nullptr);
+        Frame(platform);
+        EXPECT_STREQ(description->GetLabel().CStr(), "");
+        chair->SetState(TButton::kStateRollover);
+        Frame(platform);
+        EXPECT_STREQ(description->GetLabel().CStr(), "One more table place");
+        chair->SetState(TButton::kStateNormal);
 
         // "upgradelater" keeps the offer for the next opening.
         Press(platform, "upgradelater");
