@@ -1,9 +1,13 @@
--- Stand-in fail panel: the same level again or back to the main menu.
+-- A failed story level: the score against the goal; "tryagain" plays the level again.
 MakeDialog{
-  Window{ name = 'panel_fail', x = 250, y = 230, w = 300, h = 140,
-    Button{ name = 'retry', x = 20, y = 50, w = 120, h = 40, label = GetString( 'panel_retry' ),
-      command = function() CloseWindow() ResetLevel( true ) end },
-    Button{ name = 'menu', x = 160, y = 50, w = 120, h = 40, label = GetString( 'panel_menu' ),
-      command = function() CloseWindow() ToMainMenu() end },
+  BWPanelFail{ name = 'bwpanelfail', x = 0, y = 0, w = 800, h = 600,
+    enter_curve = 'config/curves/fx_start.xml', exit_curve = 'config/curves/fx_end.xml',
+    Bitmap{ name = 'panel', x = 250, y = -410, w = 300, h = 220, image = 'ui/panels/panel_fail',
+      Text{ name = 'title', x = 20, y = 20, w = 260, h = 30, label = GetString( 'panel_failed' ) },
+      Text{ name = 'score', x = 20, y = 60, w = 260, h = 30, label = GetString( 'panel_score', tostring( GetLevelScore() ) ) },
+      Text{ name = 'goal', x = 20, y = 95, w = 260, h = 30, label = GetString( 'panel_goal', GetLevelGoalStr() ) },
+      Button{ name = 'tryagain', x = 90, y = 160, w = 120, h = 40, label = GetString( 'panel_retry' ),
+        command = function() HideFailPanel() end },
+    },
   },
 }

@@ -1,9 +1,13 @@
--- Stand-in win panel: on to the next level or back to the main menu.
+-- A won story level: the score and the customers served; "continue" goes on.
 MakeDialog{
-  Window{ name = 'panel_win', x = 250, y = 230, w = 300, h = 140,
-    Button{ name = 'next', x = 20, y = 50, w = 120, h = 40, label = GetString( 'panel_next' ),
-      command = function() CloseWindow() NextLevel() end },
-    Button{ name = 'menu', x = 160, y = 50, w = 120, h = 40, label = GetString( 'panel_menu' ),
-      command = function() CloseWindow() ToMainMenu() end },
+  BWPanelWin{ name = 'bwpanelwin', x = 0, y = 0, w = 800, h = 600,
+    enter_curve = 'config/curves/fx_start.xml', exit_curve = 'config/curves/fx_end.xml',
+    Bitmap{ name = 'panel', x = 250, y = -410, w = 300, h = 220, image = 'ui/panels/panel_win',
+      Text{ name = 'title', x = 20, y = 20, w = 260, h = 30, label = GetString( 'panel_won' ) },
+      Text{ name = 'score', x = 20, y = 60, w = 260, h = 30, label = GetString( 'panel_score', tostring( GetLevelScore() ) ) },
+      Text{ name = 'served', x = 20, y = 95, w = 260, h = 30, label = GetString( 'panel_served', GetCustomersServedStr() ) },
+      Button{ name = 'continue', x = 90, y = 160, w = 120, h = 40, label = GetString( 'panel_next' ),
+        command = function() HideWinPanel() end },
+    },
   },
 }

@@ -1,7 +1,13 @@
--- Stand-in start panel of an endless level: one button that starts the clock.
+-- The introduction of an endless game: "start" lets the panel slide out and the game begin.
 MakeDialog{
-  Window{ name = 'panel_start', x = 300, y = 250, w = 200, h = 100,
-    Button{ name = 'start', x = 50, y = 30, w = 100, h = 40, label = GetString( 'panel_start' ),
-      command = function() SetGamePause( false ) CloseWindow() end },
+  BWEPanelStart{ name = 'bwepanelstart', x = 0, y = 0, w = 800, h = 600,
+    enter_curve = 'config/curves/fx_start.xml', exit_curve = 'config/curves/fx_end.xml',
+    wink_x = '620', wink_y = '360',
+    Bitmap{ name = 'panel', x = 250, y = -410, w = 300, h = 220, image = 'ui/panels/panel_endless_start',
+      Text{ name = 'title', x = 20, y = 20, w = 260, h = 30, label = GetString( 'panel_endless' ) },
+      Text{ name = 'rules', x = 20, y = 60, w = 260, h = 60, label = GetString( 'panel_endless_rules' ) },
+      Button{ name = 'start', x = 90, y = 160, w = 120, h = 40, label = GetString( 'panel_start' ),
+        command = function() HideEndlessStartPanel() end },
+    },
   },
 }

@@ -20,6 +20,15 @@
 #include "game/screens/credits.h"
 #include "game/screens/customtextedit.h"
 #include "game/screens/help4.h"
+#include "game/screens/bwepanelfinish.h"
+#include "game/screens/bwepanelstart.h"
+#include "game/screens/bwepanelupgrade.h"
+#include "game/screens/bwpanelfail.h"
+#include "game/screens/bwpanelstars.h"
+#include "game/screens/bwpanelstart.h"
+#include "game/screens/bwpanelstatus.h"
+#include "game/screens/bwpanelwin.h"
+#include "game/screens/bwpanelwinfp.h"
 #include "game/screens/loader.h"
 #include "game/screens/mainmenu.h"
 #include "game/screens/map.h"
@@ -140,6 +149,13 @@ void RegisterGameWindowTypes(TWindowManager& manager)
     manager.RegisterWindowType("BWPanelStatus", TBWPanelStatus::ClassId());
     manager.RegisterWindowType("BWPanelStars", TBWPanelStars::ClassId());
     manager.RegisterWindowType("BWPanelTutorial", TBWPanelTutorial::ClassId());
+    manager.RegisterWindowType("BWPanelStart", TBWPanelStart::ClassId());
+    manager.RegisterWindowType("BWEPanelStart", TBWEPanelStart::ClassId());
+    manager.RegisterWindowType("BWPanelWin", TBWPanelWin::ClassId());
+    manager.RegisterWindowType("BWPanelWinFP", TBWPanelWinFP::ClassId());
+    manager.RegisterWindowType("BWPanelFail", TBWPanelFail::ClassId());
+    manager.RegisterWindowType("BWEPanelFail", TBWEPanelFinish::ClassId());
+    manager.RegisterWindowType("BWEPanelUpgrade", TBWEPanelUpgrade::ClassId());
     manager.RegisterWindowType("StartLoader", TStartLoader::ClassId());
     manager.RegisterWindowType("Loader", TLoader::ClassId());
     manager.RegisterWindowType("MainMenu", TMainMenu::ClassId());

@@ -17,6 +17,9 @@
 #include "game/app/spriteholder.h"
 #include "game/app/userdata.h"
 #include "game/app/utils.h"
+#include "game/screens/bwepanelupgrade.h"
+#include "game/screens/bwpanelstars.h"
+#include "game/screens/bwpanelstatus.h"
 #include "game/screens/metrics.h"
 #include "game/sim/bwfxcrowd.h"
 #include "game/sim/bwlevel.h"
@@ -326,8 +329,10 @@ void TBWGameLoop::LeaveLevel()
     SetFadeAlpha(0.0f);
     mFadingIn = false;
     mLeaving = true;
-    if (!IsStory())
+    if (!IsStory()) {
         Data().mGoal = 0;
+        TBWEPanelUpgrade::RequestNewOffer();
+    }
     if (mStatusPanel)
         mStatusPanel->SlideOut();
     if (mStarsPanel)

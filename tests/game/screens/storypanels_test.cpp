@@ -1,0 +1,179 @@
+// A story level played to a win and another to a fail through the start, win and fail panels.
+#include "game/screens/bwpanelfail.h"
+#include "game/screens/bwpanelstars.h"
+#include "game/screens/bwpanelstatus.h"
+#include "game/screens/bwpanelstart.h"
+#include "game/screens/bwpanelwin.h"
+#include "engine/graphics/animatedsprite.h"
+#include "engine/ui/text.h"
+#include "tests/game/screens/panelrun.h"
+
+namespace {
+
+using panelrun::PanelRunTest;
+using screenstest::Writes;
+
+TUserData& Data()
+{
+    return *TUserData::Get();
+}
+
+class StoryPanelsTest : public PanelRunTest {
+protected:
+    // The fade-in, then the introduction: it slides in with its button hidden, waits with the
+    // button and the wink shown, and its exit resumes the game and starts the story timers.
+    void StartThroughPanel(TPlatform& platform)
+    {
+        ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TBWPanelStart>(platform) != nullptr; }));
+        TBWPanelStart* start = TopPanel<TBWPanelStart>(platform);
+        EXPECT_TRUE(start->IsEntering());
+        EXPECT_FALSE(Shown(platform, "start"));
+        EXPECT_TRUE(GamePaused());
+        ASSERT_TRUE(FramesUntil(platform, [&] { return !start->IsEntering(); }, 40));
+        EXPECT_TRUE(Shown(platform, "start"));
+        EXPECT_TRUE(start->GetWink()->IsVisible());
+        // The curve's end: the board centred on the screen, the overlay half dark.
+        TWindow* board = TopChild(platform, "panel");
+        EXPECT_EQ(board->GetRect().left, 400 - board->GetWidth() / 2);
+        EXPECT_EQ(board->GetRect().top, 300 - board->GetHeight() / 2);
+        EXPECT_NEAR(start->GetOverlayAlpha(), 0.5f, 0.01f);
+        Frames(platform, 10);
+        EXPECT_TRUE(GamePaused());
+
+        writes.clear();
+        Press(platform, "start");
+        EXPECT_TRUE(start->IsLeaving());
+        EXPECT_FALSE(Shown(platform, "start"));
+        EXPECT_FALSE(start->GetWink()->IsVisible());
+        ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TBWPanelStart>(platform) == nullptr; }, 40));
+        EXPECT_FALSE(GamePaused());
+        EXPECT_TRUE(Wrote("StoryModePlayTime", "1"));
+        EXPECT_TRUE(Wrote("level1", "1"));
+    }
+
+    // The status panel has come up and follows the score and the clock; the stars stay away.
+    void CheckStatusPanel(TPlatform& platform, uint32_t goal, uint32_t expert)
+    {
+        auto* status = dynamic_cast<TBWPanelStatus*>(TopChild(platform, "bwpanelstatus"));
+        auto* stars = dynamic_cast<TBWPanelStars*>(TopChild(platform, "bwpanelstars"));
+        ASSERT_NE(status, nullptr);
+        ASSERT_NE(stars, nullptr);
+        EXPECT_FALSE(status->GetSlide().IsMovingIn());
+        EXPECT_EQ(status->GetRect().top, 540);
+        EXPECT_EQ(stars->GetRect().top, -40);
+        auto label = [&](const char* name) {
+            auto* text = dynamic_cast<TText*>(TopChild(platform, name));
+            return text ? std::string(text->GetLabel().CStr()) : std::string("<none>");
+        };
+        EXPECT_EQ(label("level"), "Level 1");
+        EXPECT_TRUE(Shown(platform, "open"));
+        EXPECT_FALSE(Shown(platform, "upgradebutton"));
+        ASSERT_GT(goal, 0u);
+        ASSERT_GT(expert, goal);
+        struct Case {
+            uint32_t score;
+            float timeLeft;  // share of the level time
+            int goalFill, expertFill;  // share of the bar, in 52nds
+            int dialFrame;  // of the dial's last frame
+            bool expertShown;
+        };
+        int last = status->GetTimerDial()->GetFrameCount() - 1;
+        float total = Data().mLevelTime;
+        // Half the goal, the goal, halfway to the expert target, beyond it.
+        for (const Case& c : {Case{goal / 2, 1.0f, 26, 0, 0, false}, Case{goal, 0.5f, 52, 0, last / 2, true},
+                 Case{goal + (expert - goal) / 2, 0.25f, 52, 26, static_cast<int>(0.75f * last), true},
+                 Case{expert + 100, 0.0f, 52, 52, last, true}}) {
+            Data().GetWorkingRecord().mLevelScore = c.score;
+            Data().SetLevelTime(c.timeLeft * total);
+            Frame(platform);
+            SCOPED_TRACE(c.score);
+            EXPECT_NEAR(status->GetGoalFill(), c.goalFill, 1);
+            EXPECT_NEAR(status->GetExpertFill(), c.expertFill, 1);
+            EXPECT_NEAR(status->GetTimerDial()->GetCurrentFrame(), c.dialFrame, 1);
+            EXPECT_EQ(label("score"), std::to_string(c.score));
+            EXPECT_EQ(label("goal_expert_score"), std::to_string(c.expertShown ? expert : goal));
+            EXPECT_EQ(Shown(platform, "expert"), c.expertShown);
+            EXPECT_EQ(Shown(platform, "goal"), !c.expertShown);
+        }
+        EXPECT_TRUE(Shown(platform, "closed"));
+        EXPECT_FALSE(Shown(platform, "open"));
+    }
+
+    // Ends the level with the time up and the given score, and waits for the panel of the class.
+    template <class T>
+    T* EndLevel(TPlatform& platform, uint32_t score)
+    {
+        Data().GetWorkingRecord().mLevelScore = score;
+        Data().SetLevelTime(0);
+        FramesUntil(platform, [&] { return TopPanel<T>(platform) != nullptr; }, 400);
+        return TopPanel<T>(platform);
+    }
+
+    // The outcome of the last level report.
+    std::string Outcome() const
+    {
+        Writes report = LastReport("LevelComplete");
+        return report.size() > 3 ? report[3].second : "<none>";
+    }
+};
+
+TEST_F(StoryPanelsTest, AWonLevelGoesOnByContinue)
+{
+    run.Run([this](TPlatform& platform) {
+        SetUpGame(platform, 0);
+        StartThroughPanel(platform);
+        uint32_t goal = static_cast<uint32_t>(Data().GetLevelGoal());
+        uint32_t expert = static_cast<uint32_t>(Data().GetLevelExpert());
+        CheckStatusPanel(platform, goal, expert);
+        auto* win = EndLevel<TBWPanelWin>(platform, goal);
+        ASSERT_NE(win, nullptr);
+        EXPECT_EQ(Outcome(), "0");
+        EXPECT_EQ(Data().mLevels[1].mBestScore, goal);
+        EXPECT_FALSE(Shown(platform, "continue"));
+
+        // Pressed twice while leaving: the exit restarts and its strings still run once.
+        ASSERT_TRUE(FramesUntil(platform, [&] { return Shown(platform, "continue"); }, 40));
+        Press(platform, "continue");
+        Frames(platform, 10);
+        Press(platform, "continue");
+        ASSERT_TRUE(win->IsLeaving());
+        ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TBWPanelWin>(platform) == nullptr; }, 40));
+        EXPECT_EQ(Data().GetCurrLevelNum(), 2);
+        EXPECT_EQ(Data().mHighLevel, 2u);
+        EXPECT_FALSE(GamePaused());
+        EXPECT_TRUE(Wrote("LatestLevelStory", "2"));
+
+        // Level 2 follows without the shop, with its own introduction.
+        ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TBWPanelStart>(platform) != nullptr; }, 100));
+        ShutDown();
+    }, "--multiple");
+}
+
+TEST_F(StoryPanelsTest, AFailedLevelIsPlayedAgainByTryAgain)
+{
+    run.Run([this](TPlatform& platform) {
+        SetUpGame(platform, 0);
+        StartThroughPanel(platform);
+        auto* fail = EndLevel<TBWPanelFail>(platform, 10);
+        ASSERT_NE(fail, nullptr);
+        EXPECT_EQ(Outcome(), "1");
+        EXPECT_EQ(Data().mLevels[1].mBestScore, 0u);
+
+        // "tryagain" hidden until the board is in; pressing it during the entry skips the wait.
+        EXPECT_FALSE(Shown(platform, "tryagain"));
+        Press(platform, "tryagain");
+        EXPECT_TRUE(fail->IsLeaving());
+        ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TBWPanelFail>(platform) == nullptr; }, 40));
+        EXPECT_FALSE(Shown(platform, "tryagain"));
+        EXPECT_EQ(Outcome(), "3");
+        EXPECT_EQ(Data().GetCurrLevelNum(), 1);
+
+        // The same level again, from a fresh record.
+        ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TBWPanelStart>(platform) != nullptr; }, 100));
+        EXPECT_EQ(Data().GetLevelScore(), 0u);
+        EXPECT_EQ(Data().GetLevelTime(), Data().mLevelTime);
+        ShutDown();
+    }, "--multiple");
+}
+
+}  // namespace
