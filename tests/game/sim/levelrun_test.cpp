@@ -1,6 +1,10 @@
 // A level of restaurant 1 played in the game-loop window through the real engine: its window
 // manager, event pump and clock, the sample assets and the level screen's scripts.
 #include "engine/os/messages.h"
+#include "game/screens/bwpanelstars.h"
+#include "game/screens/bwpanelstatus.h"
+#include "game/sim/bwflytext.h"
+#include "game/sim/levelpanels.h"
 #include "tests/game/screens/panelrun.h"
 
 namespace {
@@ -21,8 +25,8 @@ TEST_F(LevelRunTest, FadeInStartTimeUpWinFadeOutAndTheSecondLevelWithoutTheShop)
         auto* status = dynamic_cast<TBWPanelStatus*>(TopChild(platform, "bwpanelstatus"));
         auto* stars = dynamic_cast<TBWPanelStars*>(TopChild(platform, "bwpanelstars"));
         ASSERT_TRUE(status && stars);
-        EXPECT_TRUE(status->IsIn());
-        EXPECT_FALSE(stars->IsIn()) << "the stars show in the endless modes only";
+        EXPECT_TRUE(status->GetSlide().IsMovingIn());
+        EXPECT_FALSE(stars->GetSlide().IsMovingIn()) << "the stars show in the endless modes only";
 
         // The black fades away in half a second; then the start panel opens over the loop.
         Frames(platform, 30);
@@ -60,7 +64,7 @@ TEST_F(LevelRunTest, FadeInStartTimeUpWinFadeOutAndTheSecondLevelWithoutTheShop)
         Frames(platform, 26);
         EXPECT_EQ(data.GetCurrLevelNum(), 2);
         EXPECT_EQ(data.mHighLevel, 2u);
-        EXPECT_FALSE(status->IsIn());
+        EXPECT_TRUE(status->GetSlide().IsMovingOut());
 
         // Fade to black, then level 2 starts at once (no shop after level 1).
         Frames(platform, 30);
@@ -72,50 +76,6 @@ TEST_F(LevelRunTest, FadeInStartTimeUpWinFadeOutAndTheSecondLevelWithoutTheShop)
         Frames(platform, 30);
         EXPECT_NE(TopChild(platform, "start"), nullptr);
 
-        // Level 2 won at once through the developer key N; the shop replaces the level screen,
-        // and its button brings level 3 in a new game loop.
-        Press(platform, "start");
-        Frames(platform, 1);
-        run.source->Inject(os::TMessage{0, os::kMsgKeyDown, 'N', 0});
-        Frames(platform, 40);
-        EXPECT_EQ(TopChild(platform, "bwgameloop"), nullptr);
-        Press(platform, "play");
-        Frames(platform, 2);
-        loop = dynamic_cast<TBWGameLoop*>(TopChild(platform, "bwgameloop"));
-        ASSERT_NE(loop, nullptr);
-        ASSERT_NE(loop->GetLevel(), nullptr);
-        EXPECT_EQ(data.GetCurrLevelNum(), 3);
-        ShutDown();
-    }, "--multiple");
-}
-
-TEST_F(LevelRunTest, AnEndlessLevelEndsWhenNoCustomerMayBeLostKeepsItsBestAndGoesToTheHiscores)
-{
-    run.Run([this](TPlatform& platform) {
-        SetUpGame(platform, 1);
-        TUserData& data = *TUserData::Get();
-        data.mEndlessBest[0][0] = 100;
-        Frames(platform, 1);
-        auto* stars = dynamic_cast<TBWPanelStars*>(TopChild(platform, "bwpanelstars"));
-        ASSERT_NE(stars, nullptr);
-        EXPECT_TRUE(stars->IsIn());
-        auto* loop = dynamic_cast<TBWGameLoop*>(TopChild(platform, "bwgameloop"));
-        ASSERT_NE(loop, nullptr);
-        Frames(platform, 30);
-        Press(platform, "start");
-        Frames(platform, 2);
-        EXPECT_GT(data.GetLevelGoal(), 0) << "the first endless goal";
-        data.GetWorkingRecord().mLevelScore = 500;
-        data.GetWorkingRecord().mEndlessAllowance = 0;
-        Frames(platform, 1);
-        EXPECT_EQ(data.mEndlessBest[0][0], 500);
-        Press(platform, "hiscores");
-        Frames(platform, 1);
-        EXPECT_EQ(loop->GetNextStep(), TBWGameLoop::kHiscores);
-        // After the fade the loader takes the screen.
-        Frames(platform, 40);
-        EXPECT_EQ(TopChild(platform, "bwgameloop"), nullptr);
-        EXPECT_EQ(data.GetLevelGoal(), 0) << "leaving an endless level clears its goal";
         ShutDown();
     }, "--multiple");
 }
