@@ -15,6 +15,7 @@
 #include "game/sim/bwfxsnowflake.h"
 #include "game/sim/bwgameobject.h"
 #include "game/sim/bwlevelroles.h"
+#include "game/sim/bwzib.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ TBWLevel::TBWLevel()
         ReadEndlessSettings();
         NextEndlessGoal();
     }
+    AddObject(new TBWZib());
 }
 
 TBWLevel::~TBWLevel()

@@ -10,9 +10,27 @@ public:
     // Queues a use of the object; the heroine highlights it.
     virtual void QueueAction(TBWGameObject* object) = 0;
     virtual TItemInfo GetHandItem(int hand) = 0;
+    // A customer place whose wishes she reads and whose orders she marks.
+    virtual void QueuePlace(TBWGameObject* place) = 0;
+    // An endless upgrade put `replacement` where `old` stood.
+    virtual void ReplaceTarget(TBWGameObject* old, TBWGameObject* replacement) = 0;
+    virtual void SetPose(int pose) = 0;
+    virtual int CountHeldItems() = 0;
+    virtual void ApplySpeedUpgrade() = 0;
 
 protected:
     ~TBWHeroineRole() = default;
+};
+
+// What the heroine asks of a customer place beside its wish (GetItem): the mark on the order
+// cloud of the customer seated there, which tells the customer she is bringing the order.
+class TBWPlaceRole {
+public:
+    // Does nothing while nobody sits there.
+    virtual void SetCloudBlink(bool on) = 0;
+
+protected:
+    ~TBWPlaceRole() = default;
 };
 
 // What the level asks of the customer queue: the drag of groups onto places and its emptiness.

@@ -132,7 +132,11 @@ void TBWLevel::ApplyEndlessUpgrade(int index)
     TUserData& data = Data();
     data.mEndlessUpgradeCredits = std::max(data.mEndlessUpgradeCredits - 1, 0);
     switch (index) {
-    case 0: RaiseFlag(kZib, 2); break;
+    case 0:
+        RaiseFlag(kZib, 2);
+        if (mZib)
+            mZib->ApplySpeedUpgrade();
+        break;
     case 1: RaiseFlag(kVelka, 2); break;
     case 2: case 13: RaiseFlag(kCoffee, 2); break;
     case 3: RaiseFlag(kSmoothie2, 1); break;

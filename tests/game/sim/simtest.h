@@ -48,9 +48,17 @@ struct FakeHeroine : FakeObject, TBWHeroineRole {
     FakeHeroine() : FakeObject(9, TRect(0, 0, 0, 0)) {}
     void QueueAction(TBWGameObject* object) override { queued.push_back(object); }
     TItemInfo GetHandItem(int hand) override { return hands[hand & 1]; }
+    void QueuePlace(TBWGameObject* place) override { places.push_back(place); }
+    void ReplaceTarget(TBWGameObject*, TBWGameObject*) override {}
+    void SetPose(int p) override { pose = p; }
+    int CountHeldItems() override { return (hands[0].code != 0) + (hands[1].code != 0); }
+    void ApplySpeedUpgrade() override { ++speedUpgrades; }
 
     std::vector<TBWGameObject*> queued;
+    std::vector<TBWGameObject*> places;
     TItemInfo hands[2];
+    int pose = 0;
+    int speedUpgrades = 0;
 };
 
 struct FakeQueue : FakeObject, TBWQueueRole {
