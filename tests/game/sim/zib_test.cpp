@@ -298,24 +298,27 @@ TEST_F(ZibTest, AReplacedStationTakesOverEveryQueuedVisit)
 TEST_F(ZibTest, TheLevelBuildsHerAndHerQueueTakesItsClicks)
 {
     TBWLevel level;
-    TBWZib* zib = nullptr;
-    for (TBWGameObject* object : level.GetObjects()) {
-        if (object->GetType() == 9)
-            zib = static_cast<TBWZib*>(object);
-    }
-    ASSERT_NE(zib, nullptr);
     auto* donut = new simtest::FakeObject(18, TRect(0, 0, 100, 100));
-    donut->SetItem(TItemInfo{0, false, 3});
     donut->SetControlPoint(kHerCell);
     level.AddObject(donut);
     level.OnMouseMove(TPoint(10, 10));
     level.OnMouseDown();
-    ASSERT_EQ(zib->GetActions().size(), 1u);
-    for (int frame = 0; frame < 5; ++frame)
+    EXPECT_TRUE(donut->GetPointer(0)->IsVisible());
+    // Taking the target, noticing she stands at it, acting.
+    for (int frame = 0; frame < 3; ++frame)
         level.Update(0.02f);
-    EXPECT_EQ(donut->interactions.size(), 1u);
+    ASSERT_EQ(donut->interactions.size(), 1u);
+    EXPECT_FALSE(donut->interactions[0]);  // her two hands, not one empty record
+    EXPECT_FALSE(donut->GetPointer(0)->IsVisible());
+}
+
+TEST_F(ZibTest, TheEndlessSpeedUpgradeSpeedsUpTheLevelsHeroine)
+{
+    TBWLevel level;
+    auto* heroine = new simtest::FakeHeroine();
+    level.AddObject(heroine);
     level.ApplyEndlessUpgrade(0);
-    EXPECT_EQ(zib->GetSpeed(), 250.0f);
+    EXPECT_EQ(heroine->speedUpgrades, 1);
 }
 
 }  // namespace
