@@ -24,6 +24,7 @@
 #include "game/sim/bwitemst.h"
 #include "game/sim/bwjukebox.h"
 #include "game/sim/bwlevelroles.h"
+#include "game/sim/bwzib.h"
 
 namespace {
 
@@ -96,6 +97,7 @@ TBWLevel::TBWLevel()
     BuildKitchen();
     BuildPlatePlaces();
     BuildDispensers();
+    AddObject(new TBWZib());
     auto* queue = new TBWCustomerQueue();
     ReadPlaces(queue);
     AddObject(queue);

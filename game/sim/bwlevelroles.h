@@ -13,11 +13,27 @@ public:
     // Pose 0 stands, 6 tunes the jukebox.
     virtual void SetPose(int pose) = 0;
     virtual int GetPose() const = 0;
-    // A station replaced by an upgrade takes the old one's place in her queue and as her target.
+    // A station replaced by an endless upgrade takes the old one's place in her queue and as her
+    // target.
     virtual void ReplaceTarget(TBWGameObject* old, TBWGameObject* replacement) = 0;
+    // A customer place whose wishes she reads and whose orders she marks.
+    virtual void QueuePlace(TBWGameObject* place) = 0;
+    virtual int CountHeldItems() = 0;
+    virtual void ApplySpeedUpgrade() = 0;
 
 protected:
     ~TBWHeroineRole() = default;
+};
+
+// What the heroine asks of a customer place beside its wish (GetItem): the mark on the order
+// cloud of the customer seated there, which tells the customer she is bringing the order.
+class TBWPlaceRole {
+public:
+    // Does nothing while nobody sits there.
+    virtual void SetCloudBlink(bool on) = 0;
+
+protected:
+    ~TBWPlaceRole() = default;
 };
 
 // What the level asks of the customer queue: the drag of groups onto places and its emptiness.

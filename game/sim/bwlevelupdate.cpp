@@ -178,7 +178,11 @@ void TBWLevel::ApplyEndlessUpgrade(int index)
     TUserData& data = Data();
     data.mEndlessUpgradeCredits = std::max(data.mEndlessUpgradeCredits - 1, 0);
     switch (index) {
-    case 0: RaiseFlag(kZib, 2); break;
+    case 0:
+        RaiseFlag(kZib, 2);
+        if (mZib)
+            mZib->ApplySpeedUpgrade();
+        break;
     case 1:
         RaiseFlag(kVelka, 2);
         if (mCook)

@@ -4,23 +4,6 @@
 
 #include "engine/files/xmlnode.h"
 
-namespace {
-
-constexpr float kCellSize = 16.0f;
-constexpr float kHalfCell = 8.0f;
-
-}  // namespace
-
-TVec2 GridToPixel(TPoint cell)
-{
-    return TVec2(static_cast<float>(cell.x) * kCellSize + kHalfCell, static_cast<float>(cell.y) * kCellSize + kHalfCell);
-}
-
-TPoint PixelToGrid(TVec2 pos)
-{
-    return TPoint(static_cast<int>((pos.x - kHalfCell) * 0.0625f), static_cast<int>((pos.y - kHalfCell) * 0.0625f));
-}
-
 TWalkGrid::TWalkGrid() : mCells(kCellCount, 0), mFresh(kPaddedCount, kBlocked), mLabels(kPaddedCount, kBlocked)
 {
     mQueue.reserve(kCellCount);

@@ -4,13 +4,9 @@
 #include <vector>
 
 #include "engine/base/math.h"
+#include "game/sim/bwgameobject.h"
 
 class TXmlNode;
-
-// The centre of a 16-pixel walk-grid cell.
-TVec2 GridToPixel(TPoint cell);
-// The cell under a pixel position, each coordinate truncated toward zero.
-TPoint PixelToGrid(TVec2 pos);
 
 // The heroine's walk grid over the playing field: which 16 x 16 pixel cells she may walk on, the
 // shortest path to a target cell as a list of corner points, and the step that walks her from

@@ -51,11 +51,16 @@ struct FakeHeroine : FakeObject, TBWHeroineRole {
     void SetPose(int value) override { pose = value; }
     int GetPose() const override { return pose; }
     void ReplaceTarget(TBWGameObject* old, TBWGameObject* fresh) override { replaced.emplace_back(old, fresh); }
+    void QueuePlace(TBWGameObject* place) override { places.push_back(place); }
+    int CountHeldItems() override { return (hands[0].code != 0) + (hands[1].code != 0); }
+    void ApplySpeedUpgrade() override { ++speedUpgrades; }
 
     std::vector<TBWGameObject*> queued;
+    std::vector<TBWGameObject*> places;
     TItemInfo hands[2];
     int pose = 0;
     std::vector<std::pair<TBWGameObject*, TBWGameObject*>> replaced;
+    int speedUpgrades = 0;
 };
 
 struct FakeQueue : FakeObject, TBWQueueRole {
