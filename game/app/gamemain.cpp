@@ -19,6 +19,7 @@
 #include "game/screens/credits.h"
 #include "game/screens/customtextedit.h"
 #include "game/screens/help4.h"
+#include "game/screens/hiscore.h"
 #include "game/screens/loader.h"
 #include "game/screens/mainmenu.h"
 #include "game/screens/map.h"
@@ -141,6 +142,7 @@ void RegisterWindowTypes(TWindowManager& manager)
     manager.RegisterWindowType("TextEdit", TCustomTextEdit::ClassId());
     manager.RegisterWindowType("MedalsWindow", TMedal::ClassId());
     manager.RegisterWindowType("BWPanelHelp4", THelp4::ClassId());
+    manager.RegisterWindowType("HiscoreWindow", THiscore::ClassId());
 }
 
 bool HandleGameEvent(TPlatform& platform, const TInputEvent& event, bool& windowActive)
