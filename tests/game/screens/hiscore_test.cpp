@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/graphics/markupstate.h"
 #include "engine/net/qxhiscores.h"
@@ -191,6 +192,42 @@ TEST_F(HiscoreScreenTest, ModeWrapsAndNothingIsEligibleWithoutAScore)
     THiscoreSubmit dialog(screen, TUserProfileManager::Get()->GetHiscores());
     std::string code = dialog.PrefillCode().CStr();
     EXPECT_NE(code.find("gEligibleScore=0"), std::string::npos) << code;
+}
+
+// Without a category list the request names no table; an account without medals sends the
+// score at once.
+TEST_F(HiscoreScreenTest, NoCategoriesAndNoMedalsSendOnlyWhatThereIs)
+{
+    nettest::TFaultServer server;
+    server.Plan(Reply("<hiscore><tables/></hiscore>"));
+    server.Plan(Reply(ScoresAnswer(1)));
+    server.Plan(Reply(ScoresAnswer(1)));
+    server.Plan(Reply("<hiscore><submit rank=\"1\"/></hiscore>"));
+    TQxHiscores& hiscores = PointAt(server.Url(), "Ann");
+    hiscores.SubmitScore(500, true);
+    THiscore* screen = OpenScreen();
+    ASSERT_NE(screen, nullptr);
+    Press(screen, "view");
+    Settle(screen);
+    Press(screen, "categoryleft");
+    EXPECT_EQ(screen->GetCategory(), -1);
+    Settle(screen);
+    ASSERT_EQ(screen->GetState(), THiscore::kOnline) << Label("error");
+    std::vector<std::string> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_NE(requests[2].find("action=get"), std::string::npos) << requests[2];
+    EXPECT_EQ(requests[2].find("table="), std::string::npos) << requests[2];
+
+    Press(screen, "viewlocal");
+    Press(screen, "submit");
+    ASSERT_TRUE(Run("SubmitToServer('Ann', 'acct', 'pw', false)"));
+    for (int i = 0; i < 200 && server.Requests().size() < 4; ++i) {
+        Frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    requests = server.Requests();
+    ASSERT_GE(requests.size(), 4u);
+    EXPECT_NE(requests[3].find("action=submit"), std::string::npos) << requests[3];
 }
 
 }  // namespace
