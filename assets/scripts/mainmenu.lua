@@ -40,6 +40,8 @@ MakeDialog{
     MenuButton( 'help', 300, 310, 'menu_help', function() DoModal( 'scripts/help.lua' ) end ),
     MenuButton( 'medals', 300, 360, 'menu_medals',
       function() if EnsurePlayer() then DoModal( 'scripts/medals.lua' ) end end ),
+    MenuButton( 'hiscores', 560, 480, 'menu_hiscores',
+      function() if EnsurePlayer() then DoModal( 'scripts/hiscore.lua' ) end end ),
     MenuButton( 'credits', 300, 410, 'menu_credits', function() DoModal( 'scripts/credits.lua' ) end ),
     MenuButton( 'moregames', 300, 460, 'menu_moregames', function() DoModal( 'scripts/xsell.lua' ) end ),
     MenuButton( 'mossgate', 560, 540, 'menu_family', function() ToMossgate() end ),

@@ -16,10 +16,6 @@
 #include "game/app/spriteholder.h"
 #include "game/app/userprofilemanager.h"
 #include "game/app/utils.h"
-#include "game/screens/chooseplayer.h"
-#include "game/screens/credits.h"
-#include "game/screens/customtextedit.h"
-#include "game/screens/help4.h"
 #include "game/screens/bwepanelfinish.h"
 #include "game/screens/bwepanelstart.h"
 #include "game/screens/bwepanelupgrade.h"
@@ -29,6 +25,11 @@
 #include "game/screens/bwpanelstatus.h"
 #include "game/screens/bwpanelwin.h"
 #include "game/screens/bwpanelwinfp.h"
+#include "game/screens/chooseplayer.h"
+#include "game/screens/credits.h"
+#include "game/screens/customtextedit.h"
+#include "game/screens/help4.h"
+#include "game/screens/hiscore.h"
 #include "game/screens/loader.h"
 #include "game/screens/mainmenu.h"
 #include "game/screens/map.h"
@@ -166,6 +167,7 @@ void RegisterGameWindowTypes(TWindowManager& manager)
     manager.RegisterWindowType("TextEdit", TCustomTextEdit::ClassId());
     manager.RegisterWindowType("MedalsWindow", TMedal::ClassId());
     manager.RegisterWindowType("BWPanelHelp4", THelp4::ClassId());
+    manager.RegisterWindowType("HiscoreWindow", THiscore::ClassId());
 }
 
 bool HandleGameEvent(TPlatform& platform, const TInputEvent& event, bool& windowActive)
