@@ -123,14 +123,15 @@ void TBWPanelStatus::HidePause()
         static_cast<TImage*>(under)->SetAlpha(1.0f);
 }
 
-// Goal 0, or an expert target equal to the goal, counts as reached once the score is there.
+// A goal of 0 fills once something is earned (nothing earned leaves it empty); an expert target
+// equal to the goal fills once the score is there.
 void TBWPanelStatus::UpdateBars()
 {
     TUserData& data = Data();
     uint32_t s = data.GetLevelScore();
     uint32_t g = static_cast<uint32_t>(data.GetLevelGoal());
     uint32_t e = static_cast<uint32_t>(data.GetLevelExpert());
-    float r = g == 0 ? 1.0f : std::min(static_cast<float>(s) / static_cast<float>(g), 1.0f);
+    float r = g == 0 ? (s > 0 ? 1.0f : 0.0f) : std::min(static_cast<float>(s) / static_cast<float>(g), 1.0f);
     SetFill(*mGoalBar, static_cast<int>(r * static_cast<float>(mGoalFillRange)));
     int expertFill = 0;
     if (r == 1.0f) {

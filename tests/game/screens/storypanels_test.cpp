@@ -97,6 +97,25 @@ protected:
         }
         EXPECT_TRUE(Shown(platform, "closed"));
         EXPECT_FALSE(Shown(platform, "open"));
+
+        // Degenerate targets: a goal of 0 with nothing earned stays empty; an expert target equal
+        // to the goal and the score is full.
+        struct Target {
+            int32_t goal, expert;
+            uint32_t score;
+            int goalFill, expertFill;
+        };
+        for (const Target& t : {Target{0, 0, 0, 0, 0}, Target{0, 100, 50, 52, 26}, Target{300, 300, 300, 52, 52}}) {
+            Data().mGoal = t.goal;
+            Data().mExpert = t.expert;
+            Data().GetWorkingRecord().mLevelScore = t.score;
+            Frame(platform);
+            SCOPED_TRACE(t.goal);
+            EXPECT_NEAR(status->GetGoalFill(), t.goalFill, 1);
+            EXPECT_NEAR(status->GetExpertFill(), t.expertFill, 1);
+        }
+        Data().mGoal = static_cast<int32_t>(goal);
+        Data().mExpert = static_cast<int32_t>(expert);
     }
 
     // Ends the level with the time up and the given score, and waits for the panel of the class.
