@@ -252,6 +252,8 @@ void TUserData::SetCurrLevelNum(int level)
         Log("ERROR: level number %d refused", level);
         return;
     }
+    if (level != GetCurrLevelNum())
+        MetricsStopLevelTimers();
     TString document = "config/levels/endless_pack.xml";
     int current = 1;
     int previous = 1;

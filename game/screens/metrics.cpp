@@ -81,6 +81,12 @@ void MetricsStopAllTimers()
         Switch(timer, false);
 }
 
+void MetricsStopLevelTimers()
+{
+    Switch(LevelTimer(), false);
+    Switch(TutorialTimer(), false);
+}
+
 void MetricsStartComicScreen()
 {
     StartOnly(kComicScreenTime);

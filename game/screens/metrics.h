@@ -24,6 +24,9 @@ void MetricsStartTutorial();
 void MetricsStopTutorial();
 
 // The highest story level reached.
+// Stops the current level's own timers; called before the current level changes, so the timer
+// of a finished level never runs on under the next level's name.
+void MetricsStopLevelTimers();
 void MetricsSetLatestLevel(int level);
 
 // The end of a story level: 0 won, 1 failed, 2 left to the main menu, 3 restarted. Reports the

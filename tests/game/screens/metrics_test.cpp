@@ -56,6 +56,21 @@ TEST_F(MetricsTest, PauseStopsEveryTimerAndResumeStartsTheModesOnly)
     EXPECT_EQ(State("StoryModePlayTime"), "0");
 }
 
+// The won panel resumes the game before the next level is chosen: the finished level's timers stop
+// when the level changes, and the next level's run from the next resume.
+TEST_F(MetricsTest, MovingToTheNextLevelStopsTheFinishedLevelsTimers)
+{
+    Data().SetCurrLevelNum(4);
+    MetricsStartTutorial();
+    ASSERT_TRUE(Run("SetGamePause(false)"));
+    EXPECT_EQ(State("level4"), "1");
+    Data().SetCurrLevelNum(5);
+    EXPECT_EQ(State("level4"), "0");
+    EXPECT_EQ(State("TutorialTime4"), "0");
+    ASSERT_TRUE(Run("SetGamePause(false)"));
+    EXPECT_EQ(State("level5"), "1");
+}
+
 // Each start function leaves exactly its own timer running.
 TEST_F(MetricsTest, EachScreenTimerRunsAlone)
 {
