@@ -1,5 +1,8 @@
 #include "game/screens/hiscore.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/base/stringtable.h"
 #include "engine/graphics/markupstate.h"
 #include "engine/net/qxhiscores.h"
@@ -88,6 +91,13 @@ void SetFittedName(TText* text, const TString& name)
 // it only while the screen lives.
 constexpr char kStateGlobal[] = "GetState";
 
+// The screens that shadow "GetState", oldest first; the library's own is kept while any lives.
+std::vector<THiscore*>& LiveScreens()
+{
+    static std::vector<THiscore*> screens;
+    return screens;
+}
+
 void KeepGlobal(lua_State* state, const void* key, const char* name)
 {
     LuaStackGuard guard(state);
@@ -123,7 +133,9 @@ THiscore::THiscore()
     if (TUserProfileManager* profiles = TUserProfileManager::Get())
         mHiscores = profiles->GetHiscores();
     if (lua_State* state = GetGameScriptState()) {
-        KeepGlobal(state, this, kStateGlobal);
+        if (LiveScreens().empty())
+            KeepGlobal(state, &kStateGlobal, kStateGlobal);
+        LiveScreens().push_back(this);
         BindMember(state, kStateGlobal, this, &THiscore::GetState);
     }
     mScriptFunctions.Bind("ScoreAvailable", this, &THiscore::ScoreAvailable);
@@ -132,10 +144,21 @@ THiscore::THiscore()
     mScriptFunctions.Bind("LaunchKorvane", this, &THiscore::LaunchKorvane);
 }
 
+// The newest screen still alive answers "GetState"; after the last one the library's own returns.
 THiscore::~THiscore()
 {
-    if (lua_State* state = GetGameScriptState())
-        RestoreGlobal(state, this, kStateGlobal);
+    auto& live = LiveScreens();
+    auto self = std::find(live.begin(), live.end(), this);
+    if (self == live.end())
+        return;
+    live.erase(self);
+    lua_State* state = GetGameScriptState();
+    if (!state)
+        return;
+    if (live.empty())
+        RestoreGlobal(state, &kStateGlobal, kStateGlobal);
+    else
+        BindMember(state, kStateGlobal, live.back(), &THiscore::GetState);
 }
 
 void THiscore::PostInit(const TWindowStyle& style)

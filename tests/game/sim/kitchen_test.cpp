@@ -49,6 +49,7 @@ protected:
         TResourceManager::Get()->ClearXmlCache();
         for (const auto& file : files)
             TResourceManager::Get()->LoadXml(file[0]);
+        Data().SetCurrLevelNum(1);  // the level's elements again, from the new cache
     }
     int32_t& Flag(int station) { return Data().GetWorkingRecord().mUpgrades[station]; }
     static void Run(TBWGameObject& object, float seconds, float step = 0.1f)

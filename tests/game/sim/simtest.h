@@ -8,6 +8,7 @@
 #include "engine/platform/settings.h"
 #include "engine/files/xmlnode.h"
 #include "game/app/spriteholder.h"
+#include "game/sim/bwflytext.h"
 #include "game/sim/bwgameobject.h"
 #include "game/sim/bwlevelroles.h"
 #include "tests/game/app/gametest.h"
@@ -95,7 +96,11 @@ protected:
         TSpriteHolder::Create();
         Data().SetCurrLevelNum(1);
     }
-    ~SimTest() override { TSpriteHolder::Destroy(); }
+    ~SimTest() override
+    {
+        TBWFlyText::DeleteAll();  // money messages of objects tested without a level
+        TSpriteHolder::Destroy();
+    }
 
     TUserData& Data() { return *TUserData::Get(); }
     // A level element of the given text in place of the current one (kept by the test).
