@@ -61,14 +61,14 @@ THttpRequest::THttpRequest(const TParams& params, std::shared_ptr<os::THttpSessi
 
 void THttpRequest::Run()
 {
-    os::THttpRequestSpec spec;
-    spec.url = mParams.url.CStr();
-    spec.post = mParams.post;
-    spec.body = mParams.body.CStr();
-    spec.httpsRedirectsOnly = (mParams.options & TSimpleHttp::kHttpsRedirectsOnly) != 0;
-    spec.noCache = mParams.post || spec.url.compare(0, 6, "https:") == 0 || (mParams.options & TSimpleHttp::kNoCacheWrite) != 0;
+    os::THttpRequestSpec wanted;
+    wanted.url = mParams.url.CStr();
+    wanted.post = mParams.post;
+    wanted.body = mParams.body.CStr();
+    wanted.httpsRedirectsOnly = (mParams.options & TSimpleHttp::kHttpsRedirectsOnly) != 0;
+    wanted.noCache = mParams.post || wanted.url.compare(0, 6, "https:") == 0 || (mParams.options & TSimpleHttp::kNoCacheWrite) != 0;
     std::string error;
-    std::unique_ptr<os::THttpTransfer> transfer = os::THttpTransfer::Start(mSession, spec, &error);
+    std::unique_ptr<os::THttpTransfer> transfer = os::THttpTransfer::Start(mSession, wanted, &error);
     if (transfer)
         Read(*transfer);
     else

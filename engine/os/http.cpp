@@ -71,17 +71,17 @@ THttpSession::~THttpSession()
 }
 
 std::unique_ptr<THttpTransfer> THttpTransfer::Start(std::shared_ptr<THttpSession> session,
-    const THttpRequestSpec& spec, std::string* error)
+    const THttpRequestSpec& wanted, std::string* error)
 {
     std::string scheme, host;
-    if (!session || !ParseHttpUrl(spec.url, scheme, host)) {
+    if (!session || !ParseHttpUrl(wanted.url, scheme, host)) {
         if (error)
             *error = "not an HTTP or HTTPS address";
         return nullptr;
     }
     std::unique_ptr<THttpTransfer> transfer(new THttpTransfer);
     transfer->mSession = std::move(session);
-    transfer->mBody = spec.body;
+    transfer->mBody = wanted.body;
     CURL* easy = curl_easy_init();
     CURLM* multi = curl_multi_init();
     transfer->mEasy = easy;
@@ -91,25 +91,25 @@ std::unique_ptr<THttpTransfer> THttpTransfer::Start(std::shared_ptr<THttpSession
             *error = "out of memory";
         return nullptr;
     }
-    curl_easy_setopt(easy, CURLOPT_URL, spec.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_URL, wanted.url.c_str());
     curl_easy_setopt(easy, CURLOPT_USERAGENT, transfer->mSession->mAgent.c_str());
     curl_easy_setopt(easy, CURLOPT_SHARE, transfer->mSession->mShare->handle);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-    bool httpsOnly = scheme == "https" || spec.httpsRedirectsOnly;
+    bool httpsOnly = scheme == "https" || wanted.httpsRedirectsOnly;
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, httpsOnly ? "https" : "http,https");
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &THttpTransfer::Receive);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
     curl_slist* headers = nullptr;
-    if (spec.post) {
+    if (wanted.post) {
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->mBody.c_str());
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(transfer->mBody.size()));
         headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
     }
-    if (spec.noCache) {
+    if (wanted.noCache) {
         headers = curl_slist_append(headers, "Pragma: no-cache");
         headers = curl_slist_append(headers, "Cache-Control: no-cache");
     }

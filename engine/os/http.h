@@ -41,7 +41,7 @@ public:
 
     // Null, with the reason in `error`, when the request cannot even be started.
     static std::unique_ptr<THttpTransfer> Start(std::shared_ptr<THttpSession> session,
-        const THttpRequestSpec& spec, std::string* error);
+        const THttpRequestSpec& wanted, std::string* error);
     ~THttpTransfer();
     THttpTransfer(const THttpTransfer&) = delete;
     THttpTransfer& operator=(const THttpTransfer&) = delete;
