@@ -114,7 +114,8 @@ TPlatformWin32::TPlatformWin32(const TString& commandLine, bool allowMultiple,
     mAssetsFolder = mProgramFolder + "assets/";
     mStartTime = os::GetMilliseconds();
     mUserFolder = mCommonFolder = mDesktopFolder = mProgramFolder;
-    // No version resource exists for a program here.
+    // The version comes from the build; a program here carries no product name of its own.
+    mVersion = OSTRAND_PROGRAM_VERSION;
     mApplicationName = GetConfig("gamename", "Ostrand Application");
 
     gSettingsTarget = this;

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <regex>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -89,6 +90,8 @@ TEST(EngineRunner, StartValuesAndCommandLineSettingsOverrideTheSettingsFile)
     run.Write("assets/settings.xml", "<settings><speed>slow</speed></settings>");
     run.Run([&run](TPlatform& platform) {
         EXPECT_EQ(GetConfig("speed"), "fast");
+        // The build's four-part version reaches the usage reports' setting.
+        EXPECT_TRUE(std::regex_match(GetConfig("version").CStr(), std::regex(R"(\d+\.\d+\.\d+\.\d+)")));
         EXPECT_EQ(GetConfig("installkey"), TString((run.dir / "bin/").c_str()));
         TGameState* store = GetGameState();
         ASSERT_NE(store, nullptr);
