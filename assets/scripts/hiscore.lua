@@ -42,6 +42,9 @@ function UpdateButtons()
   EnableWindow( 'view', state == 0 and not localOnly )
   EnableWindow( 'viewlocal', state ~= 0 )
   EnableWindow( 'submit', state == 0 and not localOnly and ScoreAvailable() )
+  -- A page without an address has no button.
+  EnableWindow( 'privacy', GetConfig( 'privacyurl', '' ) ~= '' )
+  EnableWindow( 'home', GetConfig( 'homeurl', '' ) ~= '' )
 end
 
 -- While the submit dialog sends, its fields give way to the progress text.
@@ -75,6 +78,7 @@ MakeDialog{
     SmallButton( 'viewlocal', 520, 420, 'hiscore_viewlocal' ),
     SmallButton( 'submit', 660, 420, 'hiscore_submit' ),
     SmallButton( 'privacy', 520, 480, 'hiscore_privacy', function() LaunchPrivacyPolicy() end ),
+    SmallButton( 'home', 660, 480, 'hiscore_home', function() LaunchKorvane() end ),
     SmallButton( 'back', 660, 550, 'back', function() CloseWindow() end ),
   },
 }

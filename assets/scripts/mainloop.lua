@@ -1,9 +1,9 @@
--- Opens the first screen. Closing the window asks scripts/quitwindow.lua whether to end the game.
+-- Opens the main menu. Closing the window asks scripts/quitwindow.lua whether to end the game.
 -- The returned function runs as a coroutine, so the dialog can wait for its close message.
 
 kCream = Color( 250, 240, 220 )
 
--- A push button in the first screens' looks, with its label on it.
+-- A push button in the quit and pause windows' looks, with its label on it.
 function ButtonWithLabel( t )
   return Button{ name = t.name, x = t.x, y = t.y, w = 240, h = 56, close = t.close, command = t.command,
                  graphics = { 'ui/button.png', 'ui/button_down.png', 'ui/button_over.png' },
@@ -20,5 +20,19 @@ function PanelWithText( name, label, size )
   }
 end
 
+-- A first start asks for the first player's name before the menu opens; cancelled, the menu's
+-- "play" asks again.
+local function AskFirstPlayer()
+  if GetNumUsers() == 0 then
+    local name = DoModal( 'scripts/newplayer.lua' )
+    if name then
+      CreateNewUser( name )
+    end
+  end
+end
+
 SetConfirmExitCanShow( true )
-return function() DoModal( 'scripts/title.lua' ) end
+return function()
+  AskFirstPlayer()
+  DoModal( 'scripts/mainmenu.lua' )
+end

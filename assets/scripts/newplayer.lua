@@ -15,14 +15,15 @@ function AcceptName()
 end
 
 MakeDialog{
-  Window{ name = 'newplayer', x = 200, y = 200, w = 400, h = 200,
-    Title( 'title', 20, 10, 360, 'newplayer_title' ),
-    TextEdit{ name = 'nameedit', x = 30, y = 60, w = 340, h = 30, font = kMenuFont, length = 16,
+  Window{ name = 'newplayer', x = 200, y = 150, w = 400, h = 300,
+    Bitmap{ name = 'panel', x = 0, y = 0, image = 'ui/menu/panel' },
+    Title( 'title', 20, 30, 360, 'newplayer_title' ),
+    TextEdit{ name = 'nameedit', x = 30, y = 100, w = 340, h = 30, font = kMenuFont, length = 16,
       label = gPlayerNameInitial or GetString( 'newplayer_initial' ), clearinitial = gPlayerNameInitial == nil,
       enablewindow = 'ok' },
-    Text{ name = 'nameerror', x = 30, y = 100, w = 340, h = 24, font = kSmallFont, label = '' },
-    SmallButton( 'ok', 60, 140, 'ok', AcceptName ),
-    SmallButton( 'cancel', 220, 140, 'cancel', function() CloseWindow() end ),
+    Text{ name = 'nameerror', x = 30, y = 140, w = 340, h = 24, font = kSmallFont, label = '' },
+    SmallButton( 'ok', 60, 220, 'ok', AcceptName ),
+    SmallButton( 'cancel', 220, 220, 'cancel', function() CloseWindow() end ),
   },
 }
 EnableWindow( 'ok', gPlayerNameInitial ~= nil )

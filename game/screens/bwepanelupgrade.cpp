@@ -186,10 +186,15 @@ void TBWEPanelUpgrade::UpdateDescription()
     }
 }
 
+// The upgrade buttons go with "upgradelater": a click during the exit curve would buy again.
 void TBWEPanelUpgrade::HideEndlessUpgradePanel(bool newOffer)
 {
     sNewOffer = newOffer;
     Hide();
+    for (TWindow* button : mButtons) {
+        if (button)
+            button->SetFlags(button->GetFlags() & ~kWindowShown);
+    }
 }
 
 void TBWEPanelUpgrade::OnLeft()

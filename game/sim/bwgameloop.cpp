@@ -7,6 +7,7 @@
 #include "engine/graphics/drawparams.h"
 #include "engine/graphics/renderer.h"
 #include "engine/graphics/sprite.h"
+#include "engine/platform/log.h"
 #include "engine/platform/settings.h"
 #include "engine/ui/image.h"
 #include "engine/ui/modalwindow.h"
@@ -449,10 +450,16 @@ bool TBWGameLoop::OnLevelKey(uint8_t key)
     return true;
 }
 
+// Each upgrade is paid with a credit the level earned; without one the call buys nothing.
 void TBWGameLoop::EndlessUpgrade(int index)
 {
-    if (mLevel)
-        mLevel->ApplyEndlessUpgrade(index);
+    if (!mLevel)
+        return;
+    if (TUserData::Get()->mEndlessUpgradeCredits <= 0) {
+        Log("Endless upgrade %d not applied: no upgrade credit left", index);
+        return;
+    }
+    mLevel->ApplyEndlessUpgrade(index);
 }
 
 void TBWGameLoop::SetFadeAlpha(float alpha)

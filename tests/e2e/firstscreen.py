@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""End-to-end check of the game's first screen in a real X server (run it under xvfb-run with a
-screen larger than 800 x 600): the game starts with its data folders in a temporary folder, draws
-the first screen, answers a button, refuses a second copy, asks before it quits on a window close,
-and ends with exit code 0 and a log without errors.
+"""End-to-end check of the game's first screens in a real X server (run it under xvfb-run with a
+screen larger than 800 x 600): the game starts with its data folders in a temporary folder and,
+as this is its first start, asks for a player's name; the typed name is taken and the main menu
+opens greeting the player. A second copy is refused, a window close asks before the game quits, and the game ends
+with exit code 0 and a log without errors.
 
 Usage: xvfb-run -a -s "-screen 0 1280x1024x24" tests/e2e/firstscreen.py build/bin/brasswick
 Needs xdotool and xwd (x11-apps).
@@ -16,14 +17,17 @@ import tempfile
 import time
 
 TIMEOUT = 5.0
+NAME = "Ann"
 
-# Where the first screen and the quit window put things, in game pixels (see assets/scripts).
-BACKDROP = ((20, 40), (24, 64, 72))
-TITLE_BAND = ((20, 150), (16, 44, 52))
-TITLE_TEXT = ((0, 100, 800, 200), (255, 208, 64))
-GREETING = (0, 230, 800, 280)
-CREAM = (250, 240, 220)
-HELLO_BUTTON = (400, 348)
+# Where the menus and the quit window put things, in game pixels (see assets/scripts and the
+# picture descriptions in tools/art).
+MAP_LAND = ((20, 40), (130, 182, 100))
+NAME_PANEL = ((210, 300), (58, 40, 32))
+OK_BUTTON = (320, 386)
+OK_FACE = (264, 386)
+BUTTON_LOOKS = ((92, 60, 44), (132, 88, 60))  # normal, under the pointer
+WELCOME = (200, 40, 700, 80)
+TITLE_COLOUR = (255, 230, 153)
 QUIT_PANEL = ((130, 300), (64, 40, 28))
 YES_BUTTON = (270, 338)
 
@@ -101,12 +105,33 @@ def shows(shot, point_colour):
     return near(shot[point], colour)
 
 
-def first_screen(window):
-    """The window's pixels once the backdrop, the title band and the gold title are all drawn."""
+def name_dialog(window):
+    """The window's pixels once the name dialog's panel shows."""
     shot = Screenshot(window)
-    if not shows(shot, BACKDROP) or not shows(shot, TITLE_BAND):
-        return None
-    return shot if count(shot, *TITLE_TEXT) > 500 else None
+    return shot if shows(shot, NAME_PANEL) else None
+
+
+def main_menu(window):
+    """The window's pixels once the main menu's map shows and greets the player."""
+    shot = Screenshot(window)
+    return shot if shows(shot, MAP_LAND) and count(shot, WELCOME, TITLE_COLOUR) > 50 else None
+
+
+def ok_shown(window):
+    pixel = Screenshot(window)[OK_FACE]
+    return any(near(pixel, look) for look in BUTTON_LOOKS)
+
+
+def type_name(window):
+    """Types the name until the dialog takes it: its OK button shows once the field holds a name.
+    Keys that come before the game reads its input are lost; a retyped name only grows longer."""
+    for attempt in range(3):
+        xdotool("type", "--delay", 60, NAME)
+        try:
+            return poll("the OK button", lambda: ok_shown(window), timeout=TIMEOUT / 3)
+        except Failure:
+            pass
+    raise Failure("the name dialog took no keys")
 
 
 def click_until(window, point, what, effect):
@@ -161,10 +186,12 @@ def run(program, env, log):
         window = poll("the 800 x 600 window", lambda: to_window_mode(game.pid, pressed), timeout=3 * TIMEOUT)
         xdotool("windowfocus", window)
 
-        shot = poll("the first screen", lambda: first_screen(window))
-        check(count(shot, GREETING, CREAM) == 0, "the greeting shows before the button is pressed")
+        shot = poll("the name dialog", lambda: name_dialog(window))
+        check(not shows(shot, MAP_LAND), "the main menu opened before a player was named")
 
-        click_until(window, HELLO_BUTTON, "greeting", lambda: count(Screenshot(window), GREETING, CREAM) > 100)
+        type_name(window)
+        shot = click_until(window, OK_BUTTON, "the main menu greeting the player", lambda: main_menu(window))
+        check(not shows(shot, NAME_PANEL), "the name dialog stayed")
 
         second = subprocess.run([program], env=env, timeout=TIMEOUT)
         check(second.returncode == 0, "a second start ended with %d" % second.returncode)
@@ -194,9 +221,9 @@ def main():
         try:
             run(program, env, os.path.join(folder, "data", "brasswick", "logfile.txt"))
         except (Failure, subprocess.TimeoutExpired) as failure:
-            print("first screen: FAILED:", failure)
+            print("first screens: FAILED:", failure)
             return 1
-    print("first screen: passed")
+    print("first screens: passed")
     return 0
 
 

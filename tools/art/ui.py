@@ -1,8 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the first screen's pictures (assets/ui/*.png) from the descriptions below.
+"""Writes the quit and pause windows' pictures (assets/ui/*.png) from the descriptions below.
 
-Each picture is an opaque rectangle in one colour with a border of another; the backdrop also has
-a darker band behind the title. Flat colours keep every pixel predictable for the screen tests.
+Each picture is an opaque rectangle in one colour with a border of another. Flat colours keep every pixel predictable for the screen tests.
 Usage: tools/art/ui.py [output folder]
 """
 import os
@@ -10,23 +9,17 @@ import struct
 import sys
 import zlib
 
-# name: (width, height, fill RGB, border RGB, border width, bands [(top, bottom, RGB)])
+# name: (width, height, fill RGB, border RGB, border width)
 PICTURES = {
-    "backdrop": (800, 600, (24, 64, 72), (12, 36, 40), 8, [(90, 210, (16, 44, 52))]),
-    "panel": (560, 220, (64, 40, 28), (200, 160, 96), 4, []),
-    "button": (240, 56, (120, 52, 36), (220, 180, 110), 3, []),
-    "button_down": (240, 56, (84, 36, 24), (220, 180, 110), 3, []),
-    "button_over": (240, 56, (150, 70, 46), (250, 214, 140), 3, []),
+    "panel": (560, 220, (64, 40, 28), (200, 160, 96), 4),
+    "button": (240, 56, (120, 52, 36), (220, 180, 110), 3),
+    "button_down": (240, 56, (84, 36, 24), (220, 180, 110), 3),
+    "button_over": (240, 56, (150, 70, 46), (250, 214, 140), 3),
 }
 
 
-def colour_at(x, y, width, height, fill, border, edge, bands):
-    if min(x, y, width - 1 - x, height - 1 - y) < edge:
-        return border
-    for top, bottom, colour in bands:
-        if top <= y < bottom:
-            return colour
-    return fill
+def colour_at(x, y, width, height, fill, border, edge):
+    return border if min(x, y, width - 1 - x, height - 1 - y) < edge else fill
 
 
 def encode(width, height, rows):
@@ -38,8 +31,8 @@ def encode(width, height, rows):
             chunk(b"IEND", b""))
 
 
-def picture(width, height, fill, border, edge, bands):
-    rows = [b"".join(bytes(colour_at(x, y, width, height, fill, border, edge, bands)) for x in range(width))
+def picture(width, height, fill, border, edge):
+    rows = [b"".join(bytes(colour_at(x, y, width, height, fill, border, edge)) for x in range(width))
             for y in range(height)]
     return encode(width, height, rows)
 

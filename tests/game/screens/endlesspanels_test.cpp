@@ -1,5 +1,7 @@
 // An endless game through its introduction, the upgrade offer and the finish panel, and the
 // offer's candidates and descriptions.
+#include <array>
+
 #include "engine/graphics/animatedsprite.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
@@ -105,17 +107,31 @@ TEST_F(EndlessPanelsTest, StartUpgradeOfferAndFinish)
         ASSERT_NE(upgrade, nullptr);
         EXPECT_EQ(Offer(), offer);
 
-        // Taking the first upgrade adds a place, spends the credit and asks for a new offer.
+        // Clicking the first upgrade adds a place, spends one credit and asks for a new offer; a
+        // click on the next button while the panel leaves buys nothing, even with a credit left.
         writes.clear();
-        Press(platform, "upg_button_0");
+        Data().mEndlessUpgradeCredits = 2;
+        auto upgradesBefore = std::to_array(Data().GetWorkingRecord().mUpgrades);
+        TRect next = upgrade->GetUpgradeButton(1)->GetScreenRect();
+        Click(platform, upgrade->GetUpgradeButton(0)->GetScreenRect());
+        ASSERT_TRUE(upgrade->IsLeaving());
+        Frame(platform);
+        Click(platform, next);
         ASSERT_TRUE(Closes(platform, upgrade));
         EXPECT_EQ(Data().GetWorkingRecord().mSimulationCounter, 1);
-        EXPECT_EQ(Data().mEndlessUpgradeCredits, 0);
+        EXPECT_EQ(Data().mEndlessUpgradeCredits, 1);
+        EXPECT_EQ(std::to_array(Data().GetWorkingRecord().mUpgrades), upgradesBefore);
         EXPECT_TRUE(Wrote("EndlessModePlayTime", "1"));
+
+        // One credit buys one upgrade, however often the script asks.
+        ASSERT_TRUE(platform.GetWindowScript()->DoLuaString("EndlessUpgrade(18); EndlessUpgrade(18)"));
+        EXPECT_EQ(Data().GetWorkingRecord().mSimulationCounter, 2);
+        EXPECT_EQ(Data().mEndlessUpgradeCredits, 0);
         Frames(platform, 2);
         EXPECT_FALSE(Shown(platform, "upgradebutton"));
 
-        // The last star lost: the finish panel; "tryagain" commits and starts a new game.
+        // The last star lost: the finish panel; closed without a choice it commits and starts a
+        // new game, as "tryagain" does.
         Data().GetWorkingRecord().mEndlessAllowance = 0;
         ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TBWEPanelFinish>(platform) != nullptr; }, 100));
         TBWEPanelFinish* finish = TopPanel<TBWEPanelFinish>(platform);
@@ -125,7 +141,7 @@ TEST_F(EndlessPanelsTest, StartUpgradeOfferAndFinish)
         EXPECT_TRUE(Shown(platform, "tryagain"));
         EXPECT_TRUE(Shown(platform, "quit"));
         writes.clear();
-        Press(platform, "tryagain");
+        ASSERT_TRUE(platform.GetWindowScript()->DoLuaString("HideEndlessFailPanel()"));
         EXPECT_EQ(finish->GetResult(), TBWEPanelFinish::kPlayAgain);
         EXPECT_FALSE(Shown(platform, "tryagain"));
         ASSERT_TRUE(Closes(platform, finish));
@@ -133,6 +149,64 @@ TEST_F(EndlessPanelsTest, StartUpgradeOfferAndFinish)
         ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TBWEPanelStart>(platform) != nullptr; }, 100));
         EXPECT_EQ(Data().GetWorkingRecord().mEndlessAllowance, 5);
         EXPECT_EQ(Data().GetWorkingRecord().mSimulationCounter, 0);
+        ShutDown();
+    }, "--multiple");
+}
+
+// The offer by the number of upgrades the record can still take: none, two, three, four with places
+// left; and a reused offer of two while four could be offered. Slots without an upgrade get no button.
+TEST_F(EndlessPanelsTest, OffersFollowTheCandidates)
+{
+    run.Run([this](TPlatform& platform) {
+        SetUpGame(platform, 1);
+        ASSERT_TRUE(FramesUntil(platform, [&] { return Shown(platform, "start"); }, 100));
+        Press(platform, "start");
+        ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TBWEPanelStart>(platform) == nullptr; }, 40));
+        using L = TBWLevel;
+        TLevelData& record = Data().GetWorkingRecord();
+        for (int station : {L::kZib, L::kVelka, L::kMainLeft2, L::kMainRight2})
+            record.mUpgrades[station] = 2;
+        for (int station : {L::kItemPlace, L::kSmoothie2, L::kFlamesLeft, L::kFlamesRight})
+            record.mUpgrades[station] = 1;
+        constexpr int kAny = -1;
+        struct Case {
+            int places, jukebox, chili, coffee;
+            bool fresh;
+            std::vector<int> offer;
+            int buttons;
+        };
+        for (const Case& c : {Case{3, 2, 2, 2, true, {23, 23, 23}, 0}, Case{3, 1, 1, 2, true, {22, 21, 23}, 2},
+                 Case{2, 1, 1, 1, false, {22, 21, 23}, 2}, Case{3, 1, 1, 1, true, {22, 21, 2}, 3},
+                 Case{2, 1, 1, 1, true, {18, kAny, kAny}, 3}}) {
+            SCOPED_TRACE(testing::Message() << "places " << c.places << ", fresh " << c.fresh);
+            record.mSimulationCounter = c.places;
+            record.mUpgrades[L::kJukebox] = c.jukebox;
+            record.mUpgrades[L::kChili] = c.chili;
+            record.mUpgrades[L::kCoffee] = c.coffee;
+            if (c.fresh)
+                TBWEPanelUpgrade::RequestNewOffer();
+            Data().mEndlessUpgradeCredits = 1;
+            TBWEPanelUpgrade* upgrade = OpenOffer(platform);
+            ASSERT_NE(upgrade, nullptr);
+            std::vector<int> offer = Offer();
+            for (int i = 0; i < 3; ++i) {
+                if (c.offer[i] == kAny) {
+                    EXPECT_TRUE(offer[i] == 22 || offer[i] == 21 || offer[i] == 2) << offer[i];
+                } else {
+                    EXPECT_EQ(offer[i], c.offer[i]) << i;
+                }
+            }
+            if (c.buttons == 3) {
+                EXPECT_NE(offer[1], offer[2]);
+            }
+            int buttons = 0;
+            for (int i = 0; i < 3; ++i)
+                buttons += upgrade->GetUpgradeButton(i) ? 1 : 0;
+            EXPECT_EQ(buttons, c.buttons);
+            EXPECT_TRUE(Shown(platform, "upgradelater"));
+            Press(platform, "upgradelater");
+            ASSERT_TRUE(Closes(platform, upgrade));
+        }
         ShutDown();
     }, "--multiple");
 }

@@ -23,7 +23,11 @@ constexpr char kLinkName[] = "<a id=back>Ann</a>";
 
 class HiscoreScreenTest : public menustest::MenusTest {
 protected:
-    ~HiscoreScreenTest() override { SetSetting("hiscoreserver", ""); }
+    ~HiscoreScreenTest() override
+    {
+        for (const char* name : {"hiscoreserver", "privacyurl", "homeurl"})
+            SetSetting(name, "");
+    }
 
     // A profile manager whose hiscore client talks to `address`, with one player.
     TQxHiscores& PointAt(const std::string& address, const char* player)
@@ -192,6 +196,24 @@ TEST_F(HiscoreScreenTest, ModeWrapsAndNothingIsEligibleWithoutAScore)
     THiscoreSubmit dialog(screen, TUserProfileManager::Get()->GetHiscores());
     std::string code = dialog.PrefillCode().CStr();
     EXPECT_NE(code.find("gEligibleScore=0"), std::string::npos) << code;
+}
+
+// A web page without an address has no button.
+TEST_F(HiscoreScreenTest, PageButtonsShowOnlyWithTheirAddress)
+{
+    PointAt("", "Ann");
+    struct Case {
+        const char *privacy, *home;
+    };
+    for (Case c : {Case{"", ""}, Case{"https://example.org/privacy", ""}, Case{"", "https://example.org/"}}) {
+        SetSetting("privacyurl", c.privacy);
+        SetSetting("homeurl", c.home);
+        ASSERT_NE(OpenScreen(), nullptr);
+        EXPECT_EQ(Shown("privacy"), *c.privacy != 0) << c.privacy;
+        EXPECT_EQ(Shown("home"), *c.home != 0) << c.home;
+        manager.DoPopModal(manager.GetTopModal()->GetIdString());
+        Frame();
+    }
 }
 
 // Without a category list the request names no table; an account without medals sends the

@@ -8,7 +8,7 @@
 namespace {
 
 // The menus as the game runs them: the main menu at the bottom of the modal windows, opened by
-// the window script's coroutine, and every screen reached by clicks on the screens' own buttons.
+// the game's first script, and every screen reached by clicks on the screens' own buttons.
 class MenuWalkTest : public menustest::MenusTest {
 protected:
     MenuWalkTest()
@@ -16,15 +16,11 @@ protected:
         Run("gSwap = 'none'; function SwapToModal(file) gSwap = file end");
     }
 
-    void StartMenu()
+    // The game's first script: on a first start it asks for a name before the menu opens.
+    void StartMenu() { ASSERT_TRUE(script.RunScript("scripts/mainloop.lua")); }
+    // The start-up loader opens over the menu on its first frame and closes itself.
+    void SettleMenu()
     {
-        lua_State* state = script.GetState();
-        LuaStackGuard guard(state);
-        ASSERT_TRUE(script.DoLuaString("return function() DoModal('scripts/mainmenu.lua') end", -1, 1));
-        ASSERT_NE(Find<TMainMenu>("mainmenu"), nullptr);
-        // The start-up loader opens over the menu on its first frame and closes itself.
-        for (int i = 0; i < 100 && !Find<TMainMenu>("mainmenu"); ++i)
-            Frame();
         Frame();
         for (int i = 0; i < 100 && !Find<TMainMenu>("mainmenu"); ++i)
             Frame();
@@ -52,38 +48,58 @@ protected:
     }
 };
 
-TEST_F(MenuWalkTest, TheMenusWalkThroughInjectedInput)
+// Cancelling the first start's question opens the menu without a player: no greeting, and
+// "play" asks for a player first.
+TEST_F(MenuWalkTest, WithoutAPlayerPlayAsksForOne)
 {
     StartMenu();
+    ASSERT_STREQ(TopScreen(), "newplayer");
+    Press("cancel");
+    SettleMenu();
     ASSERT_STREQ(TopScreen(), "mainmenu");
-    const int menuDepth = manager.GetModalCount();
+    EXPECT_EQ(TUserProfileManager::Get()->GetNumUsers(), 0);
     EXPECT_FALSE(Visible("welcome"));
     EXPECT_FALSE(Visible("changeplayer"));
-
-    // Play without a player asks for one: a new player is named and chosen.
     Press("play");
     ASSERT_STREQ(TopScreen(), "chooseplayer");
+    EXPECT_FALSE(Visible("button0"));
     Press("newplayer");
+    ASSERT_STREQ(TopScreen(), "newplayer");
+    Type("Zoe");
+    Press("ok");
+    EXPECT_TRUE(Find<TButton>("button0")->IsToggled());
+    Press("ok");
+    ASSERT_STREQ(TopScreen(), "map");
+    EXPECT_EQ(TUserProfileManager::Get()->GetCurrentUserName(), TString("Zoe"));
+    Press("back");
+    ASSERT_STREQ(TopScreen(), "mainmenu");
+}
+
+TEST_F(MenuWalkTest, TheMenusWalkThroughInjectedInput)
+{
+    // A first start: the name is asked for first, and the menu then greets the player.
+    StartMenu();
     ASSERT_STREQ(TopScreen(), "newplayer");
     EXPECT_FALSE(Visible("ok"));
     Type("Zoe");
     EXPECT_TRUE(Visible("ok"));
     Press("ok");
-    ASSERT_STREQ(TopScreen(), "chooseplayer");
-    EXPECT_TRUE(Visible("button0"));
-    EXPECT_EQ(Find<TButton>("button0")->GetLabel(), TString("Zoe"));
-    EXPECT_TRUE(Find<TButton>("button0")->IsToggled());
-    EXPECT_FALSE(Visible("button1"));
-    Press("ok");
-    ASSERT_STREQ(TopScreen(), "map");
+    SettleMenu();
+    ASSERT_STREQ(TopScreen(), "mainmenu");
+    const int menuDepth = manager.GetModalCount();
     EXPECT_EQ(TUserProfileManager::Get()->GetCurrentUserName(), TString("Zoe"));
+    EXPECT_TRUE(Visible("welcome"));
+    EXPECT_TRUE(Visible("changeplayer"));
+    EXPECT_NE(Find<TText>("welcome")->GetLabel().Find("Zoe"), -1);
+
+    // A new player's map: the first restaurant and its first level.
+    Press("play");
+    ASSERT_STREQ(TopScreen(), "map");
     Frame();
     EXPECT_TRUE(Visible("level1"));
     EXPECT_FALSE(Visible("cafe_velka_button"));
     Press("back");
     ASSERT_STREQ(TopScreen(), "mainmenu");
-    EXPECT_TRUE(Visible("welcome"));
-    EXPECT_NE(Find<TText>("welcome")->GetLabel().Find("Zoe"), -1);
 
     // Renaming, adding and deleting players.
     Press("changeplayer");

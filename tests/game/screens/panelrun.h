@@ -139,6 +139,17 @@ protected:
         ASSERT_TRUE(button->IsKindOf(TButtonBase::ClassId()));
         static_cast<TButtonBase*>(button)->DoAction();
     }
+    // A click of the mouse in the middle of the rectangle, as the pointer gives it.
+    static void Click(TPlatform& platform, const TRect& rect)
+    {
+        TInputEvent event;
+        event.x = (rect.left + rect.right) / 2;
+        event.y = (rect.top + rect.bottom) / 2;
+        for (int kind : {kEventMouseMove, kEventLeftDown, kEventLeftUp}) {
+            event.kind = kind;
+            platform.GetWindowManager()->HandleEvent(event);
+        }
+    }
     static bool GamePaused() { return TUtils::Get()->mTimers[TUtils::kGameTimer].IsPaused(); }
 
     bool Wrote(const std::string& name, const std::string& value) const

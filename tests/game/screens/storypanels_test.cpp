@@ -29,12 +29,18 @@ protected:
         EXPECT_TRUE(start->IsEntering());
         EXPECT_FALSE(Shown(platform, "start"));
         EXPECT_TRUE(GamePaused());
+        // A stall of seconds moves the board by at most 0.06 s of its curve.
+        os::AdvanceManualTime(5000);
+        Frame(platform);
+        EXPECT_TRUE(start->IsEntering());
+        // A board of odd width: its left edge is the curve's x less half the width, rounded down.
+        TWindow* board = TopChild(platform, "panel");
+        board->SetSize(301, board->GetHeight());
         ASSERT_TRUE(FramesUntil(platform, [&] { return !start->IsEntering(); }, 40));
         EXPECT_TRUE(Shown(platform, "start"));
         EXPECT_TRUE(start->GetWink()->IsVisible());
         // The curve's end: the board centred on the screen, the overlay half dark.
-        TWindow* board = TopChild(platform, "panel");
-        EXPECT_EQ(board->GetRect().left, 400 - board->GetWidth() / 2);
+        EXPECT_EQ(board->GetRect().left, 250);
         EXPECT_EQ(board->GetRect().top, 300 - board->GetHeight() / 2);
         EXPECT_NEAR(start->GetOverlayAlpha(), 0.5f, 0.01f);
         Frames(platform, 10);
@@ -116,6 +122,25 @@ protected:
         }
         Data().mGoal = static_cast<int32_t>(goal);
         Data().mExpert = static_cast<int32_t>(expert);
+
+        // A level time of 0 shows the dial's first frame; more time left than the level has
+        // hides the dial.
+        struct Dial {
+            float total, left;
+            bool shown;
+        };
+        for (const Dial& d : {Dial{0.0f, 5.0f, true}, Dial{total, 1.5f * total, false}}) {
+            Data().mLevelTime = d.total;
+            Data().SetLevelTime(d.left);
+            Frame(platform);
+            SCOPED_TRACE(d.total);
+            EXPECT_EQ(status->GetTimerDial()->IsVisible(), d.shown);
+            if (d.shown) {
+                EXPECT_EQ(status->GetTimerDial()->GetCurrentFrame(), 0);
+            }
+        }
+        Data().mLevelTime = total;
+        Data().SetLevelTime(total);
     }
 
     // Ends the level with the time up and the given score, and waits for the panel of the class.
