@@ -16,6 +16,7 @@
 #include "game/sim/bwfxhippieheart.h"
 #include "game/sim/bwfxnoise.h"
 #include "game/sim/bwlevel.h"
+#include "game/sim/bwplate.h"
 #include "game/sim/bwscoresys.h"
 
 namespace {
@@ -145,7 +146,8 @@ void PlaySimSound(const char* name)
 TBWCustomer::TBWCustomer()
     : mBody(MakeSprite(-1)), mMask(MakeSprite(2)), mLegs(MakeSprite(-1)), mLegsMask(MakeSprite(2)),
       mSteamLeft(MakeSprite(-1)), mSteamRight(MakeSprite(-1)), mMoodSprite(MakeSprite(-1)),
-      mCloud(std::make_unique<TBWCloud>()), mTableItem(std::make_unique<TBWCustomerItem>())
+      mCloud(std::make_unique<TBWCloud>()), mPlate(std::make_unique<TBWPlate>()),
+      mTableItem(std::make_unique<TBWCustomerItem>())
 {
     TPlatform* platform = GetPlatform();
     mRandom.Seed(platform ? platform->GetRandom() : 0);
@@ -254,6 +256,7 @@ void TBWCustomer::Update(float dt)
     UpdateHearts(dt);
     SyncAnimation();
     mCloud->Update(dt);
+    mPlate->Update(dt);
     if (mMoodLevel == 2)
         mAngrySoundTimer -= dt;
     if (mState >= 25)
@@ -293,6 +296,7 @@ void TBWCustomer::SetLayer(int layer)
     mBody->SetLayer(layer + 3);
     mMask->SetLayer(layer + 4);
     mMoodSprite->SetLayer(layer + 5);
+    mPlate->SetLayer(layer - 4);
     mCloud->SetLayer(layer + 7);
     mLegs->SetLayer(20);
     mLegsMask->SetLayer(21);
@@ -320,6 +324,7 @@ void TBWCustomer::SetPosition(const TVec2& position)
     PlaceSprite(*mLegs, position + mLegsOffset + chair);
     PlaceSprite(*mLegsMask, position + mLegsOffset + chair);
     mCloud->SetPosition(position + mCloudOffset);
+    mPlate->SetPosition(position + mPlateOffset);
     TBWGameObject::SetPosition(position);
 }
 

@@ -12,6 +12,7 @@ class TAnimatedSprite;
 class TAnimatedTexture;
 class TBWCloud;
 class TBWCustomerItem;
+class TBWPlate;
 class TXmlNode;
 
 // Plays a game sound when the audio manager runs.
@@ -72,8 +73,7 @@ public:
     int GetPrice() const { return mPrice; }
     int GetTimerIndex() const { return mTimerIndex; }
     float GetTimerValue() const { return mTimerValue; }
-    // The plate's item code: 0 empty, 2 dirty, else the dish put on it.
-    int GetPlateCode() const { return mPlateCode; }
+    TBWPlate* GetPlate() const { return mPlate.get(); }
     TBWCloud* GetCloud() const { return mCloud.get(); }
     TBWCustomerItem* GetTableItem() const { return mTableItem.get(); }
     const std::shared_ptr<TAnimatedSprite>& GetBody() const { return mBody; }
@@ -142,8 +142,7 @@ private:
     float mDeliverWindow = 0, mPayWindow = 0;
     float mInteractionTimer = 0;
     std::unique_ptr<TBWCloud> mCloud;
-    int32_t mPlateCode = 0;    // the plate's picture belongs to the plate drawing
-    bool mPlateEating = false;
+    std::unique_ptr<TBWPlate> mPlate;
     std::unique_ptr<TBWCustomerItem> mTableItem;
     TVec2 mCloudOffset, mPlateOffset;
     std::array<int32_t, 4> mOrderParts{};

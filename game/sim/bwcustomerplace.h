@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/sim/bwgameobject.h"
+#include "game/sim/bwlevelroles.h"
 
 class TAnimatedSprite;
 class TAnimatedTexture;
@@ -14,7 +15,7 @@ class TTexture;
 // One seat: a coloured chair with its tray. It seats a customer of a dropped group, pays the
 // colour bonus or takes the customer's colour, hands the heroine's items to the customer, turns
 // the customer's state into the request she serves and deletes the customer once it has gone.
-class TBWCustomerPlace : public TBWGameObject {
+class TBWCustomerPlace : public TBWGameObject, public TBWPlaceRole {
 public:
     static constexpr int kColourCount = 7;
 
@@ -38,7 +39,7 @@ public:
     void Seat(TBWCustomer* customer);
     bool HitTestSitting(const TPoint& mouse);
     void SetChairFrame(int frame);
-    void SetCloudBlink(bool on);
+    void SetCloudBlink(bool on) override;
     void UpdateChairSlide(float dt);
 
     TBWCustomer* GetCustomer() const { return mCustomer.get(); }

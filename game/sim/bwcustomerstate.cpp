@@ -12,6 +12,7 @@
 #include "game/sim/bwfxhippieheart.h"
 #include "game/sim/bwfxnoise.h"
 #include "game/sim/bwlevel.h"
+#include "game/sim/bwplate.h"
 #include "game/sim/bwscoresys.h"
 
 namespace {
@@ -152,8 +153,7 @@ void TBWCustomer::EnterState(int state)
         AddExit(false, mMood);
         break;
     case 25:
-        mPlateCode = 0;
-        mPlateEating = false;
+        mPlate->PutItem(0, false);
         HideFigure();
         break;
     case 24:
@@ -180,9 +180,10 @@ void TBWCustomer::LeaveAngry(bool fromQueue)
 void TBWCustomer::EnterEating(int phase, int)
 {
     mCloud->Hide();
-    if (!mPlateEating) {
+    if (!mPlate->IsEating()) {
         PutOrderOnPlate();
-        mPlateEating = true;
+        mPlate->StartEating(mPhaseLengths[phase]);
+        mPlate->SetEating(true);
     }
     SetTimer(phase);
 }
@@ -242,10 +243,9 @@ void TBWCustomer::UpdateTimer(float dt)
 void TBWCustomer::EndMeal()
 {
     int phase = mTimerIndex;
-    mPlateCode = 0;
-    mPlateEating = false;
+    mPlate->PutItem(0, false);
     if (phase == 4 || phase == 9 || phase == 11 || phase == 12)
-        mPlateCode = kDirtyPlate;
+        mPlate->PutItem(kDirtyPlate, false);
     if (mMood >= mMoodToOrderDessert && mDessertWish) {
         mDessertWish = false;
         SetState(10);
@@ -360,9 +360,7 @@ void TBWCustomer::PutOrderOnPlate()
 {
     for (int part : mOrderParts)
         if (part != 0 && part != 100 && part != 100000 && part != 200000)
-            mPlateCode += part;
-    if (mPlateCode != 0)
-        mPlateCode += 100;
+            mPlate->PutItem(part, true);
 }
 
 TItemInfo TBWCustomer::GetItem()
@@ -371,7 +369,7 @@ TItemInfo TBWCustomer::GetItem()
     if (wish.code != 0)
         return wish;
     int state = GetBaseState();
-    if ((state == 22 || state == 23 || state == 24) && mPlateCode == kDirtyPlate)
+    if ((state == 22 || state == 23 || state == 24) && mPlate->GetItem().code == kDirtyPlate)
         return TItemInfo{0, false, kDirtyPlate};
     return TItemInfo();
 }
@@ -402,8 +400,7 @@ bool TBWCustomer::SetItem(TItemInfo item)
         if (TBWScoreSys* score = TBWScoreSys::Get())
             score->OnClear(mPosition);
         PlaySimSound("audio/sfx/game/zib_clear.ogg");
-        mPlateCode = 0;
-        mPlateEating = false;
+        mPlate->PutItem(0, false);
         return true;
     }
     return false;

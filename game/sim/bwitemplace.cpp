@@ -1,32 +1,16 @@
 #include "game/sim/bwitemplace.h"
 
 #include "engine/files/xmlnode.h"
-#include "engine/graphics/sprite.h"
+#include "game/sim/bwitem.h"
 #include "game/sim/kitchenparts.h"
 
-namespace {
-
-constexpr int kCookDish2 = 11;
-
-std::shared_ptr<TTexture> DishPicture(int code)
-{
-    if (code == 0)
-        return nullptr;
-    return kitchen::Texture(kitchen::RestaurantPath(code == kCookDish2 ? "chef/%d/item02" : "chef/%d/item01"));
-}
-
-}  // namespace
-
 TBWItemPlace::TBWItemPlace(int placeNumber)
-    : mPlaceNumber(placeNumber), mItemSprite(kitchen::HeldSprite("", false))
+    : mPlaceNumber(placeNumber), mShownItem(std::make_unique<TBWItem>())
 {
     Init();
 }
 
-TBWItemPlace::~TBWItemPlace()
-{
-    kitchen::ReleaseSprite(mItemSprite);
-}
+TBWItemPlace::~TBWItemPlace() = default;
 
 void TBWItemPlace::Init()
 {
@@ -44,29 +28,29 @@ bool TBWItemPlace::HitTest(const TPoint& mouse, const TDrawParams&)
 
 void TBWItemPlace::SetLayer(int layer)
 {
-    mItemSprite->SetLayer(layer + 1);
+    mShownItem->SetLayer(layer + 1);
     TBWGameObject::SetLayer(layer + 2);
 }
 
 void TBWItemPlace::SetPosition(const TVec2& position)
 {
     TBWGameObject::SetPosition(position);
-    kitchen::PlaceSprite(*mItemSprite, position);
+    mShownItem->SetPosition(position);
 }
 
 void TBWItemPlace::SetTint(float r, float g, float b, float a)
 {
-    mItemSprite->params.color = TColor(r, g, b, a);
+    mShownItem->SetTint(r, g, b, a);
 }
 
 bool TBWItemPlace::SetItem(TItemInfo item)
 {
-    if (item.code != 0 && mItem.code != 0)
-        return false;
-    mItem = item;
-    mItemSprite->SetTexture(DishPicture(item.code));
-    mItemSprite->SetVisible(item.code != 0);
-    return true;
+    return mShownItem->SetItem(item);
+}
+
+TItemInfo TBWItemPlace::GetItem()
+{
+    return mShownItem->GetItem();
 }
 
 void TBWItemPlace::CopyItemTo(TBWGameObject* object)

@@ -6,6 +6,8 @@
 
 // A plate place on the centre counter: the cook puts his finished dishes here and the heroine
 // takes them away.
+class TBWItem;
+
 class TBWItemPlace : public TBWGameObject {
 public:
     explicit TBWItemPlace(int placeNumber);
@@ -17,16 +19,16 @@ public:
     void SetLayer(int layer) override;
     void SetPosition(const TVec2& position) override;
     void SetTint(float r, float g, float b, float a) override;
-    // Refuses a dish onto a place that already shows one.
+    // The item picture decides: a single item is refused onto a place that already shows one.
     bool SetItem(TItemInfo item) override;
+    TItemInfo GetItem() override;
 
     void CopyItemTo(TBWGameObject* object);
     int GetPlaceNumber() const { return mPlaceNumber; }
-    const std::shared_ptr<TSprite>& GetItemSprite() const { return mItemSprite; }
+    TBWItem& GetShownItem() const { return *mShownItem; }
 
 private:
     int mPlaceNumber;
-    // Shows the cook's dish held in mItem.
-    std::shared_ptr<TSprite> mItemSprite;
+    std::unique_ptr<TBWItem> mShownItem;
     TPolygon mPolygon;
 };

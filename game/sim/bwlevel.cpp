@@ -136,6 +136,8 @@ void TBWLevel::ReadPlaces(TBWCustomerQueue* queue)
         auto* place = new TBWCustomerPlace();
         AddObject(place);
         mPlaces.push_back(place);
+        if (mZib)
+            mZib->QueuePlace(place);
         queue->AddPlace(place);
         int type = element->GetAttribute("type").ToInt();
         place->SetColour(type >= 2 && type <= 7 ? type - 1 : 0);

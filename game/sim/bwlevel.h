@@ -106,6 +106,8 @@ private:
     void CountUpgradesLeft();
     void UpdateJukeBox();
     void ReplacePlatePlaces();
+    // The n-th extra chair (1 to 3) bought in endless mode.
+    void AddExtraPlace(int number);
     // Takes an object out of the level and her queue; the caller carries its state over.
     void RetireObject(TBWGameObject* old, TBWGameObject* fresh);
     // Swaps a kitchen station for the one an endless upgrade built; with carryState the new one

@@ -15,6 +15,8 @@
 #include "game/sim/bwchilist.h"
 #include "game/sim/bwcoffeest.h"
 #include "game/sim/bwcook.h"
+#include "game/sim/bwcustomerplace.h"
+#include "game/sim/bwcustomerqueue.h"
 #include "game/sim/bwflytext.h"
 #include "game/sim/bwfxcrowd.h"
 #include "game/sim/bwfxhippieheart.h"
@@ -217,7 +219,8 @@ void TBWLevel::ApplyEndlessUpgrade(int index)
     case 17: RaiseFlag(kFlamesRight, 1); break;
     case 18: {
         int32_t& extra = data.GetWorkingRecord().mSimulationCounter;
-        extra = std::min(extra + 1, kMostExtraPlaces);
+        if (extra < kMostExtraPlaces)
+            AddExtraPlace(++extra);
         break;
     }
     default: break;
@@ -267,6 +270,21 @@ void TBWLevel::ReplacePlatePlaces()
         if (mCook)
             mCook->AddLinkedObject(fresh[k]);
     }
+}
+
+void TBWLevel::AddExtraPlace(int number)
+{
+    static const TPoint kCells[kMostExtraPlaces] = {TPoint(17, 23), TPoint(16, 26), TPoint(16, 29)};
+    auto* place = new TBWCustomerPlace();
+    mObjects.insert(mObjects.begin(), place);
+    mPlaces.push_back(place);
+    if (mZib)
+        mZib->QueuePlace(place);
+    if (auto* queue = dynamic_cast<TBWCustomerQueue*>(mQueue))
+        queue->AddPlace(place);
+    place->LoadConfig(6, number + 3);
+    place->SetControlPoint(kCells[number - 1]);
+    GetPlacesRegistry().push_back(place);
 }
 
 void TBWLevel::RaiseFlag(int station, int greatest)

@@ -5,6 +5,7 @@
 #include "game/sim/bwcoffeest.h"
 #include "game/sim/bwcook.h"
 #include "game/sim/bwfxnote.h"
+#include "game/sim/bwitem.h"
 #include "game/sim/bwitemplace.h"
 #include "game/sim/bwitemst.h"
 #include "game/sim/bwjukebox.h"
@@ -234,15 +235,14 @@ TEST_F(KitchenTest, PlatePlaceShowsOneDishAndPassesItOn)
 {
     TBWItemPlace place(101), other(201);
     EXPECT_EQ(place.GetControlPoint(), TPoint(17, 16));
-    EXPECT_FALSE(place.GetItemSprite()->IsVisible());
     EXPECT_TRUE(place.SetItem(Dish(10)));
-    EXPECT_TRUE(place.GetItemSprite()->IsVisible());
+    EXPECT_EQ(place.GetShownItem().GetItem().code, 10);
     EXPECT_FALSE(place.SetItem(Dish(11)));
     EXPECT_EQ(place.GetItem().code, 10);
     place.CopyItemTo(&other);
     EXPECT_EQ(other.GetItem().code, 10);
     EXPECT_TRUE(place.SetItem(TItemInfo()));
-    EXPECT_FALSE(place.GetItemSprite()->IsVisible());
+    EXPECT_EQ(place.GetShownItem().GetItem().code, 0);
 }
 
 TEST_F(KitchenTest, LevelBuildsAndLinksTheKitchenByItsFlags)

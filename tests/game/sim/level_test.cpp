@@ -2,6 +2,7 @@
 
 #include "engine/os/time.h"
 #include "game/app/utils.h"
+#include "game/sim/bwcustomerplace.h"
 #include "game/sim/bwflytext.h"
 
 #include "tests/game/sim/simtest.h"
@@ -325,9 +326,17 @@ TEST_F(LevelUpdateTest, EndlessUpgradesSpendACreditRaiseFlagsAndCountWhatIsLeft)
     EXPECT_EQ(Flag(TBWLevel::kItemPlace), 1);
     EXPECT_EQ(room->refreshed, 2);
     EXPECT_EQ(Data().mEndlessUpgradeCredits, 0);
+    auto* zib = new FakeHeroine();
+    level.AddObject(zib);
+    const size_t places = level.GetPlaces().size();
     for (int i = 0; i < 4; ++i)
         level.ApplyEndlessUpgrade(18);
     EXPECT_EQ(Data().GetWorkingRecord().mSimulationCounter, 3);
+    // Three extra chairs, each handed to her and drawn first.
+    ASSERT_EQ(level.GetPlaces().size(), places + 3);
+    EXPECT_EQ(zib->places, std::vector<TBWGameObject*>(level.GetPlaces().end() - 3, level.GetPlaces().end()));
+    EXPECT_EQ(level.GetObjects().front(), level.GetPlaces().back());
+    EXPECT_EQ(level.GetPlaces().back()->GetControlPoint(), TPoint(16, 29));
     level.ApplyEndlessUpgrade(6);
     level.ApplyEndlessUpgrade(6);
     EXPECT_EQ(Flag(TBWLevel::kMainLeft1), 2);

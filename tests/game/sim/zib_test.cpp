@@ -255,6 +255,20 @@ TEST_F(ZibTest, SheWalksToTheControlPointBeforeActing)
     EXPECT_EQ(zib.GetPose(), TBWZib::kStand);
 }
 
+TEST_F(ZibTest, ATargetSheCannotReachIsWorkedFromWhereSheStands)
+{
+    for (TPoint cell : {TPoint(-1, 14), TPoint(19, 500), TPoint(70000, 70000)}) {
+        TBWZib zib;
+        Counter far(18, 3, cell);
+        zib.QueueAction(&far);
+        // One frame takes the target and finds no way; the next acts on it.
+        EXPECT_EQ(RunUntilIdle(zib), 2);
+        EXPECT_EQ(zib.GetPosition(), GridToPixel(kHerCell));
+        EXPECT_EQ(far.uses, 1);
+        EXPECT_EQ(Code(zib, 0), 3);
+    }
+}
+
 TEST_F(ZibTest, AnOrderIsMarkedWhileSheWillBringItUnlessTheTrashComesFirst)
 {
     TBWZib zib;
