@@ -95,6 +95,7 @@ TBWLevel::TBWLevel()
         NextEndlessGoal();
     }
     BuildKitchen();
+    BuildCookingStations();
     BuildPlatePlaces();
     BuildDispensers();
     AddObject(new TBWZib());

@@ -16,7 +16,9 @@ class TBWHeroineRole;
 class TBWItemPlace;
 class TBWItemSt;
 class TBWJukeBox;
+class TBWMainSt;
 class TBWQueueRole;
+class TBWSuperFlame;
 class TLevelData;
 
 // One running level: it owns the restaurant's objects, updates them every frame, routes the mouse
@@ -50,6 +52,8 @@ public:
     void BuildDispensers();
     void BuildDispenserGroup(int firstFlag, const std::vector<int>& codes, TBWItemSt** fields);
     void BuildPlatePlaces();
+    // The cooking stations of both sides and their super flames, by the station flags.
+    void BuildCookingStations();
 
     // Input from the game loop; each answers true.
     bool OnMouseDown();
@@ -77,6 +81,15 @@ public:
     void SetRightRawSt1Disabled(bool disabled);
     void SetFruit1Disabled(bool disabled);
     void SetAllObjectsDisabled(bool disabled);
+    // Tutorial locks and queries of the cooking stations and super flames.
+    void SetMainLeft1Disabled(bool disabled);
+    void SetMainRight1Disabled(bool disabled);
+    bool IsMainLeft1Ready();
+    bool IsMainRight1Burning();
+    void SetMainLeft1HoldReady(bool hold);
+    void SetMainRight1HoldBurning(bool hold);
+    bool IsSuperFlameLeftReady();
+    bool IsSuperFlameRightReady();
 
     const std::vector<TBWGameObject*>& GetObjects() const { return mObjects; }
     const std::vector<TBWCustomerPlace*>& GetPlaces() const { return mPlaces; }
@@ -91,6 +104,8 @@ public:
     TBWJukeBox* GetJukeBox() const { return mJukebox; }
     TBWItemPlace* GetItemPlace(int index) const { return mItemPlaces[index & 1]; }
     TBWItemSt* GetCookCounter(int index) const { return mCookCounters[index & 1]; }
+    TBWMainSt* GetMainSt(bool left, int index) const { return (left ? mMainLeft : mMainRight)[index & 1]; }
+    TBWSuperFlame* GetSuperFlame(bool left) const { return left ? mSuperFlameLeft : mSuperFlameRight; }
 
     bool mClockStopped = false;  // tutorial steps freeze the time left with it
 
@@ -108,6 +123,12 @@ private:
     void ReplacePlatePlaces();
     // The n-th extra chair (1 to 3) bought in endless mode.
     void AddExtraPlace(int number);
+    // The cook coughs while a dish lies burnt on a station.
+    void UpdateCough();
+    // New stations 201 and 202 of a side; with both, each carries on where its old one stood,
+    // else only the first.
+    void ReplaceCookingStations(bool left, bool both);
+    void AddSuperFlame(bool left);
     // Takes an object out of the level and her queue; the caller carries its state over.
     void RetireObject(TBWGameObject* old, TBWGameObject* fresh);
     // Swaps a kitchen station for the one an endless upgrade built; with carryState the new one
@@ -139,5 +160,9 @@ private:
     TBWItemSt* mFruits[2] = {};
     TBWItemSt* mLeftRaw1 = nullptr;
     TBWItemSt* mRightRaw1 = nullptr;
+    TBWMainSt* mMainLeft[2] = {};
+    TBWMainSt* mMainRight[2] = {};
+    TBWSuperFlame* mSuperFlameLeft = nullptr;
+    TBWSuperFlame* mSuperFlameRight = nullptr;
 };
 

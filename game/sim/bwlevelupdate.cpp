@@ -90,6 +90,7 @@ void TBWLevel::Update(float dt)
         UpdateEndless(dt);
     if (mEndCountdownRunning)
         mEndCountdown -= dt;
+    UpdateCough();
     UpdateJukeBox();
 }
 
@@ -203,10 +204,10 @@ void TBWLevel::ApplyEndlessUpgrade(int index)
                 object->Refresh();
         }
         break;
-    case 5: RaiseFlag(kMainLeft2, 2); break;
-    case 6: RaiseFlag(kMainLeft1, 2); RaiseFlag(kMainLeft2, 2); break;
-    case 7: RaiseFlag(kMainRight2, 2); break;
-    case 8: RaiseFlag(kMainRight1, 2); RaiseFlag(kMainRight2, 2); break;
+    case 5: RaiseFlag(kMainLeft2, 2); ReplaceCookingStations(true, false); break;
+    case 6: RaiseFlag(kMainLeft1, 2); RaiseFlag(kMainLeft2, 2); ReplaceCookingStations(true, true); break;
+    case 7: RaiseFlag(kMainRight2, 2); ReplaceCookingStations(false, false); break;
+    case 8: RaiseFlag(kMainRight1, 2); RaiseFlag(kMainRight2, 2); ReplaceCookingStations(false, true); break;
     case 10: case 22:
         RaiseFlag(kJukebox, 2);
         ReplaceStation(mJukebox, new TBWJukeBox(), index == 22);
@@ -215,8 +216,8 @@ void TBWLevel::ApplyEndlessUpgrade(int index)
         RaiseFlag(kChili, 2);
         ReplaceStation(mChili, new TBWChiliSt(index == 21 ? 2 : 1), index == 21);
         break;
-    case 16: RaiseFlag(kFlamesLeft, 1); break;
-    case 17: RaiseFlag(kFlamesRight, 1); break;
+    case 16: AddSuperFlame(true); RaiseFlag(kFlamesLeft, 1); break;
+    case 17: AddSuperFlame(false); RaiseFlag(kFlamesRight, 1); break;
     case 18: {
         int32_t& extra = data.GetWorkingRecord().mSimulationCounter;
         if (extra < kMostExtraPlaces)

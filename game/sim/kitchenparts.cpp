@@ -87,6 +87,12 @@ void PlaceSprite(TSprite& sprite, const TVec2& position)
     sprite.params.transform[2] = TVec3(position.x, position.y, 1.0f);
 }
 
+void SetScale(TSprite& sprite, float scale)
+{
+    sprite.params.transform[0] = TVec3(scale, 0.0f, 0.0f);
+    sprite.params.transform[1] = TVec3(0.0f, scale, 0.0f);
+}
+
 TClock* GameClock()
 {
     TUtils* utils = TUtils::Get();

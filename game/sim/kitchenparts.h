@@ -34,6 +34,8 @@ std::shared_ptr<TSprite> HeldSprite(const TString& texture, bool visible = true)
 std::shared_ptr<TAnimatedSprite> HeldAnimatedSprite();
 void ReleaseSprite(const std::shared_ptr<TSprite>& sprite);
 void PlaceSprite(TSprite& sprite, const TVec2& position);
+// A uniform scale; the sprite stays where it was placed.
+void SetScale(TSprite& sprite, float scale);
 // The level's clock: it stands still while the game is paused.
 TClock* GameClock();
 void PlaySound(const char* name);

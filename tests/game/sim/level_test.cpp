@@ -74,6 +74,8 @@ protected:
         level.AddObject(heroine);
         level.AddObject(queue);
     }
+    // A level without stations of its own, which would stand under the fake objects.
+    bool bare = (UseLevelElement("<level1/>"), true);
     TBWLevel level;
     FakeObject* station = new FakeObject(19, TRect(0, 0, 100, 100));
     FakeObject* place = new FakeObject(3, TRect(50, 50, 150, 150));
