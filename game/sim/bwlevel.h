@@ -17,6 +17,9 @@ class TBWItemPlace;
 class TBWItemSt;
 class TBWJukeBox;
 class TBWQueueRole;
+class TBWSmoothiesSt;
+class TBWTrashSt;
+class TBWYoghurtSt;
 class TLevelData;
 
 // One running level: it owns the restaurant's objects, updates them every frame, routes the mouse
@@ -50,6 +53,8 @@ public:
     void BuildDispensers();
     void BuildDispenserGroup(int firstFlag, const std::vector<int>& codes, TBWItemSt** fields);
     void BuildPlatePlaces();
+    // The yoghurt and smoothie machines, when their flags are set.
+    void BuildDrinks();
 
     // Input from the game loop; each answers true.
     bool OnMouseDown();
@@ -77,6 +82,17 @@ public:
     void SetRightRawSt1Disabled(bool disabled);
     void SetFruit1Disabled(bool disabled);
     void SetAllObjectsDisabled(bool disabled);
+    // Tutorial locks and queries of the drinks and the trash bin; a machine the level lacks is in
+    // no state.
+    bool IsYoghurt1Working();
+    bool IsYoghurt1Ready();
+    bool IsYoghurt1Empty();
+    void SetYoghurt1Disabled(bool disabled);
+    void SetSmoothies1Disabled(bool disabled);
+    bool IsSmoothies1Ready();
+    bool IsSmoothies1Working();
+    bool IsSmoothies1NotReady();
+    void SetTrashDisabled(bool disabled);
 
     const std::vector<TBWGameObject*>& GetObjects() const { return mObjects; }
     const std::vector<TBWCustomerPlace*>& GetPlaces() const { return mPlaces; }
@@ -91,6 +107,9 @@ public:
     TBWJukeBox* GetJukeBox() const { return mJukebox; }
     TBWItemPlace* GetItemPlace(int index) const { return mItemPlaces[index & 1]; }
     TBWItemSt* GetCookCounter(int index) const { return mCookCounters[index & 1]; }
+    TBWSmoothiesSt* GetSmoothies(int index) const { return mSmoothies[index & 1]; }
+    TBWYoghurtSt* GetYoghurt1() const { return mYoghurt1; }
+    TBWTrashSt* GetTrash() const { return mTrash; }
 
     bool mClockStopped = false;  // tutorial steps freeze the time left with it
 
@@ -106,6 +125,8 @@ private:
     void CountUpgradesLeft();
     void UpdateJukeBox();
     void ReplacePlatePlaces();
+    // Two machines numbered 201 and 202; the first goes on where the old first one stood.
+    void ReplaceSmoothies();
     // Takes an object out of the level and her queue; the caller carries its state over.
     void RetireObject(TBWGameObject* old, TBWGameObject* fresh);
     // Swaps a kitchen station for the one an endless upgrade built; with carryState the new one
@@ -137,5 +158,8 @@ private:
     TBWItemSt* mFruits[2] = {};
     TBWItemSt* mLeftRaw1 = nullptr;
     TBWItemSt* mRightRaw1 = nullptr;
+    TBWSmoothiesSt* mSmoothies[2] = {};
+    TBWYoghurtSt* mYoghurt1 = nullptr;
+    TBWTrashSt* mTrash = nullptr;
 };
 
