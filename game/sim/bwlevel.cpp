@@ -24,6 +24,7 @@
 #include "game/sim/bwitemst.h"
 #include "game/sim/bwjukebox.h"
 #include "game/sim/bwlevelroles.h"
+#include "game/sim/bwtrashst.h"
 #include "game/sim/bwzib.h"
 
 namespace {
@@ -292,6 +293,7 @@ void TBWLevel::BuildKitchen()
 {
     const int32_t* flags = Data().GetWorkingRecord().mUpgrades;
     AddObject(mCook = new TBWCook());
+    AddObject(mTrash = new TBWTrashSt());
     if (flags[kJukebox])
         AddObject(mJukebox = new TBWJukeBox());
     if (flags[kCoffee])
@@ -302,6 +304,7 @@ void TBWLevel::BuildKitchen()
         AddObject(new TBWItemSt(0, 3));
     if (flags[kDessert])
         AddObject(new TBWItemSt(0, 9));
+    BuildDrinks();
 }
 
 // One place numbered 101, or two numbered 201 and 202 with the upgrade; the cook fills them.

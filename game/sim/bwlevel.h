@@ -19,6 +19,9 @@ class TBWJukeBox;
 class TBWMainSt;
 class TBWQueueRole;
 class TBWSuperFlame;
+class TBWSmoothiesSt;
+class TBWTrashSt;
+class TBWYoghurtSt;
 class TLevelData;
 
 // One running level: it owns the restaurant's objects, updates them every frame, routes the mouse
@@ -54,6 +57,8 @@ public:
     void BuildPlatePlaces();
     // The cooking stations of both sides and their super flames, by the station flags.
     void BuildCookingStations();
+    // The yoghurt and smoothie machines, when their flags are set.
+    void BuildDrinks();
 
     // Input from the game loop; each answers true.
     bool OnMouseDown();
@@ -90,6 +95,17 @@ public:
     void SetMainRight1HoldBurning(bool hold);
     bool IsSuperFlameLeftReady();
     bool IsSuperFlameRightReady();
+    // Tutorial locks and queries of the drinks and the trash bin; a machine the level lacks is in
+    // no state.
+    bool IsYoghurt1Working();
+    bool IsYoghurt1Ready();
+    bool IsYoghurt1Empty();
+    void SetYoghurt1Disabled(bool disabled);
+    void SetSmoothies1Disabled(bool disabled);
+    bool IsSmoothies1Ready();
+    bool IsSmoothies1Working();
+    bool IsSmoothies1NotReady();
+    void SetTrashDisabled(bool disabled);
 
     const std::vector<TBWGameObject*>& GetObjects() const { return mObjects; }
     const std::vector<TBWCustomerPlace*>& GetPlaces() const { return mPlaces; }
@@ -106,6 +122,9 @@ public:
     TBWItemSt* GetCookCounter(int index) const { return mCookCounters[index & 1]; }
     TBWMainSt* GetMainSt(bool left, int index) const { return (left ? mMainLeft : mMainRight)[index & 1]; }
     TBWSuperFlame* GetSuperFlame(bool left) const { return left ? mSuperFlameLeft : mSuperFlameRight; }
+    TBWSmoothiesSt* GetSmoothies(int index) const { return mSmoothies[index & 1]; }
+    TBWYoghurtSt* GetYoghurt1() const { return mYoghurt1; }
+    TBWTrashSt* GetTrash() const { return mTrash; }
 
     bool mClockStopped = false;  // tutorial steps freeze the time left with it
 
@@ -129,6 +148,8 @@ private:
     // else only the first.
     void ReplaceCookingStations(bool left, bool both);
     void AddSuperFlame(bool left);
+    // Two machines numbered 201 and 202; the first goes on where the old first one stood.
+    void ReplaceSmoothies();
     // Takes an object out of the level and her queue; the caller carries its state over.
     void RetireObject(TBWGameObject* old, TBWGameObject* fresh);
     // Swaps a kitchen station for the one an endless upgrade built; with carryState the new one
@@ -164,5 +185,8 @@ private:
     TBWMainSt* mMainRight[2] = {};
     TBWSuperFlame* mSuperFlameLeft = nullptr;
     TBWSuperFlame* mSuperFlameRight = nullptr;
+    TBWSmoothiesSt* mSmoothies[2] = {};
+    TBWYoghurtSt* mYoghurt1 = nullptr;
+    TBWTrashSt* mTrash = nullptr;
 };
 

@@ -195,7 +195,10 @@ void TBWLevel::ApplyEndlessUpgrade(int index)
         RaiseFlag(kCoffee, 2);
         ReplaceStation(mCoffee, new TBWCoffeeSt(), index == 2);
         break;
-    case 3: RaiseFlag(kSmoothie2, 1); break;
+    case 3:
+        RaiseFlag(kSmoothie2, 1);
+        ReplaceSmoothies();
+        break;
     case 4:
         RaiseFlag(kItemPlace, 1);
         ReplacePlatePlaces();

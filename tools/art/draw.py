@@ -14,6 +14,8 @@ A description is a list of pictures; every shape is drawn in the order given, ov
   anim NAME                     with frames: also writes the animation file assets/NAME.xml of the
                                 strip (the reader's default script plays it) through the anm tool
   script TEXT...                a line of the animation's own script in place of the default one
+  reg X Y                       with anim: the point of each frame drawn at the sprite's position
+                                (the top-left corner without it)
 Colours are RRGGBB or RRGGBBAA; "none" draws no fill or outline. "#" starts a comment.
 Usage: draw.py [--check] [--anm PATH] [--out FOLDER] [DESCRIPTION...]
   --check  draws into a temporary folder and fails when a checked-in file differs or is missing.
@@ -62,6 +64,7 @@ class Picture:
         self.origin = 0
         self.anim = None
         self.script = []
+        self.reg = (0, 0)
 
     def put(self, x, y, rgba):
         x += self.origin
@@ -159,6 +162,8 @@ def command(picture, words):
         picture.anim = words[1]
     elif kind == "script":
         picture.script.append(" ".join(words[1:]))
+    elif kind == "reg":
+        picture.reg = (int(words[1]), int(words[2]))
     else:
         raise ValueError("unknown command: " + kind)
 
@@ -187,7 +192,7 @@ def write_animation(picture, out, anm):
     image = os.path.relpath(picture.name + ".png", os.path.dirname(name) or ".")
     lines = ["name " + os.path.basename(name), "source tools/art", "image " + image,
              "imagereg 0 0 %d %d" % (picture.width, picture.height)]
-    lines += ["frame %d 0 %d %d reg 0 0" % (k * picture.width, picture.width, picture.height)
+    lines += ["frame %d 0 %d %d reg %d %d" % ((k * picture.width, picture.width, picture.height) + picture.reg)
               for k in range(picture.frames)]
     if picture.script:
         lines += ["script"] + picture.script
