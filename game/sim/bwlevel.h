@@ -77,6 +77,9 @@ public:
     void SetRightRawSt1Disabled(bool disabled);
     void SetFruit1Disabled(bool disabled);
     void SetAllObjectsDisabled(bool disabled);
+    // The heroine's hands holding something, 0 to 2, and her lock.
+    int GetHeldItemCount();
+    void SetZibDisabled(bool disabled);
 
     const std::vector<TBWGameObject*>& GetObjects() const { return mObjects; }
     const std::vector<TBWCustomerPlace*>& GetPlaces() const { return mPlaces; }
