@@ -398,6 +398,16 @@ void TBWLevel::SetFruit1Disabled(bool disabled)
     Lock(mFruits[0], disabled);
 }
 
+int TBWLevel::GetHeldItemCount()
+{
+    return mZib ? mZib->CountHeldItems() : 0;
+}
+
+void TBWLevel::SetZibDisabled(bool disabled)
+{
+    Lock(dynamic_cast<TBWGameObject*>(mZib), disabled);
+}
+
 bool TBWLevel::IsTimeAlmostUp()
 {
     return Data().GetLevelTime() < 10.0f;

@@ -106,6 +106,9 @@ public:
     bool IsSmoothies1Working();
     bool IsSmoothies1NotReady();
     void SetTrashDisabled(bool disabled);
+    // The heroine's hands holding something, 0 to 2, and her lock.
+    int GetHeldItemCount();
+    void SetZibDisabled(bool disabled);
 
     const std::vector<TBWGameObject*>& GetObjects() const { return mObjects; }
     const std::vector<TBWCustomerPlace*>& GetPlaces() const { return mPlaces; }

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -212,6 +213,24 @@ TEST_F(CustomersTest, KindsFollowTheRestaurantAndType)
     }
     EXPECT_EQ(TBWCustomerQueue::OrderPartCode(13), 5000);
     EXPECT_EQ(TBWCustomerQueue::OrderPartCode(18), 0);
+}
+
+TEST_F(CustomersTest, EveryKindARestaurantSeatsHasItsPicturesAndEveryRestaurantItsChairs)
+{
+    const std::filesystem::path assets = OSTRAND_SOURCE_DIR "/assets";
+    for (unsigned restaurant = 1; restaurant <= 5; ++restaurant) {
+        Data().mRestaurant = restaurant;
+        for (int type = 1; type <= 5; ++type) {
+            int kind = TBWCustomerQueue::CustomerKind(type);
+            std::string folder = std::string("customers/") + (kind < 9 ? "0" : "") + std::to_string(kind + 1) + "/";
+            for (const char* pose : {"stand_happy.xml", "sit_read_menu_mask.xml", "flirt.xml", "legs_mask.xml"})
+                EXPECT_TRUE(std::filesystem::exists(assets / (folder + pose))) << folder << pose;
+        }
+        // Restaurant 5 sits on restaurant 1's chairs.
+        std::string chairs = "restaurants/" + std::to_string(restaurant == 5 ? 1 : restaurant) + "/chairs/";
+        for (const char* name : {"chair_turquoise01.xml", "tray_grey01.png", "chair_nums.xml"})
+            EXPECT_TRUE(std::filesystem::exists(assets / (chairs + name))) << chairs << name;
+    }
 }
 
 // ---- Groups and dragging

@@ -326,6 +326,30 @@ TEST_F(ZibTest, TheLevelBuildsHerAndHerQueueTakesItsClicks)
     EXPECT_FALSE(donut->GetPointer(0)->IsVisible());
 }
 
+TEST_F(ZibTest, TheLevelCountsHerHandsAndItsLockKeepsHerOnHerTask)
+{
+    TBWLevel level;
+    TBWZib* zib = nullptr;
+    for (TBWGameObject* object : level.GetObjects())
+        zib = zib ? zib : dynamic_cast<TBWZib*>(object);
+    ASSERT_NE(zib, nullptr);
+    Hold(*zib, 0, 3);
+    Hold(*zib, 1, 4);
+    EXPECT_EQ(level.GetHeldItemCount(), 2);
+    auto* counter = new simtest::FakeObject(18, TRect(0, 0, 100, 100));
+    counter->SetControlPoint(TPoint(19, 12));
+    level.AddObject(counter);
+    level.OnMouseMove(TPoint(10, 10));
+    level.SetZibDisabled(true);
+    level.OnMouseDown();
+    level.Update(0.02f);  // she takes it as her target and walks
+    level.OnMouseDown();
+    EXPECT_TRUE(zib->GetActions().empty()) << "locked while busy: the click is dropped";
+    level.SetZibDisabled(false);
+    level.OnMouseDown();
+    EXPECT_EQ(zib->GetActions().size(), 1u);
+}
+
 TEST_F(ZibTest, TheEndlessSpeedUpgradeSpeedsUpTheLevelsHeroine)
 {
     TBWLevel level;
