@@ -127,6 +127,7 @@ void TBWMainSt::CreateSprites()
         mOil->SetVisible(false);
     }
     mItemSprite = TSprite::Create(0);
+    mItemSprite->SetVisible(false);
     mProgressBack = TSprite::Create(0, kitchen::Texture("progress/progress_back"));
     mProgressBack->SetVisible(false);
     mCookEffect = Effect("restaurants/cook_effect", true);

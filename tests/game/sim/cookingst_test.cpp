@@ -68,6 +68,8 @@ protected:
 TEST_F(CookingTest, AStationTakesOnlyARawItemOfItsSideAndOnlyWhenEmpty)
 {
     TBWMainSt station(101, true);
+    EXPECT_FALSE(station.GetItemSprite()->IsVisible());
+    EXPECT_TRUE(station.GetLid()->IsVisible() && station.GetStationSprite()->IsVisible());
     for (int refused : {15, 17, 1000, 18, 3, 100}) {
         EXPECT_FALSE(station.SetItem(Item(refused))) << refused;
         TItemInfo hand = Item(refused), other;
