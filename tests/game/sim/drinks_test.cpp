@@ -413,7 +413,8 @@ TEST_F(DrinksLevelTest, TutorialQueriesFollowTheFirstMachinesAndLocksKeepClicksO
     }
 }
 
-// Fruit from its dispenser into the machine, the smoothie out of it, and into the bin.
+// Fruit from its dispenser into the machine, the smoothie out of it while the next fruit goes in,
+// and the smoothie into the bin.
 TEST_F(DrinksLevelTest, SheBlendsASmoothieAndThrowsItAway)
 {
     UseLevelElement("<level1 is_smoothie1=\"1\" is_fruit1=\"1\"><places/></level1>");
@@ -438,10 +439,14 @@ TEST_F(DrinksLevelTest, SheBlendsASmoothieAndThrowsItAway)
     EXPECT_EQ(zib->CountHeldItems(), 0);
     for (int frame = 0; frame < 400 && machine->GetState() != TBWSmoothiesSt::kReady; ++frame)
         level.Update(0.02f);
+    // With the next fruit in hand she takes the smoothie and the fruit goes in at once.
+    Click(level, fruit);
     Click(level, machine);
     ASSERT_TRUE(RunUntilIdle(level, *zib));
     EXPECT_EQ(zib->GetHandItem(0).code, 7);
-    EXPECT_EQ(machine->GetState(), TBWSmoothiesSt::kEmpty);
+    EXPECT_EQ(zib->CountHeldItems(), 1);
+    EXPECT_EQ(machine->GetState(), TBWSmoothiesSt::kWorking);
+    EXPECT_EQ(machine->GetProduct(), 7);
 
     Data().GetWorkingRecord().mLevelScore = 100;
     Click(level, level.GetTrash());
