@@ -22,17 +22,11 @@ bool IsDoubled(int stationNumber)
 
 }  // namespace
 
-TBWSmoothiesSt::TBWSmoothiesSt(int stationNumber) : mStationNumber(stationNumber)
+TBWSmoothiesSt::TBWSmoothiesSt(int stationNumber) : TBWSpriteSt(2), mStationNumber(stationNumber)
 {
     Init();
-    if (TSpriteHolder* holder = TSpriteHolder::Get())
-        holder->AddSprite(mSprite);
+    HoldSprite();
     SetState(kEmpty);
-}
-
-TBWSmoothiesSt::~TBWSmoothiesSt()
-{
-    kitchen::ReleaseSprite(mSprite);
 }
 
 void TBWSmoothiesSt::Init()
@@ -71,13 +65,8 @@ void TBWSmoothiesSt::SetState(int state)
 
 void TBWSmoothiesSt::Update(float dt)
 {
-    if (mState != kWorking)
-        return;
-    mCountdown -= dt;
-    if (mCountdown <= 0) {
-        mCountdown = 0;
+    if (mState == kWorking && CountDown(mCountdown, dt))
         SetState(kReady);
-    }
 }
 
 bool TBWSmoothiesSt::SetItem(TItemInfo item)
@@ -108,28 +97,6 @@ bool TBWSmoothiesSt::Interact(TItemInfo* hand1, TItemInfo* hand2, bool testOnly)
         return true;
     }
     return false;
-}
-
-bool TBWSmoothiesSt::HitTest(const TPoint& mouse, const TDrawParams&)
-{
-    return !mDisabled && PointInPolygon(mouse, mPosition, mPolygon);
-}
-
-void TBWSmoothiesSt::SetLayer(int layer)
-{
-    mSprite->SetLayer(layer);
-    TBWGameObject::SetLayer(layer + 2);
-}
-
-void TBWSmoothiesSt::SetPosition(const TVec2& position)
-{
-    TBWGameObject::SetPosition(position);
-    kitchen::PlaceSprite(*mSprite, position);
-}
-
-void TBWSmoothiesSt::SetTint(float r, float g, float b, float a)
-{
-    mSprite->params.color = TColor(r, g, b, a);
 }
 
 void TBWSmoothiesSt::CopyStateFrom(const TBWSmoothiesSt& source)

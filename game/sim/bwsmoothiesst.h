@@ -1,29 +1,20 @@
 #pragma once
 
-#include <memory>
-
-#include "game/sim/bwgameobject.h"
-
-class TAnimatedSprite;
+#include "game/sim/bwspritest.h"
 
 // The smoothie machine: the heroine puts a fruit in, it blends for a configured time and offers
 // the smoothie of that fruit until she takes it. Either machine of a pair makes either smoothie;
 // a doubled pair blends faster.
-class TBWSmoothiesSt : public TBWGameObject {
+class TBWSmoothiesSt : public TBWSpriteSt {
 public:
     enum { kEmpty = 0, kWorking = 1, kReady = 2 };
 
     // 101 for a single machine, 201 and 202 for a pair.
     explicit TBWSmoothiesSt(int stationNumber);
-    ~TBWSmoothiesSt() override;
 
     int GetType() override { return 15; }
     void Init() override;
     void Update(float dt) override;
-    bool HitTest(const TPoint& mouse, const TDrawParams& params) override;
-    void SetLayer(int layer) override;
-    void SetPosition(const TVec2& position) override;
-    void SetTint(float r, float g, float b, float a) override;
     // Ready: the smoothie was taken, whatever comes with it. Empty: takes a fruit and starts.
     bool SetItem(TItemInfo item) override;
     // Takes the first fruit of the two hands while empty.
@@ -38,11 +29,8 @@ public:
     int GetStationNumber() const { return mStationNumber; }
     float GetFillTime() const { return mFillTime; }
     float GetCountdown() const { return mCountdown; }
-    const std::shared_ptr<TAnimatedSprite>& GetSprite() const { return mSprite; }
 
 private:
-    std::shared_ptr<TAnimatedSprite> mSprite;
-    TPolygon mPolygon;
     int mState = kEmpty;
     int mProduct = 0;
     int mStationNumber;

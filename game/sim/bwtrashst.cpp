@@ -17,16 +17,10 @@ bool IsWaste(int code)
 
 }  // namespace
 
-TBWTrashSt::TBWTrashSt()
+TBWTrashSt::TBWTrashSt() : TBWSpriteSt(0)
 {
     Init();
-    if (TSpriteHolder* holder = TSpriteHolder::Get())
-        holder->AddSprite(mSprite);
-}
-
-TBWTrashSt::~TBWTrashSt()
-{
-    kitchen::ReleaseSprite(mSprite);
+    HoldSprite();
 }
 
 // The bin's picture keeps the sprite's own clock: its frames change only by throws.
@@ -79,26 +73,4 @@ bool TBWTrashSt::Interact(TItemInfo* hand1, TItemInfo* hand2, bool testOnly)
     if (TBWScoreSys* score = TBWScoreSys::Get())
         score->OnTrash(GetPosition(), count);
     return true;
-}
-
-bool TBWTrashSt::HitTest(const TPoint& mouse, const TDrawParams&)
-{
-    return !mDisabled && PointInPolygon(mouse, mPosition, mPolygon);
-}
-
-void TBWTrashSt::SetLayer(int layer)
-{
-    mSprite->SetLayer(layer);
-    TBWGameObject::SetLayer(layer);
-}
-
-void TBWTrashSt::SetPosition(const TVec2& position)
-{
-    TBWGameObject::SetPosition(position);
-    kitchen::PlaceSprite(*mSprite, position);
-}
-
-void TBWTrashSt::SetTint(float r, float g, float b, float a)
-{
-    mSprite->params.color = TColor(r, g, b, a);
 }

@@ -13,17 +13,12 @@ constexpr float kSnowflakeTurn = 1.0471976f;  // a sixth of a turn
 
 }  // namespace
 
-TBWYoghurtSt::TBWYoghurtSt(int stationNumber, int product) : mProduct(product), mStationNumber(stationNumber)
+TBWYoghurtSt::TBWYoghurtSt(int stationNumber, int product)
+    : TBWSpriteSt(2), mProduct(product), mStationNumber(stationNumber)
 {
     Init();
-    if (TSpriteHolder* holder = TSpriteHolder::Get())
-        holder->AddSprite(mSprite);
+    HoldSprite();
     SetState(kEmpty);
-}
-
-TBWYoghurtSt::~TBWYoghurtSt()
-{
-    kitchen::ReleaseSprite(mSprite);
 }
 
 void TBWYoghurtSt::Init()
@@ -67,13 +62,8 @@ void TBWYoghurtSt::BurstSnowflakes()
 
 void TBWYoghurtSt::Update(float dt)
 {
-    if (mState != kWorking)
-        return;
-    mCountdown -= dt;
-    if (mCountdown <= 0) {
-        mCountdown = 0;
+    if (mState == kWorking && CountDown(mCountdown, dt))
         SetState(kReady);
-    }
 }
 
 bool TBWYoghurtSt::SetItem(TItemInfo)
@@ -97,26 +87,4 @@ bool TBWYoghurtSt::Interact(TItemInfo*, TItemInfo*, bool testOnly)
     if (!testOnly)
         SetItem(TItemInfo());
     return true;
-}
-
-bool TBWYoghurtSt::HitTest(const TPoint& mouse, const TDrawParams&)
-{
-    return !mDisabled && PointInPolygon(mouse, mPosition, mPolygon);
-}
-
-void TBWYoghurtSt::SetLayer(int layer)
-{
-    mSprite->SetLayer(layer);
-    TBWGameObject::SetLayer(layer + 2);
-}
-
-void TBWYoghurtSt::SetPosition(const TVec2& position)
-{
-    TBWGameObject::SetPosition(position);
-    kitchen::PlaceSprite(*mSprite, position);
-}
-
-void TBWYoghurtSt::SetTint(float r, float g, float b, float a)
-{
-    mSprite->params.color = TColor(r, g, b, a);
 }

@@ -1,29 +1,20 @@
 #pragma once
 
-#include <memory>
-
-#include "game/sim/bwgameobject.h"
-
-class TAnimatedSprite;
+#include "game/sim/bwspritest.h"
 
 // The yoghurt machine: a visit starts it, it works for a configured time and then offers its
 // yoghurt in a burst of snowflakes until the heroine takes it. The first machine of a level makes
 // one yoghurt, the second the other.
-class TBWYoghurtSt : public TBWGameObject {
+class TBWYoghurtSt : public TBWSpriteSt {
 public:
     enum { kEmpty = 0, kWorking = 1, kReady = 2 };
 
     // 101 for a single machine, 201 and 202 for a pair; the product is 4 or 5.
     TBWYoghurtSt(int stationNumber, int product);
-    ~TBWYoghurtSt() override;
 
     int GetType() override { return 16; }
     void Init() override;
     void Update(float dt) override;
-    bool HitTest(const TPoint& mouse, const TDrawParams& params) override;
-    void SetLayer(int layer) override;
-    void SetPosition(const TVec2& position) override;
-    void SetTint(float r, float g, float b, float a) override;
     // Starts an empty machine and empties a ready one, whatever is handed over.
     bool SetItem(TItemInfo item) override;
     // Only an empty machine is worked; the hands are not touched.
@@ -34,13 +25,10 @@ public:
     int GetState() const { return mState; }
     int GetProduct() const { return mProduct; }
     float GetCountdown() const { return mCountdown; }
-    const std::shared_ptr<TAnimatedSprite>& GetSprite() const { return mSprite; }
 
 private:
     void BurstSnowflakes();
 
-    std::shared_ptr<TAnimatedSprite> mSprite;
-    TPolygon mPolygon;
     int mState = kEmpty;
     int mProduct;
     int mStationNumber;

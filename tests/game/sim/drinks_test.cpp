@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "engine/files/xmlnode.h"
 #include "engine/graphics/animatedsprite.h"
 #include "engine/os/messagesource.h"
 #include "engine/platform/platformwin32.h"
@@ -71,7 +74,7 @@ protected:
         utils->TickTimers();
         win32->GetTaskList().RunAll(0);
     }
-    static void Run(TBWGameObject& object, float seconds, float step = 0.1f)
+    static void Work(TBWGameObject& object, float seconds, float step = 0.1f)
     {
         for (float t = 0; t < seconds - 1e-4f; t += step)
             object.Update(step);
@@ -108,9 +111,9 @@ TEST_F(DrinksTest, SmoothieMachineBlendsEitherFruitAndIgnoresEverythingElse)
         EXPECT_EQ(machine.GetState(), TBWSmoothiesSt::kWorking);
         EXPECT_EQ(machine.GetSprite()->GetCurrentFrame(), c.workFrame);
         EXPECT_FALSE(machine.SetItem(Item(49 - c.code)));  // working: not even the other fruit
-        Run(machine, kFillTime - 0.1f);
+        Work(machine, kFillTime - 0.1f);
         EXPECT_EQ(machine.GetState(), TBWSmoothiesSt::kWorking);
-        Run(machine, 0.2f);
+        Work(machine, 0.2f);
         EXPECT_EQ(machine.GetState(), TBWSmoothiesSt::kReady);
         EXPECT_EQ(machine.GetCountdown(), 0.0f);
         EXPECT_EQ(machine.GetItem().code, c.product);
@@ -178,9 +181,9 @@ TEST_F(DrinksTest, YoghurtMachineStartsOnAVisitAndIsReadyInASnowBurst)
     EXPECT_FALSE(machine.Interact(&a, &b, false));
     EXPECT_FALSE(machine.SetItem(Item(0)));
     EXPECT_EQ(machine.GetItem().code, 0);
-    Run(machine, kWorkTime - 0.1f);
+    Work(machine, kWorkTime - 0.1f);
     EXPECT_EQ(TBWFXSnowflake::GetLiveCount(), 0u);
-    Run(machine, 0.2f);
+    Work(machine, 0.2f);
     EXPECT_EQ(machine.GetState(), TBWYoghurtSt::kReady);
     EXPECT_EQ(machine.GetItem().code, 5);
     EXPECT_EQ(machine.GetSprite()->GetCurrentFrame(), 3);
@@ -367,7 +370,7 @@ TEST_F(DrinksLevelTest, TheSecondSmoothieMachineTakesOverTheBlendingOne)
     TBWSmoothiesSt* old = level.GetSmoothies(0);
     ASSERT_NE(old, nullptr);
     ASSERT_TRUE(old->SetItem(Item(25)));
-    Run(*old, 3.0f);
+    Work(*old, 3.0f);
     level.ApplyEndlessUpgrade(3);
     EXPECT_EQ(Flag(TBWLevel::kSmoothie2), 1);
     TBWSmoothiesSt* first = level.GetSmoothies(0);
@@ -396,8 +399,8 @@ TEST_F(DrinksLevelTest, TutorialQueriesFollowTheFirstMachinesAndLocksKeepClicksO
     level.GetSmoothies(0)->SetItem(Item(24));
     EXPECT_TRUE(level.IsYoghurt1Working());
     EXPECT_TRUE(level.IsSmoothies1Working());
-    Run(*level.GetYoghurt1(), kWorkTime + 0.1f);
-    Run(*level.GetSmoothies(0), kFillTime + 0.1f);
+    Work(*level.GetYoghurt1(), kWorkTime + 0.1f);
+    Work(*level.GetSmoothies(0), kFillTime + 0.1f);
     EXPECT_TRUE(level.IsYoghurt1Ready());
     EXPECT_TRUE(level.IsSmoothies1Ready());
     EXPECT_FALSE(level.IsSmoothies1NotReady());
@@ -413,7 +416,8 @@ TEST_F(DrinksLevelTest, TutorialQueriesFollowTheFirstMachinesAndLocksKeepClicksO
     }
 }
 
-// Fruit from its dispenser into the machine, the smoothie out of it, and into the bin.
+// Fruit from its dispenser into the machine, the smoothie out of it while the next fruit goes in,
+// and the smoothie into the bin.
 TEST_F(DrinksLevelTest, SheBlendsASmoothieAndThrowsItAway)
 {
     UseLevelElement("<level1 is_smoothie1=\"1\" is_fruit1=\"1\"><places/></level1>");
@@ -438,10 +442,14 @@ TEST_F(DrinksLevelTest, SheBlendsASmoothieAndThrowsItAway)
     EXPECT_EQ(zib->CountHeldItems(), 0);
     for (int frame = 0; frame < 400 && machine->GetState() != TBWSmoothiesSt::kReady; ++frame)
         level.Update(0.02f);
+    // With the next fruit in hand she takes the smoothie and the fruit goes in at once.
+    Click(level, fruit);
     Click(level, machine);
     ASSERT_TRUE(RunUntilIdle(level, *zib));
     EXPECT_EQ(zib->GetHandItem(0).code, 7);
-    EXPECT_EQ(machine->GetState(), TBWSmoothiesSt::kEmpty);
+    EXPECT_EQ(zib->CountHeldItems(), 1);
+    EXPECT_EQ(machine->GetState(), TBWSmoothiesSt::kWorking);
+    EXPECT_EQ(machine->GetProduct(), 7);
 
     Data().GetWorkingRecord().mLevelScore = 100;
     Click(level, level.GetTrash());
@@ -449,6 +457,46 @@ TEST_F(DrinksLevelTest, SheBlendsASmoothieAndThrowsItAway)
     EXPECT_EQ(zib->CountHeldItems(), 0);
     EXPECT_EQ(Score(), 100 + kFoodLoss);
     EXPECT_EQ(level.GetTrash()->GetSprite()->GetCurrentFrame(), 1);
+}
+
+// ---- Sample pictures
+
+// Every restaurant's machines and the bin carry the script functions their objects play, and the
+// pictures of the drinks and of the small effects, birds, cars and audience are in the sample set.
+TEST_F(DrinksTest, SamplePicturesExistAndDefineTheFunctionsTheirObjectsPlay)
+{
+    const std::string assets = OSTRAND_SOURCE_DIR "/assets/";
+    struct Case {
+        std::string animation;
+        std::vector<std::string> functions;
+    };
+    std::vector<Case> cases = {{"restaurants/common/objects/trashbin/trashbin", {"DoAnim"}}};
+    for (int r = 1; r <= 5; ++r) {
+        const std::string folder = "restaurants/" + std::to_string(r) + "/objects/";
+        for (const char* number : {"101", "201", "202"})
+            cases.push_back({folder + "smoothie_st/smoothie_st" + number,
+                {"Empty", "Work01", "Work02", "Smoothie01", "Smoothie02"}});
+        for (const char* name : {"yoghurt01", "yoghurt02"})
+            cases.push_back({folder + "yoghurt_st/" + name, {"Empty", "Work", "Ready"}});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.animation);
+        TXmlNode file;
+        file.ParseString(ostrand::test::ReadFileText(assets + c.animation + ".xml").c_str());
+        TXmlNode* sequence = file.FindChild("sequence");
+        TXmlNode* script = sequence ? sequence->FindChild("script") : nullptr;
+        ASSERT_NE(script, nullptr);
+        ASSERT_TRUE(Run(script->GetAttribute("luascript").CStr()));
+        for (const std::string& function : c.functions) {
+            EXPECT_EQ(Eval("type(" + function + ")"), "function") << function;
+            Run(function + " = nil");
+        }
+    }
+    for (const char* picture : {"restaurants/note.png", "restaurants/snow.png", "customers/hippie_heart.png",
+             "customers/noise.png", "restaurants/2/interior/bird.xml", "restaurants/2/interior/car.png",
+             "restaurants/2/interior/car_mask.png", "restaurants/5/interior/crowd.xml",
+             "restaurants/5/interior/hat_1.png", "restaurants/5/interior/hat_2.png"})
+        EXPECT_TRUE(std::filesystem::exists(assets + picture)) << picture;
 }
 
 }  // namespace
