@@ -193,6 +193,7 @@ int LazyGlobal(lua_State* L)
 
 int TAnimationScript::SetCurrentFrame(lua_State* L)
 {
+    ++mLoopCalls;
     if (mSprite)
         mSprite->SetCurrentFrame(Int(L, 1));
     return 0;
@@ -224,6 +225,7 @@ int TAnimationScript::ShowFrame(lua_State* L)
 // and the name of the fade's count beside it.
 int TAnimationScript::WaitFrames(lua_State* L)
 {
+    ++mLoopCalls;
     const int shown = Int(L, 2), count = Int(L, 3);
     lua_settop(L, 1);
     lua_pushstring(L, "alphacount");
@@ -236,11 +238,11 @@ int TAnimationScript::WaitFrames(lua_State* L)
     return lua_yield(L, 2);
 }
 
-// table.getn's count.
 // table.getn's count, kept while the state stores nothing: a looping animation asks for the
 // same list's count again and again.
 int TAnimationScript::FrameCount(lua_State* L)
 {
+    ++mLoopCalls;
     luaL_checktype(L, 1, LUA_TTABLE);
     if (lua_topointer(L, 1) != mCounted || lua_getstorecount(L) != mCountedStores) {
         mCount = luaL_getn(L, 1);
@@ -365,18 +367,38 @@ bool TAnimationThread::Animate()
 {
     if (mOrphaned)
         return false;
-    if (mFrameShown > 0 && StepFrames())
+    if (mFrameShown > 0 && (StepFrames() || StartFramesOver()))
         return true;
     int args = 0;
+    const bool atEnd = mFrameShown > 0 && mFrameShown >= mFrameCount;
     if (mFrameShown > 0) {
         lua_pushnumber(mState, mFrameShown + 1);
         mFrameShown = 0;
         args = 1;
     }
+    const uint64_t digest = std::exchange(mStartDigest, 0);
+    const unsigned stores = lua_getstorecount(mState), calls = lua_getnativecallcount(mState) - mScript->GetLoopCalls();
     TString error;
     if (!Resume(error, args))
         Log("lua_resume ERROR: %s", error.CStr());
+    mStartsOver = atEnd && digest != 0 && mStartDigest == digest && mFrameShown == 1 &&
+                  lua_getstorecount(mState) == stores &&
+                  lua_getnativecallcount(mState) - mScript->GetLoopCalls() == calls;
+    mStartStores = stores;
     return !mOrphaned;
+}
+
+// The end of the list where the script would only start the same list over: shows its first
+// frame as the script would.
+bool TAnimationThread::StartFramesOver()
+{
+    if (!mStartsOver || mFrameShown < mFrameCount || lua_getstorecount(mState) != mStartStores)
+        return false;
+    mFrameShown = 1;
+    if (TAnimatedSprite* sprite = mScript->GetSprite())
+        sprite->SetCurrentFrame(mStartFrame);
+    Wait(mScript->GetFrameDelay());
+    return true;
 }
 
 void TAnimationThread::Wait(std::optional<int> delay)
@@ -397,6 +419,11 @@ void TAnimationThread::WaitFrames(int shown, int count)
     mFrameCount = count;
     if (!known)
         ReadFrames();
+    if (shown == 1) {
+        mStartDigest = lua_getstackdigest(mState);
+        const TAnimatedSprite* sprite = mScript->GetSprite();
+        mStartFrame = sprite ? sprite->GetCurrentFrame() : 0;
+    }
 }
 
 // What the frames loop would show at its next positions (see WaitFrames: the list is argument 1,
@@ -435,7 +462,8 @@ bool TAnimationThread::StepFrames()
 {
     if (mFrameShown >= mFrameCount)
         return false;
-    if (lua_getstorecount(mState) != mFramesRead || mFrameShown - mFramesFrom >= mFramesKnown)
+    if (lua_getstorecount(mState) != mFramesRead || mFrameShown < mFramesFrom ||
+        mFrameShown - mFramesFrom >= mFramesKnown)
         ReadFrames();
     if (mFramesKnown == 0)
         return false;
