@@ -209,6 +209,8 @@ int TAnimationScript::WaitLuaNextFrame(lua_State* L)
 int TAnimationScript::Delay(lua_State* L)
 {
     mFrameDelay = lua_isnumber(L, 1) ? std::optional<int>(Int(L, 1)) : std::nullopt;
+    if (TAnimationThread* playing = mSprite ? mSprite->GetThread() : nullptr)
+        playing->SetFrameDelay(mFrameDelay);
     return 0;
 }
 
@@ -348,7 +350,9 @@ TAnimationThread::TAnimationThread(std::shared_ptr<TAnimationScript> script, TCl
     : TAnimTask(clock),
       mScript(std::move(script)),
       mCoroutine(mScript->GetScript().NewThread()),
-      mState(mCoroutine->GetState())
+      mState(mCoroutine->GetState()),
+      mSprite(mScript->GetSprite()),
+      mFrameDelay(mScript->GetFrameDelay())
 {
     Stop();
 }
@@ -395,9 +399,9 @@ bool TAnimationThread::StartFramesOver()
     if (!mStartsOver || mFrameShown < mFrameCount || lua_getstorecount(mState) != mStartStores)
         return false;
     mFrameShown = 1;
-    if (TAnimatedSprite* sprite = mScript->GetSprite())
-        sprite->SetCurrentFrame(mStartFrame);
-    Wait(mScript->GetFrameDelay());
+    if (mSprite)
+        mSprite->SetCurrentFrame(mStartFrame);
+    Wait(mFrameDelay);
     return true;
 }
 
@@ -421,8 +425,7 @@ void TAnimationThread::WaitFrames(int shown, int count)
         ReadFrames();
     if (shown == 1) {
         mStartDigest = lua_getstackdigest(mState);
-        const TAnimatedSprite* sprite = mScript->GetSprite();
-        mStartFrame = sprite ? sprite->GetCurrentFrame() : 0;
+        mStartFrame = mSprite ? mSprite->GetCurrentFrame() : 0;
     }
 }
 
@@ -469,9 +472,9 @@ bool TAnimationThread::StepFrames()
         return false;
     const int frame = mFrames[static_cast<size_t>(mFrameShown - mFramesFrom)];
     ++mFrameShown;
-    if (TAnimatedSprite* sprite = mScript->GetSprite())
-        sprite->SetCurrentFrame(frame);
-    Wait(mScript->GetFrameDelay());
+    if (mSprite)
+        mSprite->SetCurrentFrame(frame);
+    Wait(mFrameDelay);
     return true;
 }
 

@@ -90,6 +90,8 @@ public:
     void HandOnGlobals();
     // Due that many milliseconds from now; without a delay, stopped.
     void Wait(std::optional<int> delay);
+    // The script's frame delay changed.
+    void SetFrameDelay(std::optional<int> delay) { mFrameDelay = delay; }
     // The coroutine waits in the library's frames loop, having shown frame `shown` of `count`.
     void WaitFrames(int shown, int count);
 
@@ -104,6 +106,10 @@ private:
     std::shared_ptr<TAnimationScript> mScript;
     std::unique_ptr<TScript> mCoroutine;
     lua_State* mState;  // the coroutine's, kept at hand for every resume
+    // The sprite and the frame delay of the script, kept here for the frames shown without it:
+    // every sprite's step would otherwise wait on memory apart from the rest.
+    TAnimatedSprite* mSprite;
+    std::optional<int> mFrameDelay;
     bool mResuming = false;
     bool mOrphaned = false;
     int mFrameShown = 0;  // while waiting in the frames loop: the index last shown (1-based)
