@@ -4,7 +4,7 @@
 // copying the 800 x 600 back buffer with memcpy, and the memory each sprite adds, its script
 // state and coroutine included, against a lua5.1 state with the base, string and table libraries
 // and one coroutine, measured by Debian's lua5.1 in the same run.
-// Targets: a step costs at most 2 such copies; a sprite no more memory than that lua5.1 state.
+// Targets: a step costs at most 2 such copies on average; a sprite no more memory than that lua5.1 state.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -187,11 +187,11 @@ int main()
 
     std::printf("%d animated sprites, %d frames (medians): step %.3f ms, draw %.3f ms, memcpy 800x600x4 %.3f ms\n",
                 kSprites, kFrames, step, draw, copy);
-    // The frames loop resumes a script only when its list starts over, so the mean says more than
-    // the median about the script's own cost.
+    // A frame where many scripts run at once shows in the mean, not in the median: the target is
+    // the mean's.
     const double stepMean = std::accumulate(steps.begin(), steps.end(), 0.0) / static_cast<double>(steps.size());
-    std::printf("step: %.2f copies a frame (target <= 2), mean %.2f; draw: %.2f copies\n", step / copy,
-                stepMean / copy, draw / copy);
+    std::printf("step: mean %.2f copies a frame (target <= 2), median %.2f; draw: median %.2f copies\n",
+                stepMean / copy, step / copy, draw / copy);
     std::printf("memory a sprite adds: %.0f bytes, lua5.1 state with 3 libraries and a coroutine: %.0f bytes; "
                 "ratio %.2f (target <= 1)\n",
                 spriteBytes, lua51, lua51 > 0 ? spriteBytes / lua51 : 0.0);

@@ -47,6 +47,8 @@ public:
     const std::shared_ptr<TAnimatedTexture>& GetAnimatedTexture() const { return mAnimation; }
     // Null before the first Play and after Die.
     TAnimationScript* GetScriptState() const { return mScript.get(); }
+    // The coroutine Play started, while it plays.
+    TAnimationThread* GetThread() const { return mThread; }
 
 protected:
     explicit TAnimatedSprite(int layer) : TSprite(layer) {}

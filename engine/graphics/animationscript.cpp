@@ -193,6 +193,7 @@ int LazyGlobal(lua_State* L)
 
 int TAnimationScript::SetCurrentFrame(lua_State* L)
 {
+    ++mLoopCalls;
     if (mSprite)
         mSprite->SetCurrentFrame(Int(L, 1));
     return 0;
@@ -208,6 +209,8 @@ int TAnimationScript::WaitLuaNextFrame(lua_State* L)
 int TAnimationScript::Delay(lua_State* L)
 {
     mFrameDelay = lua_isnumber(L, 1) ? std::optional<int>(Int(L, 1)) : std::nullopt;
+    if (TAnimationThread* playing = mSprite ? mSprite->GetThread() : nullptr)
+        playing->SetFrameDelay(mFrameDelay);
     return 0;
 }
 
@@ -224,6 +227,7 @@ int TAnimationScript::ShowFrame(lua_State* L)
 // and the name of the fade's count beside it.
 int TAnimationScript::WaitFrames(lua_State* L)
 {
+    ++mLoopCalls;
     const int shown = Int(L, 2), count = Int(L, 3);
     lua_settop(L, 1);
     lua_pushstring(L, "alphacount");
@@ -236,11 +240,11 @@ int TAnimationScript::WaitFrames(lua_State* L)
     return lua_yield(L, 2);
 }
 
-// table.getn's count.
 // table.getn's count, kept while the state stores nothing: a looping animation asks for the
 // same list's count again and again.
 int TAnimationScript::FrameCount(lua_State* L)
 {
+    ++mLoopCalls;
     luaL_checktype(L, 1, LUA_TTABLE);
     if (lua_topointer(L, 1) != mCounted || lua_getstorecount(L) != mCountedStores) {
         mCount = luaL_getn(L, 1);
@@ -346,7 +350,9 @@ TAnimationThread::TAnimationThread(std::shared_ptr<TAnimationScript> script, TCl
     : TAnimTask(clock),
       mScript(std::move(script)),
       mCoroutine(mScript->GetScript().NewThread()),
-      mState(mCoroutine->GetState())
+      mState(mCoroutine->GetState()),
+      mSprite(mScript->GetSprite()),
+      mFrameDelay(mScript->GetFrameDelay())
 {
     Stop();
 }
@@ -365,18 +371,38 @@ bool TAnimationThread::Animate()
 {
     if (mOrphaned)
         return false;
-    if (mFrameShown > 0 && StepFrames())
+    if (mFrameShown > 0 && (StepFrames() || StartFramesOver()))
         return true;
     int args = 0;
+    const bool atEnd = mFrameShown > 0 && mFrameShown >= mFrameCount;
     if (mFrameShown > 0) {
         lua_pushnumber(mState, mFrameShown + 1);
         mFrameShown = 0;
         args = 1;
     }
+    const uint64_t digest = std::exchange(mStartDigest, 0);
+    const unsigned stores = lua_getstorecount(mState), calls = lua_getnativecallcount(mState) - mScript->GetLoopCalls();
     TString error;
     if (!Resume(error, args))
         Log("lua_resume ERROR: %s", error.CStr());
+    mStartsOver = atEnd && digest != 0 && mStartDigest == digest && mFrameShown == 1 &&
+                  lua_getstorecount(mState) == stores &&
+                  lua_getnativecallcount(mState) - mScript->GetLoopCalls() == calls;
+    mStartStores = stores;
     return !mOrphaned;
+}
+
+// The end of the list where the script would only start the same list over: shows its first
+// frame as the script would.
+bool TAnimationThread::StartFramesOver()
+{
+    if (!mStartsOver || mFrameShown < mFrameCount || lua_getstorecount(mState) != mStartStores)
+        return false;
+    mFrameShown = 1;
+    if (mSprite)
+        mSprite->SetCurrentFrame(mStartFrame);
+    Wait(mFrameDelay);
+    return true;
 }
 
 void TAnimationThread::Wait(std::optional<int> delay)
@@ -397,6 +423,10 @@ void TAnimationThread::WaitFrames(int shown, int count)
     mFrameCount = count;
     if (!known)
         ReadFrames();
+    if (shown == 1) {
+        mStartDigest = lua_getstackdigest(mState);
+        mStartFrame = mSprite ? mSprite->GetCurrentFrame() : 0;
+    }
 }
 
 // What the frames loop would show at its next positions (see WaitFrames: the list is argument 1,
@@ -435,15 +465,16 @@ bool TAnimationThread::StepFrames()
 {
     if (mFrameShown >= mFrameCount)
         return false;
-    if (lua_getstorecount(mState) != mFramesRead || mFrameShown - mFramesFrom >= mFramesKnown)
+    if (lua_getstorecount(mState) != mFramesRead || mFrameShown < mFramesFrom ||
+        mFrameShown - mFramesFrom >= mFramesKnown)
         ReadFrames();
     if (mFramesKnown == 0)
         return false;
     const int frame = mFrames[static_cast<size_t>(mFrameShown - mFramesFrom)];
     ++mFrameShown;
-    if (TAnimatedSprite* sprite = mScript->GetSprite())
-        sprite->SetCurrentFrame(frame);
-    Wait(mScript->GetFrameDelay());
+    if (mSprite)
+        mSprite->SetCurrentFrame(frame);
+    Wait(mFrameDelay);
     return true;
 }
 

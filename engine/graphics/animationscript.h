@@ -35,6 +35,9 @@ public:
     // What delay() last set: milliseconds, or none when it was not a number (a wait then lasts
     // until the thread is resumed).
     std::optional<int> GetFrameDelay() const { return mFrameDelay; }
+    // Calls of the frames loop's own functions (SetCurrentFrame, WaitFrames, FrameCount), which
+    // change nothing but the frame shown and the wait.
+    unsigned GetLoopCalls() const { return mLoopCalls; }
 
     // The sprite's functions, bound raw: each reads its own arguments.
     int SetCurrentFrame(lua_State* state);
@@ -59,6 +62,7 @@ private:
     TAnimatedSprite* mSprite;
     TAnimationThread* mRunning = nullptr;
     std::optional<int> mFrameDelay = 16;
+    unsigned mLoopCalls = 0;
     // The last count FrameCount made: of which list, at which store count of the state.
     const void* mCounted = nullptr;
     unsigned mCountedStores = 0;
@@ -86,11 +90,14 @@ public:
     void HandOnGlobals();
     // Due that many milliseconds from now; without a delay, stopped.
     void Wait(std::optional<int> delay);
+    // The script's frame delay changed.
+    void SetFrameDelay(std::optional<int> delay) { mFrameDelay = delay; }
     // The coroutine waits in the library's frames loop, having shown frame `shown` of `count`.
     void WaitFrames(int shown, int count);
 
 private:
     bool StepFrames();
+    bool StartFramesOver();
     void ReadFrames();
     // Resumes the coroutine with the top `args` values; stops the task when it ends or fails.
     // False on failure, with the error text in `error`.
@@ -99,6 +106,10 @@ private:
     std::shared_ptr<TAnimationScript> mScript;
     std::unique_ptr<TScript> mCoroutine;
     lua_State* mState;  // the coroutine's, kept at hand for every resume
+    // The sprite and the frame delay of the script, kept here for the frames shown without it:
+    // every sprite's step would otherwise wait on memory apart from the rest.
+    TAnimatedSprite* mSprite;
+    std::optional<int> mFrameDelay;
     bool mResuming = false;
     bool mOrphaned = false;
     int mFrameShown = 0;  // while waiting in the frames loop: the index last shown (1-based)
@@ -111,4 +122,12 @@ private:
     int mFramesFrom = 0;
     unsigned mFramesRead = 0;
     const void* mFramesList = nullptr;
+    // The stack digest at the last start of a frame list and the frame it showed. Once a start
+    // over from the list's end came back to that same stack, having stored nothing and called
+    // nothing but the loop's functions, the next one is the same (mStartsOver), as long as the
+    // state's store count stays mStartStores.
+    uint64_t mStartDigest = 0;
+    int mStartFrame = 0;
+    unsigned mStartStores = 0;
+    bool mStartsOver = false;
 };

@@ -3,6 +3,8 @@
 #include "engine/platform/clock.h"
 #include "engine/platform/platform.h"
 
+#include <utility>
+
 namespace {
 
 // A task more than this late re-synchronises instead of catching up.
@@ -20,9 +22,14 @@ TAnimTask::TAnimTask(TClock* clock) : mClock(clock)
     mDue = Now();
 }
 
-uint32_t TAnimTask::Now() const
+uint32_t TAnimTask::ReadClock() const
 {
     return mClock ? mClock->GetTime() : TPlatform::GetTimer();
+}
+
+uint32_t TAnimTask::Now() const
+{
+    return mHeld ? mNow : ReadClock();
 }
 
 int TAnimTask::SetTiming(int delay, bool repeat, bool fromNow, bool catchUp)
@@ -48,6 +55,7 @@ void TAnimTask::Stop()
 
 void TAnimTask::SetClock(TClock* clock)
 {
+    mHeld = false;  // the held time is the old clock's
     if (IsStopped()) {
         mClock = clock;
         return;
@@ -61,12 +69,19 @@ bool TAnimTask::Ready(int mode)
 {
     if (mode == 1)
         return mRender;
-    return !IsStopped() && Signed(Now() - mDue) >= 0;
+    if (IsStopped())
+        return false;
+    mNow = ReadClock();
+    mNowRead = Signed(mNow - mDue) >= 0;
+    return mNowRead;
 }
 
 bool TAnimTask::DoTask()
 {
-    uint32_t t = Now();
+    if (!std::exchange(mNowRead, false))
+        mNow = ReadClock();
+    mHeld = true;
+    const uint32_t t = mNow;
     if (Signed(t - mDue) > kResyncAfter)
         mDue = t;
     auto period = static_cast<uint32_t>(mPeriod);
@@ -76,5 +91,6 @@ bool TAnimTask::DoTask()
         keep = Animate();
         // Without a period there is nothing to catch up: the due time would never pass t.
     } while (keep && mCatchUp && mPeriod > 0 && mDue < t);
+    mHeld = false;
     return keep;
 }

@@ -31,6 +31,7 @@ public:
     // The task's work; false ends the task.
     virtual bool Animate() = 0;
 
+    // While the task runs, the time it was found due at.
     uint32_t Now() const;
     // Due `delay` after now (fromNow) or after the current due time; repeats every `delay` when
     // `repeat` is set. With catch-up, periods missed by a late frame are run at once.
@@ -50,9 +51,15 @@ public:
     void SetRender(bool render) { mRender = render; }
 
 private:
-    bool mRender = false;
+    uint32_t ReadClock() const;
+
     uint32_t mDue = 0;
     int mPeriod = 0;  // 0 = no repeat
+    // The time Ready read, which the run it allows keeps (mHeld): one clock read a task a frame.
+    uint32_t mNow = 0;
+    bool mNowRead = false;
+    bool mHeld = false;
+    bool mRender = false;
     bool mFromNow = false;
     bool mCatchUp = false;
     TClock* mClock = nullptr;  // not owned

@@ -526,6 +526,41 @@ int lua_getgccount(lua_State* L) { return static_cast<int>(L->global->bytes_in_u
 
 unsigned lua_getstorecount(lua_State* L) { return L->global->table_stores; }
 
+unsigned lua_getnativecallcount(lua_State* L) { return L->global->native_calls; }
+
+namespace {
+
+uint64_t Mix(uint64_t digest, uint64_t word) {
+  digest = (digest ^ word) * 0x9E3779B97F4A7C15ull;
+  return digest ^ (digest >> 29);
+}
+
+uint64_t SlotWord(const Slot* s) {
+  uint64_t word = 0;
+  if (s->kind == LUA_TNUMBER) {
+    std::memcpy(&word, &s->as.num, sizeof s->as.num);
+  } else if (s->kind == LUA_TBOOLEAN) {
+    word = s->as.truth != 0;
+  } else if (s->kind != LUA_TNIL) {
+    word = reinterpret_cast<uintptr_t>(s->as.ptr);
+  }
+  return word;
+}
+
+}  // namespace
+
+uint64_t lua_getstackdigest(lua_State* L) {
+  uint64_t digest = 0;
+  for (const Slot* s = L->stack; s < L->top; s++) digest = Mix(Mix(digest, static_cast<uint64_t>(s->kind)), SlotWord(s));
+  for (const Frame* fr = L->frames; fr <= L->frame; fr++) {
+    digest = Mix(digest, reinterpret_cast<uintptr_t>(fr->pc));
+    digest = Mix(digest, static_cast<uint64_t>(fr->base - L->stack));
+    digest = Mix(digest, static_cast<uint64_t>(fr->limit - L->stack) << 8 | fr->flags);
+    digest = Mix(digest, static_cast<uint64_t>(fr->callee - L->stack) << 16 ^ static_cast<uint32_t>(fr->want));
+  }
+  return digest;
+}
+
 void lua_setgcthreshold(lua_State* L, int newthreshold) {
   if (newthreshold < 0) newthreshold = 0;
   L->global->gc_threshold = static_cast<size_t>(newthreshold) << 10;

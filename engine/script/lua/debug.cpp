@@ -218,6 +218,7 @@ const char* lua_setlocal(lua_State* L, const lua_Debug* ar, int n) {
   if (!IsLua(fr)) return nullptr;
   const char* name = LocalName(ProtoOf(fr), n, PcOf(fr));
   if (name) fr->base[n - 1] = *L->top;
+  L->global->table_stores++;
   return name;
 }
 
@@ -257,6 +258,7 @@ const char* lua_setupvalue(lua_State* L, int funcindex, int n) {
   if (v == nullptr) return nullptr;
   L->top--;
   *v = *L->top;
+  L->global->table_stores++;
   return name;
 }
 

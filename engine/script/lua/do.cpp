@@ -87,6 +87,7 @@ bool RunNative(lua_State* L, Slot* func, int nresults) {
   EnsureStack(L, LUA_MINSTACK);
   func = StackAt(L, at);
   PushFrame(L, func, L->top + LUA_MINSTACK, nresults, kFrameNative);
+  L->global->native_calls++;
   const int n = AsFunction(func)->native.fn(L);
   if (n < 0) return false;
   FinishCall(L, L->top - n);

@@ -8,6 +8,7 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 
 #define LUA_VERSION "Lua 5.0.2"
 
@@ -156,10 +157,15 @@ int lua_getgcthreshold(lua_State* L);
 int lua_getgccount(lua_State* L);
 void lua_setgcthreshold(lua_State* L, int newthreshold);
 
-// A count that moves with every store into any table of the state and every new table (wrapping
-// around): while it stands still, no table of the state has changed, so a host may keep what it
-// read from them.
+// A count that moves with every store into any table or upvalue of the state and every new table
+// (wrapping around): while it stands still, no table of the state has changed, so a host may keep
+// what it read from them.
 unsigned lua_getstorecount(lua_State* L);
+// A count that moves with every call of a C function in the state (wrapping around).
+unsigned lua_getnativecallcount(lua_State* L);
+// A digest of a thread's stack: its values and where each of its calls stands. Two equal digests
+// of a suspended thread mean (but for a one in 2^64 chance) it would go on the same way.
+uint64_t lua_getstackdigest(lua_State* L);
 
 // Miscellaneous functions.
 const char* lua_version(void);

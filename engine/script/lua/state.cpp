@@ -210,6 +210,7 @@ lua_State* lua_open(void) {
   g->pending_finalizers = nullptr;
   g->gc_hold = 0;
   g->table_stores = 0;
+  g->native_calls = 0;
   PutNil(&g->registry);
   for (int i = 0; i < kNumTypeMetatables; i++) g->type_metatables[i] = nullptr;
   g->panic = nullptr;

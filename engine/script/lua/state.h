@@ -72,7 +72,8 @@ struct SharedState {
   HeapObject** gray_stack;  // the collector's work list (allocated outside the counted memory)
   size_t gray_capacity;
   Table* weak_tables;  // weak tables met while marking, linked through gclist
-  uint32_t table_stores;  // bumped by every store into a table and every new one (lua_getstorecount)
+  uint32_t table_stores;  // bumped by every store into a table or an upvalue and every new table (lua_getstorecount)
+  uint32_t native_calls;  // bumped by every call of a C function (lua_getnativecallcount)
 };
 
 // Bits of HeapObject::marked.

@@ -201,7 +201,10 @@ reentry:
         SAVING_PC(SetIndexed(L, &g, k + ArgBx(i), ra));
         DISPATCH();
       }
-      op_SETUPVAL: *fobj->cells[ArgB(i)]->ref = *ra; DISPATCH();
+      op_SETUPVAL:
+        L->global->table_stores++;
+        *fobj->cells[ArgB(i)]->ref = *ra;
+        DISPATCH();
       op_SETTABLE: {
         const Slot* rb = OPERAND_B();
         const Slot* rc = OPERAND_C();

@@ -1,5 +1,6 @@
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "engine/graphics/animatedsprite.h"
@@ -10,6 +11,7 @@
 #include "engine/platform/clock.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/platformwin32.h"
+#include "engine/script/lua/lua.h"
 #include "engine/script/script.h"
 #include "tests/engine/graphics/animation_fixture.h"
 
@@ -156,6 +158,50 @@ TEST_F(AnimatedSpriteTest, LoopStartingOverCountsTheListAsItIsThen)
     for (int i = 0; i < 4; ++i)
         frames.push_back((Step(16), sprite->GetCurrentFrame()));
     EXPECT_EQ((std::vector<int>{0, 1, 0, 1, 0, 1, 2, 0}), frames);
+}
+
+// A loop whose rounds leave a trace (a store, an upvalue, a call, a count on its stack) runs its
+// script at every start over; only a round that changes nothing else may be skipped.
+TEST_F(AnimatedSpriteTest, LoopStartingOverKeepsWhatEachRoundDoes)
+{
+    struct Case
+    {
+        const char* script;
+        const char* result;
+        int expected;  // after 10 frames of a two-frame list, in its sixth round
+        bool ends;
+    };
+    const Case cases[] = {
+        {"n = 0 function Go() while true do n = n + 1 frames(t) end end", "n", 6, false},
+        {"local c = 0 function Go() while true do c = c + 1 frames(t) end end function C() return c end", "C()", 6, false},
+        {"function Go() while true do Tick() frames(t) end end", "ticks", 6, false},
+        {"function Go() loop(4, t) SetCurrentFrame(3) n = 4 end", "n", 4, true},
+    };
+    static int ticks;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        ticks = 0;
+        const std::string name = "rounds" + std::to_string(&c - cases);
+        WriteScripted(name, std::string("t = {1, 2} ") + c.script);
+        std::shared_ptr<TAnimatedSprite> sprite = Sprite(("user:anim/" + name).c_str());
+        sprite->Play("");
+        lua_State* L = sprite->GetScriptState()->GetState();
+        lua_register(L, "Tick", [](lua_State*) {
+            ++ticks;
+            return 0;
+        });
+        sprite->Play("Go");
+        for (int i = 0; i < 10; ++i)
+            Step(16);
+        TScript& script = sprite->GetScriptState()->GetScript();
+        script.DoLuaString((std::string("ticks = ") + std::to_string(ticks) + " result = " + c.result).c_str());
+        lua_getglobal(L, "result");
+        EXPECT_EQ(c.expected, static_cast<int>(lua_tonumber(L, -1)));
+        lua_pop(L, 1);
+        // The loop that ends shows the frame set after it, and stops.
+        EXPECT_EQ(c.ends ? 3 : 0, sprite->GetCurrentFrame());
+        EXPECT_EQ(!c.ends, sprite->IsPlaying(0));
+    }
 }
 
 // The frames loop waits as long as the delay set last, also when it was set from outside while

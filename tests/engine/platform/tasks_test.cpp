@@ -181,6 +181,24 @@ TEST_F(TasksTest, AnimTaskIsDueAtOnceAndRepeats)
     EXPECT_FALSE(task.Ready(0));
 }
 
+// A run keeps the time its task was found due at: work that takes a while does not push the next
+// due time back.
+TEST_F(TasksTest, ARunKeepsTheTimeItWasFoundDueAt)
+{
+    struct SlowTask : TAnimTask {
+        bool Animate() override
+        {
+            os::AdvanceManualTime(7);
+            SetTiming(10, false, true, false);
+            return true;
+        }
+    } task;
+    ASSERT_TRUE(task.Ready(0));
+    EXPECT_TRUE(task.DoTask());
+    EXPECT_EQ(task.GetDue(), 5010u);
+    EXPECT_EQ(task.GetTimeSinceDue(), -3);  // outside a run the clock reads on
+}
+
 TEST_F(TasksTest, RenderFlagMakesATaskReadyInTheRenderPass)
 {
     CountingAnimTask task;
