@@ -352,3 +352,30 @@ TEST_F(RoomTest, TheLevelBuildsItsRestaurantsRoomFirst)
 }
 
 }  // namespace
+
+namespace {
+
+TBWRoom01* RoomOf(const TBWLevel& level)
+{
+    return dynamic_cast<TBWRoom01*>(level.GetObjects().front());
+}
+
+TEST_F(RoomTest, TheLevelShowsTheClosedSignAndRefreshesTheCentreTableOnTheEndlessUpgrade)
+{
+    {
+        TBWLevel level;
+        Data().SetLevelTime(0.05f);
+        level.Update(0.1f);
+        EXPECT_FALSE(RoomOf(level)->GetPart(R::kClosedRest)->IsVisible()) << "the room is updated before the clock";
+        level.Update(0.1f);
+        EXPECT_TRUE(RoomOf(level)->GetPart(R::kClosedRest)->IsVisible());
+    }
+    StartEndless(2);
+    LoadInterior();
+    TBWLevel level;
+    ASSERT_TRUE(Shows(RoomOf(level)->GetPart(R::kCenterTableTop), "center_table_w1"));
+    level.ApplyEndlessUpgrade(4);
+    EXPECT_TRUE(Shows(RoomOf(level)->GetPart(R::kCenterTableTop), "center_table_w2"));
+}
+
+}  // namespace
