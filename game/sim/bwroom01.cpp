@@ -101,7 +101,6 @@ void TBWRoom01::Init()
     TXmlNode* interior = Interior();
     const TLevelData& active = ActiveRecord();
     const TLevelData& restaurant = RestaurantRecord();
-    const bool counters = static_cast<uint32_t>(restaurant.mCountersLevel) >= kCountersBought;
     mParts[kWall] = MakePart(interior, "wall", IsBought(restaurant.mUpgrades[kWallField]) ? "wall02" : "wall01");
     mParts[kFloor] = MakePart(interior, "floor", IsBought(restaurant.mUpgrades[kFloorField]) ? "floor02" : "floor01");
     mParts[kCookerHoodLeft] = MakePart(interior, "cooker_hood_left", "cooker_hood_left01");
@@ -113,21 +112,28 @@ void TBWRoom01::Init()
     mParts[kLeftTable] = MakePart(interior, "left_table_raw", "left_table_raw");
     mParts[kClosedRest] = MakePart(interior, "closed_rest", "closed_rest");
     mParts[kClosedRest]->SetVisible(false);
+    const bool counters = static_cast<uint32_t>(restaurant.mCountersLevel) >= kCountersBought;
     mParts[kCounter1] = MakePart(interior, "counter1", counters ? "upg_counter1" : "counter1");
     mParts[kCounter2] = MakePart(interior, "counter2", counters ? "upg_counter2" : "counter2");
     mParts[kTableFruits] = MakePart(interior, "table_fruits", "table_fruits");
     if (!IsBought(active.mUpgrades[kFruit1]) && !IsBought(active.mUpgrades[kFruit2]))
         mParts[kTableFruits]->SetVisible(false);
+    MakeDecorations(interior, restaurant);
+    TXmlNode* closed = Element(interior, "closed_rest_text");
+    mParts[kClosedText] = TextSprite(kitchen::IntOf(closed, "layer"), "closed_rest",
+                                     kitchen::PointOf(closed, "pos_x", "pos_y"), kClosedHalfWidth);
+    mParts[kClosedText]->SetVisible(false);
+}
+
+// The first decoration draws nothing until bought; the others show a plain stand-in before.
+void TBWRoom01::MakeDecorations(TXmlNode* interior, const TLevelData& restaurant)
+{
     mParts[kInterior01] = IsBought(restaurant.mUpgrades[kInteriorField01]) ? MakePart(interior, "interior01", "upgrade01")
                                                                             : TSprite::Create(0);
     mParts[kInterior02] = MakePart(interior, "interior02",
                                    IsBought(restaurant.mUpgrades[kInteriorField02]) ? "upg_upgrade02" : "upgrade02");
     mParts[kInterior03] = MakePart(interior, "interior03",
                                    IsBought(restaurant.mUpgrades[kInteriorField03]) ? "upg_upgrade03" : "upgrade03");
-    TXmlNode* closed = Element(interior, "closed_rest_text");
-    mParts[kClosedText] = TextSprite(kitchen::IntOf(closed, "layer"), "closed_rest",
-                                     kitchen::PointOf(closed, "pos_x", "pos_y"), kClosedHalfWidth);
-    mParts[kClosedText]->SetVisible(false);
 }
 
 std::shared_ptr<TSpriteText> TBWRoom01::MakeBadge(TXmlNode* interior, const char* name, int32_t field)

@@ -68,6 +68,8 @@ protected:
     std::shared_ptr<TSprite> mParts[kPartCount];
 
 private:
+    void MakeDecorations(TXmlNode* interior, const TLevelData& restaurant);
+
     // Every sprite the room may have registered, removed from the holder when it goes.
     std::vector<std::shared_ptr<TSprite>> mHeld;
 };
