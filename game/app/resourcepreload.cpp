@@ -196,7 +196,9 @@ void TResourceManager::QueueGameAnimations(int r)
     Queue("restaurants/", {"effect_turbo", "cook_effect", "steam", "steam_bad"}, A);
     Queue("customers/", {"ear_steam", "mood"}, A);
     Queue("restaurants/common/objects/trashbin/", {"trashbin"}, A);
-    Queue("chef/%d/", {"stand", "cough", "work", "item01", "item02", "work1"}, A, r);
+    Queue("chef/%d/", {"stand", "cough", "work", "work1"}, A, r);
+    // The cook's order icons are still pictures.
+    Queue("chef/%d/", {"item01", "item02"}, kTextureKind, r);
     Queue("zib/", {"stand", "stand1", "stand2", "run_u", "run_u1", "run_u2", "run_d", "run_d1", "run_d2",
         "run_r", "run_r1", "run_r2", "tune"}, A);
     Queue("restaurants/%d/items/", {"mc_item_anim01", "mc_item_anim02", "ml_item_anim01",

@@ -24,6 +24,9 @@
 #include "game/sim/bwitemst.h"
 #include "game/sim/bwjukebox.h"
 #include "game/sim/bwlevelroles.h"
+#include "game/sim/bwroom02.h"
+#include "game/sim/bwroom04.h"
+#include "game/sim/bwroom05.h"
 #include "game/sim/bwtrashst.h"
 #include "game/sim/bwzib.h"
 
@@ -63,6 +66,16 @@ TUserData& Data()
     return *TUserData::Get();
 }
 
+TBWGameObject* NewRoom()
+{
+    switch (Data().mRestaurant) {
+    case 2: return new TBWRoom02();
+    case 4: return new TBWRoom04();
+    case 5: return new TBWRoom05();
+    default: return new TBWRoom01();
+    }
+}
+
 bool IsEndless()
 {
     return Data().GetCurrGameMode() != 0;
@@ -95,6 +108,7 @@ TBWLevel::TBWLevel()
         ReadEndlessSettings();
         NextEndlessGoal();
     }
+    AddObject(NewRoom());
     BuildKitchen();
     BuildCookingStations();
     BuildPlatePlaces();

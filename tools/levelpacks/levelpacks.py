@@ -7,7 +7,9 @@ The minimum goal is 60 % and the expert score 140 % of the goal, rounded to 50. 
 the stations it adds, its customer places (four, then five, then six, in changing colours from
 the first cafe's sixth level on) and its arrival schedule: customer lines whose groups order only
 what the level's stations make. The endless pack holds the one description every endless game
-starts from. Run from the project folder:
+starts from. Each restaurant's interior file places the room's pictures, with the name badge
+of the street cafe on its third decoration and of the television cafe on its first. Run from the
+project folder:
     python3 tools/levelpacks/levelpacks.py
 """
 import os
@@ -51,6 +53,16 @@ SAUCE_ORDERS = {"is_souse1": 7, "is_souse2": 8}
 SNACK_ORDERS = {"is_snack_bottom": 10, "is_snack_top1": 15, "is_snack_top2": 16, "is_fruit1": 12,
                 "is_fruit2": 17}
 LINE_LENGTH = 30
+# The room's pictures: element, x, y, layer; the wall above the floor, the kitchen furniture in
+# front of both, the closed sign over everything.
+INTERIOR = [("wall", 0, 0, 1), ("floor", 0, 240, 0), ("cooker_hood_left", 16, 40, 30),
+            ("cooker_hood_right", 656, 40, 30), ("center_table01", 320, 160, 35),
+            ("center_table_w1", 360, 150, 36), ("center_table_w2", 336, 150, 36),
+            ("right_table_raw", 660, 140, 35), ("left_table_raw", 20, 140, 35), ("counter1", 100, 180, 38),
+            ("counter2", 460, 180, 38), ("table_fruits", 590, 196, 42), ("interior01", 60, 260, 20),
+            ("interior02", 700, 250, 20), ("interior03", 360, 20, 20), ("closed_rest", 330, 250, 290)]
+BADGES = {2: ("interior03", "velka_cafe_name", 400, 40), 5: ("interior01", "zibtv_cafe_name", 120, 290)}
+EXTRA_PARTS = {2: [("background_top01", 0, 0, 7)], 4: [("background_top01", 0, 0, 7)], 5: [("tv", 560, 30, 2)]}
 
 
 def stations(restaurant, k):
@@ -144,6 +156,19 @@ def story_element(restaurant, k):
                          schedule(restaurant, k, time, names, number))
 
 
+def interior(restaurant):
+    """The interior file of a restaurant: one element per room picture."""
+    lines = []
+    badge = BADGES.get(restaurant)
+    for name, x, y, layer in EXTRA_PARTS.get(restaurant, []) + INTERIOR:
+        text = ""
+        if badge and badge[0] == name:
+            text = ' text_layer="%d" text="%s" text_pos_x="%d" text_pos_y="%d"' % (layer + 1, badge[1], badge[2], badge[3])
+        lines.append('  <%s pos_x="%d" pos_y="%d" layer="%d"%s/>\n' % (name, x, y, layer, text))
+    lines.append('  <closed_rest_text pos_x="400" pos_y="300" layer="291"/>\n')
+    return "<interior>\n%s</interior>\n" % "".join(lines)
+
+
 def write(name, text):
     with open(os.path.join(OUT, name), "w", newline="\n") as f:
         f.write(text)
@@ -152,6 +177,7 @@ def write(name, text):
 def main():
     os.makedirs(OUT, exist_ok=True)
     for restaurant in range(1, RESTAURANTS + 1):
+        write(os.path.join("..", str(restaurant), "interior.xml"), interior(restaurant))
         body = "".join(story_element(restaurant, k) for k in range(1, LEVELS + 1))
         write("pack%d.xml" % restaurant,
               '<pack restaurant="%d">\n  <levels>\n%s  </levels>\n</pack>\n' % (restaurant, body))

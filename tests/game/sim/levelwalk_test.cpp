@@ -1,0 +1,109 @@
+// Every story level and each restaurant's endless game built from the sample assets the loader
+// loads, run for a while, with every missing or unreadable picture, animation, sound or font that
+// the log reports listed.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "game/app/audiomanager.h"
+#include "game/app/resourcemanager.h"
+#include "game/app/userdata.h"
+#include "game/app/userprofilemanager.h"
+#include "game/sim/bwlevel.h"
+#include "tests/game/sim/herotest.h"
+
+namespace {
+
+// Log lines of a missing or unusable asset.
+const char* const kAssetFaults[] = {"not found", "Failed to find", "Error loading", "Bad font", "FONT missing",
+    "Room: no element"};
+
+// Pictures that other pieces of work bring; their faults are listed but pass until they arrive.
+struct TOwned {
+    const char* asset;  // the start of the asset names
+    const char* owner;
+};
+const TOwned kOwnedElsewhere[] = {
+    {"customers/", "the customers' pictures"},
+    {"shop/", "the shop"},
+    {"ui/buttons/shop_", "the shop"},
+    {"ui/surfaces/shop_confirm_panel", "the shop"},
+    {"ui/surfaces/panel_tutorial", "the tutorials"},
+    {"ui/surfaces/tutorial_arrow1", "the tutorials"},
+    {"help/", "the tutorials' help pictures"},
+    {"restaurants/steam", "the cooking stations"},
+    {"restaurants/stove_button", "the super flames"},
+};
+
+const TOwned* OwnerOf(const std::string& line)
+{
+    for (const TOwned& owned : kOwnedElsewhere) {
+        if (line.find(std::string(" ") + owned.asset) != std::string::npos)
+            return &owned;
+    }
+    return nullptr;
+}
+
+class LevelWalkTest : public herotest::HeroTest {
+protected:
+    LevelWalkTest() { TAudioManager::Create(); }
+    ~LevelWalkTest() override { TAudioManager::Destroy(); }
+
+    // What the loader loads, then the level for 20 seconds of play (the first customers come).
+    void Walk(const std::string& name)
+    {
+        // A fresh log for each: the log wraps around when it grows long.
+        LogInit(dir.Path().c_str());
+        TResourceManager* resources = TResourceManager::Get();
+        resources->PreloadGameTextures();
+        while (!resources->GetPendingLoads().empty())
+            resources->LoadStep();
+        {
+            TBWLevel level;
+            for (int i = 0; i < 200; ++i)
+                level.Update(0.1f);
+        }
+        std::istringstream lines(LogText());
+        for (std::string line; std::getline(lines, line);) {
+            const size_t stamp = line.find(": ");
+            if (stamp != std::string::npos)
+                line.erase(0, stamp + 2);  // the time
+            for (const char* fault : kAssetFaults) {
+                if (line.find(fault) == std::string::npos || !faults.insert(line).second)
+                    continue;
+                if (const TOwned* owned = OwnerOf(line))
+                    awaited += name + ": " + line + " (" + owned->owner + ")\n";
+                else
+                    report += name + ": " + line + "\n";
+            }
+        }
+    }
+
+    std::set<std::string> faults;  // each line once, at the first level that logs it
+    std::string report;
+    std::string awaited;
+};
+
+TEST_F(LevelWalkTest, EveryLevelAndEachEndlessGameLoadsWithNoMissingAsset)
+{
+    for (int level = 1; level <= TUserData::kLevelCount; ++level) {
+        Data().SetCurrLevelNum(level);
+        ASSERT_NE(Data().mLevelElement, nullptr) << "level " << level;
+        Walk("level " + std::to_string(level));
+    }
+    TUserProfileManager::Get()->SetCurrentGameMode(1);
+    for (int restaurant = 1; restaurant <= TUserData::kRestaurantCount; ++restaurant) {
+        Data().SetCurrLevelNum(TUserData::kLevelsPerRestaurant * (restaurant - 1) + 1);
+        ASSERT_EQ(Data().mRestaurant, static_cast<uint32_t>(restaurant));
+        ASSERT_NE(Data().mLevelElement, nullptr) << "endless " << restaurant;
+        Walk("endless " + std::to_string(restaurant));
+    }
+    if (!awaited.empty())
+        std::cout << "Awaited from other work:\n" << awaited;
+    EXPECT_TRUE(report.empty()) << "Missing or unusable:\n" << report;
+}
+
+}  // namespace
