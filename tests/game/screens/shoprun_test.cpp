@@ -4,6 +4,7 @@
 #include "engine/ui/text.h"
 #include "game/screens/bwpanelstart.h"
 #include "game/screens/bwpanelwin.h"
+#include "game/screens/loader.h"
 #include "game/screens/shbuttonspanel.h"
 #include "game/screens/shpanelbuy.h"
 #include "game/screens/shshopbutton.h"
@@ -12,6 +13,7 @@
 #include "game/screens/shupgradeslist.h"
 #include "game/sim/bwflytext.h"
 #include "game/sim/bwlevel.h"
+#include "tests/game/screens/drawnpixel.h"
 #include "tests/game/screens/panelrun.h"
 
 namespace {
@@ -43,6 +45,20 @@ protected:
         ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TBWPanelWin>(platform) != nullptr; }, 400));
         ASSERT_TRUE(FramesUntil(platform, [&] { return Shown(platform, "continue"); }, 60));
         Press(platform, "continue");
+    }
+
+    // Levels 1 and 2 won with these scores; the shop before level 3 after its fade-in.
+    TSHShopLoop* EnterShop(TPlatform& platform, uint32_t first, uint32_t second)
+    {
+        SetUpGame(platform, 0);
+        WinLevel(platform, first);
+        WinLevel(platform, second);
+        if (!FramesUntil(platform, [&] { return TopPanel<TSHShopLoop>(platform) != nullptr; }, 100))
+            return nullptr;
+        TSHShopLoop* shop = TopPanel<TSHShopLoop>(platform);
+        FramesUntil(platform, [&] { return !shop->IsFadingIn(); }, 40);
+        Frame(platform);
+        return shop;
     }
 
     static std::string Label(TPlatform& platform, const char* name)
@@ -84,6 +100,7 @@ TEST_F(ShopRunTest, TheShopAfterLevelTwoSellsWhatLevelThreeThenHas)
         EXPECT_EQ(Data().GetCurrLevelNum(), 3);
         // Black at first, clear after half a second; the leave buttons hide until then.
         EXPECT_TRUE(shop->IsFadingIn());
+        EXPECT_EQ(DrawnPixel(shop, 400, 300), 0xff000000u);
         ASSERT_TRUE(FramesUntil(platform, [&] { return !shop->IsFadingIn(); }, 40));
         EXPECT_EQ(shop->GetFadeValue(), 0.0f);
         Frame(platform);
@@ -97,6 +114,9 @@ TEST_F(ShopRunTest, TheShopAfterLevelTwoSellsWhatLevelThreeThenHas)
         EXPECT_EQ(TBWFlyText::GetLiveCount(), 1u);
         EXPECT_TRUE(Shown(platform, "continue"));
         EXPECT_TRUE(Shown(platform, "right_arrow"));
+        // The strip draws in its own window: the new coffee upgrade's frame leads it at (60, 450).
+        ASSERT_EQ(list->GetButtons().front()->GetUpgradeIndex(), 2);
+        EXPECT_EQ(DrawnPixel(shop, 61, 500), 0xff7a4a22u);
 
         // No tutorial file on this build: the visit has none; skipping records the skip.
         EXPECT_EQ(Data().mTutorial, -1);
@@ -160,6 +180,44 @@ TEST_F(ShopRunTest, TheShopAfterLevelTwoSellsWhatLevelThreeThenHas)
         int user = stored.GetInt("curuser", -1, -1);
         EXPECT_EQ(stored.GetInt("3upgzib", -1, user), 2);
         EXPECT_EQ(stored.GetInt("3upgfloor", -1, user), 1);
+        ShutDown();
+    }, "--multiple");
+}
+
+TEST_F(ShopRunTest, TheBuyPanelClosesOnceAndTheMenuLeavesPurchasesUncommitted)
+{
+    run.Run([this](TPlatform& platform) {
+        TSHShopLoop* shop = EnterShop(platform, 3000, 2500);
+        ASSERT_NE(shop, nullptr);
+        TSHUpgradesList* list = shop->GetUpgradesList();
+        auto* panel = dynamic_cast<TSHButtonsPanel*>(TopChild(platform, "shbuttonspanel"));
+        ASSERT_NE(panel, nullptr);
+        int cash = list->GetCash();
+
+        // Two hides while leaving restart the exit; the panel's window closes once, unbought.
+        Hover(platform, panel, Button(list, kFloor));
+        Click(panel);
+        ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TSHPanelBuy>(platform) != nullptr; }, 10));
+        TSHPanelBuy* buy = TopPanel<TSHPanelBuy>(platform);
+        ASSERT_TRUE(FramesUntil(platform, [&] { return !buy->IsEntering(); }, 60));
+        TModalWindow* shopModal = shop->GetModal();
+        ASSERT_TRUE(platform.GetWindowScript()->DoLuaString("HideBuyPanel()"));
+        Frames(platform, 5);
+        ASSERT_TRUE(platform.GetWindowScript()->DoLuaString("HideBuyPanel()"));
+        EXPECT_TRUE(buy->IsLeaving());
+        ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TSHPanelBuy>(platform) == nullptr; }, 60));
+        EXPECT_EQ(platform.GetWindowManager()->GetTopModal(), shopModal);
+        EXPECT_EQ(list->GetCash(), cash);
+        ASSERT_NE(Button(list, kFloor), nullptr);
+
+        // Bought, then left for the menu: the loader takes over and level 3 keeps its record.
+        ShopSelection().upgradeIndex = kFloor;
+        ASSERT_TRUE(platform.GetWindowScript()->DoLuaString("Upgrade()"));
+        EXPECT_EQ(Data().GetWorkingRecord().mUpgrades[31], 1);
+        Press(platform, "tomainmenu");
+        EXPECT_TRUE(shop->IsFadingOut());
+        ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TLoader>(platform) != nullptr; }, 60));
+        EXPECT_EQ(Data().mLevels[3].mUpgrades[31], 0);
         ShutDown();
     }, "--multiple");
 }
