@@ -6,6 +6,7 @@
 #include "game/screens/bwpanelwin.h"
 #include "game/screens/loader.h"
 #include "game/screens/shbuttonspanel.h"
+#include "game/screens/shoppanels.h"
 #include "game/screens/shpanelbuy.h"
 #include "game/screens/shshopbutton.h"
 #include "game/screens/shshoploop.h"
@@ -91,6 +92,7 @@ protected:
 
 TEST_F(ShopRunTest, TheShopAfterLevelTwoSellsWhatLevelThreeThenHas)
 {
+    run.Write("assets/config/levels/tutorial.xml", "<tutorials><levels shop=\"shop\"/><shop framescount=\"9\"/></tutorials>");
     run.Run([this](TPlatform& platform) {
         SetUpGame(platform, 0);
         WinLevel(platform, 3000);
@@ -118,8 +120,12 @@ TEST_F(ShopRunTest, TheShopAfterLevelTwoSellsWhatLevelThreeThenHas)
         ASSERT_EQ(list->GetButtons().front()->GetUpgradeIndex(), 2);
         EXPECT_EQ(DrawnPixel(shop, 61, 500), 0xff7a4a22u);
 
-        // No tutorial file on this build: the visit has none; skipping records the skip.
-        EXPECT_EQ(Data().mTutorial, -1);
+        // The shop's tutorial runs on this visit, on the upgrade list; skipping it records the skip.
+        auto* tutorial = dynamic_cast<TSHPanelTutorial*>(TopChild(platform, "bwpaneltutorialsh"));
+        ASSERT_NE(tutorial, nullptr);
+        EXPECT_EQ(std::string(tutorial->GetKey().CStr()), "shop");
+        EXPECT_EQ(tutorial->GetList(), list);
+        EXPECT_EQ(Data().mTutorial, 0);
         ASSERT_TRUE(platform.GetWindowScript()->DoLuaString("SkipSHTutorial()"));
         EXPECT_EQ(Data().mTutorial, 1);
 
