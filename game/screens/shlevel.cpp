@@ -19,8 +19,8 @@ struct TStationGroup {
     std::initializer_list<int> itemCodes;  // one per field, in field order
 };
 
-// Side stations by their upgrade fields. The yoghurt machines and the trash bin join the scene
-// with their own classes.
+// Side stations by their upgrade fields. The yoghurt machines and the trash bin are still missing
+// here: the kitchen has no classes for them yet.
 const TStationGroup kItemStations[] = {
     {TBWLevel::kFruit1, {24, 25}},
     {TBWLevel::kCookProduct1, {10, 11}},

@@ -36,7 +36,7 @@ TSHShopObject* MakeObject(int index)
         return nullptr;
     if (index == kCounters)
         return new TSHCounters(index);
-    if ((restaurant == 2 && index == kInterior01))
+    if (restaurant == 2 && index == kInterior01)
         return new TSHTrees(index);
     if ((restaurant == 2 && index == kInterior03) || (restaurant == 5 && index == kInterior01))
         return new TSHCCafeNameBadge(index);

@@ -34,13 +34,15 @@ TUserData& Data()
 class ShopRunTest : public PanelRunTest {
 protected:
     // Through the introduction, then the time runs out with the score; on by "continue".
-    void WinLevel(TPlatform& platform, uint32_t score)
+    void WinLevel(TPlatform& platform, uint32_t score, const std::function<void()>& beforeEnd = nullptr)
     {
         ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TBWPanelStart>(platform) != nullptr; }));
         TBWPanelStart* start = TopPanel<TBWPanelStart>(platform);
         ASSERT_TRUE(FramesUntil(platform, [&] { return !start->IsEntering(); }, 60));
         Press(platform, "start");
         ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TBWPanelStart>(platform) == nullptr; }, 60));
+        if (beforeEnd)
+            beforeEnd();
         Data().GetWorkingRecord().mLevelScore = score;
         Data().SetLevelTime(0);
         ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TBWPanelWin>(platform) != nullptr; }, 400));
@@ -224,6 +226,38 @@ TEST_F(ShopRunTest, TheBuyPanelClosesOnceAndTheMenuLeavesPurchasesUncommitted)
         EXPECT_TRUE(shop->IsFadingOut());
         ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TLoader>(platform) != nullptr; }, 60));
         EXPECT_EQ(Data().mLevels[3].mUpgrades[31], 0);
+        ShutDown();
+    }, "--multiple");
+}
+
+TEST_F(ShopRunTest, WithEverythingOwnedTheShopSaysSoOnceAndStillShowsTheCash)
+{
+    run.Run([this](TPlatform& platform) {
+        SetUpGame(platform, 0);
+        WinLevel(platform, 3000);
+        // Level 2 is won owning every upgrade, so its record holds them all.
+        WinLevel(platform, 2500, [] {
+            int32_t* upgrades = Data().GetWorkingRecord().mUpgrades;
+            for (int field : {TBWLevel::kZib, TBWLevel::kVelka, TBWLevel::kCoffee, TBWLevel::kMainLeft2,
+                     TBWLevel::kMainRight2, TBWLevel::kChili, TBWLevel::kJukebox})
+                upgrades[field] = 2;
+            for (int field : {13, 28, 29, 30, 31, 32})  // centre places, the three decorations, floor, wall
+                upgrades[field] = 1;
+            Data().GetWorkingRecord().mCountersLevel = 2;
+        });
+        ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TSHShopLoop>(platform) != nullptr; }, 100));
+        TSHShopLoop* shop = TopPanel<TSHShopLoop>(platform);
+        ASSERT_TRUE(FramesUntil(platform, [&] { return !shop->IsFadingIn(); }, 40));
+        TSHUpgradesList* list = shop->GetUpgradesList();
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->GetButtonCount(), 0);
+        EXPECT_FALSE(list->HasNewUpgrades());
+        EXPECT_EQ(TBWFlyText::GetLiveCount(), 1u);
+        Frames(platform, 5);
+        EXPECT_LE(TBWFlyText::GetLiveCount(), 1u);
+        EXPECT_LT(list->GetCash(), 0);
+        EXPECT_EQ(Label(platform, "cash"), "Cash: " + std::to_string(list->GetCash()));
+        EXPECT_FALSE(Shown(platform, "right_arrow"));
         ShutDown();
     }, "--multiple");
 }
