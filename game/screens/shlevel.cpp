@@ -100,9 +100,7 @@ void TSHLevel::BuildPlaces()
         places->ResetChildIterator();
     while (places && places->NextChild(name, element)) {
         auto* place = new TBWCustomerPlace();
-        int type = element->GetAttribute("type").ToInt();
-        place->SetColour(type >= 2 && type <= 7 ? type - 1 : 0);
-        place->SetControlPoint(TPoint(element->GetAttribute("x").ToInt(), element->GetAttribute("y").ToInt()));
+        place->ReadPlaceElement(element);
         mObjects.push_back(place);
         mPlaces.push_back(place);
     }

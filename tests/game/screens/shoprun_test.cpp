@@ -218,6 +218,16 @@ TEST_F(ShopRunTest, TheBuyPanelClosesOnceAndTheMenuLeavesPurchasesUncommitted)
         EXPECT_EQ(list->GetCash(), cash);
         ASSERT_NE(Button(list, kFloor), nullptr);
 
+        // The developer reload fades out and builds the shop again; other keys do nothing.
+        shop->OnKeyDown('A', 0);
+        EXPECT_FALSE(shop->IsFadingOut());
+        shop->OnKeyDown('R', 0);
+        EXPECT_TRUE(shop->IsFadingOut());
+        ASSERT_TRUE(FramesUntil(platform, [&] { return !shop->IsFadingOut(); }, 40));
+        ASSERT_TRUE(FramesUntil(platform, [&] { return shop->GetUpgradesList() && !shop->IsFadingIn(); }, 40));
+        list = shop->GetUpgradesList();
+        EXPECT_EQ(list->GetCash(), cash);
+
         // Bought, then left for the menu: the loader takes over and level 3 keeps its record.
         ShopSelection().upgradeIndex = kFloor;
         ASSERT_TRUE(platform.GetWindowScript()->DoLuaString("Upgrade()"));
