@@ -1,7 +1,25 @@
--- Stand-in shop between two levels: nothing to buy yet, one button on to the level.
+-- The shop between two story levels: the scene and its strip of upgrade buttons, the roll arrows,
+-- the description of the hovered upgrade, the cash, and the ways on to the level and back to the
+-- menu. The shop window fills the screen; the strip window clips the buttons it shows.
 MakeDialog{
-  Window{ name = 'shop', x = 250, y = 230, w = 300, h = 140,
-    Button{ name = 'play', x = 90, y = 50, w = 120, h = 40, label = GetString( 'panel_next' ),
-      command = function() SwapToModal( 'scripts/bw_game_loop.lua' ) end },
+  SHShopLoop{ name = 'shshoploop', x = 0, y = 0, w = 800, h = 600,
+    Bitmap{ name = 'border_top', x = 0, y = 0, w = 800, h = 40, image = 'shop/border_top' },
+    Bitmap{ name = 'border_bottom', x = 0, y = 440, w = 800, h = 160, image = 'shop/border_bottom' },
+    SHButtonsPanel{ name = 'shbuttonspanel', x = 60, y = 450, w = 680, h = 100 },
+    Button{ name = 'left_arrow', x = 10, y = 470, w = 40, h = 60,
+      graphics = { 'ui/buttons/shop_arrow_l.png', 'ui/buttons/shop_arrow_l_p.png', 'ui/buttons/shop_arrow_l_a.png' },
+      command = function() RollLeft() end },
+    Button{ name = 'right_arrow', x = 750, y = 470, w = 40, h = 60,
+      graphics = { 'ui/buttons/shop_arrow_r.png', 'ui/buttons/shop_arrow_r_p.png', 'ui/buttons/shop_arrow_r_a.png' },
+      command = function() RollRight() end },
+    Text{ name = 'description', x = 60, y = 556, w = 440, h = 30, label = '' },
+    Text{ name = 'cash', x = 20, y = 8, w = 200, h = 24, label = '' },
+    Button{ name = 'tomainmenu', x = 520, y = 556, w = 120, h = 36,
+      graphics = { 'ui/buttons/shop_button.png', 'ui/buttons/shop_button_p.png', 'ui/buttons/shop_button_a.png' },
+      label = GetString( 'panel_menu' ), command = function() ToMenu() end },
+    Button{ name = 'continue', x = 660, y = 556, w = 120, h = 36,
+      graphics = { 'ui/buttons/shop_button.png', 'ui/buttons/shop_button_p.png', 'ui/buttons/shop_button_a.png' },
+      label = GetString( 'panel_next' ), command = function() ToGame() end },
+    SHPanelTutorial{ name = 'bwpaneltutorialsh', x = -1000, y = -1000, w = 300, h = 150 },
   },
 }

@@ -36,6 +36,10 @@
 #include "game/screens/medal.h"
 #include "game/screens/metrics.h"
 #include "game/screens/options.h"
+#include "game/screens/shbuttonspanel.h"
+#include "game/screens/shoppanels.h"
+#include "game/screens/shpanelbuy.h"
+#include "game/screens/shshoploop.h"
 #include "game/screens/startloader.h"
 #include "game/screens/statistics.h"
 #include "game/sim/bwgameloop.h"
@@ -157,6 +161,10 @@ void RegisterGameWindowTypes(TWindowManager& manager)
     manager.RegisterWindowType("BWPanelFail", TBWPanelFail::ClassId());
     manager.RegisterWindowType("BWEPanelFail", TBWEPanelFinish::ClassId());
     manager.RegisterWindowType("BWEPanelUpgrade", TBWEPanelUpgrade::ClassId());
+    manager.RegisterWindowType("SHPanelTutorial", TSHPanelTutorial::ClassId());
+    manager.RegisterWindowType("SHShopLoop", TSHShopLoop::ClassId());
+    manager.RegisterWindowType("SHButtonsPanel", TSHButtonsPanel::ClassId());
+    manager.RegisterWindowType("SHPanelBuy", TSHPanelBuy::ClassId());
     manager.RegisterWindowType("StartLoader", TStartLoader::ClassId());
     manager.RegisterWindowType("Loader", TLoader::ClassId());
     manager.RegisterWindowType("MainMenu", TMainMenu::ClassId());

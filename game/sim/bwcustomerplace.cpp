@@ -342,3 +342,10 @@ void LinkNeighbours()
         customer->mRightNeighbour = leaving ? nullptr : Neighbour(places, i + 1);
     }
 }
+
+void TBWCustomerPlace::ReadPlaceElement(TXmlNode* element)
+{
+    int type = element->GetAttribute("type").ToInt();
+    SetColour(type >= 2 && type <= 7 ? type - 1 : 0);
+    SetControlPoint(TPoint(element->GetAttribute("x").ToInt(), element->GetAttribute("y").ToInt()));
+}

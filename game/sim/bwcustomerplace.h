@@ -11,6 +11,7 @@ class TAnimatedSprite;
 class TAnimatedTexture;
 class TBWCustomer;
 class TTexture;
+class TXmlNode;
 
 // One seat: a coloured chair with its tray. It seats a customer of a dropped group, pays the
 // colour bonus or takes the customer's colour, hands the heroine's items to the customer, turns
@@ -34,6 +35,8 @@ public:
     bool Interact(TItemInfo* hand0, TItemInfo* hand1, bool testOnly) override;
     void SetTint(float r, float g, float b, float a) override;
 
+    // The colour (types 2 to 7 are the colours 1 to 6) and the control point of a level's place.
+    void ReadPlaceElement(TXmlNode* element);
     // Set the colour first.
     void LoadConfig(int placeCount, int index);
     void Seat(TBWCustomer* customer);

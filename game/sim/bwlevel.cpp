@@ -155,9 +155,7 @@ void TBWLevel::ReadPlaces(TBWCustomerQueue* queue)
         if (mZib)
             mZib->QueuePlace(place);
         queue->AddPlace(place);
-        int type = element->GetAttribute("type").ToInt();
-        place->SetColour(type >= 2 && type <= 7 ? type - 1 : 0);
-        place->SetControlPoint(TPoint(element->GetAttribute("x").ToInt(), element->GetAttribute("y").ToInt()));
+        place->ReadPlaceElement(element);
     }
     int count = IsEndless() ? 6 : static_cast<int>(mPlaces.size());
     for (size_t i = 0; i < mPlaces.size(); ++i) {

@@ -7,6 +7,7 @@
 #include "engine/ui/modalwindow.h"
 #include "engine/ui/screenwindow.h"
 #include "game/screens/startloader.h"
+#include "tests/game/screens/drawnpixel.h"
 #include "tests/game/screens/screenstest.h"
 #include "tests/support/displayfixture.h"
 
@@ -54,19 +55,6 @@ protected:
     {
         ASSERT_TRUE(Run("gSwap = 'none'; function SwapToModal(file) gSwap = file end;"
                         "function QuitToMainMenu() gSwap = 'menu' end"));
-    }
-
-    // The loader's modal window drawn alone over white; the pixel at (x, y) as 0xAARRGGBB.
-    uint32_t DrawnPixel(TWindow* window, int x, int y)
-    {
-        gfx::Surface& back = *renderer->GetDisplayHandler()->GetData().backBuffer;
-        back.Fill(nullptr, gfx::PackArgb(back.GetFormat(), 0xffffffffu));
-        EXPECT_TRUE(renderer->BeginDraw(false));
-        renderer->PushClipRect(TRect(0, 0, 800, 600));
-        window->GetModal()->DrawTree();
-        renderer->PopClipRect();
-        renderer->EndDraw(false);
-        return back.GetArgb(x, y);
     }
 
     FakeHost host;

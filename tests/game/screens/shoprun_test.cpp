@@ -1,0 +1,275 @@
+// The shop reached from the story on the real engine: after level 2 is won the shop opens before
+// level 3, previews, sells and refuses upgrades, and the purchases reach level 3 and the profile.
+#include "engine/base/prefs.h"
+#include "engine/ui/text.h"
+#include "game/screens/bwpanelstart.h"
+#include "game/screens/bwpanelwin.h"
+#include "game/screens/loader.h"
+#include "game/screens/shbuttonspanel.h"
+#include "game/screens/shoppanels.h"
+#include "game/screens/shpanelbuy.h"
+#include "game/screens/shshopbutton.h"
+#include "game/screens/shshoploop.h"
+#include "game/screens/shshopobject.h"
+#include "game/screens/shupgradeslist.h"
+#include "game/sim/bwflytext.h"
+#include "game/sim/bwlevel.h"
+#include "tests/game/screens/drawnpixel.h"
+#include "tests/game/screens/panelrun.h"
+
+namespace {
+
+using panelrun::PanelRunTest;
+
+constexpr int kZib = 0;
+constexpr int kMlDouble = 5;
+constexpr int kFloor = 14;
+constexpr int kCoffeeCost = 1700;  // restaurant 1's price; level 2 brings the machine
+
+TUserData& Data()
+{
+    return *TUserData::Get();
+}
+
+class ShopRunTest : public PanelRunTest {
+protected:
+    // Through the introduction, then the time runs out with the score; on by "continue".
+    void WinLevel(TPlatform& platform, uint32_t score, const std::function<void()>& beforeEnd = nullptr)
+    {
+        ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TBWPanelStart>(platform) != nullptr; }));
+        TBWPanelStart* start = TopPanel<TBWPanelStart>(platform);
+        ASSERT_TRUE(FramesUntil(platform, [&] { return !start->IsEntering(); }, 60));
+        Press(platform, "start");
+        ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TBWPanelStart>(platform) == nullptr; }, 60));
+        if (beforeEnd)
+            beforeEnd();
+        Data().GetWorkingRecord().mLevelScore = score;
+        Data().SetLevelTime(0);
+        ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TBWPanelWin>(platform) != nullptr; }, 400));
+        ASSERT_TRUE(FramesUntil(platform, [&] { return Shown(platform, "continue"); }, 60));
+        Press(platform, "continue");
+    }
+
+    // Levels 1 and 2 won with these scores; the shop before level 3 after its fade-in.
+    TSHShopLoop* EnterShop(TPlatform& platform, uint32_t first, uint32_t second)
+    {
+        SetUpGame(platform, 0);
+        WinLevel(platform, first);
+        WinLevel(platform, second);
+        if (!FramesUntil(platform, [&] { return TopPanel<TSHShopLoop>(platform) != nullptr; }, 100))
+            return nullptr;
+        TSHShopLoop* shop = TopPanel<TSHShopLoop>(platform);
+        FramesUntil(platform, [&] { return !shop->IsFadingIn(); }, 40);
+        Frame(platform);
+        return shop;
+    }
+
+    static std::string Label(TPlatform& platform, const char* name)
+    {
+        auto* text = dynamic_cast<TText*>(TopChild(platform, name));
+        return text ? std::string(text->GetLabel().CStr()) : std::string("<none>");
+    }
+
+    static TSHShopButton* Button(TSHUpgradesList* list, int index)
+    {
+        for (TSHShopButton* button : list->GetButtons())
+            if (button->GetUpgradeIndex() == index)
+                return button;
+        return nullptr;
+    }
+
+    // The mouse over the button's centre, in the strip's coordinates; the next frame lights it.
+    static void Hover(TPlatform& platform, TSHButtonsPanel* panel, TSHShopButton* button)
+    {
+        const TVec2& at = button->GetPosition();
+        panel->OnMouseMove(TPoint(static_cast<int>(at.x), static_cast<int>(at.y)));
+        Frame(platform);
+    }
+    static void Click(TSHButtonsPanel* panel)
+    {
+        panel->OnMouseDown(TPoint(0, 0));
+        panel->OnMouseUp(TPoint(0, 0));
+    }
+};
+
+TEST_F(ShopRunTest, TheShopAfterLevelTwoSellsWhatLevelThreeThenHas)
+{
+    run.Write("assets/config/levels/tutorial.xml", "<tutorials><levels shop=\"shop\"/><shop framescount=\"9\"/></tutorials>");
+    run.Run([this](TPlatform& platform) {
+        SetUpGame(platform, 0);
+        WinLevel(platform, 3000);
+        WinLevel(platform, 2500);
+        ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TSHShopLoop>(platform) != nullptr; }, 100));
+        TSHShopLoop* shop = TopPanel<TSHShopLoop>(platform);
+        EXPECT_EQ(Data().GetCurrLevelNum(), 3);
+        // Black at first, clear after half a second; the leave buttons hide until then.
+        EXPECT_TRUE(shop->IsFadingIn());
+        EXPECT_EQ(DrawnPixel(shop, 400, 300), 0xff000000u);
+        ASSERT_TRUE(FramesUntil(platform, [&] { return !shop->IsFadingIn(); }, 40));
+        EXPECT_EQ(shop->GetFadeValue(), 0.0f);
+        Frame(platform);
+        TSHUpgradesList* list = shop->GetUpgradesList();
+        ASSERT_NE(list, nullptr);
+        // The coffee machine level 2 brought is charged; its second stage is new on offer.
+        int cash = 3000 + 2500 - kCoffeeCost;
+        EXPECT_EQ(list->GetCash(), cash);
+        EXPECT_EQ(Label(platform, "cash"), "Cash: " + std::to_string(cash));
+        EXPECT_TRUE(list->HasNewUpgrades());
+        EXPECT_EQ(TBWFlyText::GetLiveCount(), 1u);
+        EXPECT_TRUE(Shown(platform, "continue"));
+        EXPECT_TRUE(Shown(platform, "right_arrow"));
+        // The strip draws in its own window: the new coffee upgrade's frame leads it at (60, 450).
+        ASSERT_EQ(list->GetButtons().front()->GetUpgradeIndex(), 2);
+        EXPECT_EQ(DrawnPixel(shop, 61, 500), 0xff7a4a22u);
+
+        // The shop's tutorial runs on this visit, on the upgrade list; skipping it records the skip.
+        auto* tutorial = dynamic_cast<TSHPanelTutorial*>(TopChild(platform, "bwpaneltutorialsh"));
+        ASSERT_NE(tutorial, nullptr);
+        EXPECT_EQ(std::string(tutorial->GetKey().CStr()), "shop");
+        EXPECT_EQ(tutorial->GetList(), list);
+        EXPECT_EQ(Data().mTutorial, 0);
+        ASSERT_TRUE(platform.GetWindowScript()->DoLuaString("SkipSHTutorial()"));
+        EXPECT_EQ(Data().mTutorial, 1);
+
+        // Rolling right brings the last button to the front.
+        int last = list->GetButtons().back()->GetUpgradeIndex();
+        Press(platform, "right_arrow");
+        EXPECT_EQ(list->GetButtons().front()->GetUpgradeIndex(), last);
+
+        auto* panel = dynamic_cast<TSHButtonsPanel*>(TopChild(platform, "shbuttonspanel"));
+        ASSERT_NE(panel, nullptr);
+        for (int index : {kFloor, kZib}) {
+            SCOPED_TRACE(index);
+            TSHShopButton* button = Button(list, index);
+            ASSERT_NE(button, nullptr);
+            Hover(platform, panel, button);
+            EXPECT_EQ(button->GetState(), TSHShopButton::kStateActive);
+            EXPECT_EQ(button->GetObject()->GetState(), TSHShopObject::kStatePreview);
+            EXPECT_EQ(ShopSelection().upgradeIndex, index);
+            EXPECT_EQ(Label(platform, "description"), std::string(button->GetDescription().CStr()));
+            int cost = button->GetCost();
+            Click(panel);
+            ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TSHPanelBuy>(platform) != nullptr; }, 10));
+            TSHPanelBuy* buy = TopPanel<TSHPanelBuy>(platform);
+            EXPECT_EQ(Label(platform, "text_cost"), std::string(ShopCostText(cost).CStr()));
+            EXPECT_EQ(Label(platform, "text_desc"), std::string(button->GetDescription().CStr()));
+            ASSERT_TRUE(FramesUntil(platform, [&] { return !buy->IsEntering(); }, 60));
+            Press(platform, "buy");
+            ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TSHPanelBuy>(platform) == nullptr; }, 60));
+            cash -= cost;
+            EXPECT_EQ(list->GetCash(), cash);
+            EXPECT_EQ(Button(list, index), nullptr);
+            EXPECT_EQ(list->GetObject(index)->GetState(), TSHShopObject::kStateBought);
+        }
+
+        // Too dear: it lights and previews but does not open the buy panel.
+        TSHShopButton* dear = Button(list, kMlDouble);
+        ASSERT_NE(dear, nullptr);
+        ASSERT_GT(dear->GetCost(), list->GetCash());
+        EXPECT_TRUE(dear->IsDisabled());
+        Hover(platform, panel, dear);
+        EXPECT_EQ(dear->GetState(), TSHShopButton::kStateActive);
+        Click(panel);
+        Frames(platform, 3);
+        EXPECT_EQ(TopPanel<TSHPanelBuy>(platform), nullptr);
+        panel->OnMouseLeave();
+        Frame(platform);
+        EXPECT_EQ(dear->GetState(), TSHShopButton::kStateDisabled);
+        EXPECT_EQ(Label(platform, "description"), "");
+
+        Press(platform, "continue");
+        EXPECT_FALSE(Shown(platform, "continue"));
+        ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TBWPanelStart>(platform) != nullptr; }, 100));
+        const int32_t* upgrades = Data().GetWorkingRecord().mUpgrades;
+        EXPECT_EQ(upgrades[TBWLevel::kZib], 2);
+        EXPECT_EQ(upgrades[31], 1);  // upgfloor
+        EXPECT_EQ(Data().mLevels[3].mUpgrades[TBWLevel::kZib], 2);
+        TPrefs stored(false);
+        int user = stored.GetInt("curuser", -1, -1);
+        EXPECT_EQ(stored.GetInt("3upgzib", -1, user), 2);
+        EXPECT_EQ(stored.GetInt("3upgfloor", -1, user), 1);
+        ShutDown();
+    }, "--multiple");
+}
+
+TEST_F(ShopRunTest, TheBuyPanelClosesOnceAndTheMenuLeavesPurchasesUncommitted)
+{
+    run.Run([this](TPlatform& platform) {
+        TSHShopLoop* shop = EnterShop(platform, 3000, 2500);
+        ASSERT_NE(shop, nullptr);
+        TSHUpgradesList* list = shop->GetUpgradesList();
+        auto* panel = dynamic_cast<TSHButtonsPanel*>(TopChild(platform, "shbuttonspanel"));
+        ASSERT_NE(panel, nullptr);
+        int cash = list->GetCash();
+
+        // Two hides while leaving restart the exit; the panel's window closes once, unbought.
+        Hover(platform, panel, Button(list, kFloor));
+        Click(panel);
+        ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TSHPanelBuy>(platform) != nullptr; }, 10));
+        TSHPanelBuy* buy = TopPanel<TSHPanelBuy>(platform);
+        ASSERT_TRUE(FramesUntil(platform, [&] { return !buy->IsEntering(); }, 60));
+        TModalWindow* shopModal = shop->GetModal();
+        ASSERT_TRUE(platform.GetWindowScript()->DoLuaString("HideBuyPanel()"));
+        Frames(platform, 5);
+        ASSERT_TRUE(platform.GetWindowScript()->DoLuaString("HideBuyPanel()"));
+        EXPECT_TRUE(buy->IsLeaving());
+        ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TSHPanelBuy>(platform) == nullptr; }, 60));
+        EXPECT_EQ(platform.GetWindowManager()->GetTopModal(), shopModal);
+        EXPECT_EQ(list->GetCash(), cash);
+        ASSERT_NE(Button(list, kFloor), nullptr);
+
+        // The developer reload fades out and builds the shop again; other keys do nothing.
+        shop->OnKeyDown('A', 0);
+        EXPECT_FALSE(shop->IsFadingOut());
+        shop->OnKeyDown('R', 0);
+        EXPECT_TRUE(shop->IsFadingOut());
+        ASSERT_TRUE(FramesUntil(platform, [&] { return !shop->IsFadingOut(); }, 40));
+        ASSERT_TRUE(FramesUntil(platform, [&] { return shop->GetUpgradesList() && !shop->IsFadingIn(); }, 40));
+        list = shop->GetUpgradesList();
+        EXPECT_EQ(list->GetCash(), cash);
+
+        // Bought, then left for the menu: the loader takes over and level 3 keeps its record.
+        ShopSelection().upgradeIndex = kFloor;
+        ASSERT_TRUE(platform.GetWindowScript()->DoLuaString("Upgrade()"));
+        EXPECT_EQ(Data().GetWorkingRecord().mUpgrades[31], 1);
+        Press(platform, "tomainmenu");
+        EXPECT_TRUE(shop->IsFadingOut());
+        ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TLoader>(platform) != nullptr; }, 60));
+        EXPECT_EQ(Data().mLevels[3].mUpgrades[31], 0);
+        ShutDown();
+    }, "--multiple");
+}
+
+TEST_F(ShopRunTest, WithEverythingOwnedTheShopSaysSoOnceAndStillShowsTheCash)
+{
+    run.Run([this](TPlatform& platform) {
+        SetUpGame(platform, 0);
+        WinLevel(platform, 3000);
+        // Level 2 is won owning every upgrade, so its record holds them all.
+        WinLevel(platform, 2500, [] {
+            int32_t* upgrades = Data().GetWorkingRecord().mUpgrades;
+            for (int field : {TBWLevel::kZib, TBWLevel::kVelka, TBWLevel::kCoffee, TBWLevel::kMainLeft2,
+                     TBWLevel::kMainRight2, TBWLevel::kChili, TBWLevel::kJukebox})
+                upgrades[field] = 2;
+            for (int field : {13, 28, 29, 30, 31, 32})  // centre places, the three decorations, floor, wall
+                upgrades[field] = 1;
+            Data().GetWorkingRecord().mCountersLevel = 2;
+        });
+        ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TSHShopLoop>(platform) != nullptr; }, 100));
+        TSHShopLoop* shop = TopPanel<TSHShopLoop>(platform);
+        ASSERT_TRUE(FramesUntil(platform, [&] { return !shop->IsFadingIn(); }, 40));
+        TSHUpgradesList* list = shop->GetUpgradesList();
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->GetButtonCount(), 0);
+        EXPECT_FALSE(list->HasNewUpgrades());
+        EXPECT_EQ(TBWFlyText::GetLiveCount(), 1u);
+        Frames(platform, 5);
+        EXPECT_LE(TBWFlyText::GetLiveCount(), 1u);
+        EXPECT_LT(list->GetCash(), 0);
+        EXPECT_EQ(Label(platform, "cash"), "Cash: " + std::to_string(list->GetCash()));
+        EXPECT_FALSE(Shown(platform, "right_arrow"));
+        ShutDown();
+    }, "--multiple");
+}
+
+}  // namespace
