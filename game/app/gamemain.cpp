@@ -23,6 +23,7 @@
 #include "game/screens/bwpanelstars.h"
 #include "game/screens/bwpanelstart.h"
 #include "game/screens/bwpanelstatus.h"
+#include "game/screens/bwpaneltutorial.h"
 #include "game/screens/bwpanelwin.h"
 #include "game/screens/bwpanelwinfp.h"
 #include "game/screens/chooseplayer.h"
@@ -36,10 +37,10 @@
 #include "game/screens/medal.h"
 #include "game/screens/metrics.h"
 #include "game/screens/options.h"
+#include "game/screens/shpaneltutorial.h"
 #include "game/screens/startloader.h"
 #include "game/screens/statistics.h"
 #include "game/sim/bwgameloop.h"
-#include "game/sim/levelpanels.h"
 
 namespace {
 
@@ -150,6 +151,7 @@ void RegisterGameWindowTypes(TWindowManager& manager)
     manager.RegisterWindowType("BWPanelStatus", TBWPanelStatus::ClassId());
     manager.RegisterWindowType("BWPanelStars", TBWPanelStars::ClassId());
     manager.RegisterWindowType("BWPanelTutorial", TBWPanelTutorial::ClassId());
+    manager.RegisterWindowType("SHPanelTutorial", TSHPanelTutorial::ClassId());
     manager.RegisterWindowType("BWPanelStart", TBWPanelStart::ClassId());
     manager.RegisterWindowType("BWEPanelStart", TBWEPanelStart::ClassId());
     manager.RegisterWindowType("BWPanelWin", TBWPanelWin::ClassId());

@@ -77,6 +77,45 @@ public:
     void SetRightRawSt1Disabled(bool disabled);
     void SetFruit1Disabled(bool disabled);
     void SetAllObjectsDisabled(bool disabled);
+    // Tutorial locks and queries of the queue, the places, the heroine and the stations.
+    bool IsQueueEmpty();
+    bool IsGroupDragged();
+    void SetQueueDisabled(bool disabled);
+    void ForceArrivals(int count);
+    void SetQueueGroupsDisabled(bool disabled, int count);
+    int GetHeldItemCount();
+    void SetZibDisabled(bool disabled);
+    void SetTrashDisabled(bool disabled);
+    void SetMainLeft1Disabled(bool disabled);
+    void SetMainRight1Disabled(bool disabled);
+    void SetMainLeft1HoldReady(bool hold);
+    void SetMainRight1HoldBurning(bool hold);
+    bool IsMainLeft1Ready();
+    bool IsMainRight1Burning();
+    void SetYoghurt1Disabled(bool disabled);
+    bool IsYoghurt1Working();
+    bool IsYoghurt1Ready();
+    bool IsYoghurt1Empty();
+    void SetSmoothies1Disabled(bool disabled);
+    bool IsSmoothies1Working();
+    bool IsSmoothies1Ready();
+    bool IsSmoothies1NotReady();
+    bool IsSuperFlameLeftReady();
+    bool IsSuperFlameRightReady();
+    bool IsRequestPending(int code);
+    void SetPlacesDisabled(bool disabled, int count);
+    bool IsAnyPlaceOccupied();
+    bool IsNobodyEatingDish();
+    bool IsNobodyEatingOrPaying();
+    bool AreSeatedCustomersGone();
+    void SetOccupiedPlacesDisabled(bool disabled);
+    void SetPayingPlacesDisabled(bool disabled);
+    void SetDishEatingPlacesDisabled(bool disabled);
+    void SetLeftPlacesDisabled(bool disabled);
+    void SetCustomersPatienceFrozen(bool frozen);
+    void SetSmoothieCustomersFrozen(bool frozen);
+    void SetYoghurtCustomersFrozen(bool frozen);
+    void SetDessertCustomersHoldPay(bool hold);
 
     const std::vector<TBWGameObject*>& GetObjects() const { return mObjects; }
     const std::vector<TBWCustomerPlace*>& GetPlaces() const { return mPlaces; }

@@ -3,8 +3,8 @@
 #include "engine/os/messages.h"
 #include "game/screens/bwpanelstars.h"
 #include "game/screens/bwpanelstatus.h"
+#include "game/screens/bwpaneltutorial.h"
 #include "game/sim/bwflytext.h"
-#include "game/sim/levelpanels.h"
 #include "tests/game/screens/panelrun.h"
 
 namespace {
