@@ -4,6 +4,7 @@
 
 #include "engine/files/xmlnode.h"
 #include "game/app/utils.h"
+#include "game/sim/bwlevel.h"
 #include "game/sim/gametext.h"
 
 namespace {
@@ -72,4 +73,20 @@ void TTutorial::GetArrows(TTutorialArrows& arrows)
 void TTutorial::CountDown(float& countdown, int timer)
 {
     countdown -= TUtils::Get()->mTimers[timer].GetDelta();
+}
+
+bool TTutorial::HoldFirstGroup()
+{
+    if (mLevel->IsQueueEmpty())
+        return false;
+    mLevel->SetCustomersPatienceFrozen(true);
+    mLevel->SetQueueDisabled(true);
+    return true;
+}
+
+void TTutorial::ReleaseRestaurant()
+{
+    mLevel->SetCustomersPatienceFrozen(false);
+    mLevel->mClockStopped = false;
+    mLevel->SetQueueDisabled(false);
 }

@@ -57,6 +57,11 @@ protected:
     TXmlNode* FrameElement();
     // Counts a countdown down on one of the game's frame timers.
     void CountDown(float& countdown, int timer);
+    // Once a group waits at the door: nobody else comes in and nobody loses patience. False
+    // while the queue is empty.
+    bool HoldFirstGroup();
+    // What the station tutorials hold while they run, released at their end.
+    void ReleaseRestaurant();
 
     TBWLevel* mLevel = nullptr;
     TSHUpgradesList* mUpgradesList = nullptr;

@@ -19,9 +19,7 @@ void TTutorial_Blender::End()
 {
     mLevel->SetSmoothies1Disabled(false);
     mLevel->SetFruit1Disabled(false);
-    mLevel->SetCustomersPatienceFrozen(false);
-    mLevel->mClockStopped = false;
-    mLevel->SetQueueDisabled(false);
+    ReleaseRestaurant();
 }
 
 void TTutorial_Blender::Step()
@@ -29,10 +27,8 @@ void TTutorial_Blender::Step()
     TBWLevel& level = *mLevel;
     switch (mFrame) {
     case 0:
-        if (level.IsQueueEmpty())
+        if (!HoldFirstGroup())
             return;
-        level.SetCustomersPatienceFrozen(true);
-        level.SetQueueDisabled(true);
         break;
     case 1:
         if (!level.IsAnyPlaceOccupied())

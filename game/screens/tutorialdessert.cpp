@@ -17,9 +17,7 @@ void TTutorial_Dessert::Begin()
 
 void TTutorial_Dessert::End()
 {
-    mLevel->SetCustomersPatienceFrozen(false);
-    mLevel->mClockStopped = false;
-    mLevel->SetQueueDisabled(false);
+    ReleaseRestaurant();
 }
 
 void TTutorial_Dessert::Step()
@@ -27,10 +25,8 @@ void TTutorial_Dessert::Step()
     TBWLevel& level = *mLevel;
     switch (mFrame) {
     case 0:
-        if (level.IsQueueEmpty())
+        if (!HoldFirstGroup())
             return;
-        level.SetCustomersPatienceFrozen(true);
-        level.SetQueueDisabled(true);
         mCountdown = 7.0f;
         break;
     case 1:

@@ -62,10 +62,8 @@ void TTutorial_General::StepFrame()
     int held = level.GetHeldItemCount();
     switch (mFrame) {
     case 0:
-        if (level.IsQueueEmpty())
+        if (!HoldFirstGroup())
             return;
-        level.SetQueueDisabled(true);
-        level.SetCustomersPatienceFrozen(true);
         break;
     case 1:
     case 13:

@@ -17,9 +17,7 @@ void TTutorial_Yoghurt::Begin()
 void TTutorial_Yoghurt::End()
 {
     mLevel->SetYoghurt1Disabled(false);
-    mLevel->SetCustomersPatienceFrozen(false);
-    mLevel->mClockStopped = false;
-    mLevel->SetQueueDisabled(false);
+    ReleaseRestaurant();
 }
 
 void TTutorial_Yoghurt::Step()
@@ -27,10 +25,8 @@ void TTutorial_Yoghurt::Step()
     TBWLevel& level = *mLevel;
     switch (mFrame) {
     case 0:
-        if (level.IsQueueEmpty())
+        if (!HoldFirstGroup())
             return;
-        level.SetCustomersPatienceFrozen(true);
-        level.SetQueueDisabled(true);
         break;
     case 1:
         if (!level.IsAnyPlaceOccupied())

@@ -13,6 +13,8 @@ using LevelRunTest = panelrun::PanelRunTest;
 
 TEST_F(LevelRunTest, FadeInStartTimeUpWinFadeOutAndTheSecondLevelWithoutTheShop)
 {
+    // The first level without its tutorial, which would hold the level open while it shows.
+    run.Write("assets/config/levels/tutorial.xml", "<tutorials><levels/></tutorials>");
     run.Run([this](TPlatform& platform) {
         SetUpGame(platform, 0);
         TUserData& data = *TUserData::Get();
