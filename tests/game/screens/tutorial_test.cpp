@@ -318,3 +318,29 @@ TEST_F(TutorialTest, GeneralLetsOneGroupInBeforeClosingOnce)
 }
 
 }  // namespace
+
+namespace {
+
+// The shop starts its tutorial before level 3 of the story only, and says so in the tutorial state.
+TEST_F(TutorialTest, TheShopTutorialStartsBeforeTheThirdStoryLevelOnly)
+{
+    struct Case {
+        int mode;
+        int level;
+        bool starts;
+    } cases[] = {{0, 3, true}, {0, 4, false}, {0, 2, false}, {1, 3, false}};
+    for (const Case& c : cases) {
+        TUserProfileManager::Get()->SetCurrentGameMode(c.mode);
+        Data().SetCurrLevelNum(c.level);
+        Data().mTutorial = 7;
+        TSHPanelTutorial panel;
+        panel.Init(OffScreen());
+        TSHUpgradesList list;
+        EXPECT_EQ(panel.StartShopTutorial(&list), c.starts) << c.mode << " " << c.level;
+        EXPECT_EQ(panel.GetTutorial() != nullptr, c.starts);
+        EXPECT_EQ(Data().mTutorial, c.starts ? 0 : -1);
+        EXPECT_EQ(list.AreButtonsEnabled(), !c.starts);
+    }
+}
+
+}  // namespace
