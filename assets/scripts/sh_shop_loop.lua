@@ -20,6 +20,11 @@ MakeDialog{
     Button{ name = 'continue', x = 660, y = 556, w = 120, h = 36,
       graphics = { 'ui/buttons/shop_button.png', 'ui/buttons/shop_button_p.png', 'ui/buttons/shop_button_a.png' },
       label = GetString( 'panel_next' ), command = function() ToGame() end },
-    SHPanelTutorial{ name = 'bwpaneltutorialsh', x = -1000, y = -1000, w = 300, h = 150 },
+    SHPanelTutorial{ name = 'bwpaneltutorialsh', x = -1000, y = -1000, w = 800, h = 600,
+      Bitmap{ name = 'hintsh', x = 0, y = 0, w = 300, h = 150, image = 'ui/surfaces/panel_tutorial',
+        Bitmap{ name = 'hintface', x = 10, y = 10, w = 64, h = 64, image = 'ui/surfaces/tutorial_hint' },
+        Text{ name = 'tutorialtext', x = 80, y = 14, w = 206, h = 90, label = '' },
+        Button{ name = 'skiptutorial', x = 196, y = 110, w = 90, h = 28, label = GetString( 'tutorial_skip' ),
+          command = function() SkipSHTutorial() end } } },
   },
 }

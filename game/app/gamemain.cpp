@@ -23,6 +23,7 @@
 #include "game/screens/bwpanelstars.h"
 #include "game/screens/bwpanelstart.h"
 #include "game/screens/bwpanelstatus.h"
+#include "game/screens/bwpaneltutorial.h"
 #include "game/screens/bwpanelwin.h"
 #include "game/screens/bwpanelwinfp.h"
 #include "game/screens/chooseplayer.h"
@@ -37,13 +38,12 @@
 #include "game/screens/metrics.h"
 #include "game/screens/options.h"
 #include "game/screens/shbuttonspanel.h"
-#include "game/screens/shoppanels.h"
 #include "game/screens/shpanelbuy.h"
+#include "game/screens/shpaneltutorial.h"
 #include "game/screens/shshoploop.h"
 #include "game/screens/startloader.h"
 #include "game/screens/statistics.h"
 #include "game/sim/bwgameloop.h"
-#include "game/sim/levelpanels.h"
 
 namespace {
 
@@ -154,6 +154,7 @@ void RegisterGameWindowTypes(TWindowManager& manager)
     manager.RegisterWindowType("BWPanelStatus", TBWPanelStatus::ClassId());
     manager.RegisterWindowType("BWPanelStars", TBWPanelStars::ClassId());
     manager.RegisterWindowType("BWPanelTutorial", TBWPanelTutorial::ClassId());
+    manager.RegisterWindowType("SHPanelTutorial", TSHPanelTutorial::ClassId());
     manager.RegisterWindowType("BWPanelStart", TBWPanelStart::ClassId());
     manager.RegisterWindowType("BWEPanelStart", TBWEPanelStart::ClassId());
     manager.RegisterWindowType("BWPanelWin", TBWPanelWin::ClassId());
@@ -161,7 +162,6 @@ void RegisterGameWindowTypes(TWindowManager& manager)
     manager.RegisterWindowType("BWPanelFail", TBWPanelFail::ClassId());
     manager.RegisterWindowType("BWEPanelFail", TBWEPanelFinish::ClassId());
     manager.RegisterWindowType("BWEPanelUpgrade", TBWEPanelUpgrade::ClassId());
-    manager.RegisterWindowType("SHPanelTutorial", TSHPanelTutorial::ClassId());
     manager.RegisterWindowType("SHShopLoop", TSHShopLoop::ClassId());
     manager.RegisterWindowType("SHButtonsPanel", TSHButtonsPanel::ClassId());
     manager.RegisterWindowType("SHPanelBuy", TSHPanelBuy::ClassId());

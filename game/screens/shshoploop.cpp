@@ -19,14 +19,13 @@
 #include "game/screens/metrics.h"
 #include "game/screens/shbuttonspanel.h"
 #include "game/screens/shlevel.h"
-#include "game/screens/shoppanels.h"
+#include "game/screens/shpaneltutorial.h"
 #include "game/screens/shupgradeslist.h"
 #include "game/sim/bwflytext.h"
 #include "game/sim/gametext.h"
 
 namespace {
 
-constexpr int kTutorialLevel = 3;
 
 TUserData& Data()
 {
@@ -61,14 +60,6 @@ void PlaySound(const char* name)
 void ShowMessage(const char* label)
 {
     new TBWFlyText(50000, GameText(label), TVec2(400, 250), "config/curves/fx_message_shop.xml", TVec2(200, 200));
-}
-
-TString ShopTutorialKey()
-{
-    TResourceManager* resources = TResourceManager::Get();
-    TXmlNode* tutorials = resources ? FindRoot(resources->GetXml("config/levels/tutorial.xml"), "tutorials") : nullptr;
-    TXmlNode* levels = tutorials ? tutorials->FindChild("levels") : nullptr;
-    return levels ? levels->GetAttribute("shop") : TString();
 }
 
 }  // namespace
@@ -156,17 +147,8 @@ void TSHShopLoop::Build()
 // The shop explains itself once, before the third level of the story.
 void TSHShopLoop::StartTutorial()
 {
-    TString key = ShopTutorialKey();
-    TUserData& data = Data();
-    data.mTutorial = -1;
-    if (key.IsEmpty() || data.GetCurrGameMode() != 0 || data.GetCurrLevelNum() != kTutorialLevel)
-        return;
-    data.mTutorial = 0;
-    if (mTutorialPanel) {
-        mTutorialPanel->StartTutorial(key, mList);
-        mTutorialPanel->HoldArrowSprites();
-    }
-    ShowLeaveButtons(false);
+    if (mTutorialPanel && mTutorialPanel->StartShopTutorial(mList))
+        ShowLeaveButtons(false);
 }
 
 bool TSHShopLoop::Animate()

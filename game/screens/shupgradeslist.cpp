@@ -280,6 +280,7 @@ void TSHUpgradesList::Upgrade()
 
 void TSHUpgradesList::SetButtonsEnabled(bool enable)
 {
+    mButtonsEnabled = enable;
     for (TSHShopButton* button : mButtons) {
         button->SetState(TSHShopButton::kStateDisabled);
         if (enable && button->GetCost() < mCash)

@@ -44,6 +44,10 @@ public:
     const std::vector<TSHShopButton*>& GetButtons() const { return mButtons; }
     TSHShopObject* GetObject(int index) const { return mObjects[index]; }
     bool IsBought() const { return mBought; }
+    // What the shop tutorial last asked of the buttons.
+    bool AreButtonsEnabled() const { return mButtonsEnabled; }
+
+    bool mBought = false;  // set by every purchase; the shop tutorial waits for it
 
 private:
     void Build();
@@ -70,5 +74,5 @@ private:
     TSHButtonsPanel* mPanel;
     TSHShopObject* mObjects[23] = {};
     std::vector<TSHShopButton*> mButtons;  // owned, in strip order
-    bool mBought = false;
+    bool mButtonsEnabled = true;
 };

@@ -21,11 +21,11 @@
 #include "game/screens/bwepanelupgrade.h"
 #include "game/screens/bwpanelstars.h"
 #include "game/screens/bwpanelstatus.h"
+#include "game/screens/bwpaneltutorial.h"
 #include "game/screens/metrics.h"
 #include "game/sim/bwfxcrowd.h"
 #include "game/sim/bwlevel.h"
 #include "game/sim/bwscoresys.h"
-#include "game/sim/levelpanels.h"
 
 namespace {
 
@@ -284,7 +284,7 @@ void TBWGameLoop::StartLevel()
     data.mTutorial = -1;
     if (!key.IsEmpty() && IsStory() && mTutorialPanel) {
         data.mTutorial = 0;
-        mTutorialPanel->StartTutorial(key);
+        mTutorialPanel->StartTutorial(key, mLevel);
         mTutorialPanel->HoldArrowSprites();
     }
     BeginLevelScreen();

@@ -109,6 +109,26 @@ public:
     // The heroine's hands holding something, 0 to 2, and her lock.
     int GetHeldItemCount();
     void SetZibDisabled(bool disabled);
+    // Tutorial locks and queries of the queue, the places and the customers.
+    bool IsQueueEmpty();
+    bool IsGroupDragged();
+    void SetQueueDisabled(bool disabled);
+    void ForceArrivals(int count);
+    void SetQueueGroupsDisabled(bool disabled, int count);
+    bool IsRequestPending(int code);
+    void SetPlacesDisabled(bool disabled, int count);
+    bool IsAnyPlaceOccupied();
+    bool IsNobodyEatingDish();
+    bool IsNobodyEatingOrPaying();
+    bool AreSeatedCustomersGone();
+    void SetOccupiedPlacesDisabled(bool disabled);
+    void SetPayingPlacesDisabled(bool disabled);
+    void SetDishEatingPlacesDisabled(bool disabled);
+    void SetLeftPlacesDisabled(bool disabled);
+    void SetCustomersPatienceFrozen(bool frozen);
+    void SetSmoothieCustomersFrozen(bool frozen);
+    void SetYoghurtCustomersFrozen(bool frozen);
+    void SetDessertCustomersHoldPay(bool hold);
 
     const std::vector<TBWGameObject*>& GetObjects() const { return mObjects; }
     const std::vector<TBWCustomerPlace*>& GetPlaces() const { return mPlaces; }

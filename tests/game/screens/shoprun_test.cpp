@@ -6,7 +6,7 @@
 #include "game/screens/bwpanelwin.h"
 #include "game/screens/loader.h"
 #include "game/screens/shbuttonspanel.h"
-#include "game/screens/shoppanels.h"
+#include "game/screens/shpaneltutorial.h"
 #include "game/screens/shpanelbuy.h"
 #include "game/screens/shshopbutton.h"
 #include "game/screens/shshoploop.h"
@@ -116,20 +116,24 @@ TEST_F(ShopRunTest, TheShopAfterLevelTwoSellsWhatLevelThreeThenHas)
         EXPECT_EQ(Label(platform, "cash"), "Cash: " + std::to_string(cash));
         EXPECT_TRUE(list->HasNewUpgrades());
         EXPECT_EQ(TBWFlyText::GetLiveCount(), 1u);
-        EXPECT_TRUE(Shown(platform, "continue"));
+        EXPECT_FALSE(Shown(platform, "continue")) << "not while the tutorial runs";
         EXPECT_TRUE(Shown(platform, "right_arrow"));
-        // The strip draws in its own window: the new coffee upgrade's frame leads it at (60, 450).
-        ASSERT_EQ(list->GetButtons().front()->GetUpgradeIndex(), 2);
-        EXPECT_EQ(DrawnPixel(shop, 61, 500), 0xff7a4a22u);
 
         // The shop's tutorial runs on this visit, on the upgrade list; skipping it records the skip.
         auto* tutorial = dynamic_cast<TSHPanelTutorial*>(TopChild(platform, "bwpaneltutorialsh"));
         ASSERT_NE(tutorial, nullptr);
-        EXPECT_EQ(std::string(tutorial->GetKey().CStr()), "shop");
-        EXPECT_EQ(tutorial->GetList(), list);
+        ASSERT_NE(tutorial->GetTutorial(), nullptr);
+        EXPECT_FALSE(list->AreButtonsEnabled()) << "the tutorial holds the buttons";
         EXPECT_EQ(Data().mTutorial, 0);
         ASSERT_TRUE(platform.GetWindowScript()->DoLuaString("SkipSHTutorial()"));
         EXPECT_EQ(Data().mTutorial, 1);
+        EXPECT_EQ(tutorial->GetTutorial(), nullptr);
+        EXPECT_TRUE(list->AreButtonsEnabled());
+        Frame(platform);
+        EXPECT_TRUE(Shown(platform, "continue"));
+        // The strip draws in its own window: the new coffee upgrade's frame leads it at (60, 450).
+        ASSERT_EQ(list->GetButtons().front()->GetUpgradeIndex(), 2);
+        EXPECT_EQ(DrawnPixel(shop, 61, 500), 0xff7a4a22u);
 
         // Rolling right brings the last button to the front.
         int last = list->GetButtons().back()->GetUpgradeIndex();
@@ -194,6 +198,7 @@ TEST_F(ShopRunTest, TheShopAfterLevelTwoSellsWhatLevelThreeThenHas)
 
 TEST_F(ShopRunTest, TheBuyPanelClosesOnceAndTheMenuLeavesPurchasesUncommitted)
 {
+    run.Write("assets/config/levels/tutorial.xml", "<tutorials><levels/></tutorials>");
     run.Run([this](TPlatform& platform) {
         TSHShopLoop* shop = EnterShop(platform, 3000, 2500);
         ASSERT_NE(shop, nullptr);

@@ -163,6 +163,8 @@ protected:
 
 TEST_F(StoryPanelsTest, AWonLevelGoesOnByContinue)
 {
+    // The first level without its tutorial, which would hold the level open while it shows.
+    run.Write("assets/config/levels/tutorial.xml", "<tutorials><levels/></tutorials>");
     run.Run([this](TPlatform& platform) {
         SetUpGame(platform, 0);
         StartThroughPanel(platform);

@@ -3,7 +3,6 @@
 #include "engine/platform/settings.h"
 #include "game/app/utils.h"
 #include "game/sim/bwlevel.h"
-#include "game/sim/levelpanels.h"
 #include "tests/game/sim/simtest.h"
 
 namespace {

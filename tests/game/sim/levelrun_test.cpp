@@ -3,8 +3,8 @@
 #include "engine/os/messages.h"
 #include "game/screens/bwpanelstars.h"
 #include "game/screens/bwpanelstatus.h"
+#include "game/screens/bwpaneltutorial.h"
 #include "game/sim/bwflytext.h"
-#include "game/sim/levelpanels.h"
 #include "tests/game/screens/panelrun.h"
 
 namespace {
@@ -13,6 +13,8 @@ using LevelRunTest = panelrun::PanelRunTest;
 
 TEST_F(LevelRunTest, FadeInStartTimeUpWinFadeOutAndTheSecondLevelWithoutTheShop)
 {
+    // The first level without its tutorial, which would hold the level open while it shows.
+    run.Write("assets/config/levels/tutorial.xml", "<tutorials><levels/></tutorials>");
     run.Run([this](TPlatform& platform) {
         SetUpGame(platform, 0);
         TUserData& data = *TUserData::Get();

@@ -1,0 +1,178 @@
+// Restaurant 1's first level played with its general tutorial through injected mouse input, frame
+// by frame as the step machine expects: the real game loop, level, tutorial panel and assets.
+#include <functional>
+
+#include "engine/graphics/drawparams.h"
+#include "engine/graphics/sprite.h"
+#include "engine/os/messages.h"
+#include "engine/platform/enginepeers.h"
+#include "engine/ui/text.h"
+#include "game/screens/bwpanelstart.h"
+#include "game/screens/bwpaneltutorial.h"
+#include "game/screens/tutorial.h"
+#include "game/sim/bwcustomerplace.h"
+#include "game/sim/bwitemplace.h"
+#include "game/sim/bwitemst.h"
+#include "game/sim/bwlevel.h"
+#include "game/sim/gametext.h"
+#include "tests/game/screens/panelrun.h"
+
+namespace {
+
+using panelrun::PanelRunTest;
+
+// The engine's own peers, with the mouse where the test puts it: a move reads the cursor there.
+struct Cursor : TEnginePeers {
+    void GetMousePosition(int& px, int& py) override
+    {
+        px = x;
+        py = y;
+    }
+    int x = 0;
+    int y = 0;
+};
+
+class TutorialRunTest : public PanelRunTest {
+protected:
+    void Mouse(uint32_t message, const TPoint& point, uint64_t keys)
+    {
+        cursor->x = point.x;
+        cursor->y = point.y;
+        run.source->Inject(os::TMessage{0, message, keys, os::PackPoint(point.x, point.y)});
+    }
+    void Click(TPlatform& platform, const TPoint& point)
+    {
+        Mouse(os::kMsgMouseMove, point, 0);
+        Frames(platform, 1);
+        Mouse(os::kMsgLeftButtonDown, point, os::kMouseKeyLeft);
+        Mouse(os::kMsgLeftButtonUp, point, 0);
+        Frames(platform, 1);
+    }
+    // A screen point the test accepts, searched on a coarse grid; (-1, -1) when none.
+    static TPoint PointWhere(const std::function<bool(const TPoint&)>& test)
+    {
+        for (int y = 2; y < 600; y += 4)
+            for (int x = 2; x < 800; x += 4)
+                if (test(TPoint(x, y)))
+                    return TPoint(x, y);
+        return TPoint(-1, -1);
+    }
+    // A point where the level's hover picks the object: no object before it in the level's
+    // order answers there.
+    Cursor* cursor = nullptr;
+
+    static TPoint PointOn(TBWLevel& level, TBWGameObject* object)
+    {
+        return PointWhere([&](const TPoint& p) {
+            for (TBWGameObject* other : level.GetObjects())
+                if (other->HitTest(p, TDrawParams()))
+                    return other == object;
+            return false;
+        });
+    }
+};
+
+TEST_F(TutorialRunTest, FirstLevelSeatsTakesTheOrderCooksAndServesFrameByFrame)
+{
+    auto peers = std::make_unique<Cursor>();
+    cursor = peers.get();
+    run.Run([this](TPlatform& platform) {
+        SetUpGame(platform, 0);
+        Frames(platform, 1);
+        auto* loop = dynamic_cast<TBWGameLoop*>(TopChild(platform, "bwgameloop"));
+        auto* panel = dynamic_cast<TBWPanelTutorial*>(TopChild(platform, "bwpaneltutorial"));
+        ASSERT_TRUE(loop && panel && loop->GetLevel());
+        TBWLevel& level = *loop->GetLevel();
+        ASSERT_NE(panel->GetTutorial(), nullptr);
+        TTutorial& tutorial = *panel->GetTutorial();
+        EXPECT_EQ(TUserData::Get()->mTutorial, 0);
+        // Begin locked everything but the queue; the panel waits off screen.
+        TBWCustomerPlace* first = level.GetPlaces().at(0);
+        EXPECT_TRUE(first->IsDisabled());
+        EXPECT_TRUE(level.GetCookCounter(0)->IsDisabled());
+        EXPECT_FALSE(panel->IsShown());
+        EXPECT_EQ(panel->GetRect().left, -1000);
+
+        ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TBWPanelStart>(platform) != nullptr; }));
+        Frames(platform, 40);
+        Press(platform, "start");
+        // The first guest arrives: the queue locks and the first frame shows with its arrow.
+        ASSERT_TRUE(FramesUntil(platform, [&] { return panel->IsShown(); }, 1500));
+        EXPECT_EQ(tutorial.GetFrame(), 1);
+        EXPECT_EQ(panel->GetRect().left, 0);
+        auto* text = dynamic_cast<TText*>(TopChild(platform, "tutorialtext"));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->GetLabel(), GameText("tutorial_general_1"));
+        EXPECT_TRUE(panel->GetArrow(0)->IsVisible());
+        EXPECT_FALSE(panel->GetArrow(1)->IsVisible());
+        EXPECT_EQ(TopChild(platform, "hint")->GetRect().left, panel->GetHintPosition().x);
+
+        TBWGameObject* queue = nullptr;
+        for (TBWGameObject* object : level.GetObjects())
+            if (object->GetType() == 1)
+                queue = object;
+        ASSERT_NE(queue, nullptr);
+        // The guest walks up to the line before anyone can pick her up.
+        TPoint group(-1, -1);
+        ASSERT_TRUE(FramesUntil(platform, [&] { return (group = PointOn(level, queue)).x >= 0; }, 300));
+        // Dropped on the floor: back to the line, back to frame 1, the first place locked again.
+        Mouse(os::kMsgMouseMove, group, 0);
+        Frames(platform, 1);
+        Mouse(os::kMsgLeftButtonDown, group, os::kMouseKeyLeft);
+        Frames(platform, 1);
+        ASSERT_EQ(tutorial.GetFrame(), 2);
+        Mouse(os::kMsgMouseMove, TPoint(700, 60), os::kMouseKeyLeft);
+        Frames(platform, 1);
+        Mouse(os::kMsgLeftButtonUp, TPoint(700, 60), 0);
+        Frames(platform, 2);
+        EXPECT_EQ(tutorial.GetFrame(), 1);
+        EXPECT_TRUE(first->IsDisabled());
+        ASSERT_TRUE(FramesUntil(platform, [&] { return (group = PointOn(level, queue)).x >= 0; }, 200));
+
+        // Dragged again: the first place opens while the group hangs on the mouse.
+        Mouse(os::kMsgMouseMove, group, 0);
+        Frames(platform, 1);
+        Mouse(os::kMsgLeftButtonDown, group, os::kMouseKeyLeft);
+        Frames(platform, 1);
+        EXPECT_EQ(tutorial.GetFrame(), 2);
+        EXPECT_FALSE(first->IsDisabled());
+        TPoint seat = PointWhere([first](const TPoint& p) { return first->HitTestSitting(p); });
+        ASSERT_GE(seat.x, 0);
+        Mouse(os::kMsgMouseMove, seat, os::kMouseKeyLeft);
+        Frames(platform, 1);
+        Mouse(os::kMsgLeftButtonUp, seat, 0);
+        ASSERT_TRUE(FramesUntil(platform, [&] { return tutorial.GetFrame() == 3; }, 10));
+        EXPECT_TRUE(first->IsDisabled());
+
+        // The order of the cook's first product: the counter opens; a click sends her there.
+        ASSERT_TRUE(FramesUntil(platform, [&] { return tutorial.GetFrame() == 4; }, 2000));
+        TBWItemSt* counter = level.GetCookCounter(0);
+        EXPECT_FALSE(counter->IsDisabled());
+        Click(platform, PointOn(level, counter));
+        ASSERT_TRUE(FramesUntil(platform, [&] { return tutorial.GetFrame() == 5; }, 500));
+        EXPECT_TRUE(counter->IsDisabled());
+
+        // The dish lands on the item place; she picks it up and serves it.
+        ASSERT_TRUE(FramesUntil(platform, [&] { return tutorial.GetFrame() == 6; }, 1500));
+        TBWItemPlace* place = level.GetItemPlace(0);
+        Click(platform, PointOn(level, place));
+        ASSERT_TRUE(FramesUntil(platform, [&] { return tutorial.GetFrame() == 7; }, 500));
+        EXPECT_EQ(level.GetHeldItemCount(), 1);
+        EXPECT_FALSE(first->IsDisabled());
+        Click(platform, PointOn(level, first));
+        ASSERT_TRUE(FramesUntil(platform, [&] { return tutorial.GetFrame() == 8; }, 500));
+        EXPECT_EQ(level.GetHeldItemCount(), 0);
+        EXPECT_EQ(text->GetLabel(), GameText("tutorial_general_8"));
+
+        // Skipping ends the run: everything is usable again and the state says skipped.
+        Press(platform, "skiptutorial");
+        EXPECT_FALSE(panel->IsShown());
+        EXPECT_EQ(panel->GetTutorial(), nullptr);
+        EXPECT_EQ(TUserData::Get()->mTutorial, 1);
+        EXPECT_FALSE(level.GetCookCounter(0)->IsDisabled());
+        EXPECT_FALSE(panel->GetArrow(0)->IsVisible());
+        ShutDown();
+    }, "--multiple", std::move(peers));
+}
+
+}  // namespace
