@@ -1,6 +1,7 @@
 #include "game/sim/bwcustomer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/files/xmlnode.h"
 #include "engine/graphics/animatedsprite.h"
@@ -55,6 +56,17 @@ const char* const kPoses[TBWCustomer::kStateCount][3] = {
     {nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr},
 };
+
+// Only the noisy kind and the two flirting kinds have the poses of their interactions; the loader
+// brings no others, so asking for them would only log a missing picture.
+bool HasPose(int kind, const char* pose)
+{
+    if (std::strcmp(pose, "flirt") == 0)
+        return kind == 7 || kind == 8;
+    if (std::strcmp(pose, "noise") == 0)
+        return kind == 3 || kind == 7 || kind == 8;
+    return true;
+}
 
 // Phase lengths by timer index; index 5 has none.
 const char* const kPhaseNames[TBWCustomer::kNoPhase] = {
@@ -236,7 +248,7 @@ void TBWCustomer::LoadPoses(const TString& folder)
     mSteamLeft->params.flags |= kDrawMirrorX;
     for (int state = 0; state < kStateCount; ++state) {
         for (int level = 0; level < 3; ++level) {
-            if (!kPoses[state][level])
+            if (!kPoses[state][level] || !HasPose(mKind, kPoses[state][level]))
                 continue;
             TString pose = folder + kPoses[state][level];
             mBodyPoses[state][level] = LoadAnimation(pose);

@@ -3,7 +3,6 @@
 // the log reports listed.
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -20,32 +19,6 @@ namespace {
 // Log lines of a missing or unusable asset.
 const char* const kAssetFaults[] = {"not found", "Failed to find", "Error loading", "Bad font", "FONT missing",
     "Room: no element"};
-
-// Pictures that other pieces of work bring; their faults are listed but pass until they arrive.
-struct TOwned {
-    const char* asset;  // the start of the asset names
-    const char* owner;
-};
-const TOwned kOwnedElsewhere[] = {
-    {"customers/", "the customers' pictures"},
-    {"shop/", "the shop"},
-    {"ui/buttons/shop_", "the shop"},
-    {"ui/surfaces/shop_confirm_panel", "the shop"},
-    {"ui/surfaces/panel_tutorial", "the tutorials"},
-    {"ui/surfaces/tutorial_arrow1", "the tutorials"},
-    {"help/", "the tutorials' help pictures"},
-    {"restaurants/steam", "the cooking stations"},
-    {"restaurants/stove_button", "the super flames"},
-};
-
-const TOwned* OwnerOf(const std::string& line)
-{
-    for (const TOwned& owned : kOwnedElsewhere) {
-        if (line.find(std::string(" ") + owned.asset) != std::string::npos)
-            return &owned;
-    }
-    return nullptr;
-}
 
 class LevelWalkTest : public herotest::HeroTest {
 protected:
@@ -74,17 +47,13 @@ protected:
             for (const char* fault : kAssetFaults) {
                 if (line.find(fault) == std::string::npos || !faults.insert(line).second)
                     continue;
-                if (const TOwned* owned = OwnerOf(line))
-                    awaited += name + ": " + line + " (" + owned->owner + ")\n";
-                else
-                    report += name + ": " + line + "\n";
+                report += name + ": " + line + "\n";
             }
         }
     }
 
     std::set<std::string> faults;  // each line once, at the first level that logs it
     std::string report;
-    std::string awaited;
 };
 
 TEST_F(LevelWalkTest, EveryLevelAndEachEndlessGameLoadsWithNoMissingAsset)
@@ -101,8 +70,6 @@ TEST_F(LevelWalkTest, EveryLevelAndEachEndlessGameLoadsWithNoMissingAsset)
         ASSERT_NE(Data().mLevelElement, nullptr) << "endless " << restaurant;
         Walk("endless " + std::to_string(restaurant));
     }
-    if (!awaited.empty())
-        std::cout << "Awaited from other work:\n" << awaited;
     EXPECT_TRUE(report.empty()) << "Missing or unusable:\n" << report;
 }
 
