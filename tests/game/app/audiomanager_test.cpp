@@ -15,6 +15,9 @@
 #include "game/app/soundplayer.h"
 #include "tests/game/app/gametest.h"
 
+#include <sstream>
+#include <string>
+
 namespace {
 
 using gametest::GameTest;
@@ -102,6 +105,21 @@ TEST_F(AudioTest, TheSampleSoundsPlay)
     }
     audio->PlayRestaurantMusic(4);
     EXPECT_TRUE(audio->GetMusicPlayer()->GetInstance());
+}
+
+// Every effect the sample set makes is in the sound table, so the game can play it.
+TEST_F(AudioTest, EveryMadeEffectIsInTheSoundTable)
+{
+    std::istringstream made(ostrand::test::ReadFileText(OSTRAND_SOURCE_DIR "/assets/audio/sounds.txt"));
+    int effects = 0;
+    for (std::string line; std::getline(made, line);) {
+        if (line.rfind("sfx/", 0) != 0)
+            continue;
+        const std::string name = "audio/" + line.substr(0, line.find(' '));
+        EXPECT_NE(audio->GetSoundPlayer()->Find(name.c_str()), nullptr) << name;
+        ++effects;
+    }
+    EXPECT_GT(effects, 40);
 }
 
 TEST_F(AudioTest, TheOldestInstanceStopsBeyondTheLimit)
