@@ -109,11 +109,11 @@ TBWLevel::TBWLevel()
         NextEndlessGoal();
     }
     AddObject(NewRoom());
+    AddObject(new TBWZib());
     BuildKitchen();
     BuildCookingStations();
     BuildPlatePlaces();
     BuildDispensers();
-    AddObject(new TBWZib());
     auto* queue = new TBWCustomerQueue();
     ReadPlaces(queue);
     AddObject(queue);

@@ -327,7 +327,7 @@ TEST_F(StudioRoomTest, TheBadgeComesWithTheFirstDecorationAndEachRoomBringsAFres
     }
 }
 
-TEST_F(RoomTest, TheLevelBuildsItsRestaurantsRoomFirst)
+TEST_F(RoomTest, TheLevelBuildsItsRestaurantsRoomFirstAndTheHeroineNext)
 {
     struct Case {
         int level;
@@ -343,8 +343,12 @@ TEST_F(RoomTest, TheLevelBuildsItsRestaurantsRoomFirst)
         Data().SetCurrLevelNum(c.level);
         {
             TBWLevel level;
-            ASSERT_FALSE(level.GetObjects().empty());
+            ASSERT_GE(level.GetObjects().size(), 4u);
             EXPECT_TRUE(c.is(level.GetObjects().front())) << c.level;
+            // Then the heroine, the cook and the bin, before every station.
+            EXPECT_EQ(level.GetObjects()[1]->GetType(), 9) << c.level;
+            EXPECT_EQ(level.GetObjects()[2]->GetType(), 10) << c.level;
+            EXPECT_EQ(level.GetObjects()[3]->GetType(), 17) << c.level;
         }
         EXPECT_EQ(TBWFXBird::GetLiveCount(), 0u);
         EXPECT_EQ(TBWFXHumanOfCrowd::GetLiveCount(), 0u);
