@@ -21,6 +21,7 @@ Usage: draw.py [--check] [--anm PATH] [--out FOLDER] [DESCRIPTION...]
   --check  draws into a temporary folder and fails when a checked-in file differs or is missing.
   --out    draws into FOLDER instead of assets/.
 """
+import concurrent.futures
 import os
 import shutil
 import struct
@@ -203,19 +204,25 @@ def write_animation(picture, out, anm):
     os.remove(description)
 
 
-def draw_all(descriptions, out, anm):
+def draw_description(path, out, anm):
     written = []
-    for path in descriptions:
-        for picture in read(path):
-            target = os.path.join(out, picture.name + ".png")
-            os.makedirs(os.path.dirname(target), exist_ok=True)
-            with open(target, "wb") as f:
-                f.write(picture.png())
-            written.append(picture.name + ".png")
-            if picture.anim:
-                write_animation(picture, out, anm)
-                written.append(picture.anim + ".xml")
+    for picture in read(path):
+        target = os.path.join(out, picture.name + ".png")
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        with open(target, "wb") as f:
+            f.write(picture.png())
+        written.append(picture.name + ".png")
+        if picture.anim:
+            write_animation(picture, out, anm)
+            written.append(picture.anim + ".xml")
     return written
+
+
+def draw_all(descriptions, out, anm):
+    # Each description draws on its own processor: drawing pixel by pixel is slow in Python.
+    with concurrent.futures.ProcessPoolExecutor() as pool:
+        done = pool.map(draw_description, descriptions, [out] * len(descriptions), [anm] * len(descriptions))
+        return [name for names in done for name in names]
 
 
 def take_option(args, name, default):
