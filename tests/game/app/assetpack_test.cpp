@@ -19,7 +19,7 @@ using namespace ostrand::test;
 namespace {
 
 // Plays the player at the first start: cancels the name question by its button, and quits once the main menu
-// is on top, or when the start has not got there in good time.
+// has settled on top, or when the start has not got there in good time.
 class MenuSeeker : public os::TInjectedMessageSource {
 public:
     bool reachedMenu = false;
@@ -34,7 +34,9 @@ protected:
             return;
         TWindowManager* manager = GetWindowManager();
         TModalWindow* top = manager ? manager->GetTopModal() : nullptr;
-        reachedMenu = top && top->FindChild("mainmenu");
+        // The start-up loader opens over the menu and closes itself: the menu must stay on top.
+        mMenuTurns = top && top->FindChild("mainmenu") ? mMenuTurns + 1 : 0;
+        reachedMenu = mMenuTurns >= kSettledTurns;
         if (reachedMenu || std::chrono::steady_clock::now() > mDeadline) {
             mQuitting = true;
             PostQuitMessage(0);
@@ -46,6 +48,8 @@ protected:
 
 private:
     std::chrono::steady_clock::time_point mDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    static constexpr int kSettledTurns = 200;
+    int mMenuTurns = 0;
     bool mQuitting = false;
     bool mCancelled = false;
 };
