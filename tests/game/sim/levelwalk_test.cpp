@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "game/app/audiomanager.h"
@@ -13,12 +12,9 @@
 #include "game/app/userprofilemanager.h"
 #include "game/sim/bwlevel.h"
 #include "tests/game/sim/herotest.h"
+#include "tests/support/assetfaults.h"
 
 namespace {
-
-// Log lines of a missing or unusable asset.
-const char* const kAssetFaults[] = {"not found", "Failed to find", "Error loading", "Bad font", "FONT missing",
-    "Room: no element"};
 
 class LevelWalkTest : public herotest::HeroTest {
 protected:
@@ -39,17 +35,7 @@ protected:
             for (int i = 0; i < 200; ++i)
                 level.Update(0.1f);
         }
-        std::istringstream lines(LogText());
-        for (std::string line; std::getline(lines, line);) {
-            const size_t stamp = line.find(": ");
-            if (stamp != std::string::npos)
-                line.erase(0, stamp + 2);  // the time
-            for (const char* fault : kAssetFaults) {
-                if (line.find(fault) == std::string::npos || !faults.insert(line).second)
-                    continue;
-                report += name + ": " + line + "\n";
-            }
-        }
+        report += ostrand::test::AssetFaultLines(LogText(), faults, name);
     }
 
     std::set<std::string> faults;  // each line once, at the first level that logs it
