@@ -97,13 +97,7 @@ void TSHLevel::BuildStations()
 
 void TSHLevel::BuildPlaces()
 {
-    TXmlNode* levelElement = TUserData::Get()->mLevelElement;
-    TXmlNode* places = levelElement ? levelElement->FindChild("places") : nullptr;
-    TString name;
-    TXmlNode* element = nullptr;
-    if (places)
-        places->ResetChildIterator();
-    while (places && places->NextChild(name, element)) {
+    for (TXmlNode* element : TBWLevel::PlaceElements()) {
         auto* place = new TBWCustomerPlace();
         place->ReadPlaceElement(element);
         mObjects.push_back(place);
