@@ -9,6 +9,8 @@
 #include "game/sim/bwcustomerplace.h"
 #include "game/sim/bwitemst.h"
 #include "game/sim/bwlevel.h"
+#include "game/sim/bwtrashst.h"
+#include "game/sim/bwyoghurtst.h"
 
 namespace {
 
@@ -17,11 +19,12 @@ constexpr float kGrey = 0.5f;
 struct TStationGroup {
     int firstField;
     std::initializer_list<int> itemCodes;  // one per field, in field order
+    bool yoghurt = false;                  // machines rather than item stations
 };
 
-// Side stations by their upgrade fields. The yoghurt machines and the trash bin are still missing
-// here: the kitchen has no classes for them yet.
-const TStationGroup kItemStations[] = {
+// Side stations by their upgrade fields.
+const TStationGroup kSideStations[] = {
+    {TBWLevel::kSnackTop1, {4, 5}, true},
     {TBWLevel::kFruit1, {24, 25}},
     {TBWLevel::kCookProduct1, {10, 11}},
     {TBWLevel::kLeftProduct1, {12, 13, 14}},
@@ -40,6 +43,7 @@ TSHLevel::TSHLevel()
 {
     TUserData::Get()->GetWorkingRecord().mLevelScore = 0;
     BuildRoom();
+    mObjects.push_back(new TBWTrashSt());
     BuildStations();
     BuildPlaces();
     for (TBWGameObject* object : mObjects)
@@ -78,7 +82,7 @@ void TSHLevel::BuildStations()
         mObjects.push_back(new TBWItemSt(0, 3));
     if (upgrades[TBWLevel::kDessert] > 0)
         mObjects.push_back(new TBWItemSt(0, 9));
-    for (const TStationGroup& group : kItemStations) {
+    for (const TStationGroup& group : kSideStations) {
         int count = 0;
         for (size_t k = 0; k < group.itemCodes.size(); ++k)
             count += upgrades[group.firstField + k] > 0 ? 1 : 0;
@@ -86,19 +90,14 @@ void TSHLevel::BuildStations()
         const int* code = group.itemCodes.begin();
         for (size_t k = 0; k < group.itemCodes.size(); ++k, ++code)
             if (upgrades[group.firstField + k] > 0)
-                mObjects.push_back(new TBWItemSt(++number, *code));
+                mObjects.push_back(group.yoghurt ? static_cast<TBWGameObject*>(new TBWYoghurtSt(++number, *code))
+                                                 : new TBWItemSt(++number, *code));
     }
 }
 
 void TSHLevel::BuildPlaces()
 {
-    TXmlNode* levelElement = TUserData::Get()->mLevelElement;
-    TXmlNode* places = levelElement ? levelElement->FindChild("places") : nullptr;
-    TString name;
-    TXmlNode* element = nullptr;
-    if (places)
-        places->ResetChildIterator();
-    while (places && places->NextChild(name, element)) {
+    for (TXmlNode* element : TBWLevel::PlaceElements()) {
         auto* place = new TBWCustomerPlace();
         place->ReadPlaceElement(element);
         mObjects.push_back(place);

@@ -5,9 +5,9 @@
 class TBWCustomerPlace;
 class TBWGameObject;
 
-// The restaurant as the shop shows it: its room, side stations and table places as the player
-// left the previous level, built from the level's own classes but never updated, and dimmed so
-// that the upgrade pictures stand out.
+// The restaurant as the shop shows it: its room, trash bin, side stations and table places as the
+// player left the previous level, built from the level's own classes but never updated, and dimmed
+// so that the upgrade pictures stand out.
 class TSHLevel {
 public:
     TSHLevel();

@@ -9,18 +9,12 @@
 #include "engine/ui/windowstyle.h"
 #include "game/app/resourcemanager.h"
 #include "game/app/utils.h"
+#include "game/screens/menuwindows.h"
 #include "game/screens/shbuttonspanel.h"
 #include "game/screens/shshopbutton.h"
 #include "game/sim/bezierfunctionunion.h"
 
 namespace {
-
-template <class T>
-T* FindTyped(TWindow* root, const char* name)
-{
-    TWindow* child = root->FindChild(name);
-    return child && child->IsKindOf(T::ClassId()) ? static_cast<T*>(child) : nullptr;
-}
 
 std::shared_ptr<TTexture> Texture(const TString& path)
 {
@@ -67,14 +61,14 @@ void TSHPanelBuy::PostInit(const TWindowStyle&)
 void TSHPanelBuy::FillChildren()
 {
     const TSHShopSelection& selection = ShopSelection();
-    if (TImage* icon = FindTyped<TImage>(this, "icon"))
+    if (TImage* icon = FindChildOf<TImage>(this, "icon"))
         icon->SetImage(Texture(selection.iconPath), 1.0f);
-    if (TText* description = FindTyped<TText>(this, "text_desc"))
+    if (TText* description = FindChildOf<TText>(this, "text_desc"))
         description->SetLabel(selection.descriptionCopy);
-    if (TText* cost = FindTyped<TText>(this, "text_cost"))
+    if (TText* cost = FindChildOf<TText>(this, "text_cost"))
         cost->SetLabel(selection.costText);
     const char* frame = IsShopDecoration(selection.upgradeIndex) ? "ui/buttons/shop_frame_dec" : "ui/buttons/shop_frame";
-    if (TImage* image = FindTyped<TImage>(this, "shop_frame"))
+    if (TImage* image = FindChildOf<TImage>(this, "shop_frame"))
         image->SetImage(Texture(frame), 1.0f);
 }
 

@@ -7,6 +7,7 @@
 #include "game/app/userdata.h"
 #include "game/screens/shopupgrades.h"
 #include "game/sim/bwlevel.h"
+#include "game/sim/bwroom01.h"
 
 namespace {
 
@@ -20,17 +21,6 @@ TString TextureOf(const char* part)
     if (name == "cooker_hood_left" || name == "cooker_hood_right")
         name += "01";
     return ShopRestaurantPath("restaurants/%d/interior/" + name);
-}
-
-// As a level room places its parts: at the element's point, untinted, on its layer.
-void PlaceSprite(TXmlNode* interior, const char* name, TSprite& sprite)
-{
-    TXmlNode* element = interior ? interior->FindChild(name) : nullptr;
-    if (!element)
-        return;
-    TVec2 position(element->GetAttribute("pos_x").ToFloat(), element->GetAttribute("pos_y").ToFloat());
-    sprite.params = TDrawParams(position, 1.0f, 1.0f, 0);
-    sprite.SetLayer(element->GetAttribute("layer").ToInt());
 }
 
 // The shop shows the fruit bowl as the player left the previous level.
@@ -64,7 +54,7 @@ void TSHRoom::AddPart(TXmlNode* interior, const char* name)
     TResourceManager* resources = TResourceManager::Get();
     auto sprite = TSprite::Create(0);
     sprite->SetTexture(resources ? resources->GetTexture(TextureOf(name)) : nullptr);
-    PlaceSprite(interior, name, *sprite);
+    TBWRoom01::PlaceSprite(interior, name, sprite);
     mSprites.push_back(sprite);
 }
 

@@ -16,7 +16,9 @@
 #include "game/app/spriteholder.h"
 #include "game/app/userdata.h"
 #include "game/app/utils.h"
+#include "game/screens/menuwindows.h"
 #include "game/screens/metrics.h"
+#include "game/screens/restaurantscreen.h"
 #include "game/screens/shbuttonspanel.h"
 #include "game/screens/shlevel.h"
 #include "game/screens/shpaneltutorial.h"
@@ -30,19 +32,6 @@ namespace {
 TUserData& Data()
 {
     return *TUserData::Get();
-}
-
-template <class T>
-T* FindTyped(TWindow* root, const char* name)
-{
-    TWindow* child = root->FindChild(name);
-    return child && child->IsKindOf(T::ClassId()) ? static_cast<T*>(child) : nullptr;
-}
-
-void SetShown(TWindow* window, bool show)
-{
-    if (window)
-        window->SetFlags(show ? window->GetFlags() | kWindowShown : window->GetFlags() & ~kWindowShown);
 }
 
 void ClearSpriteHolder()
@@ -86,15 +75,9 @@ TSHShopLoop::~TSHShopLoop()
 void TSHShopLoop::Init(const TWindowStyle& style)
 {
     TWindow::Init(style);
-    TResourceManager* resources = TResourceManager::Get();
-    mOverlay = TSprite::Create(0, resources ? resources->GetTexture("ui/surfaces/black") : nullptr);
-    mOverlay->params = TDrawParams(TVec2(400, 300), 1.0f, 400.0f, 0);
-    SetAnimTiming(0, true, true, false);
-    if (TModalWindow* modal = GetModal())
-        modal->SetFocusChild(this);
-    if (TAudioManager* audio = TAudioManager::Get())
-        audio->PlayRestaurantMusic(static_cast<int>(Data().mRestaurant) - 1);
+    mOverlay = StartRestaurantScreen(*this);
     MetricsStartUpgradeScreen();
+    TResourceManager* resources = TResourceManager::Get();
     TPlatform* platform = GetPlatform();
     if (resources && platform && platform->GetPlatformWin32())
         platform->SetCursor(resources->GetPermanentTexture("cursor/arrow"), 1, 1, false);
@@ -103,24 +86,19 @@ void TSHShopLoop::Init(const TWindowStyle& style)
 void TSHShopLoop::PostInit(const TWindowStyle& style)
 {
     TWindow::PostInit(style);
-    mButtonsPanel = FindTyped<TSHButtonsPanel>(this, "shbuttonspanel");
-    mTutorialPanel = FindTyped<TSHPanelTutorial>(this, "bwpaneltutorialsh");
-    mLeftArrow = FindTyped<TButton>(this, "left_arrow");
-    mRightArrow = FindTyped<TButton>(this, "right_arrow");
-    mToMenu = FindTyped<TButton>(this, "tomainmenu");
-    mContinue = FindTyped<TButton>(this, "continue");
-    mDescription = FindTyped<TText>(this, "description");
-    mCash = FindTyped<TText>(this, "cash");
+    mButtonsPanel = FindChildOf<TSHButtonsPanel>(this, "shbuttonspanel");
+    mTutorialPanel = FindChildOf<TSHPanelTutorial>(this, "bwpaneltutorialsh");
+    mLeftArrow = FindChildOf<TButton>(this, "left_arrow");
+    mRightArrow = FindChildOf<TButton>(this, "right_arrow");
+    mToMenu = FindChildOf<TButton>(this, "tomainmenu");
+    mContinue = FindChildOf<TButton>(this, "continue");
+    mDescription = FindChildOf<TText>(this, "description");
+    mCash = FindChildOf<TText>(this, "cash");
 }
 
 void TSHShopLoop::Draw()
 {
-    TRenderer* renderer = TRenderer::Instance();
-    TSpriteHolder* holder = TSpriteHolder::Get();
-    if (!renderer || !holder || !renderer->Begin2d())
-        return;
-    holder->Draw();
-    renderer->End2d();
+    DrawRestaurantSprites();
 }
 
 void TSHShopLoop::PostDraw()
@@ -241,14 +219,14 @@ void TSHShopLoop::Leave()
 void TSHShopLoop::UpdateArrows()
 {
     bool roll = mList && mList->GetButtonCount() > mList->GetMaxButtons();
-    SetShown(mLeftArrow, roll);
-    SetShown(mRightArrow, roll);
+    ShowWindow(mLeftArrow, roll);
+    ShowWindow(mRightArrow, roll);
 }
 
 void TSHShopLoop::ShowLeaveButtons(bool show)
 {
-    SetShown(mToMenu, show);
-    SetShown(mContinue, show);
+    ShowWindow(mToMenu, show);
+    ShowWindow(mContinue, show);
 }
 
 void TSHShopLoop::StartFadeOut(int exitAction)
@@ -271,7 +249,7 @@ void TSHShopLoop::ToGame()
 {
     TSHUpgradesList::CommitPurchases();
     StartFadeOut(kExitToGame);
-    SetShown(mContinue, false);
+    ShowWindow(mContinue, false);
 }
 
 void TSHShopLoop::RollLeft()

@@ -22,7 +22,9 @@
 #include "game/screens/bwpanelstars.h"
 #include "game/screens/bwpanelstatus.h"
 #include "game/screens/bwpaneltutorial.h"
+#include "game/screens/menuwindows.h"
 #include "game/screens/metrics.h"
+#include "game/screens/restaurantscreen.h"
 #include "game/sim/bwfxcrowd.h"
 #include "game/sim/bwlevel.h"
 #include "game/sim/bwscoresys.h"
@@ -58,14 +60,6 @@ void CheerWin()
     crowd->PlayBigApplause();
 }
 
-// Finds a child of the subtree only when it is of the expected class.
-template <class T>
-T* FindTyped(TWindow* root, const char* name, TWindowCreator token)
-{
-    TWindow* child = root->FindChild(name);
-    return child && child->IsKindOf(token) ? static_cast<T*>(child) : nullptr;
-}
-
 }  // namespace
 
 TBWGameLoop::TBWGameLoop()
@@ -91,35 +85,23 @@ TBWGameLoop::~TBWGameLoop()
 void TBWGameLoop::Init(const TWindowStyle& style)
 {
     TWindow::Init(style);
-    TResourceManager* resources = TResourceManager::Get();
-    mFadeSprite = TSprite::Create(0, resources ? resources->GetTexture("ui/surfaces/black") : nullptr);
-    mFadeSprite->params = TDrawParams(TVec2(400, 300), 1.0f, 400.0f, 0);
-    SetAnimTiming(0, true, true, false);
-    if (TModalWindow* modal = GetModal())
-        modal->SetFocusChild(this);
-    if (TAudioManager* audio = TAudioManager::Get())
-        audio->PlayRestaurantMusic(static_cast<int>(Data().mRestaurant) - 1);
+    mFadeSprite = StartRestaurantScreen(*this);
 }
 
 void TBWGameLoop::PostInit(const TWindowStyle& style)
 {
-    mStatusPanel = FindTyped<TBWPanelStatus>(this, "bwpanelstatus", TBWPanelStatus::ClassId());
-    mStarsPanel = FindTyped<TBWPanelStars>(this, "bwpanelstars", TBWPanelStars::ClassId());
-    mTutorialPanel = FindTyped<TBWPanelTutorial>(this, "bwpaneltutorial", TBWPanelTutorial::ClassId());
+    mStatusPanel = FindChildOf<TBWPanelStatus>(this, "bwpanelstatus");
+    mStarsPanel = FindChildOf<TBWPanelStars>(this, "bwpanelstars");
+    mTutorialPanel = FindChildOf<TBWPanelTutorial>(this, "bwpaneltutorial");
     TWindow::PostInit(style);
-    mUnderPause = FindTyped<TImage>(this, "underpause", TImage::ClassId());
+    mUnderPause = FindChildOf<TImage>(this, "underpause");
     mPauseButton = FindChild("pause");
     ShowPause(false);
 }
 
 void TBWGameLoop::Draw()
 {
-    TRenderer* renderer = TRenderer::Instance();
-    TSpriteHolder* holder = TSpriteHolder::Get();
-    if (!renderer || !holder || !renderer->Begin2d())
-        return;
-    holder->Draw();
-    renderer->End2d();
+    DrawRestaurantSprites();
 }
 
 void TBWGameLoop::PostDraw()

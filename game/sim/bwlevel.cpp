@@ -141,14 +141,22 @@ void TBWLevel::AddObject(TBWGameObject* object)
         mQueue = queue;
 }
 
-void TBWLevel::ReadPlaces(TBWCustomerQueue* queue)
+std::vector<TXmlNode*> TBWLevel::PlaceElements()
 {
+    std::vector<TXmlNode*> elements;
     TXmlNode* places = Data().mLevelElement ? Data().mLevelElement->FindChild("places") : nullptr;
     TString name;
     TXmlNode* element = nullptr;
     if (places)
         places->ResetChildIterator();
-    while (places && places->NextChild(name, element)) {
+    while (places && places->NextChild(name, element))
+        elements.push_back(element);
+    return elements;
+}
+
+void TBWLevel::ReadPlaces(TBWCustomerQueue* queue)
+{
+    for (TXmlNode* element : PlaceElements()) {
         auto* place = new TBWCustomerPlace();
         AddObject(place);
         mPlaces.push_back(place);

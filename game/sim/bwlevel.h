@@ -23,6 +23,7 @@ class TBWSmoothiesSt;
 class TBWTrashSt;
 class TBWYoghurtSt;
 class TLevelData;
+class TXmlNode;
 
 // One running level: it owns the restaurant's objects, updates them every frame, routes the mouse
 // to them, keeps the clock, shows the goal messages, runs the endless mode and decides when the
@@ -49,6 +50,8 @@ public:
     void NextEndlessGoal();
     // The customer places of the level description, handed to the queue, which comes last.
     void ReadPlaces(TBWCustomerQueue* queue);
+    // The children of the current level element's "places", in file order.
+    static std::vector<TXmlNode*> PlaceElements();
     // Appends a built object (owned from now on); the heroine and the queue are also kept by role.
     void AddObject(TBWGameObject* object);
     void BuildKitchen();

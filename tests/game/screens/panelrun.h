@@ -54,7 +54,7 @@ protected:
 
     // The game's singletons as its main routine makes them, with a new player in the given mode
     // (0 story, 1 to 3 endless) on level 1 and a recorder of the game states.
-    void SetUpGame(TPlatform& platform, int mode)
+    void SetUpGame(TPlatform& platform, int mode, const std::function<void()>& beforeScript = {})
     {
         platform.SetWindowSize(800, 600, false);
         TResourceManager* resources = TResourceManager::Create();
@@ -72,6 +72,8 @@ protected:
         TUserData::Get()->SetCurrLevelNum(1);
         simtest::GrantCheats();
         AddGameStateHandler(new screenstest::Recorder(writes));
+        if (beforeScript)
+            beforeScript();
         ASSERT_TRUE(platform.GetWindowScript()->RunScript("scripts/mainloop.lua"));
     }
     static void ShutDown()

@@ -16,6 +16,8 @@
 #include "game/screens/shupgradeslist.h"
 #include "game/sim/bwitemst.h"
 #include "game/sim/bwlevel.h"
+#include "game/sim/bwtrashst.h"
+#include "game/sim/bwyoghurtst.h"
 #include "tests/game/screens/screenstest.h"
 
 namespace {
@@ -279,6 +281,7 @@ TEST_F(ShopListTest, TheSceneBuildsSideStationsByTheirFieldsAndGreysEverything)
 {
     Data().mLevels[2].mUpgrades[L::kCookProduct1 + 1] = 1;
     Data().mLevels[2].mUpgrades[L::kFruit1] = 1;
+    Data().mLevels[2].mUpgrades[L::kSnackTop1 + 1] = 1;
     EnterLevel(3);
     Data().mStoryRecord.mLevelScore = 777;
     TSHLevel scene;
@@ -288,7 +291,13 @@ TEST_F(ShopListTest, TheSceneBuildsSideStationsByTheirFieldsAndGreysEverything)
         if (auto* station = dynamic_cast<TBWItemSt*>(object))
             stations.emplace_back(station->GetStationNumber(), station->GetItem().code);
     EXPECT_EQ(stations, (std::vector<std::pair<int, int>>{{101, 24}, {101, 11}}));
+    std::vector<int> yoghurts;
+    for (TBWGameObject* object : scene.GetObjects())
+        if (auto* machine = dynamic_cast<TBWYoghurtSt*>(object))
+            yoghurts.push_back(machine->GetProduct());
+    EXPECT_EQ(yoghurts, std::vector<int>{5});
     ASSERT_NE(dynamic_cast<TSHRoom01*>(scene.GetObjects().front()), nullptr);
+    EXPECT_NE(dynamic_cast<TBWTrashSt*>(scene.GetObjects().at(1)), nullptr);
     EXPECT_FALSE(scene.GetPlaces().empty());
     auto* room = static_cast<TSHRoom*>(scene.GetObjects().front());
     for (const auto& sprite : room->GetSprites())

@@ -15,14 +15,19 @@
 #include "game/screens/shpaneltutorial.h"
 #include "game/screens/shupgradeslist.h"
 #include "game/screens/tutorialcollection.h"
+#include "game/screens/tutorialblender.h"
 #include "game/screens/tutorialdessert.h"
 #include "game/screens/tutorialflames.h"
 #include "game/screens/tutorialgeneral.h"
 #include "game/screens/tutorialshop.h"
+#include "game/screens/tutorialyoghurt.h"
 #include "game/sim/bwcustomergroup.h"
 #include "game/sim/bwcustomerqueue.h"
 #include "game/sim/bwgameobject.h"
 #include "game/sim/bwlevel.h"
+#include "game/sim/bwsmoothiesst.h"
+#include "game/sim/bwsuperflame.h"
+#include "game/sim/bwyoghurtst.h"
 #include "tests/engine/ui/uitest.h"
 #include "tests/game/sim/simtest.h"
 
@@ -247,6 +252,104 @@ TEST_F(TutorialTest, CountdownsRunOnTheirTimersAndEndAsEachMachineSays)
         c.machine->Step();
         EXPECT_EQ(c.machine->GetFrame(), c.frame + (c.moves ? 1 : 0)) << c.name;
     }
+}
+
+// On a frame with no countdown of its own.
+template <class T>
+struct AtFrame : T {
+    void Go(int frame) { T::mFrame = frame; }
+};
+
+// On the level's own flames: once charged, the machine waits at frame 3 until a flame it watches
+// is used, and only then ends; its end is remembered for the player.
+TEST_F(TutorialTest, AFlameTutorialEndsAsSoonAsAWatchedFlameIsUsed)
+{
+    Data().GetWorkingRecord().mUpgrades[TBWLevel::kFlamesLeft] = 1;
+    Data().GetWorkingRecord().mUpgrades[TBWLevel::kFlamesRight] = 1;
+    Probe<TTutorial_Flames> both;
+    Probe<TTutorial_FlameLeft> left;
+    Probe<TTutorial_FlameRight> right;
+    struct Case {
+        const char* name;
+        TTutorial* machine;
+        std::function<void()> toFrame2;
+        bool useLeft;
+        bool ends;
+    } cases[] = {
+        {"both, left used", &both, [&] { both.Put(2, 0); }, true, true},
+        {"both, right used", &both, [&] { both.Put(2, 0); }, false, true},
+        {"left, right used", &left, [&] { left.Put(2, 0); }, false, false},
+        {"left, left used", &left, [&] { left.Put(2, 0); }, true, true},
+        {"right, left used", &right, [&] { right.Put(2, 0); }, true, false},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBWLevel level;
+        ASSERT_TRUE(level.GetSuperFlame(true) && level.GetSuperFlame(false));
+        Data().mFlamesTutorialShown = 0;
+        c.machine->SetLevel(&level);
+        c.machine->Begin();
+        EXPECT_TRUE(level.mClockStopped);
+        c.toFrame2();
+        Tick(20);
+        c.machine->Step();
+        EXPECT_EQ(c.machine->GetFrame(), 2) << "not charged yet";
+        for (int i = 0; i < 2000 && !(level.IsSuperFlameLeftReady() && level.IsSuperFlameRightReady()); ++i)
+            level.Update(0.05f);
+        c.machine->Step();
+        Tick(20);
+        c.machine->Step();
+        EXPECT_EQ(c.machine->GetFrame(), 3);
+        TItemInfo empty;
+        level.GetSuperFlame(c.useLeft)->Interact(&empty, &empty, false);
+        Tick(20);
+        c.machine->Step();
+        EXPECT_EQ(c.machine->GetFrame(), c.ends ? 4 : 3);
+        c.machine->End();
+        EXPECT_EQ(Data().mFlamesTutorialShown, 1);
+        EXPECT_FALSE(level.mClockStopped);
+    }
+}
+
+// The yoghurt and smoothie machines of the level move their tutorials on: started, ready, taken.
+TEST_F(TutorialTest, DrinkTutorialsFollowTheLevelsMachines)
+{
+    Data().GetWorkingRecord().mUpgrades[TBWLevel::kSnackTop1] = 1;
+    Data().GetWorkingRecord().mUpgrades[TBWLevel::kSmoothie1] = 1;
+    TBWLevel level;
+    ASSERT_TRUE(level.GetYoghurt1() && level.GetSmoothies(0));
+    AtFrame<TTutorial_Yoghurt> yoghurt;
+    AtFrame<TTutorial_Blender> blender;
+    for (TTutorial* machine : {static_cast<TTutorial*>(&yoghurt), static_cast<TTutorial*>(&blender)}) {
+        machine->SetLevel(&level);
+        machine->Begin();
+    }
+    yoghurt.Go(3);
+    blender.Go(4);
+    auto stepTo = [&](int yoghurtFrame, int blenderFrame) {
+        yoghurt.Step();
+        blender.Step();
+        EXPECT_EQ(yoghurt.GetFrame(), yoghurtFrame);
+        EXPECT_EQ(blender.GetFrame(), blenderFrame);
+    };
+    stepTo(3, 4);
+    TItemInfo empty;
+    ASSERT_TRUE(level.GetYoghurt1()->Interact(&empty, &empty, false));
+    ASSERT_TRUE(level.GetSmoothies(0)->SetItem(TItemInfo{0, false, 24}));
+    stepTo(4, 5);
+    stepTo(4, 5);
+    for (int i = 0; i < 2000 && !(level.IsYoghurt1Ready() && level.IsSmoothies1Ready()); ++i)
+        level.Update(0.05f);
+    stepTo(5, 6);
+    stepTo(5, 6);
+    level.GetYoghurt1()->SetItem(TItemInfo());
+    level.GetSmoothies(0)->SetItem(TItemInfo());
+    stepTo(6, 7);
+    yoghurt.End();
+    blender.End();
+    EXPECT_FALSE(level.mClockStopped);
+    EXPECT_FALSE(level.GetYoghurt1()->IsDisabled());
+    EXPECT_FALSE(level.GetSmoothies(0)->IsDisabled());
 }
 
 // The shop: frame 0 goes on at once, the buttons unlock between frames 5 and 6, frame 6 waits for

@@ -10,6 +10,7 @@
 #include "game/screens/bwpanelstart.h"
 #include "game/screens/bwpaneltutorial.h"
 #include "game/screens/tutorial.h"
+#include "game/screens/tutorialflames.h"
 #include "game/sim/bwcustomerplace.h"
 #include "game/sim/bwitemplace.h"
 #include "game/sim/bwitemst.h"
@@ -173,6 +174,29 @@ TEST_F(TutorialRunTest, FirstLevelSeatsTakesTheOrderCooksAndServesFrameByFrame)
         EXPECT_FALSE(panel->GetArrow(0)->IsVisible());
         ShutDown();
     }, "--multiple", std::move(peers));
+}
+
+// A flame bought for a later level replaces that level's tutorial with its own, once per player.
+TEST_F(TutorialRunTest, ANewFlameIsExplainedOncePerPlayer)
+{
+    for (int shownBefore : {0, 1}) {
+        SCOPED_TRACE(shownBefore);
+        run.Run([&](TPlatform& platform) {
+            SetUpGame(platform, 0, [shownBefore] {
+                TUserData& data = *TUserData::Get();
+                data.mLevels[12].mUpgrades[TBWLevel::kFlamesLeft] = 1;
+                data.mFlamesTutorialShown = shownBefore;
+                data.SetCurrLevelNum(12);
+            });
+            Frames(platform, 1);
+            auto* panel = dynamic_cast<TBWPanelTutorial*>(TopChild(platform, "bwpaneltutorial"));
+            ASSERT_NE(panel, nullptr);
+            EXPECT_EQ(dynamic_cast<TTutorial_FlameLeft*>(panel->GetTutorial()) != nullptr, shownBefore == 0);
+            EXPECT_EQ(TUserData::Get()->mTutorial, shownBefore == 0 ? 0 : -1);
+            EXPECT_EQ(TUserData::Get()->mFlamesTutorialShown, 1);
+            ShutDown();
+        });
+    }
 }
 
 }  // namespace
