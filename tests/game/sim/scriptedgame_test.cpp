@@ -39,10 +39,13 @@ protected:
         TAudioManager::Destroy();
     }
 
-    // The current level with everything the loader brings, played for the given game time or to
-    // its end.
-    Outcome Play(float seconds)
+    // The level by its number, in a story game (mode 0) or an endless one, for a player just
+    // made, with everything the loader brings, played for the given game time or to its end.
+    Outcome Play(int number, int mode, float seconds)
     {
+        TUserProfileManager::Create()->CreateNewUser("Ann");
+        TUserProfileManager::Get()->SetCurrentGameMode(mode);
+        Data().SetCurrLevelNum(number);
         TResourceManager* resources = TResourceManager::Get();
         resources->PreloadGameTextures();
         while (!resources->GetPendingLoads().empty())
@@ -86,8 +89,7 @@ protected:
 
 TEST_F(ScriptedGameTest, TheFirstLevelIsWonTheSameWayTwice)
 {
-    Data().SetCurrLevelNum(1);
-    const Outcome first = Play(400);
+    const Outcome first = Play(1, 0, 400);
     EXPECT_TRUE(first.goalReached) << "score " << first.score << " of " << Data().GetLevelGoal();
     EXPECT_GE(first.score, Data().GetLevelGoal());
     EXPECT_GE(first.seatings, 10);
@@ -96,8 +98,7 @@ TEST_F(ScriptedGameTest, TheFirstLevelIsWonTheSameWayTwice)
     EXPECT_GE(first.payments, 10);
     EXPECT_EQ(ErrorLines(), "");
 
-    Data().SetCurrLevelNum(1);
-    const Outcome second = Play(400);
+    const Outcome second = Play(1, 0, 400);
     EXPECT_EQ(second.score, first.score);
     EXPECT_EQ(second.clicks, first.clicks);
 }
@@ -106,23 +107,17 @@ TEST_F(ScriptedGameTest, TheFirstLevelIsWonTheSameWayTwice)
 // earning, and a second run earns exactly the same.
 TEST_F(ScriptedGameTest, ARestaurantFiveLevelAndAnEndlessGamePlayTwoMinutesTheSameWayTwice)
 {
-    const auto start = [this](bool endless) {
-        if (endless)
-            StartEndless(1);
-        Data().SetCurrLevelNum(TUserData::kLevelsPerRestaurant * 4 + (endless ? 1 : 2));
-    };
     for (bool endless : {false, true}) {
         SCOPED_TRACE(endless ? "endless" : "restaurant 5");
-        start(endless);
-        const Outcome first = Play(120);
+        const int number = TUserData::kLevelsPerRestaurant * 4 + (endless ? 1 : 2);
+        const Outcome first = Play(number, endless ? 1 : 0, 120);
         EXPECT_GE(first.seatings, 4);
         EXPECT_GE(first.servings, 4);
         EXPECT_GE(first.payments, 4);
         EXPECT_GT(first.score, 300);
         EXPECT_FALSE(first.finished);
         EXPECT_EQ(ErrorLines(), "");
-        start(endless);
-        const Outcome second = Play(120);
+        const Outcome second = Play(number, endless ? 1 : 0, 120);
         EXPECT_EQ(second.score, first.score);
         EXPECT_EQ(second.clicks, first.clicks);
     }
