@@ -58,12 +58,12 @@ TPlatform::TPlatform(TPlatformWin32* platform) : TPlatform()
     TAssetManager::SetCurrent(mAssetManager.get());
     RegisterAssetLoaders();
     mStringTable = std::make_unique<TStringTable>();
-    SeedRandom();
     mWindowManager = std::make_unique<TWindowManager>(this);
     mWindowScript = std::make_unique<TWindowScript>();
     mWindowManager->SetScript(mWindowScript.get());
     SetSetting("computerid", GetComputerId());
     ReadSettingsFile();
+    SeedRandom();
     SetFileFolders(TString(platform->GetUserFolder().c_str()), TString(platform->GetCommonFolder().c_str()),
                    TString(platform->GetDesktopFolder().c_str()));
     BuildAssetIndex();
@@ -103,8 +103,13 @@ TPlatform::~TPlatform()
     mRestoreTasks.Clear();
 }
 
+// The clock seeds the generators; a "randomseed" in the settings file seeds them instead, so
+// that a recorded game (a test's scripted run) plays the same every time.
 void TPlatform::SeedRandom()
 {
+    const TString fixed = GetConfig("randomseed");
+    if (!fixed.IsEmpty())
+        std::srand(static_cast<unsigned>(fixed.ToInt()));
     uint32_t words[4];
     for (uint32_t& word : words) {
         int32_t r1 = std::rand(), r2 = std::rand(), r3 = std::rand();

@@ -1,3 +1,6 @@
+#include <cstdint>
+#include <vector>
+
 #include "tests/engine/platform/enginefixture.h"
 
 #include "engine/base/gamestate.h"
@@ -98,6 +101,25 @@ TEST(EngineRunner, StartValuesAndCommandLineSettingsOverrideTheSettingsFile)
         EXPECT_EQ(store->GetState("cmdline"), "--multiple options=speed=fast");
         EXPECT_EQ(store->GetState("userdatadir"), TString((run.dir / "data/brasswick").c_str()));
     }, "--multiple options=speed=fast");
+}
+
+TEST(EngineRunner, ARandomSeedInTheSettingsFileRepeatsTheGeneratorsSequence)
+{
+    const auto firstDraws = [](const char* settings) {
+        EngineRun run;
+        if (settings)
+            run.Write("assets/settings.xml", settings);
+        std::vector<uint32_t> draws;
+        run.Run([&draws](TPlatform& platform) {
+            for (int i = 0; i < 4; ++i)
+                draws.push_back(platform.GetRandom());
+        }, "--multiple");
+        return draws;
+    };
+    const auto seeded = firstDraws("<settings><randomseed>1234</randomseed></settings>");
+    ASSERT_EQ(seeded.size(), 4u);
+    EXPECT_EQ(firstDraws("<settings><randomseed>1234</randomseed></settings>"), seeded);
+    EXPECT_NE(firstDraws("<settings><randomseed>99</randomseed></settings>"), seeded);
 }
 
 TEST(EngineRunner, ShutdownStopsTheCursorThreadFirstAndLeavesNothingBehind)

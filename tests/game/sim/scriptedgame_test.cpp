@@ -1,0 +1,126 @@
+// Whole levels of the sample set played by the scripted player through the level's mouse input
+// alone: customers seated, orders taken, cooked, served, paid and tables cleared, with the score,
+// the log and the repeatability of a run checked.
+#include <sstream>
+#include <string>
+
+#include "game/app/audiomanager.h"
+#include "game/app/resourcemanager.h"
+#include "game/sim/bwlevel.h"
+#include "game/sim/bwscoresys.h"
+#include "tests/game/sim/herotest.h"
+#include "tests/game/sim/scriptedplayer.h"
+
+namespace {
+
+constexpr float kFrame = 1.0f / 30;
+
+struct Outcome {
+    int score = 0;
+    int seatings = 0;
+    int clicks = 0;
+    int payments = 0;
+    int servings = 0;
+    int cookings = 0;
+    bool goalReached = false;
+    bool finished = false;
+};
+
+class ScriptedGameTest : public herotest::HeroTest {
+protected:
+    ScriptedGameTest()
+    {
+        TAudioManager::Create();
+        TBWScoreSys::Create()->Load();
+    }
+    ~ScriptedGameTest() override
+    {
+        TBWScoreSys::Destroy();
+        TAudioManager::Destroy();
+    }
+
+    // The level by its number, in a story game (mode 0) or an endless one, for a player just
+    // made, with everything the loader brings, played for the given game time or to its end.
+    Outcome Play(int number, int mode, float seconds)
+    {
+        TUserProfileManager::Create()->CreateNewUser("Ann");
+        TUserProfileManager::Get()->SetCurrentGameMode(mode);
+        Data().SetCurrLevelNum(number);
+        TResourceManager* resources = TResourceManager::Get();
+        resources->PreloadGameTextures();
+        while (!resources->GetPendingLoads().empty())
+            resources->LoadStep();
+        // The loader reports its progress to a loading screen this fixture has not: the log
+        // starts afresh with the level.
+        LogInit(dir.Path().c_str());
+        TBWLevel level;
+        scripted::ScriptedPlayer player(level);
+        EXPECT_TRUE(player.IsReady());
+        Outcome outcome;
+        if (!player.IsReady())
+            return outcome;
+        for (float t = 0; t < seconds && !level.IsFinished(); t += kFrame) {
+            player.Step();
+            level.Update(kFrame);
+        }
+        outcome.score = static_cast<int>(Data().GetLevelScore());
+        outcome.seatings = player.GetSeatings();
+        outcome.clicks = player.GetClicks();
+        outcome.goalReached = level.IsGoalReached();
+        outcome.finished = level.IsFinished();
+        outcome.payments = player.GetPayments();
+        outcome.servings = player.GetServings();
+        outcome.cookings = player.GetCookings();
+        return outcome;
+    }
+
+    // Lines of the log that report an error.
+    std::string ErrorLines() const
+    {
+        std::istringstream lines(LogText());
+        std::string errors;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("rror") != std::string::npos || line.find("ailed") != std::string::npos)
+                errors += line + "\n";
+        }
+        return errors;
+    }
+};
+
+TEST_F(ScriptedGameTest, TheFirstLevelIsWonTheSameWayTwice)
+{
+    const Outcome first = Play(1, 0, 400);
+    EXPECT_TRUE(first.goalReached) << "score " << first.score << " of " << Data().GetLevelGoal();
+    EXPECT_GE(first.score, Data().GetLevelGoal());
+    EXPECT_GE(first.seatings, 10);
+    EXPECT_GE(first.servings, 10);
+    EXPECT_GE(first.cookings, 3) << "the level's dishes of the left station";
+    EXPECT_GE(first.payments, 10);
+    EXPECT_EQ(ErrorLines(), "");
+
+    const Outcome second = Play(1, 0, 400);
+    EXPECT_EQ(second.score, first.score);
+    EXPECT_EQ(second.clicks, first.clicks);
+}
+
+// Two minutes of a level of restaurant 5 and of an endless game: the player keeps serving and
+// earning, and a second run earns exactly the same.
+TEST_F(ScriptedGameTest, ARestaurantFiveLevelAndAnEndlessGamePlayTwoMinutesTheSameWayTwice)
+{
+    for (bool endless : {false, true}) {
+        SCOPED_TRACE(endless ? "endless" : "restaurant 5");
+        const int number = TUserData::kLevelsPerRestaurant * 4 + (endless ? 1 : 2);
+        const Outcome first = Play(number, endless ? 1 : 0, 120);
+        EXPECT_GE(first.seatings, 4);
+        EXPECT_GE(first.servings, 4);
+        EXPECT_GE(first.payments, 4);
+        EXPECT_GT(first.score, 300);
+        EXPECT_FALSE(first.finished);
+        EXPECT_EQ(ErrorLines(), "");
+        const Outcome second = Play(number, endless ? 1 : 0, 120);
+        EXPECT_EQ(second.score, first.score);
+        EXPECT_EQ(second.clicks, first.clicks);
+    }
+}
+
+}  // namespace
