@@ -1,7 +1,8 @@
--- Stand-in comic scene after the last level: one button back to the main menu, through the loader.
-MakeDialog{
-  Window{ name = 'comic', x = 250, y = 230, w = 300, h = 140,
-    Button{ name = 'menu', x = 90, y = 50, w = 120, h = 40, label = GetString( 'panel_menu' ),
-      command = function() SetLoadPart( 1 ); SwapToModal( 'scripts/loader.lua' ) end },
-  },
-}
+-- After the last level, first page: the prize night. The second page follows.
+ReadFile( 'scripts/comic.lua' )
+
+ComicPage( 'comics/comic_6_1', {
+  { 130, 33, 218, 61, 'comic_6_1_a' },
+  { 572, 190, 174, 67, 'comic_6_1_b' },
+  { 40, 372, 324, 72, 'comic_6_1_c' },
+}, function() SwapToModal( 'scripts/comic_6_2.lua' ) end )

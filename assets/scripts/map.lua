@@ -22,6 +22,15 @@ function CafeButton( name, restaurant, x, y )
     Text{ name = 'label', x = 8, y = 20, w = 74, h = 20, font = kSmallFont, label = '#' .. restaurant } }
 end
 
+-- A story begun at its first level opens with the opening comic, shown over the map.
+function PlayStory()
+  if GetCurrLevelNum() == 1 then
+    StartComicsTimer()
+    DoModal( 'scripts/comic_1_1.lua' )
+  end
+  SetDifficulty( 0 )
+end
+
 function MapText( name, x, y, font )
   return Text{ name = name, x = x, y = y, w = 300, h = 28, font = font or kMenuFont, label = '' }
 end
@@ -47,7 +56,7 @@ MakeDialog{
     MapText( 'endless_easy_score_shadow', 22, 52, kShadowText ), MapText( 'endless_easy_score', 20, 50 ),
     MapText( 'endless_normal_score_shadow', 22, 82, kShadowText ), MapText( 'endless_normal_score', 20, 80 ),
     MapText( 'endless_hard_score_shadow', 22, 112, kShadowText ), MapText( 'endless_hard_score', 20, 110 ),
-    MenuButton( 'play', 580, 540, 'map_play', function() SetDifficulty( 0 ) end ),
+    MenuButton( 'play', 580, 540, 'map_play', PlayStory ),
     SmallButton( 'easy', 540, 480, 'map_easy', function() SetDifficulty( 1 ) end ),
     SmallButton( 'normal', 540, 520, 'map_normal', function() SetDifficulty( 2 ) end ),
     SmallButton( 'hard', 540, 560, 'map_hard', function() SetDifficulty( 3 ) end ),

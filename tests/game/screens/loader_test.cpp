@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "engine/graphics/animatedsprite.h"
-#include "engine/ui/buttonbase.h"
 #include "engine/ui/modalwindow.h"
 #include "engine/ui/screenwindow.h"
 #include "game/screens/startloader.h"
@@ -157,23 +156,6 @@ TEST_F(LoaderTest, TheGamePartOpensTheShopOrTheGameLoop)
     TUtils::Get()->SetLoadPart(1);
     Run("SetProgress(100)");
     EXPECT_EQ(Eval("gSwap"), "menu");
-}
-
-// The comic after the last level goes back to the main menu through the loader.
-TEST_F(LoaderTest, TheLastComicLoadsTheMainMenu)
-{
-    RecordSwaps();
-    {
-        // A dialog of the script's coroutine, so that its button commands run.
-        LuaStackGuard guard(script.GetState());
-        ASSERT_TRUE(script.DoLuaString("return function() DoModal('scripts/comic_6_1.lua') end", -1, 1));
-    }
-    TWindow* button = manager.GetTopModal()->FindChild("menu");
-    ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(button->IsKindOf(TButtonBase::ClassId()));
-    static_cast<TButtonBase*>(button)->DoAction();
-    EXPECT_EQ(Eval("gSwap"), "scripts/loader.lua");
-    EXPECT_EQ(TUtils::Get()->mLoadPart, 1);
 }
 
 // A part that names nothing queues nothing: the dial fills on the first frame, and the second

@@ -115,7 +115,7 @@ TEST_F(ScreenWalkTest, EveryScreenOpensWithNoMissingAssetOrString)
         Load(true);
         for (const char* file : {"mainmenu", "map", "options", "credits", "medals", "help", "chooseplayer",
                  "newplayer", "hiscore", "hiscoresubmit", "quitwindow", "pause", "xsell", "start_loader", "loader",
-                 "comic_2_1", "comic_3_1", "comic_4_1", "comic_5_1", "comic_6_1"})
+                 "comic_1_1", "comic_1_2", "comic_2_1", "comic_3_1", "comic_4_1", "comic_5_1", "comic_6_1", "comic_6_2"})
             Walk(platform, std::string("scripts/") + file + ".lua", file);
         // Each restaurant's shop, as it opens after the restaurant's first levels.
         for (int restaurant = 1; restaurant <= TUserData::kRestaurantCount; ++restaurant) {

@@ -230,6 +230,24 @@ TEST_F(Library, ModalChainFunctionsReachLowerModals)
     EXPECT_EQ(Run("GetWindowDepth()"), "2");
 }
 
+// A screen swapped away from inside one of its own windows: the next screen is built into the
+// modal window, not into the window that goes.
+TEST_F(Library, SwapToModalFromAChildWindowBuildsIntoTheModal)
+{
+    AddScript("scripts/next.lua", "MakeDialog{ TestButton{ name = 'next', w = 10, h = 10 } }");
+    ASSERT_TRUE(script.DoLuaString("PushModal('first'); MakeDialog{ Window{ name = 'old', w = 50, h = 50 } }"));
+    TModalWindow* modal = manager.GetTopModal();
+    TWindow* old = modal->FindChild("old");
+    ASSERT_NE(old, nullptr);
+    manager.RunLuaInWindow(old, "SwapToModal('scripts/next.lua')");
+    TWindow* next = modal->FindChild("next");
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->GetParent(), modal);
+    EXPECT_EQ(script.GetCurrentWindow(), modal);
+    Pump();
+    EXPECT_EQ(modal->FindChild("old"), nullptr);
+}
+
 // The store is made on first use while an engine object exists.
 struct EnginePlatform : TPlatform
 {
