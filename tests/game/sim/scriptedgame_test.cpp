@@ -1,8 +1,10 @@
 // Whole levels of the sample set played by the scripted player through the level's mouse input
 // alone: customers seated, orders taken, cooked, served, paid and tables cleared, with the score,
 // the log and the repeatability of a run checked.
+#include <algorithm>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "game/app/audiomanager.h"
 #include "game/app/resourcemanager.h"
@@ -24,6 +26,7 @@ struct Outcome {
     int cookings = 0;
     bool goalReached = false;
     bool finished = false;
+    std::vector<std::string> trace;
 };
 
 class ScriptedGameTest : public herotest::HeroTest {
@@ -46,6 +49,8 @@ protected:
         TUserProfileManager::Create()->CreateNewUser("Ann");
         TUserProfileManager::Get()->SetCurrentGameMode(mode);
         Data().SetCurrLevelNum(number);
+        // As the game loop does at a level's start: the restaurant's prices, the chains from one.
+        TBWScoreSys::Get()->Load();
         TResourceManager* resources = TResourceManager::Get();
         resources->PreloadGameTextures();
         while (!resources->GetPendingLoads().empty())
@@ -71,6 +76,7 @@ protected:
         outcome.payments = player.GetPayments();
         outcome.servings = player.GetServings();
         outcome.cookings = player.GetCookings();
+        outcome.trace = player.GetTrace();
         return outcome;
     }
 
@@ -87,6 +93,20 @@ protected:
     }
 };
 
+// The first click where two runs part, or empty when they made the same clicks at the same
+// frames with the same score.
+std::string Parting(const Outcome& first, const Outcome& second)
+{
+    const size_t common = std::min(first.trace.size(), second.trace.size());
+    for (size_t k = 0; k < common; ++k) {
+        if (first.trace[k] != second.trace[k])
+            return "click " + std::to_string(k) + ": " + first.trace[k] + " | " + second.trace[k];
+    }
+    if (first.trace.size() != second.trace.size())
+        return "clicks " + std::to_string(first.trace.size()) + " | " + std::to_string(second.trace.size());
+    return first.score == second.score ? "" : "scores differ after the same clicks";
+}
+
 TEST_F(ScriptedGameTest, TheFirstLevelIsWonTheSameWayTwice)
 {
     const Outcome first = Play(1, 0, 400);
@@ -100,27 +120,39 @@ TEST_F(ScriptedGameTest, TheFirstLevelIsWonTheSameWayTwice)
 
     const Outcome second = Play(1, 0, 400);
     EXPECT_EQ(second.score, first.score);
-    EXPECT_EQ(second.clicks, first.clicks);
+    EXPECT_EQ(Parting(first, second), "");
 }
 
-// Two minutes of a level of restaurant 5 and of an endless game: the player keeps serving and
-// earning, and a second run earns exactly the same.
-TEST_F(ScriptedGameTest, ARestaurantFiveLevelAndAnEndlessGamePlayTwoMinutesTheSameWayTwice)
+// Two minutes of a level of restaurant 5, with every drink and dessert of its menu: the player
+// keeps serving and earning, and a second run earns exactly the same.
+TEST_F(ScriptedGameTest, ARestaurantFiveLevelPlaysTwoMinutesTheSameWayTwice)
 {
-    for (bool endless : {false, true}) {
-        SCOPED_TRACE(endless ? "endless" : "restaurant 5");
-        const int number = TUserData::kLevelsPerRestaurant * 4 + (endless ? 1 : 2);
-        const Outcome first = Play(number, endless ? 1 : 0, 120);
-        EXPECT_GE(first.seatings, 4);
-        EXPECT_GE(first.servings, 4);
-        EXPECT_GE(first.payments, 4);
-        EXPECT_GT(first.score, 300);
-        EXPECT_FALSE(first.finished);
-        EXPECT_EQ(ErrorLines(), "");
-        const Outcome second = Play(number, endless ? 1 : 0, 120);
-        EXPECT_EQ(second.score, first.score);
-        EXPECT_EQ(second.clicks, first.clicks);
-    }
+    const int number = TUserData::kLevelsPerRestaurant * 4 + 2;
+    const Outcome first = Play(number, 0, 120);
+    EXPECT_GE(first.seatings, 4);
+    EXPECT_GE(first.servings, 4);
+    EXPECT_GE(first.payments, 4);
+    EXPECT_GT(first.score, 300);
+    EXPECT_FALSE(first.finished);
+    EXPECT_EQ(ErrorLines(), "");
+    const Outcome second = Play(number, 0, 120);
+    EXPECT_EQ(second.score, first.score);
+    EXPECT_EQ(Parting(first, second), "");
+}
+
+TEST_F(ScriptedGameTest, AnEndlessGamePlaysTwoMinutesTheSameWayTwice)
+{
+    const int number = TUserData::kLevelsPerRestaurant * 4 + 1;
+    const Outcome first = Play(number, 1, 120);
+    EXPECT_GE(first.seatings, 4);
+    EXPECT_GE(first.servings, 4);
+    EXPECT_GE(first.payments, 4);
+    EXPECT_GT(first.score, 300);
+    EXPECT_FALSE(first.finished);
+    EXPECT_EQ(ErrorLines(), "");
+    const Outcome second = Play(number, 1, 120);
+    EXPECT_EQ(second.score, first.score);
+    EXPECT_EQ(Parting(first, second), "");
 }
 
 }  // namespace
