@@ -2,6 +2,8 @@
 // alone: customers seated, orders taken, cooked, served, paid and tables cleared, with the score,
 // the log and the repeatability of a run checked.
 #include <algorithm>
+#include <initializer_list>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +26,8 @@ struct Outcome {
     int payments = 0;
     int servings = 0;
     int cookings = 0;
+    std::map<int, int> served;
+    int chili = 0;
     bool goalReached = false;
     bool finished = false;
     std::vector<std::string> trace;
@@ -77,6 +81,8 @@ protected:
         outcome.servings = player.GetServings();
         outcome.cookings = player.GetCookings();
         outcome.trace = player.GetTrace();
+        outcome.served = player.GetServed();
+        outcome.chili = player.GetChiliServings();
         return outcome;
     }
 
@@ -123,16 +129,38 @@ TEST_F(ScriptedGameTest, TheFirstLevelIsWonTheSameWayTwice)
     EXPECT_EQ(Parting(first, second), "");
 }
 
-// Two minutes of a level of restaurant 5, with every drink and dessert of its menu: the player
-// keeps serving and earning, and a second run earns exactly the same.
+int Served(const Outcome& outcome, std::initializer_list<int> codes)
+{
+    int count = 0;
+    for (int code : codes)
+        count += outcome.served.count(code) ? outcome.served.at(code) : 0;
+    return count;
+}
+
+int ServedDishes(const Outcome& outcome)
+{
+    int count = 0;
+    for (const auto& [code, times] : outcome.served)
+        count += code > 100 ? times : 0;
+    return count;
+}
+
+// Two minutes of a level of restaurant 5 with a chili station: the player serves from every
+// station its first guests need, keeps earning, and a second run earns exactly the same.
 TEST_F(ScriptedGameTest, ARestaurantFiveLevelPlaysTwoMinutesTheSameWayTwice)
 {
-    const int number = TUserData::kLevelsPerRestaurant * 4 + 2;
+    const int number = TUserData::kLevelsPerRestaurant * 4 + 3;
     const Outcome first = Play(number, 0, 120);
-    EXPECT_GE(first.seatings, 4);
-    EXPECT_GE(first.servings, 4);
-    EXPECT_GE(first.payments, 4);
-    EXPECT_GT(first.score, 300);
+    EXPECT_GE(first.seatings, 8);
+    EXPECT_GE(first.payments, 6);
+    EXPECT_GT(first.score, 1500);
+    EXPECT_GE(Served(first, {7, 8}), 1) << "a smoothie";
+    EXPECT_GE(Served(first, {9}), 1) << "a dessert";
+    EXPECT_GE(Served(first, {3}), 1) << "a donut";
+    EXPECT_GE(Served(first, {6}), 1) << "a coffee";
+    EXPECT_GE(Served(first, {10, 11}), 1) << "the cook's dishes";
+    EXPECT_GE(ServedDishes(first), 2);
+    EXPECT_GE(first.chili, 1);
     EXPECT_FALSE(first.finished);
     EXPECT_EQ(ErrorLines(), "");
     const Outcome second = Play(number, 0, 120);
@@ -144,10 +172,11 @@ TEST_F(ScriptedGameTest, AnEndlessGamePlaysTwoMinutesTheSameWayTwice)
 {
     const int number = TUserData::kLevelsPerRestaurant * 4 + 1;
     const Outcome first = Play(number, 1, 120);
-    EXPECT_GE(first.seatings, 4);
-    EXPECT_GE(first.servings, 4);
-    EXPECT_GE(first.payments, 4);
-    EXPECT_GT(first.score, 300);
+    EXPECT_GE(first.seatings, 8);
+    EXPECT_GE(first.payments, 6);
+    EXPECT_GT(first.score, 1500);
+    EXPECT_GE(Served(first, {4, 5}), 1) << "a yoghurt";
+    EXPECT_GE(ServedDishes(first), 3);
     EXPECT_FALSE(first.finished);
     EXPECT_EQ(ErrorLines(), "");
     const Outcome second = Play(number, 1, 120);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +45,9 @@ public:
     int GetPayments() const { return mPayments; }
     int GetServings() const { return mServings; }
     int GetCookings() const { return mCookings; }
+    // How many of each code she took to a table, and how many of those dishes had chili on.
+    const std::map<int, int>& GetServed() const { return mServed; }
+    int GetChiliServings() const { return mChiliServings; }
     // Each click as the frame it came in, the clicked object's type and the score just before.
     const std::vector<std::string>& GetTrace() const { return mTrace; }
 
@@ -252,12 +256,20 @@ private:
         return nullptr;
     }
 
+    void Served(int wish)
+    {
+        ++mServings;
+        ++mServed[wish];
+        const bool chili = mZib->GetHandItem(0).code == wish ? mZib->GetHandItem(0).chili : mZib->GetHandItem(1).chili;
+        mChiliServings += chili > 0;
+    }
+
     TBWGameObject* Choose()
     {
         // A cup in hand would go to whichever table she visits next.
         if (Holds(kCoffee)) {
             if (TBWCustomerPlace* drinker = CoffeeDrinker())
-                return drinker;
+                return ++mServed[kCoffee], drinker;
         }
         // Money and dishes first: they end a customer's visit.
         for (TBWCustomerPlace* place : mLevel.GetPlaces()) {
@@ -267,7 +279,7 @@ private:
             if (TBWGameObject* chili = place->GetCustomer() && Holds(wish) ? ChiliFor(wish) : nullptr)
                 return chili;
             if (place->GetCustomer() && wish > kDirtyPlate && Holds(wish))
-                return ++mServings, place;
+                return Served(wish), place;
             if (wish == kDirtyPlate && HasFreeHand())
                 return place;
         }
@@ -279,6 +291,8 @@ private:
             if (item && !IsOfUse(item) && trash)
                 return trash;
         }
+        if (TBWGameObject* finishing = Finishing())
+            return finishing;
         for (TBWGameObject* object : mLevel.GetObjects()) {
             if (object->IsDisabled())
                 continue;
@@ -286,6 +300,56 @@ private:
                 return chosen;
         }
         return Idle();
+    }
+
+    // What finishes work begun comes before new work: a product done on its station, before it
+    // burns, and the sauce that completes a dish in hand.
+    TBWGameObject* Finishing()
+    {
+        for (TBWGameObject* object : mLevel.GetObjects()) {
+            auto* station = Typed<TBWMainSt>(object, kTypeStation);
+            if (station && !station->IsDisabled() && station->GetState() >= TBWMainSt::kReady && HasFreeHand())
+                return ++mCookings, station;
+        }
+        for (int hand = 0; hand < 2; ++hand) {
+            const int held = mZib->GetHandItem(hand).code;
+            for (int wish : held > kPlate ? Wishes() : std::vector<int>()) {
+                const int sauce = wish - held;
+                if (Serves(held, wish) && (sauce == kSauceUnit || sauce == 2 * kSauceUnit)) {
+                    if (TBWGameObject* dispenser = Dispenser(sauce))
+                        return dispenser;
+                }
+            }
+        }
+        return nullptr;
+    }
+    TBWGameObject* Dispenser(int code) const
+    {
+        for (TBWGameObject* object : mLevel.GetObjects()) {
+            if (object->GetType() == kTypeDispenser && !object->IsDisabled() && object->GetItem().code == code)
+                return object;
+        }
+        return nullptr;
+    }
+
+    // Dishes wished with the part that the raw item makes, against that part already in a hand,
+    // as raw or on a dish, or on a station.
+    bool IsPartShort(int raw) const
+    {
+        static constexpr int kParts[] = {1000, 2000, 5000, 10000, 20000, 50000};
+        const int part = kParts[raw - 12];
+        const int unit = part >= 10000 ? 10000 : 1000;
+        const auto has = [&](int code) {
+            return code == raw || code == part || (code > kPlate && code / unit % 10 == part / unit);
+        };
+        int short_ = 0;
+        for (int wish : Wishes())
+            short_ += wish > kPlate && has(wish);
+        for (int hand = 0; hand < 2; ++hand)
+            short_ -= has(mZib->GetHandItem(hand).code);
+        for (TBWGameObject* object : mLevel.GetObjects())
+            short_ -= object->GetType() == kTypeStation && has(object->GetItem().code);
+        return short_ > 0;
     }
 
     // With nothing wished within reach: a tune for the room, or a cup for the unhappiest table.
@@ -325,7 +389,7 @@ private:
         for (int wish : Wishes()) {
             if (type == kTypePlatePlace && offered == wish)
                 return object;
-            if (type == kTypeDispenser && RawFor(wish, offered) && !Holds(offered) && StationFor(offered))
+            if (type == kTypeDispenser && RawFor(wish, offered) && IsPartShort(offered) && StationFor(offered))
                 return object;
             if (type == kTypeDispenser && (offered == 10 || offered == 11) && offered == wish && !mLevel.IsCookCooking() &&
                 !OnPlatePlace(wish))
@@ -426,6 +490,8 @@ private:
     int mServings = 0;
     int mCookings = 0;
     int mFrame = 0;
+    std::map<int, int> mServed;
+    int mChiliServings = 0;
     std::vector<std::string> mTrace;
 };
 
