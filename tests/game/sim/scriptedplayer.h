@@ -22,8 +22,9 @@
 namespace scripted {
 
 // A player that knows only what the screen shows: it reads the queue, the wishes over the tables,
-// the offers of the kitchen and the heroine's hands, and plays through the level's mouse input
-// alone. One decision a frame at most, and only while the heroine has nothing left to do.
+// the offers of the kitchen and the heroine's hands, and plays through the mouse alone: the level's
+// own handlers, or the window above the level when a sink is given. One decision a frame at most,
+// and only while the heroine has nothing left to do.
 class ScriptedPlayer {
 public:
     enum TMouse { kMove, kDown, kUp };
@@ -48,6 +49,8 @@ public:
     // How many of each code she took to a table, and how many of those dishes had chili on.
     const std::map<int, int>& GetServed() const { return mServed; }
     int GetChiliServings() const { return mChiliServings; }
+    // Clicks by the clicked object's type.
+    const std::map<int, int>& GetClicksByType() const { return mClicksByType; }
     // Each click as the frame it came in, the clicked object's type and the score just before.
     const std::vector<std::string>& GetTrace() const { return mTrace; }
 
@@ -59,7 +62,8 @@ public:
         Seat();
         if (TBWGameObject* flame = FlameWorthFiring())
             Click(flame);
-        if (!mZib->GetActions().empty() || mZib->GetTarget())
+        // A tune is lost when she walks off before it is done.
+        if (!mZib->GetActions().empty() || mZib->GetTarget() || mZib->GetPose() == TBWZib::kTune)
             return;
         if (TBWGameObject* next = Choose())
             Click(next);
@@ -283,6 +287,8 @@ private:
             if (wish == kDirtyPlate && HasFreeHand())
                 return place;
         }
+        if (TBWGameObject* jukebox = JukeboxForTheQueue())
+            return jukebox;
         TBWGameObject* trash = nullptr;
         for (TBWGameObject* object : mLevel.GetObjects())
             trash = object->GetType() == kTypeTrash ? object : trash;
@@ -342,22 +348,28 @@ private:
         const auto has = [&](int code) {
             return code == raw || code == part || (code > kPlate && code / unit % 10 == part / unit);
         };
-        int short_ = 0;
+        int missing = 0;
         for (int wish : Wishes())
-            short_ += wish > kPlate && has(wish);
+            missing += wish > kPlate && has(wish);
         for (int hand = 0; hand < 2; ++hand)
-            short_ -= has(mZib->GetHandItem(hand).code);
+            missing -= has(mZib->GetHandItem(hand).code);
         for (TBWGameObject* object : mLevel.GetObjects())
-            short_ -= object->GetType() == kTypeStation && has(object->GetItem().code);
-        return short_ > 0;
+            missing -= object->GetType() == kTypeStation && has(object->GetItem().code);
+        return missing > 0;
     }
 
-    // With nothing wished within reach: a tune for the room, or a cup for the unhappiest table.
-    TBWGameObject* Idle()
+    // A tune cheers up the guests waiting in the line, the ones who leave first.
+    TBWGameObject* JukeboxForTheQueue() const
     {
         auto* jukebox = static_cast<TBWJukeBox*>(FindType(kTypeJukebox));
-        if (jukebox && jukebox->GetState() == TBWJukeBox::kReady && HasFreeHand() && CoffeeDrinker())
-            return jukebox;
+        const auto& slots = mQueue->GetSlots();
+        const bool waiting = !slots.empty() && slots[0] && !slots[0]->GetMembers().empty();
+        return jukebox && jukebox->GetState() == TBWJukeBox::kReady && HasFreeHand() && waiting ? jukebox : nullptr;
+    }
+
+    // With nothing wished within reach: a cup for the unhappiest table.
+    TBWGameObject* Idle()
+    {
         TBWGameObject* coffee = FindType(kTypeCoffee);
         if (coffee && coffee->GetItem().code == kCoffee && HasFreeHand() && !Holds(kCoffee) && CoffeeDrinker() &&
             CoffeeDrinker()->GetCustomer()->GetMood() < kGoodMood)
@@ -473,6 +485,7 @@ private:
         Mouse(kDown, mAt);
         Mouse(kUp, mAt);
         ++mClicks;
+        ++mClicksByType[object->GetType()];
         mTrace.push_back(std::to_string(mFrame) + ": " + std::to_string(object->GetType()) + " at " +
                          std::to_string(static_cast<int>(at.x)) + "," + std::to_string(static_cast<int>(at.y)) +
                          ", score " + std::to_string(TUserData::Get()->GetLevelScore()));
@@ -492,6 +505,7 @@ private:
     int mFrame = 0;
     std::map<int, int> mServed;
     int mChiliServings = 0;
+    std::map<int, int> mClicksByType;
     std::vector<std::string> mTrace;
 };
 
