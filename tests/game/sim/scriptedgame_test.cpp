@@ -34,7 +34,7 @@ struct Outcome {
 };
 
 class ScriptedGameTest : public herotest::HeroTest {
-protected:
+public:
     ScriptedGameTest()
     {
         TAudioManager::Create();
@@ -145,15 +145,27 @@ int ServedDishes(const Outcome& outcome)
     return count;
 }
 
-// Two minutes of a level of restaurant 5 with a chili station: the player serves from every
-// station its first guests need, keeps earning, and a second run earns exactly the same.
-TEST_F(ScriptedGameTest, ARestaurantFiveLevelPlaysTwoMinutesTheSameWayTwice)
+// Two minutes of the level: the player keeps seating, serving and earning with no error logged,
+// and a second run makes the same clicks and earns exactly the same.
+Outcome PlayTwoMinutesTwice(ScriptedGameTest& test, int number, int mode)
 {
-    const int number = TUserData::kLevelsPerRestaurant * 4 + 3;
-    const Outcome first = Play(number, 0, 120);
+    const Outcome first = test.Play(number, mode, 120);
     EXPECT_GE(first.seatings, 8);
     EXPECT_GE(first.payments, 6);
     EXPECT_GT(first.score, 1500);
+    EXPECT_FALSE(first.finished);
+    EXPECT_EQ(test.ErrorLines(), "");
+    const Outcome second = test.Play(number, mode, 120);
+    EXPECT_EQ(second.score, first.score);
+    EXPECT_EQ(Parting(first, second), "");
+    return first;
+}
+
+// A level of restaurant 5 with a chili station: the player serves from every station its first
+// guests need.
+TEST_F(ScriptedGameTest, ARestaurantFiveLevelPlaysTwoMinutesTheSameWayTwice)
+{
+    const Outcome first = PlayTwoMinutesTwice(*this, TUserData::kLevelsPerRestaurant * 4 + 3, 0);
     EXPECT_GE(Served(first, {7, 8}), 1) << "a smoothie";
     EXPECT_GE(Served(first, {9}), 1) << "a dessert";
     EXPECT_GE(Served(first, {3}), 1) << "a donut";
@@ -161,27 +173,13 @@ TEST_F(ScriptedGameTest, ARestaurantFiveLevelPlaysTwoMinutesTheSameWayTwice)
     EXPECT_GE(Served(first, {10, 11}), 1) << "the cook's dishes";
     EXPECT_GE(ServedDishes(first), 2);
     EXPECT_GE(first.chili, 1);
-    EXPECT_FALSE(first.finished);
-    EXPECT_EQ(ErrorLines(), "");
-    const Outcome second = Play(number, 0, 120);
-    EXPECT_EQ(second.score, first.score);
-    EXPECT_EQ(Parting(first, second), "");
 }
 
 TEST_F(ScriptedGameTest, AnEndlessGamePlaysTwoMinutesTheSameWayTwice)
 {
-    const int number = TUserData::kLevelsPerRestaurant * 4 + 1;
-    const Outcome first = Play(number, 1, 120);
-    EXPECT_GE(first.seatings, 8);
-    EXPECT_GE(first.payments, 6);
-    EXPECT_GT(first.score, 1500);
+    const Outcome first = PlayTwoMinutesTwice(*this, TUserData::kLevelsPerRestaurant * 4 + 1, 1);
     EXPECT_GE(Served(first, {4, 5}), 1) << "a yoghurt";
     EXPECT_GE(ServedDishes(first), 3);
-    EXPECT_FALSE(first.finished);
-    EXPECT_EQ(ErrorLines(), "");
-    const Outcome second = Play(number, 1, 120);
-    EXPECT_EQ(second.score, first.score);
-    EXPECT_EQ(Parting(first, second), "");
 }
 
 }  // namespace
