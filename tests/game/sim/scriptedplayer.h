@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -78,6 +79,7 @@ private:
     static constexpr int kCoffee = 6, kFruit1 = 24, kFruit2 = 25, kSmoothie1 = 7, kPlate = 100, kSauceUnit = 100000;
     // Of a mood running from 0 to 10: below it a customer is worth a cup of coffee.
     static constexpr int kGoodMood = 7;
+    static constexpr int kLowMood = 4;
 
     void Mouse(TMouse event, const TPoint& point)
     {
@@ -309,13 +311,20 @@ private:
     }
 
     // What finishes work begun comes before new work: a product done on its station, before it
-    // burns, and the sauce that completes a dish in hand.
+    // burns, a raw item in hand onto a free station, and the sauce that completes a dish in hand.
     TBWGameObject* Finishing()
     {
         for (TBWGameObject* object : mLevel.GetObjects()) {
             auto* station = Typed<TBWMainSt>(object, kTypeStation);
             if (station && !station->IsDisabled() && station->GetState() >= TBWMainSt::kReady && HasFreeHand())
                 return ++mCookings, station;
+        }
+        for (TBWGameObject* object : mLevel.GetObjects()) {
+            auto* station = Typed<TBWMainSt>(object, kTypeStation);
+            TItemInfo a = mZib->GetHandItem(0), b = mZib->GetHandItem(1);
+            if (station && !station->IsDisabled() && station->GetState() == TBWMainSt::kEmpty &&
+                (IsRaw(a.code) || IsRaw(b.code)) && station->Interact(&a, &b, true))
+                return station;
         }
         for (int hand = 0; hand < 2; ++hand) {
             const int held = mZib->GetHandItem(hand).code;
@@ -358,13 +367,18 @@ private:
         return missing > 0;
     }
 
-    // A tune cheers up the guests waiting in the line, the ones who leave first.
+    // A tune cheers up the guests waiting in the line once one of them is close to leaving.
     TBWGameObject* JukeboxForTheQueue() const
     {
         auto* jukebox = static_cast<TBWJukeBox*>(FindType(kTypeJukebox));
-        const auto& slots = mQueue->GetSlots();
-        const bool waiting = !slots.empty() && slots[0] && !slots[0]->GetMembers().empty();
-        return jukebox && jukebox->GetState() == TBWJukeBox::kReady && HasFreeHand() && waiting ? jukebox : nullptr;
+        if (!jukebox || jukebox->GetState() != TBWJukeBox::kReady || !HasFreeHand())
+            return nullptr;
+        for (TBWCustomerGroup* group : mQueue->GetSlots()) {
+            const auto& members = group ? group->GetMembers() : std::vector<TBWCustomer*>();
+            if (std::any_of(members.begin(), members.end(), [](TBWCustomer* c) { return c->GetMood() < kLowMood; }))
+                return jukebox;
+        }
+        return nullptr;
     }
 
     // With nothing wished within reach: a cup for the unhappiest table.
@@ -382,15 +396,6 @@ private:
     {
         const int type = object->GetType();
         const int offered = object->GetItem().code;
-        if (type == kTypeStation) {
-            auto* station = static_cast<TBWMainSt*>(object);
-            if (station->GetState() >= TBWMainSt::kReady && HasFreeHand())
-                return ++mCookings, object;
-            TItemInfo a = mZib->GetHandItem(0), b = mZib->GetHandItem(1);
-            if (station->GetState() == TBWMainSt::kEmpty && (IsRaw(a.code) || IsRaw(b.code)) && station->Interact(&a, &b, true))
-                return object;
-            return nullptr;
-        }
         if (type == kTypeSmoothies || type == kTypeYoghurt)
             return Drink(object);
         if (!HasFreeHand() || offered == 0)
