@@ -130,6 +130,10 @@ int main()
 
         const int number = BusiestLevel();
         data.SetCurrLevelNum(number);
+        // No level brings the super flames, only the shop: the bench buys both so that every
+        // station of the kitchen works.
+        data.GetWorkingRecord().mUpgrades[TBWLevel::kFlamesLeft] = 1;
+        data.GetWorkingRecord().mUpgrades[TBWLevel::kFlamesRight] = 1;
         TResourceManager* resources = TResourceManager::Get();
         resources->PreloadGameTextures();
         const std::map<TString, int> names = resources->GetPendingLoads();
@@ -190,6 +194,10 @@ int main()
             std::printf("level %d: %zu places, %zu objects; %d frames: %d seatings, %d clicks, score %u\n", number,
                         level->GetPlaces().size(), level->GetObjects().size(), kFrames, player.GetSeatings(),
                         player.GetClicks(), data.GetLevelScore());
+            std::printf("clicks by object type:");
+            for (const auto& [type, clicks] : player.GetClicksByType())
+                std::printf(" %d: %d", type, clicks);
+            std::printf("\n");
             std::printf("frame: mean %.3f ms, median %.3f ms, worst %.3f ms; memcpy 800x600x4 %.3f ms\n", mean,
                         Median(frames), worst, copy);
             std::printf("frame cost (update and draw): mean %.2f copies (target <= 12), median %.2f; of it the update "

@@ -1,8 +1,12 @@
 // Whole levels of the sample set played by the scripted player through the level's mouse input
 // alone: customers seated, orders taken, cooked, served, paid and tables cleared, with the score,
 // the log and the repeatability of a run checked.
+#include <algorithm>
+#include <initializer_list>
+#include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "game/app/audiomanager.h"
 #include "game/app/resourcemanager.h"
@@ -22,12 +26,15 @@ struct Outcome {
     int payments = 0;
     int servings = 0;
     int cookings = 0;
+    std::map<int, int> served;
+    int chili = 0;
     bool goalReached = false;
     bool finished = false;
+    std::vector<std::string> trace;
 };
 
 class ScriptedGameTest : public herotest::HeroTest {
-protected:
+public:
     ScriptedGameTest()
     {
         TAudioManager::Create();
@@ -46,6 +53,8 @@ protected:
         TUserProfileManager::Create()->CreateNewUser("Ann");
         TUserProfileManager::Get()->SetCurrentGameMode(mode);
         Data().SetCurrLevelNum(number);
+        // As the game loop does at a level's start: the restaurant's prices, the chains from one.
+        TBWScoreSys::Get()->Load();
         TResourceManager* resources = TResourceManager::Get();
         resources->PreloadGameTextures();
         while (!resources->GetPendingLoads().empty())
@@ -71,6 +80,9 @@ protected:
         outcome.payments = player.GetPayments();
         outcome.servings = player.GetServings();
         outcome.cookings = player.GetCookings();
+        outcome.trace = player.GetTrace();
+        outcome.served = player.GetServed();
+        outcome.chili = player.GetChiliServings();
         return outcome;
     }
 
@@ -87,6 +99,20 @@ protected:
     }
 };
 
+// The first click where two runs part, or empty when they made the same clicks at the same
+// frames with the same score.
+std::string Parting(const Outcome& first, const Outcome& second)
+{
+    const size_t common = std::min(first.trace.size(), second.trace.size());
+    for (size_t k = 0; k < common; ++k) {
+        if (first.trace[k] != second.trace[k])
+            return "click " + std::to_string(k) + ": " + first.trace[k] + " | " + second.trace[k];
+    }
+    if (first.trace.size() != second.trace.size())
+        return "clicks " + std::to_string(first.trace.size()) + " | " + std::to_string(second.trace.size());
+    return first.score == second.score ? "" : "scores differ after the same clicks";
+}
+
 TEST_F(ScriptedGameTest, TheFirstLevelIsWonTheSameWayTwice)
 {
     const Outcome first = Play(1, 0, 400);
@@ -100,27 +126,60 @@ TEST_F(ScriptedGameTest, TheFirstLevelIsWonTheSameWayTwice)
 
     const Outcome second = Play(1, 0, 400);
     EXPECT_EQ(second.score, first.score);
-    EXPECT_EQ(second.clicks, first.clicks);
+    EXPECT_EQ(Parting(first, second), "");
 }
 
-// Two minutes of a level of restaurant 5 and of an endless game: the player keeps serving and
-// earning, and a second run earns exactly the same.
-TEST_F(ScriptedGameTest, ARestaurantFiveLevelAndAnEndlessGamePlayTwoMinutesTheSameWayTwice)
+int Served(const Outcome& outcome, std::initializer_list<int> codes)
 {
-    for (bool endless : {false, true}) {
-        SCOPED_TRACE(endless ? "endless" : "restaurant 5");
-        const int number = TUserData::kLevelsPerRestaurant * 4 + (endless ? 1 : 2);
-        const Outcome first = Play(number, endless ? 1 : 0, 120);
-        EXPECT_GE(first.seatings, 4);
-        EXPECT_GE(first.servings, 4);
-        EXPECT_GE(first.payments, 4);
-        EXPECT_GT(first.score, 300);
-        EXPECT_FALSE(first.finished);
-        EXPECT_EQ(ErrorLines(), "");
-        const Outcome second = Play(number, endless ? 1 : 0, 120);
-        EXPECT_EQ(second.score, first.score);
-        EXPECT_EQ(second.clicks, first.clicks);
-    }
+    int count = 0;
+    for (int code : codes)
+        count += outcome.served.count(code) ? outcome.served.at(code) : 0;
+    return count;
+}
+
+int ServedDishes(const Outcome& outcome)
+{
+    int count = 0;
+    for (const auto& [code, times] : outcome.served)
+        count += code > 100 ? times : 0;
+    return count;
+}
+
+// Two minutes of the level: the player keeps seating, serving and earning with no error logged,
+// and a second run makes the same clicks and earns exactly the same.
+Outcome PlayTwoMinutesTwice(ScriptedGameTest& test, int number, int mode)
+{
+    const Outcome first = test.Play(number, mode, 120);
+    EXPECT_GE(first.seatings, 8);
+    EXPECT_GE(first.payments, 6);
+    EXPECT_GT(first.score, 1500);
+    EXPECT_FALSE(first.finished);
+    EXPECT_EQ(test.ErrorLines(), "");
+    const Outcome second = test.Play(number, mode, 120);
+    EXPECT_EQ(second.score, first.score);
+    EXPECT_EQ(Parting(first, second), "");
+    return first;
+}
+
+// A level of restaurant 5 with a chili station: the player serves from every station its first
+// guests need.
+TEST_F(ScriptedGameTest, ARestaurantFiveLevelPlaysTwoMinutesTheSameWayTwice)
+{
+    const Outcome first = PlayTwoMinutesTwice(*this, TUserData::kLevelsPerRestaurant * 4 + 3, 0);
+    EXPECT_GE(Served(first, {7, 8}), 1) << "a smoothie";
+    EXPECT_GE(Served(first, {9}), 1) << "a dessert";
+    EXPECT_GE(Served(first, {3}), 1) << "a donut";
+    EXPECT_GE(Served(first, {6}), 1) << "a coffee";
+    EXPECT_GE(Served(first, {10, 11}), 1) << "the cook's dishes";
+    EXPECT_GE(ServedDishes(first), 2);
+    EXPECT_GE(first.chili, 1);
+}
+
+TEST_F(ScriptedGameTest, AnEndlessGamePlaysTwoMinutesTheSameWayTwice)
+{
+    const Outcome first = PlayTwoMinutesTwice(*this, TUserData::kLevelsPerRestaurant * 4 + 1, 1);
+    EXPECT_GE(Served(first, {4, 5}), 1) << "a yoghurt";
+    EXPECT_GE(ServedDishes(first), 3);
 }
 
 }  // namespace
