@@ -95,6 +95,9 @@ void TUserData::LoadProfile()
     mHighLevel = static_cast<uint32_t>(mPrefs->GetInt("highlevel", 1, user));
     MetricsSetLatestLevel(static_cast<int>(mHighLevel));
     ComputeTotalScore();
+    // The endless bests are saved with the profile, so they come back with it: nothing else reads
+    // them after a restart or a change of player.
+    LoadEndlessScores();
 }
 
 void TUserData::SaveEndlessScores()

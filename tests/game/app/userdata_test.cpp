@@ -62,7 +62,6 @@ TEST_F(UserDataTest, ProgressSurvivesARestartOfTheProfileManager)
 
     TUserProfileManager::Create();
     TUserData& data = Data();
-    data.LoadEndlessScores();
     const TLevelData& seven = data.mLevels[7];
     EXPECT_EQ(data.mCurrLevel, 7u);
     EXPECT_EQ(data.mHighLevel, 8u);
@@ -85,6 +84,9 @@ TEST_F(UserDataTest, ProgressSurvivesARestartOfTheProfileManager)
     ASSERT_TRUE(hiscores->GetScore(true, 0, nullptr, name, sizeof name, nullptr, &score, nullptr, 0));
     EXPECT_STREQ(name, "Ann");
     EXPECT_EQ(score, 2500);
+
+    TUserProfileManager::Get()->CreateNewUser("Bo");  // another player's bests are their own
+    EXPECT_EQ(Data().mEndlessBest[3][2], 0);
 }
 
 TEST_F(UserDataTest, StoredValuesOutOfRangeAreIgnoredFieldByField)
