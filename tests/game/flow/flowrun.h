@@ -29,7 +29,7 @@
 namespace flowrun {
 
 // Game time per frame: the manual clock moves on by this much at the end of every frame.
-constexpr uint32_t kFrameMs = 20;
+constexpr uint32_t kFrameMs = 40;
 
 // Thrown on the flow's thread when a step cannot go on; the flow then ends the game.
 struct TFlowStop {};
