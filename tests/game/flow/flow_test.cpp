@@ -14,11 +14,9 @@
 #include "engine/base/cipher.h"
 #include "engine/base/computerid.h"
 #include "engine/platform/settings.h"
-#include "game/app/gamesettings.h"
-#include "engine/base/stringtable.h"
-#include "engine/net/qxhiscores.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
+#include "game/app/gamesettings.h"
 #include "game/app/userdata.h"
 #include "game/app/userprofilemanager.h"
 #include "game/screens/bwepanelfinish.h"
@@ -340,13 +338,19 @@ void RepeatableGuids(uint32_t series)
     });
 }
 
+// The game's own key, which its hiscore service shares.
+std::string GameKey()
+{
+    RegisterGameSettings();
+    const TString key = GetConfig("encryptionkey");
+    ClearSettings();
+    return key.CStr();
+}
+
 // The developer keys' code: this computer's id under the game's key, as the cheat gate checks it.
 std::string CheatCode()
 {
-    RegisterGameSettings();
-    const TString code = TCipher(GetConfig("encryptionkey")).EncryptString(GetComputerId());
-    ClearSettings();
-    return code.CStr();
+    return TCipher(GameKey().c_str()).EncryptString(GetComputerId()).CStr();
 }
 
 class FlowTest : public ::testing::Test {
@@ -364,7 +368,7 @@ protected:
     {
         const fs::path service = root / "service/scores.xml";
         fs::create_directories(service.parent_path());
-        nettest::THiscoreServerProcess server("Zb7qLw2KfR9x", service.string());
+        nettest::THiscoreServerProcess server(GameKey(), service.string());
         EXPECT_FALSE(server.Url().empty());
         // The program folder is the same for both runs: the profile file is keyed by the
         // program's path, as it would be for one installed game.
