@@ -8,6 +8,22 @@ namespace {
 
 constexpr int kIdLength = 16;
 
+std::function<void(uint8_t output[16])>& GuidSource()
+{
+    static std::function<void(uint8_t output[16])> source;
+    return source;
+}
+
+void SystemRandomBytes(uint8_t output[16])
+{
+    std::random_device source;
+    for (int i = 0; i < 16; i += 4) {
+        uint32_t word = source();
+        for (int k = 0; k < 4; ++k)
+            output[i + k] = static_cast<uint8_t>(word >> (8 * k));
+    }
+}
+
 uint64_t SplitMix(uint64_t& state)
 {
     uint64_t z = (state += 0x9E3779B97F4A7C15ull);
@@ -51,14 +67,17 @@ TString GetComputerId()
     return MakeComputerId(guid, 16);
 }
 
+void SetGuidSource(std::function<void(uint8_t output[16])> source)
+{
+    GuidSource() = std::move(source);
+}
+
 void CreateGuid(uint8_t output[16])
 {
-    std::random_device source;
-    for (int i = 0; i < 16; i += 4) {
-        uint32_t word = source();
-        for (int k = 0; k < 4; ++k)
-            output[i + k] = static_cast<uint8_t>(word >> (8 * k));
-    }
+    if (GuidSource())
+        GuidSource()(output);
+    else
+        SystemRandomBytes(output);
     output[7] = static_cast<uint8_t>((output[7] & 0x0F) | 0x40);  // version 4, in the little-endian third field
     output[8] = static_cast<uint8_t>((output[8] & 0x3F) | 0x80);  // the standard variant
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "engine/base/string.h"
 
@@ -14,6 +15,10 @@ TString MakeComputerId(const uint8_t* bytes, int length);
 
 // 16 random bytes laid out as a version-4 GUID.
 void CreateGuid(uint8_t output[16]);
+
+// Where CreateGuid takes its 16 bytes from. Tests give a repeatable source so that files holding
+// GUIDs come out the same on every run; an empty function restores the system's random source.
+void SetGuidSource(std::function<void(uint8_t output[16])> source);
 
 // A new GUID as 32 lower-case hexadecimal digits: its bytes read as four little-endian 32-bit words.
 TString MakeGuidString();

@@ -194,4 +194,17 @@ TEST(Guid, IsThirtyTwoLowerHexDigitsAndNew)
     EXPECT_NE(first, MakeGuidString());
 }
 
+TEST(Guid, AGivenSourceMakesThemRepeatableUntilItIsTakenAway)
+{
+    SetGuidSource([](uint8_t output[16]) {
+        for (int i = 0; i < 16; ++i)
+            output[i] = static_cast<uint8_t>(i);
+    });
+    // The version and variant bits are set over whatever the source gave.
+    EXPECT_EQ(MakeGuidString(), TString("03020100470605040b0a09880f0e0d0c"));
+    EXPECT_EQ(MakeGuidString(), MakeGuidString());
+    SetGuidSource(nullptr);
+    EXPECT_NE(MakeGuidString(), MakeGuidString());
+}
+
 }  // namespace

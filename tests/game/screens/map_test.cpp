@@ -5,6 +5,7 @@
 #include "engine/base/stringtable.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
+#include "game/screens/loader.h"
 #include "tests/game/screens/menustest.h"
 
 namespace {
@@ -134,6 +135,18 @@ TEST_F(MapTest, ChoosingAnotherRestaurantAndStarting)
     EXPECT_EQ(Eval("gSwap"), "scripts/loader.lua");
     EXPECT_EQ(TUtils::Get()->mLoadPart, 2);
     EXPECT_FALSE(Shown("cafe_zib_button"));
+}
+
+// Starting swaps the map's modal window for the loader: the swap deletes the map, so the loader
+// must be built in the modal window, not under the map.
+TEST_F(MapTest, StartingBuildsTheLoaderInTheMapsModalWindow)
+{
+    Run("function SwapToModal(file) ClearModalChildren(); ReadFile(file); DoFitToChildren() end");
+    ASSERT_NE(OpenMap(), nullptr);
+    Frame();
+    ASSERT_TRUE(Run("SetDifficulty(0)"));
+    EXPECT_NE(Find<TLoader>("loader"), nullptr);
+    EXPECT_EQ(Find<TMap>("map"), nullptr);
 }
 
 // Endless mode: the restaurant under the mouse names itself with its three best scores; off every
