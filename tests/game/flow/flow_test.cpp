@@ -13,6 +13,8 @@
 
 #include "engine/base/cipher.h"
 #include "engine/base/computerid.h"
+#include "engine/base/stringtable.h"
+#include "engine/platform/platform.h"
 #include "engine/platform/settings.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
@@ -209,6 +211,18 @@ void SubmitHiscore(TGameStart& game, TLeft& left)
     game.Click("back");
 }
 
+// The opening comic before the first level: each page goes on once its fade has cleared.
+void ReadOpeningComic(TGameStart& game)
+{
+    for (const char* first : {"comic_1_1_a", "comic_1_2_a"}) {
+        const std::string text = game.Platform().GetStringTable()->Lookup(first).CStr();
+        game.Until(std::string("the comic page of ") + first, [&] {
+            return Label(game, "text1") == text && !game.Visible("veil");
+        });
+        game.Click("next");
+    }
+}
+
 void FirstStart(TGameStart& game, TLeft& left)
 {
     game.Until("the first player's name", [&] { return game.Visible("nameedit"); }, 1500);
@@ -221,6 +235,7 @@ void FirstStart(TGameStart& game, TLeft& left)
     game.Click("play");
     OnMap(game);
     game.Click("play");
+    ReadOpeningComic(game);
     EnterStoryLevel(game, 1);
     WinByKeys(game);
     left.storySpeed = EnterStoryLevel(game, 2);
@@ -278,6 +293,7 @@ void Restart(TGameStart& game, const TLeft& left)
     EXPECT_EQ(TUserProfileManager::Get()->GetCurrentUserName(), TString(kPlayer));
     EXPECT_EQ(Data().mHighLevel, 4u);
     EXPECT_EQ(Data().mLevels[3].mUpgrades[TBWLevel::kZib], 2);
+    EXPECT_EQ(Data().mEndlessBest[0][0], static_cast<int32_t>(left.endlessScore)) << "the map's endless best";
 
     game.Click("options");
     game.Until("the options", [&] { return game.FindKind<TOptions>() != nullptr; });
