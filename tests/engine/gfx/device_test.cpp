@@ -60,6 +60,14 @@ protected:
         ASSERT_EQ(device->DrawPrimitive(6, kFvfLit, q, 4), Result::Ok);
     }
 
+    // An 8 x 8 quad in one colour at one depth.
+    void DepthQuad(float z, uint32_t color)
+    {
+        const Lit q[4] = {{0, 0, z, 0, color, 0, 0, 0}, {8, 0, z, 0, color, 0, 0, 0}, {8, 8, z, 0, color, 0, 0, 0},
+                          {0, 8, z, 0, color, 0, 0, 0}};
+        ASSERT_EQ(device->DrawPrimitive(6, kFvfLit, q, 4), Result::Ok);
+    }
+
     std::vector<uint32_t> Pixels() const
     {
         std::vector<uint32_t> out;
@@ -602,20 +610,25 @@ TEST_F(DeviceTest, ZBufferKeepsTheNearerTriangleInEitherOrder)
     for (bool nearFirst : {true, false}) {
         target->Fill(nullptr, 0);
         device->ClearZ(1.0f);
-        auto quad = [&](float z, uint32_t color) {
-            Lit q[4] = {{0, 0, z, 0, color, 0, 0, 0}, {8, 0, z, 0, color, 0, 0, 0}, {8, 8, z, 0, color, 0, 0, 0},
-                        {0, 8, z, 0, color, 0, 0, 0}};
-            ASSERT_EQ(device->DrawPrimitive(6, kFvfLit, q, 4), Result::Ok);
-        };
         if (nearFirst) {
-            quad(0.2f, 0xFF00FF00u);
-            quad(0.7f, 0xFFFF0000u);
+            DepthQuad(0.2f, 0xFF00FF00u);
+            DepthQuad(0.7f, 0xFFFF0000u);
         } else {
-            quad(0.7f, 0xFFFF0000u);
-            quad(0.2f, 0xFF00FF00u);
+            DepthQuad(0.7f, 0xFFFF0000u);
+            DepthQuad(0.2f, 0xFF00FF00u);
         }
         EXPECT_EQ(target->GetArgb(4, 4), 0xFF00FF00u);
     }
+}
+
+TEST_F(DeviceTest, DepthClearedBeforeAnythingUsesItHolds)
+{
+    device->ClearZ(0.5f);
+    device->states.zEnable = device->states.zWrite = true;
+    DepthQuad(0.7f, 0xFFFF0000u);
+    EXPECT_EQ(target->GetArgb(4, 4), 0xFF000000u);
+    DepthQuad(0.3f, 0xFF00FF00u);
+    EXPECT_EQ(target->GetArgb(4, 4), 0xFF00FF00u);
 }
 
 TEST_F(DeviceTest, ScreenVerticesAndFaults)
