@@ -564,6 +564,33 @@ uint32_t ClampedTexel(const ClampedTexels& t, int32_t fu, int32_t fv)
     return Bilinear4(r0[i0] | t.orMask, r0[i1] | t.orMask, r1[i0] | t.orMask, r1[i1] | t.orMask, wx, wy);
 }
 
+// The quads ClampedTexels describes, kept with the texture until its pixels change; only for small
+// textures (effects drawn turned and scaled many times a frame), as they take four times the
+// texture's memory.
+const uint32_t* QuadsOf(const Surface& t, uint32_t orMask)
+{
+    constexpr int64_t kMaxTexels = 1024;
+    const int w = t.Width(), h = t.Height();
+    if (int64_t{w} * h > kMaxTexels)
+        return nullptr;
+    Surface::Derived& quads = t.DerivedData();
+    const size_t stride = static_cast<size_t>(w) + 1;
+    if (quads.version != t.Version()) {
+        quads.data.resize(stride * (static_cast<size_t>(h) + 1) * 4);
+        uint32_t* q = quads.data.data();
+        for (int j = -1; j < h; ++j) {
+            const uint32_t* r0 = reinterpret_cast<const uint32_t*>(t.Row(ClampIndex(j, h)));
+            const uint32_t* r1 = reinterpret_cast<const uint32_t*>(t.Row(ClampIndex(j + 1, h)));
+            for (int i = -1; i < w; ++i, q += 4) {
+                const int i0 = ClampIndex(i, w), i1 = ClampIndex(i + 1, w);
+                q[0] = r0[i0] | orMask, q[1] = r0[i1] | orMask, q[2] = r1[i0] | orMask, q[3] = r1[i1] | orMask;
+            }
+        }
+        quads.version = t.Version();
+    }
+    return quads.data.data() + (stride + 1) * 4;
+}
+
 // `n` texels from (fu, fv) on, stepping by (dfu, dfv). `out` has room for n rounded up to 16.
 void SampleRow(const ClampedTexels& t, uint32_t fu, uint32_t fv, uint32_t dfu, uint32_t dfv, int n, uint32_t* out)
 {
@@ -601,7 +628,7 @@ class ClampedSpans
 public:
     ClampedSpans(const Pipeline& p, float du, float dv, uint32_t diffuse, uint32_t specular)
         : mP(p), mMoot(AlphaTestIsMoot(p, K)), mRowWise(RowWise(p, K, diffuse, specular)),
-          mTexels(TexelsOf(p)), mShift(p.linear ? 0.5f : 0.0f), mDfu(Fixed(du)), mDfv(Fixed(dv)),
+          mTexels(TexelsOf(p, mRowWise)), mShift(p.linear ? 0.5f : 0.0f), mDfu(Fixed(du)), mDfv(Fixed(dv)),
           mDiffuse(diffuse), mSpecular(specular), mAlpha(p.identityCombine ? 255 : diffuse >> 24)
     {
     }
@@ -639,11 +666,13 @@ public:
     }
 
 private:
-    static ClampedTexels TexelsOf(const Pipeline& p)
+    // The quads only for the row kernels, which alone read them.
+    static ClampedTexels TexelsOf(const Pipeline& p, bool rowWise)
     {
         const Surface& t = *p.texture;
         const uint32_t orMask = t.GetFormat() == Format::X8R8G8B8 ? 0xFF000000u : 0;
-        return {reinterpret_cast<const uint32_t*>(t.Row(0)), t.Pitch() / 4, t.Width(), t.Height(), orMask, p.linear};
+        return {reinterpret_cast<const uint32_t*>(t.Row(0)), t.Pitch() / 4, t.Width(), t.Height(), orMask, p.linear,
+                rowWise && p.linear && WideRows() ? QuadsOf(t, orMask) : nullptr};
     }
     static uint32_t Fixed(float f)
     {

@@ -54,10 +54,24 @@ struct Avx2
     }
     static T OddLanes16(T even, T odd) { return _mm256_blend_epi16(even, odd, 0xAA); }
     static bool Same32(T a, T b) { return _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, b)) == -1; }
+    static T UnpackLo32(T a, T b) { return _mm256_unpacklo_epi32(a, b); }
+    static T UnpackHi32(T a, T b) { return _mm256_unpackhi_epi32(a, b); }
+    static T UnpackLo64(T a, T b) { return _mm256_unpacklo_epi64(a, b); }
+    static T UnpackHi64(T a, T b) { return _mm256_unpackhi_epi64(a, b); }
 
     static T Gather32(const uint32_t* base, T index)
     {
         return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), index, 4);
+    }
+    // Separate 16-byte loads: one a pixel, where a gather instruction would take four.
+    [[gnu::always_inline]] static void GatherQuads(const uint32_t* quads, T index, T& z0, T& z1, T& z2, T& z3)
+    {
+        alignas(32) int offset[8];
+        _mm256_store_si256(reinterpret_cast<T*>(offset), _mm256_slli_epi32(index, 4));
+        const char* base = reinterpret_cast<const char*>(quads);
+        auto quad = [&](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + offset[k])); };
+        auto column = [&](int g) { return _mm256_inserti128_si256(_mm256_castsi128_si256(quad(g)), quad(g + 4), 1); };
+        z0 = column(0), z1 = column(1), z2 = column(2), z3 = column(3);
     }
 };
 

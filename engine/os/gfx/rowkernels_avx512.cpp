@@ -57,8 +57,25 @@ struct Avx512
     }
     static T OddLanes16(T even, T odd) { return _mm512_mask_blend_epi16(0xAAAAAAAAu, even, odd); }
     static bool Same32(T a, T b) { return _mm512_cmpneq_epi32_mask(a, b) == 0; }
+    static T UnpackLo32(T a, T b) { return _mm512_unpacklo_epi32(a, b); }
+    static T UnpackHi32(T a, T b) { return _mm512_unpackhi_epi32(a, b); }
+    static T UnpackLo64(T a, T b) { return _mm512_unpacklo_epi64(a, b); }
+    static T UnpackHi64(T a, T b) { return _mm512_unpackhi_epi64(a, b); }
 
     static T Gather32(const uint32_t* base, T index) { return _mm512_i32gather_epi32(index, base, 4); }
+    // Separate 16-byte loads: one a pixel, where a gather instruction would take four.
+    [[gnu::always_inline]] static void GatherQuads(const uint32_t* quads, T index, T& z0, T& z1, T& z2, T& z3)
+    {
+        alignas(64) int offset[16];
+        _mm512_store_si512(offset, _mm512_slli_epi32(index, 4));
+        const char* base = reinterpret_cast<const char*>(quads);
+        auto quad = [&](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + offset[k])); };
+        auto column = [&](int g) {
+            const T v = _mm512_inserti32x4(_mm512_castsi128_si512(quad(g)), quad(g + 4), 1);
+            return _mm512_inserti32x4(_mm512_inserti32x4(v, quad(g + 8), 2), quad(g + 12), 3);
+        };
+        z0 = column(0), z1 = column(1), z2 = column(2), z3 = column(3);
+    }
 };
 
 }  // namespace

@@ -8,7 +8,9 @@
 //   Or, And, Add16, Sub16, MulLo16, MulHi16 (unsigned), Srl16<k>, Sll16<k>,
 //   Add32, MulLo32, MulSmall32 (lanes under 2^15), Min32, Max32, Sra32<k>, Srl32<k>, Sll32<k>,
 //   AlphaTo16 (each pixel's alpha byte in both its 16-bit lanes), OddLanes16(even, odd),
-//   Same32 (true when equal in every lane), Gather32(base, index).
+//   Same32 (true when equal in every lane), UnpackLo32/Hi32/Lo64/Hi64 (within 128-bit lanes),
+//   Gather32(base, index), GatherQuads(quads, index, z0, z1, z2, z3) (the 16-byte quads at `index`,
+//   those of pixels g, g + 4, ... in zg, one a 128-bit lane).
 // V::T must be a type that members and lambdas can hold (a vector register type).
 //
 // Pixels are worked on in two halves of 16-bit lanes: blue and red (x & 0x00FF00FF), green and alpha
@@ -125,7 +127,7 @@ void BlendAlphaWide(uint32_t* dst, ptrdiff_t dstPitch, const uint32_t* src, ptrd
 }
 
 // Texels of ClampedTexels along a row, V::kPixels a step: the first from (fu, fv), each next one
-// (dfu, dfv) further, coordinates wrapping as unsigned.
+// (dfu, dfv) further, coordinates wrapping as unsigned. Bilinear filtering reads t.quads where built.
 template <class V>
 class ClampedSampler
 {
@@ -133,14 +135,15 @@ public:
     using T = typename V::T;
 
     ClampedSampler(const ClampedTexels& t, uint32_t fu, uint32_t fv, uint32_t dfu, uint32_t dfv)
-        : mBase(t.base), mLinear(t.linear),
+        : mBase(t.base), mQuads(t.quads), mLinear(t.linear),
           mU(V::Add32(V::Splat32(fu), V::MulLo32(V::Ramp32(), V::Splat32(dfu)))),
           mV(V::Add32(V::Splat32(fv), V::MulLo32(V::Ramp32(), V::Splat32(dfv)))),
           mDu(V::Splat32(dfu * V::kPixels)),
           mDv(V::Splat32(dfv * V::kPixels)),
           mMaxU(V::Splat32(static_cast<uint32_t>(t.w - 1))),
           mMaxV(V::Splat32(static_cast<uint32_t>(t.h - 1))),
-          mPitch(V::Splat32(static_cast<uint32_t>(t.pitch))),
+          mMinIndex(V::Splat32(t.linear && t.quads ? ~0u : 0u)),
+          mPitch(V::Splat32(static_cast<uint32_t>(t.linear && t.quads ? t.w + 1 : t.pitch))),
           mBits(V::Splat32(t.orMask))
     {
     }
@@ -151,16 +154,33 @@ public:
         const T u = mU, v = mV;
         mU = V::Add32(mU, mDu);
         mV = V::Add32(mV, mDv);
-        // Texel indices clamped to the texture, each neighbour of a bilinear tap on its own.
-        const T u0 = V::template Sra32<16>(u), v0 = V::template Sra32<16>(v);
-        auto clampU = [&](T i) { return V::Min32(V::Max32(i, mZero), mMaxU); };
-        const T row0 = V::MulSmall32(V::Min32(V::Max32(v0, mZero), mMaxV), mPitch);
-        auto texels = [&](T row, T column) { return V::Or(V::Gather32(mBase, V::Add32(row, column)), mBits); };
+        // Texel indices clamped to the texture, or for bilinear to the quads from -1 on: beyond
+        // the edges every quad holds the edge texels alone, as clamping each neighbour would.
+        const T su = V::template Sra32<16>(u), sv = V::template Sra32<16>(v);
+        const T iu = V::Min32(V::Max32(su, mMinIndex), mMaxU);
+        const T iv = V::Min32(V::Max32(sv, mMinIndex), mMaxV);
+        const T index = V::Add32(V::MulSmall32(iv, mPitch), iu);
+        auto texels = [&](T at) { return V::Or(V::Gather32(mBase, at), mBits); };
         if (!mLinear)
-            return texels(row0, clampU(u0));
-        const T row1 = V::MulSmall32(V::Min32(V::Max32(V::Add32(v0, mOne), mZero), mMaxV), mPitch);
-        const T left = clampU(u0), right = clampU(V::Add32(u0, mOne));
-        const T a = texels(row0, left), b = texels(row0, right), c = texels(row1, left), d = texels(row1, right);
+            return texels(index);
+        T a, b, c, d;
+        if (mQuads) {
+            T z0, z1, z2, z3;
+            V::GatherQuads(mQuads, index, z0, z1, z2, z3);
+            // Register zg holds the quads of pixels g, g + 4, ... (one a 128-bit lane); a 4 x 4
+            // transpose in each lane gives each corner's texels in pixel order.
+            const T t0 = V::UnpackLo32(z0, z1), t1 = V::UnpackHi32(z0, z1);
+            const T t2 = V::UnpackLo32(z2, z3), t3 = V::UnpackHi32(z2, z3);
+            a = V::UnpackLo64(t0, t2), b = V::UnpackHi64(t0, t2);
+            c = V::UnpackLo64(t1, t3), d = V::UnpackHi64(t1, t3);
+        } else {
+            // Each neighbour clamped on its own, as the quads hold them.
+            const T right = V::Min32(V::Max32(V::Add32(su, mOne), mMinIndex), mMaxU);
+            const T below = V::MulSmall32(V::Min32(V::Max32(V::Add32(sv, mOne), mMinIndex), mMaxV), mPitch);
+            const T above = V::MulSmall32(iv, mPitch);
+            a = texels(index), b = texels(V::Add32(above, right));
+            c = texels(V::Add32(below, iu)), d = texels(V::Add32(below, right));
+        }
         const T wx = Weight(u), wy = Weight(v);
         const T iwx = V::Sub16(mC256, wx), iwy = V::Sub16(mC256, wy);
         auto rb = [&](T p) { return V::And(p, mLowBytes); };
@@ -181,11 +201,10 @@ private:
     }
 
     // Copied, not referred to: the stores to the target could otherwise alias them.
-    const uint32_t* mBase;
+    const uint32_t *mBase, *mQuads;
     bool mLinear;
-    T mU, mV, mDu, mDv, mMaxU, mMaxV, mPitch, mBits;
-    T mZero = V::Splat32(0), mOne = V::Splat32(1);
-    T mByte = V::Splat32(0xFF), mLowBytes = V::Splat16(0xFF), mC256 = V::Splat16(256);
+    T mU, mV, mDu, mDv, mMaxU, mMaxV, mMinIndex, mPitch, mBits;
+    T mByte = V::Splat32(0xFF), mLowBytes = V::Splat16(0xFF), mC256 = V::Splat16(256), mOne = V::Splat32(1);
 };
 
 template <class V>

@@ -56,6 +56,14 @@ public:
 
     // Changes with every way of writing the pixels (lock, unlock, fill, blit, writable rows).
     uint64_t Version() const { return mVersion; }
+    // The pixels re-arranged for a reader that samples them often (the rasteriser's bilinear
+    // filter), built by that reader; `version` tells whether it still matches them.
+    struct Derived
+    {
+        uint64_t version = 0;
+        std::vector<uint32_t> data;
+    };
+    Derived& DerivedData() const { return mDerived; }
     // True when the surface has 32 bits a pixel and every alpha byte is 0xFF (checked once for
     // each version of the pixels): an opaque format's pixels can then be copied as they are.
     bool AlphaBytesOpaque() const;
@@ -68,6 +76,7 @@ private:
     bool mLost = false;
     std::vector<uint8_t> mPixels;
     uint64_t mVersion = 1;
+    mutable Derived mDerived;
     mutable uint64_t mAlphaCheckedVersion = 0;
     mutable bool mAlphaOpaque = false;
 };
