@@ -163,8 +163,23 @@ void TXmlNode::Parse(const unsigned char* data, size_t size)
         } else if (endTag) {
             open.pop_back();
             if (open.empty())
-                return;
+                break;
         }
+    }
+    Compact();
+}
+
+// Parsed trees stay as long as their owners (settings, configurations) do: their lists give back
+// what growing them one entry at a time left over.
+void TXmlNode::Compact()
+{
+    std::vector<TXmlNode*> pending{this};
+    while (!pending.empty()) {
+        TXmlNode* node = pending.back();
+        pending.pop_back();
+        node->mAttributes.shrink_to_fit();
+        node->mChildren.shrink_to_fit();
+        pending.insert(pending.end(), node->mChildren.begin(), node->mChildren.end());
     }
 }
 

@@ -78,6 +78,7 @@ public:
 private:
     void Parse(const unsigned char* data, size_t size);
     TXmlNode* ParseElement(TXmlTokenizer& tokens, bool& endTag);
+    void Compact();
     void WriteOpening(std::string& out, int indent);
     void WriteClosing(std::string& out, int indent);
 

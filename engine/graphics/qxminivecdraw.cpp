@@ -68,11 +68,19 @@ struct TQxMiniVecDraw::Cache
         paths.clear();
         spans.clear();
     }
+    // Eight bytes a step: a byte a step made hashing the glyphs a visible part of drawing text.
     static uint64_t Hash(const uint8_t* path, int length, const Key& key)
     {
         uint64_t h = 1469598103934665603ull;
         auto mix = [&h](const uint8_t* p, int n) {
-            for (int i = 0; i < n; ++i)
+            int i = 0;
+            for (; i + 8 <= n; i += 8) {
+                uint64_t word;
+                std::memcpy(&word, p + i, 8);
+                h = (h ^ word) * 1099511628211ull;
+                h ^= h >> 29;
+            }
+            for (; i < n; ++i)
                 h = (h ^ p[i]) * 1099511628211ull;
         };
         mix(path, length);

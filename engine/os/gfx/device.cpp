@@ -330,7 +330,7 @@ Result Device::SetRenderTarget(std::shared_ptr<Surface> target)
     if (!target || BytesPerPixel(target->GetFormat()) != 4)
         return Result::InvalidParams;
     mTarget = std::move(target);
-    mZ.assign(static_cast<size_t>(mTarget->Width()) * mTarget->Height(), 1.0f);
+    mZ = {};
     mZUniform = true;
     mZValue = 1.0f;
     mViewport = {0, 0, mTarget->Width(), mTarget->Height(), 0, 1};
@@ -371,6 +371,11 @@ Result Device::ClearZ(float z)
         return Result::Ok;
     const bool whole = mViewport.x == 0 && mViewport.y == 0 && mViewport.width == mTarget->Width() &&
                        mViewport.height == mTarget->Height();
+    if (whole && mZ.empty()) {
+        mZValue = z;
+        return Result::Ok;
+    }
+    Depths();
     mZUniform = whole;
     mZValue = z;
     for (int y = mViewport.y; y < mViewport.y + mViewport.height; ++y)
@@ -382,6 +387,13 @@ void Device::SetTransform(Transform which, const Matrix& matrix)
 {
     mTransforms[static_cast<int>(which)] = matrix;
     mWorldViewProjection = mTransforms[0] * mTransforms[1] * mTransforms[2];
+}
+
+float* Device::Depths()
+{
+    if (mZ.empty())
+        mZ.assign(static_cast<size_t>(mTarget->Width()) * mTarget->Height(), mZValue);
+    return mZ.data();
 }
 
 const Matrix& Device::GetTransform(Transform which) const
@@ -411,7 +423,7 @@ Result Device::DrawPrimitive(int type, uint32_t fvf, const void* vertices, int c
                           mTarget->Bounds());
     // Depth is tested and written only with the z-buffer enabled, as on the real device.
     if (states.zEnable) {
-        p.z = mZ.data();
+        p.z = Depths();
         p.zStride = mTarget->Width();
         p.zTest = true;
         p.zWrite = states.zWrite;

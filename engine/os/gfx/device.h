@@ -136,8 +136,11 @@ public:
     StageStates stage;
 
 private:
+    // The depth buffer, made on first use: a 2-D game never needs one.
+    float* Depths();
+
     std::shared_ptr<Surface> mTarget;
-    std::vector<float> mZ;
+    std::vector<float> mZ;  // empty while unused, every depth then being mZValue
     bool mZUniform = true;  // every depth equals mZValue
     float mZValue = 1.0f;
     Surface* mTexture = nullptr;

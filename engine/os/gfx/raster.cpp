@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -183,6 +184,25 @@ void CopyRow(uint32_t* dst, const uint32_t* src, int n, uint32_t orMask)
         dst[x] = src[x] | orMask;
 }
 
+#ifdef __SSE2__
+// Mul255's rounding division by 255 in each 16-bit lane.
+inline __m128i Div255(__m128i v)
+{
+    v = _mm_add_epi16(v, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+}
+
+// Each pixel's alpha in all four of its 16-bit lanes.
+inline __m128i SpreadAlpha(__m128i v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); }
+
+// True when none of four pixels has an alpha byte.
+inline bool AllClear(__m128i v)
+{
+    const __m128i alphaBytes = _mm_and_si128(v, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(alphaBytes, _mm_setzero_si128())) == 0xFFFF;
+}
+#endif
+
 // A row of texels over the target with source-alpha blending, the texels' alpha scaled by
 // `alpha` (a white vertex colour's alpha). The same arithmetic as BlendAlpha, four pixels a step.
 void BlendAlphaRow(uint32_t* dst, const uint32_t* src, int n, uint32_t alpha, uint32_t orMask)
@@ -190,29 +210,24 @@ void BlendAlphaRow(uint32_t* dst, const uint32_t* src, int n, uint32_t alpha, ui
     int x = 0;
 #ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128();
-    const __m128i c128 = _mm_set1_epi16(128), c255 = _mm_set1_epi16(255);
+    const __m128i c255 = _mm_set1_epi16(255);
     const __m128i scale = _mm_set1_epi16(static_cast<short>(alpha));
     const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
     const __m128i orBits = _mm_set1_epi32(static_cast<int>(orMask));
-    auto div255 = [&](__m128i v) {
-        v = _mm_add_epi16(v, c128);
-        return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
-    };
     auto blend2 = [&](__m128i s, __m128i d) {
         // Alpha of each pixel in all four of its lanes, scaled by the vertex alpha.
-        __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+        __m128i a = SpreadAlpha(s);
         if (alpha != 255)
-            a = div255(_mm_mullo_epi16(a, scale));
+            a = Div255(_mm_mullo_epi16(a, scale));
         s = _mm_or_si128(_mm_andnot_si128(alphaLanes, s), _mm_and_si128(alphaLanes, a));
         const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, _mm_sub_epi16(c255, a)));
-        return div255(sum);
+        return Div255(sum);
     };
     const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     for (; x + 4 <= n; x += 4) {
         const __m128i s = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x)), orBits);
         // Four clear texels change nothing; four opaque ones at full vertex alpha replace.
-        const int clear = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alphaBytes), zero));
-        if (clear == 0xFFFF)
+        if (AllClear(s))
             continue;
         if (alpha == 255 && _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alphaBytes), alphaBytes)) == 0xFFFF) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), s);
@@ -229,6 +244,43 @@ void BlendAlphaRow(uint32_t* dst, const uint32_t* src, int n, uint32_t alpha, ui
         const uint32_t color = (t & 0xFFFFFF) | Mul255(t >> 24, alpha) << 24;
         dst[x] = BlendAlpha(color, dst[x]);
     }
+}
+
+// A texel tinted by the vertex colour added to the target in proportion to its alpha (source alpha
+// onto one): every channel, alpha too, min(255, d + s a / 255).
+inline uint32_t AddAlpha(uint32_t src, uint32_t dst)
+{
+    const uint32_t a = src >> 24;
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        out |= std::min(Mul255(Channel(src, shift), a) + Channel(dst, shift), 255u) << shift;
+    return out;
+}
+
+// A row of texels through AddAlpha, each tinted (modulated) by `tint` first; four pixels a step.
+void AddAlphaRow(uint32_t* dst, const uint32_t* src, int n, uint32_t tint, uint32_t orMask)
+{
+    int x = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i tints = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(tint)), zero);
+    const __m128i orBits = _mm_set1_epi32(static_cast<int>(orMask));
+    auto weigh2 = [&](__m128i t) {
+        const __m128i s = Div255(_mm_mullo_epi16(t, tints));
+        return Div255(_mm_mullo_epi16(s, SpreadAlpha(s)));
+    };
+    for (; x + 4 <= n; x += 4) {
+        const __m128i t = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x)), orBits);
+        // Clear texels add nothing.
+        if (AllClear(t))
+            continue;
+        const __m128i add = _mm_packus_epi16(weigh2(_mm_unpacklo_epi8(t, zero)), weigh2(_mm_unpackhi_epi8(t, zero)));
+        __m128i* d = reinterpret_cast<__m128i*>(dst + x);
+        _mm_storeu_si128(d, _mm_adds_epu8(_mm_loadu_si128(d), add));
+    }
+#endif
+    for (; x < n; ++x)
+        dst[x] = AddAlpha(Modulate(src[x] | orMask, tint), dst[x]);
 }
 
 // `rows` rows of CopyRow, `dstPitch` and `srcPitch` pixels apart.
@@ -272,13 +324,16 @@ bool TintsAlphaOnly(const Pipeline& p, uint32_t diffuse, uint32_t specular)
     return p.standardModulate && (diffuse & 0xFFFFFF) == 0xFFFFFF && !(p.specular && (specular & 0xFFFFFF));
 }
 
+// Source alpha onto the target (additive glows): a clear source adds nothing.
+bool AddsBySourceAlpha(const Pipeline& p) { return p.blend && p.srcBlend == Blend::SrcAlpha && p.dstBlend == Blend::One; }
+
 // True when the alpha test cannot change what blending of kind K writes: off, always passing, or
 // rejecting only alpha 0, which source-alpha blending leaves unchanged anyway.
 bool AlphaTestIsMoot(const Pipeline& p, BlendKind k)
 {
     if (!p.alphaTest || p.alphaFunc == Compare::Always)
         return true;
-    return k == BlendKind::Alpha && ((p.alphaFunc == Compare::GreaterEqual && p.alphaRef <= 1) ||
+    return (k == BlendKind::Alpha || AddsBySourceAlpha(p)) && ((p.alphaFunc == Compare::GreaterEqual && p.alphaRef <= 1) ||
                                      (p.alphaFunc == Compare::Greater && p.alphaRef == 0));
 }
 
@@ -509,11 +564,12 @@ uint32_t ClampedTexel(const ClampedTexels& t, int32_t fu, int32_t fv)
     return Bilinear4(r0[i0] | t.orMask, r0[i1] | t.orMask, r1[i0] | t.orMask, r1[i1] | t.orMask, wx, wy);
 }
 
-// The quads ClampedTexels describes, kept with the texture until its pixels change; null when the
-// texture is too large to hold four times over.
+// The quads ClampedTexels describes, kept with the texture until its pixels change; only for small
+// textures (effects drawn turned and scaled many times a frame), as they take four times the
+// texture's memory.
 const uint32_t* QuadsOf(const Surface& t, uint32_t orMask)
 {
-    constexpr int64_t kMaxTexels = int64_t{1} << 20;
+    constexpr int64_t kMaxTexels = 1024;
     const int w = t.Width(), h = t.Height();
     if (int64_t{w} * h > kMaxTexels)
         return nullptr;
@@ -535,16 +591,10 @@ const uint32_t* QuadsOf(const Surface& t, uint32_t orMask)
     return quads.data.data() + (stride + 1) * 4;
 }
 
-// The wide kernels filter bilinearly only from the quads.
-const RowKernels* WideRowsFor(const ClampedTexels& t)
-{
-    return !t.linear || t.quads ? WideRows() : nullptr;
-}
-
 // `n` texels from (fu, fv) on, stepping by (dfu, dfv). `out` has room for n rounded up to 16.
 void SampleRow(const ClampedTexels& t, uint32_t fu, uint32_t fv, uint32_t dfu, uint32_t dfv, int n, uint32_t* out)
 {
-    if (const RowKernels* wide = WideRowsFor(t)) {
+    if (const RowKernels* wide = WideRows()) {
         wide->sampleClamped(t, fu, fv, dfu, dfv, n, out);
         return;
     }
@@ -556,7 +606,7 @@ void SampleRow(const ClampedTexels& t, uint32_t fu, uint32_t fv, uint32_t dfu, u
 void SampleBlendRow(const ClampedTexels& t, uint32_t fu, uint32_t fv, uint32_t dfu, uint32_t dfv, int n, uint32_t* dst,
                     uint32_t alpha)
 {
-    if (const RowKernels* wide = WideRowsFor(t)) {
+    if (const RowKernels* wide = WideRows()) {
         wide->sampleBlendClamped(t, fu, fv, dfu, dfv, n, dst, alpha);
         return;
     }
@@ -929,6 +979,8 @@ void FillUnscaled(const Pipeline& p, const Rect& r, int col0, const RowMap& rows
     const bool plainCopy = (K == BlendKind::Off || (K == BlendKind::Alpha && opaqueTexture)) && testMoot &&
                            p.identityCombine;
     const bool alphaRow = K == BlendKind::Alpha && testMoot && TintsAlphaOnly(p, diffuse, specular);
+    const bool addRow = K == BlendKind::Generic && testMoot && AddsBySourceAlpha(p) &&
+                        (p.identityCombine || (p.standardModulate && !(p.specular && (specular & 0xFFFFFF))));
     // Texels whose alpha bytes are all set need none set: copied as they are.
     const uint32_t orMask = opaqueTexture && !t.AlphaBytesOpaque() ? 0xFF000000u : 0;
     const int n = r.Width(), height = r.Height();
@@ -961,6 +1013,10 @@ void FillUnscaled(const Pipeline& p, const Rect& r, int col0, const RowMap& rows
     for (int k = 0; k < height; ++k) {
         uint32_t* dst = target + k * targetPitch;
         const uint32_t* src = texture + rowIndex(k) * texturePitch;
+        if (addRow) {
+            AddAlphaRow(dst, src, n, p.identityCombine ? 0xFFFFFFFFu : diffuse, orMask);
+            continue;
+        }
         for (int x = 0; x < n; ++x)
             Write<K>(p, dst + x, Combine(p, src[x] | orMask, diffuse, specular));
     }
@@ -1055,11 +1111,19 @@ bool SameColors(const Vertex v[4])
     return true;
 }
 
+// True when vertices of alpha 0 (a sprite faded out) modulate every pixel's alpha to 0 and the
+// alpha test rejects it: nothing to draw, not even depth.
+bool FadedOut(const Pipeline& p, std::initializer_list<const Vertex*> vertices)
+{
+    return p.standardModulate && p.alphaTest && !Passes<int>(p.alphaFunc, 0, p.alphaRef) &&
+           std::all_of(vertices.begin(), vertices.end(), [](const Vertex* v) { return v->color[3] == 0; });
+}
+
 }  // namespace
 
 void DrawTriangle(const Pipeline& p, const Vertex& a, const Vertex& b, const Vertex& c)
 {
-    if (!InRange(a) || !InRange(b) || !InRange(c))
+    if (!InRange(a) || !InRange(b) || !InRange(c) || FadedOut(p, {&a, &b, &c}))
         return;
     const Vertex* v[3] = {&a, &b, &c};
     switch (KindOf(p)) {
@@ -1071,6 +1135,8 @@ void DrawTriangle(const Pipeline& p, const Vertex& a, const Vertex& b, const Ver
 
 bool DrawRect(const Pipeline& p, const Vertex v[4])
 {
+    if (FadedOut(p, {&v[0], &v[1], &v[2], &v[3]}))
+        return true;
     if (p.z || !SameColors(v))
         return false;
     int64_t X[4], Y[4];

@@ -14,7 +14,7 @@ struct ClampedTexels
     int pitch, w, h;     // pitch in texels
     uint32_t orMask;     // 0xFF000000 when the texture has no alpha
     bool linear;         // bilinear, else nearest
-    // For bilinear filtering, when built: each texel (i, j) with its right, lower and lower-right
+    // For bilinear filtering, when built (else the kernels read the texels themselves): each texel (i, j) with its right, lower and lower-right
     // neighbours, clamped at the edges and with orMask applied, 16 bytes from quads + 4 (j (w + 1) + i)
     // for i and j from -1 on. The wide kernels filter only from these.
     const uint32_t* quads = nullptr;

@@ -127,7 +127,7 @@ void BlendAlphaWide(uint32_t* dst, ptrdiff_t dstPitch, const uint32_t* src, ptrd
 }
 
 // Texels of ClampedTexels along a row, V::kPixels a step: the first from (fu, fv), each next one
-// (dfu, dfv) further, coordinates wrapping as unsigned. Bilinear filtering reads t.quads.
+// (dfu, dfv) further, coordinates wrapping as unsigned. Bilinear filtering reads t.quads where built.
 template <class V>
 class ClampedSampler
 {
@@ -142,8 +142,8 @@ public:
           mDv(V::Splat32(dfv * V::kPixels)),
           mMaxU(V::Splat32(static_cast<uint32_t>(t.w - 1))),
           mMaxV(V::Splat32(static_cast<uint32_t>(t.h - 1))),
-          mMinIndex(V::Splat32(t.linear ? ~0u : 0u)),
-          mPitch(V::Splat32(static_cast<uint32_t>(t.linear ? t.w + 1 : t.pitch))),
+          mMinIndex(V::Splat32(t.linear && t.quads ? ~0u : 0u)),
+          mPitch(V::Splat32(static_cast<uint32_t>(t.linear && t.quads ? t.w + 1 : t.pitch))),
           mBits(V::Splat32(t.orMask))
     {
     }
@@ -156,19 +156,31 @@ public:
         mV = V::Add32(mV, mDv);
         // Texel indices clamped to the texture, or for bilinear to the quads from -1 on: beyond
         // the edges every quad holds the edge texels alone, as clamping each neighbour would.
-        const T iu = V::Min32(V::Max32(V::template Sra32<16>(u), mMinIndex), mMaxU);
-        const T iv = V::Min32(V::Max32(V::template Sra32<16>(v), mMinIndex), mMaxV);
+        const T su = V::template Sra32<16>(u), sv = V::template Sra32<16>(v);
+        const T iu = V::Min32(V::Max32(su, mMinIndex), mMaxU);
+        const T iv = V::Min32(V::Max32(sv, mMinIndex), mMaxV);
         const T index = V::Add32(V::MulSmall32(iv, mPitch), iu);
+        auto texels = [&](T at) { return V::Or(V::Gather32(mBase, at), mBits); };
         if (!mLinear)
-            return V::Or(V::Gather32(mBase, index), mBits);
-        T z0, z1, z2, z3;
-        V::GatherQuads(mQuads, index, z0, z1, z2, z3);
-        // Register zg holds the quads of pixels g, g + 4, ... (one a 128-bit lane); a 4 x 4
-        // transpose in each lane gives each corner's texels in pixel order.
-        const T t0 = V::UnpackLo32(z0, z1), t1 = V::UnpackHi32(z0, z1);
-        const T t2 = V::UnpackLo32(z2, z3), t3 = V::UnpackHi32(z2, z3);
-        const T a = V::UnpackLo64(t0, t2), b = V::UnpackHi64(t0, t2);
-        const T c = V::UnpackLo64(t1, t3), d = V::UnpackHi64(t1, t3);
+            return texels(index);
+        T a, b, c, d;
+        if (mQuads) {
+            T z0, z1, z2, z3;
+            V::GatherQuads(mQuads, index, z0, z1, z2, z3);
+            // Register zg holds the quads of pixels g, g + 4, ... (one a 128-bit lane); a 4 x 4
+            // transpose in each lane gives each corner's texels in pixel order.
+            const T t0 = V::UnpackLo32(z0, z1), t1 = V::UnpackHi32(z0, z1);
+            const T t2 = V::UnpackLo32(z2, z3), t3 = V::UnpackHi32(z2, z3);
+            a = V::UnpackLo64(t0, t2), b = V::UnpackHi64(t0, t2);
+            c = V::UnpackLo64(t1, t3), d = V::UnpackHi64(t1, t3);
+        } else {
+            // Each neighbour clamped on its own, as the quads hold them.
+            const T right = V::Min32(V::Max32(V::Add32(su, mOne), mMinIndex), mMaxU);
+            const T below = V::MulSmall32(V::Min32(V::Max32(V::Add32(sv, mOne), mMinIndex), mMaxV), mPitch);
+            const T above = V::MulSmall32(iv, mPitch);
+            a = texels(index), b = texels(V::Add32(above, right));
+            c = texels(V::Add32(below, iu)), d = texels(V::Add32(below, right));
+        }
         const T wx = Weight(u), wy = Weight(v);
         const T iwx = V::Sub16(mC256, wx), iwy = V::Sub16(mC256, wy);
         auto rb = [&](T p) { return V::And(p, mLowBytes); };
@@ -192,7 +204,7 @@ private:
     const uint32_t *mBase, *mQuads;
     bool mLinear;
     T mU, mV, mDu, mDv, mMaxU, mMaxV, mMinIndex, mPitch, mBits;
-    T mByte = V::Splat32(0xFF), mLowBytes = V::Splat16(0xFF), mC256 = V::Splat16(256);
+    T mByte = V::Splat32(0xFF), mLowBytes = V::Splat16(0xFF), mC256 = V::Splat16(256), mOne = V::Splat32(1);
 };
 
 template <class V>

@@ -60,6 +60,14 @@ protected:
         ASSERT_EQ(device->DrawPrimitive(6, kFvfLit, q, 4), Result::Ok);
     }
 
+    // An 8 x 8 quad in one colour at one depth.
+    void DepthQuad(float z, uint32_t color)
+    {
+        const Lit q[4] = {{0, 0, z, 0, color, 0, 0, 0}, {8, 0, z, 0, color, 0, 0, 0}, {8, 8, z, 0, color, 0, 0, 0},
+                          {0, 8, z, 0, color, 0, 0, 0}};
+        ASSERT_EQ(device->DrawPrimitive(6, kFvfLit, q, 4), Result::Ok);
+    }
+
     std::vector<uint32_t> Pixels() const
     {
         std::vector<uint32_t> out;
@@ -254,20 +262,56 @@ TEST_F(DeviceTest, UnscaledBlendedRowsEqualThePixelByPixelPath)
     device->SetTexture(texture.get());
     device->states.alphaBlend = true;
     device->states.srcBlend = Blend::SrcAlpha;
-    device->states.dstBlend = Blend::InvSrcAlpha;
     device->stage.alphaOp = Op::Modulate;
-    for (uint32_t diffuse : {0xFFFFFFFFu, 0x80FFFFFFu}) {
-        auto background = [&] {
-            for (int y = 0; y < 32; ++y)
-                for (int x = 0; x < 32; ++x)
-                    target->SetArgb(x, y, 0xC0000000u | (x * 8) << 16 | (y * 8) << 8 | 0x33);
-        };
-        background();
-        Quad(2.5f, 3.5f, 25.5f, 8.5f, diffuse, 0, 0, 1, 1, 6);
-        const auto rows = Pixels();
-        background();
-        Quad(2.5f, 3.5f, 25.5f, 8.5f, diffuse, 0, 0, 1, 1, 4);
-        EXPECT_EQ(Pixels(), rows) << std::hex << diffuse;
+    device->states.alphaFunc = Compare::GreaterEqual;
+    device->states.alphaRef = 1;
+    // Over the target and added to it (glows), plain and tinted, with and without the test that
+    // drops clear pixels.
+    for (Blend dst : {Blend::InvSrcAlpha, Blend::One})
+        for (bool alphaTest : {false, true})
+            for (uint32_t diffuse : {0xFFFFFFFFu, 0x80FFFFFFu, 0xC0FF8040u}) {
+                device->states.dstBlend = dst;
+                device->states.alphaTest = alphaTest;
+                auto background = [&] {
+                    for (int y = 0; y < 32; ++y)
+                        for (int x = 0; x < 32; ++x)
+                            target->SetArgb(x, y, 0xC0000000u | (x * 8) << 16 | (y * 8) << 8 | 0x33);
+                };
+                background();
+                Quad(2.5f, 3.5f, 25.5f, 8.5f, diffuse, 0, 0, 1, 1, 6);
+                const auto rows = Pixels();
+                background();
+                Quad(2.5f, 3.5f, 25.5f, 8.5f, diffuse, 0, 0, 1, 1, 4);
+                EXPECT_EQ(Pixels(), rows) << "blend " << int(dst) << " test " << alphaTest << " " << std::hex << diffuse;
+            }
+}
+
+TEST_F(DeviceTest, AFadedOutQuadDrawsOnlyWhereTheAlphaTestLetsAlphaZeroPass)
+{
+    auto texture = MakeSurface(4, 4, Format::A8R8G8B8, 0xFFFF0000u);
+    device->SetTexture(texture.get());
+    device->stage.alphaOp = Op::Modulate;
+    device->states.alphaTest = true;
+    struct Case
+    {
+        Compare func;
+        uint8_t ref;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {Compare::GreaterEqual, 1, 0xFF102030u},
+        {Compare::Greater, 0, 0xFF102030u},
+        {Compare::LessEqual, 0, 0x00FF0000u},
+        {Compare::Always, 0, 0x00FF0000u},
+    };
+    for (const Case& c : cases) {
+        device->states.alphaFunc = c.func;
+        device->states.alphaRef = c.ref;
+        for (int type : {4, 6}) {
+            target->Fill(nullptr, 0xFF102030u);
+            Quad(2, 2, 6, 6, 0x00FFFFFFu, 0, 0, 1, 1, type);
+            EXPECT_EQ(target->GetArgb(3, 3), c.expected) << "func " << int(c.func) << " type " << type;
+        }
     }
 }
 
@@ -566,20 +610,25 @@ TEST_F(DeviceTest, ZBufferKeepsTheNearerTriangleInEitherOrder)
     for (bool nearFirst : {true, false}) {
         target->Fill(nullptr, 0);
         device->ClearZ(1.0f);
-        auto quad = [&](float z, uint32_t color) {
-            Lit q[4] = {{0, 0, z, 0, color, 0, 0, 0}, {8, 0, z, 0, color, 0, 0, 0}, {8, 8, z, 0, color, 0, 0, 0},
-                        {0, 8, z, 0, color, 0, 0, 0}};
-            ASSERT_EQ(device->DrawPrimitive(6, kFvfLit, q, 4), Result::Ok);
-        };
         if (nearFirst) {
-            quad(0.2f, 0xFF00FF00u);
-            quad(0.7f, 0xFFFF0000u);
+            DepthQuad(0.2f, 0xFF00FF00u);
+            DepthQuad(0.7f, 0xFFFF0000u);
         } else {
-            quad(0.7f, 0xFFFF0000u);
-            quad(0.2f, 0xFF00FF00u);
+            DepthQuad(0.7f, 0xFFFF0000u);
+            DepthQuad(0.2f, 0xFF00FF00u);
         }
         EXPECT_EQ(target->GetArgb(4, 4), 0xFF00FF00u);
     }
+}
+
+TEST_F(DeviceTest, DepthClearedBeforeAnythingUsesItHolds)
+{
+    device->ClearZ(0.5f);
+    device->states.zEnable = device->states.zWrite = true;
+    DepthQuad(0.7f, 0xFFFF0000u);
+    EXPECT_EQ(target->GetArgb(4, 4), 0xFF000000u);
+    DepthQuad(0.3f, 0xFF00FF00u);
+    EXPECT_EQ(target->GetArgb(4, 4), 0xFF00FF00u);
 }
 
 TEST_F(DeviceTest, ScreenVerticesAndFaults)

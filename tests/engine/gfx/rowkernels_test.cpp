@@ -84,6 +84,7 @@ std::vector<uint32_t> DrawScene()
     const auto wide = Pattern(70, 9, Format::A8R8G8B8);
     const auto opaque = Pattern(19, 19, Format::X8R8G8B8);
     const auto column = Pattern(1, 16, Format::A8R8G8B8);
+    const auto large = Pattern(48, 40, Format::A8R8G8B8);  // too large for a copy kept for filtering
     for (Filter filter : {Filter::Point, Filter::Linear}) {
         device.stage.magFilter = filter;
         device.SetTexture(sprite.get());
@@ -93,6 +94,8 @@ std::vector<uint32_t> DrawScene()
             quad(30.2f, 30.7f, 40, 18, 0.7f, diffuse, 1.3f);    // turned, and reading past the edge (clamped)
             quad(8.0f, 40.0f, 30, 30, -2.1f, diffuse, 0.6f);    // turned and magnified
         }
+        device.SetTexture(large.get());
+        quad(33.0f, 26.0f, 48, 40, 1.1f, 0xFFFFFFFFu, 0.8f);  // turned over every edge of the target
         device.SetTexture(wide.get());
         quad(35.0f, 47.5f, 70, 9, 0, 0xC0FFFFFFu, 1);  // rows of the widest steps, cut by the right edge
         device.SetTexture(sprite.get());
