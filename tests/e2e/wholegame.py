@@ -27,8 +27,8 @@ import sys
 import tempfile
 import time
 
-from xgame import (TIMEOUT, Failure, Screenshot, check, click_until, count, game_environment, log_errors, near, poll,
-                   to_window_mode, xdotool)
+from xgame import (TIMEOUT, Failure, Screenshot, check, click_until, count, game_environment, game_window,
+                   log_errors, near, poll, to_window_mode, xdotool)
 
 NAME = "Ann"
 ENCRYPTION_KEY = "Zb7qLw2KfR9x"  # the game's built-in "encryptionkey"
@@ -154,11 +154,16 @@ class Game:
         self.program, self.env, self.shots = program, env, shots
         self.process = self.window = None
 
-    def start(self):
+    def start(self, saved_windowed=False):
+        """Starts the game and brings it into its window; a game whose player left it windowed
+        starts so, and Alt+Enter would take it to full screen."""
         self.process = subprocess.Popen([self.program], env=self.env)
         pressed = {}
-        self.window = poll("the 800 x 600 window", lambda: to_window_mode(self.process.pid, pressed),
-                           timeout=3 * TIMEOUT)
+        if saved_windowed:
+            self.window = poll("the 800 x 600 window", lambda: game_window(self.process.pid), timeout=3 * TIMEOUT)
+        else:
+            self.window = poll("the 800 x 600 window", lambda: to_window_mode(self.process.pid, pressed),
+                               timeout=3 * TIMEOUT)
         xdotool("windowfocus", self.window)
 
     def stop(self):
@@ -252,7 +257,7 @@ MENU_HISCORES = (660, 500)
 
 # The map: level buttons are discs at the script's positions; open, toggled, expert and locked looks.
 LEVEL_DISCS = [(62, 244), (138, 195), (214, 180), (290, 205), (366, 261)]
-DISC_OPEN, DISC_ON, DISC_LOCKED, EXPERT_RING = (92, 60, 44), (60, 38, 28), (110, 110, 110), (240, 200, 60)
+DISC_ON, DISC_LOCKED, EXPERT_RING = (60, 38, 28), (110, 110, 110), (240, 200, 60)
 MAP_PLAY, MAP_BACK, MAP_EASY, MAP_CAFE1 = (680, 560), (720, 36), (600, 496), (65, 500)
 
 
@@ -450,7 +455,7 @@ def saved_files(game):
 
 def second_run(game, record):
     """A second start finds everything as the first left it."""
-    game.start()
+    game.start(saved_windowed=True)
     shot = game.wait("the main menu greeting the player", MAIN_MENU, 3 * TIMEOUT)
     check(not NAME_PANEL(shot), "the game asked for a name again")
     game.keep("restart", shot)
