@@ -32,7 +32,11 @@ local function AskFirstPlayer()
 end
 
 SetConfirmExitCanShow( true )
+-- The way back from a game (QuitToMainMenu) closes every modal window above the screen, the
+-- menu's own too, so the menu opens again whenever it closes.
 return function()
   AskFirstPlayer()
-  DoModal( 'scripts/mainmenu.lua' )
+  while true do
+    DoModal( 'scripts/mainmenu.lua' )
+  end
 end

@@ -317,6 +317,16 @@ void TWindowScript::ClearModalChildren()
     TModalWindow* top = manager ? manager->GetTopModal() : nullptr;
     if (!top)
         return;
+    // A window that swaps its own modal's contents (the map starting the loader) is on the
+    // current-window stack; the new contents go into the modal, never into a deleted window.
+    for (TWindow*& window : mWindows) {
+        for (TWindow* w = window; w; w = w->GetParent()) {
+            if (w->GetParent() == top) {
+                window = top;
+                break;
+            }
+        }
+    }
     top->ClearTasks();
     top->DeleteChildren();
     top->SetSize(0, 0);
