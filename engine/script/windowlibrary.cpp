@@ -331,9 +331,6 @@ void TWindowScript::ClearModalChildren()
     top->DeleteChildren();
     top->SetSize(0, 0);
     top->SetPosition(0, 0);
-    // A screen that swaps itself away from inside one of its own windows (the map starting a
-    // level) would otherwise build the next screen into a window that is going.
-    SetWindow(top);
 }
 
 int TWindowScript::GetWindowDepth()

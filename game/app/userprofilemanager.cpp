@@ -203,14 +203,12 @@ TString TUserProfileManager::TrimSpaces(TString text)
     return TString(begin, static_cast<int>(end - begin));
 }
 
-// Each modal window is the child of the one below it. The main menu is the first one over the
-// screen: the way back ends there, not on the bare screen.
 void TUserProfileManager::QuitToMainMenu()
 {
     TWindowManager* manager = GetWindowManager();
     while (manager) {
         TModalWindow* top = manager->GetTopModal();
-        if (!top || !top->GetParent() || !top->GetParent()->GetParent())
+        if (!top || !top->GetParent())
             return;
         manager->DoPopModal(top->GetIdString());
         if (manager->GetTopModal() == top)

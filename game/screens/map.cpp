@@ -5,7 +5,6 @@
 #include "engine/graphics/renderer.h"
 #include "engine/platform/platform.h"
 #include "engine/ui/button.h"
-#include "engine/ui/modalwindow.h"
 #include "engine/ui/text.h"
 #include "engine/ui/windowmanager.h"
 #include "engine/ui/windowstyle.h"
@@ -210,10 +209,7 @@ void TMap::SetDifficulty(int mode)
 {
     for (TButton* button : mRestaurantButtons)
         ShowWindow(button, false);
-    // The swap deletes this window with the rest of the modal's contents, so the loader is built
-    // in the modal window itself.
-    TWindow* modal = GetModal();
-    RunInWindow(modal ? modal : this, TString::Format(kStartGame, mode));
+    RunInWindow(this, TString::Format(kStartGame, mode));
 }
 
 void TMap::StartComicsTimer()

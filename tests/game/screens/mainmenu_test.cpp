@@ -92,19 +92,4 @@ TEST_F(MainMenuTest, TheFunctionsLeaveWithTheirMenuOnly)
     EXPECT_EQ(Eval("type(ToMossgate)"), "nil");
 }
 
-// The way back from the game pops the windows above the menu and stops on the menu, the first
-// modal window over the screen.
-TEST_F(MainMenuTest, TheWayBackFromTheGameEndsOnTheMenu)
-{
-    TMainMenu* menu = OpenMenu();
-    ASSERT_NE(menu, nullptr);
-    const TModalWindow* menuModal = menu->GetModal();
-    ASSERT_NE(Open("MakeDialog{ Window{ name = 'map', w = 10, h = 10 } }"), nullptr);
-    ASSERT_NE(Open("MakeDialog{ Window{ name = 'game', w = 10, h = 10 } }"), nullptr);
-    ASSERT_TRUE(Run("QuitToMainMenu()"));
-    Frame();
-    EXPECT_EQ(manager.GetTopModal(), menuModal);
-    EXPECT_NE(Find<TMainMenu>("mainmenu"), nullptr);
-}
-
 }  // namespace

@@ -396,20 +396,6 @@ TEST_F(Library, DoModalReturnsTheValueGivenToCloseWindow)
 
 // A window that replaces its own modal's contents (the map starting the loading screen) runs the
 // swap with itself as the current window; the new screen goes into the modal all the same.
-TEST_F(Library, ASwapRunInsideTheModalBuildsTheNewScreenInTheModal)
-{
-    AddScript("scripts/first.lua", "MakeDialog{ Window{ name = 'first', w = 800, h = 600 } }");
-    AddScript("scripts/next.lua", "MakeDialog{ Window{ name = 'next', w = 800, h = 600 } }");
-    Start("DoModal('scripts/first.lua')");
-    TModalWindow* modal = manager.GetTopModal();
-    TWindow* first = modal->FindChild("first", -1);
-    ASSERT_NE(first, nullptr);
-    manager.RunLuaInWindow(first, "SwapToModal('scripts/next.lua')");
-    ASSERT_EQ(modal->GetChildren().size(), 1u);
-    EXPECT_STREQ(modal->GetChildren().front()->GetName().CStr(), "next");
-    EXPECT_EQ(modal->FindChild("first", -1), nullptr);
-}
-
 TEST_F(Library, ACloseSeenDuringAnInnerWaitEndsTheOuterWaitNext)
 {
     Start("gOuter = DoModal('scripts/empty.lua'); gDone = 'outer'");
