@@ -271,6 +271,11 @@ def ring(level):
     return has((x - 22, y - 22, x + 22, y + 22), EXPERT_RING, 30)
 
 
+# The opening comic's two pages, told apart by the first panel's background left of the heroine.
+COMIC_PAGE_1 = has((20, 130, 40, 270), rgb("a8d0e8"), 2000)
+COMIC_PAGE_2 = has((20, 130, 40, 250), rgb("e8d8b8"), 2000)
+COMIC_CONTINUE = (690, 572)
+
 # The in-level boards that slide to the middle of the screen.
 START_PANEL = has((260, 200, 540, 400), rgb("f4e8c8"), 20000)
 ENDLESS_START = has((260, 200, 540, 400), rgb("e8f0f8"), 20000)
@@ -356,7 +361,9 @@ def win_level(game, name, next_screen, what):
 def story_levels(game):
     shot = game.click(MENU_PLAY, "the map", both(disc(1, DISC_ON), disc(2, DISC_LOCKED)))
     game.keep("map-new-player", shot)
-    game.click(MAP_PLAY, "the first level", START_PANEL, 3 * TIMEOUT)
+    game.keep("comic-1", game.click(MAP_PLAY, "the opening comic", COMIC_PAGE_1, 3 * TIMEOUT))
+    game.keep("comic-2", game.click(COMIC_CONTINUE, "the comic's second page", COMIC_PAGE_2))
+    game.click(COMIC_CONTINUE, "the first level", START_PANEL, 3 * TIMEOUT)
     game.keep("level1", start_level(game, "level1"))
     win_level(game, "level 1", START_PANEL, "the second level")
     shot = start_level(game, "level2")

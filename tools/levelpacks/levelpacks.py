@@ -14,6 +14,7 @@ project folder:
 """
 import os
 import random
+import struct
 
 OUT = os.path.join("assets", "config", "levels")
 RESTAURANTS = 5
@@ -53,8 +54,9 @@ SAUCE_ORDERS = {"is_souse1": 7, "is_souse2": 8}
 SNACK_ORDERS = {"is_snack_bottom": 10, "is_snack_top1": 15, "is_snack_top2": 16, "is_fruit1": 12,
                 "is_fruit2": 17}
 LINE_LENGTH = 30
-# The room's pictures: element, x, y, layer; the wall above the floor, the kitchen furniture in
-# front of both, the closed sign over everything.
+# The room's pictures: element, left, top, layer; the wall above the floor, the kitchen furniture
+# in front of both, the closed sign over everything. A sprite stands on its picture's centre, so
+# the file gets the centre, found from the picture's size.
 INTERIOR = [("wall", 0, 0, 1), ("floor", 0, 240, 0), ("cooker_hood_left", 16, 40, 30),
             ("cooker_hood_right", 656, 40, 30), ("center_table01", 320, 160, 35),
             ("center_table_w1", 360, 150, 36), ("center_table_w2", 336, 150, 36),
@@ -156,15 +158,31 @@ def story_element(restaurant, k):
                          schedule(restaurant, k, time, names, number))
 
 
+# The picture an element shows first, where its name differs from the element's.
+FIRST_PICTURE = {"wall": "wall01", "floor": "floor01", "cooker_hood_left": "cooker_hood_left01",
+                 "cooker_hood_right": "cooker_hood_right01", "interior01": "upgrade01",
+                 "interior02": "upgrade02", "interior03": "upgrade03"}
+
+
+def picture_size(restaurant, name):
+    """Width and height of the element's first picture, from its PNG header."""
+    path = os.path.join("assets", "restaurants", str(restaurant), "interior", FIRST_PICTURE.get(name, name) + ".png")
+    with open(path, "rb") as f:
+        header = f.read(24)
+    return struct.unpack(">II", header[16:24])
+
+
 def interior(restaurant):
     """The interior file of a restaurant: one element per room picture."""
     lines = []
     badge = BADGES.get(restaurant)
-    for name, x, y, layer in EXTRA_PARTS.get(restaurant, []) + INTERIOR:
+    for name, left, top, layer in EXTRA_PARTS.get(restaurant, []) + INTERIOR:
+        width, height = picture_size(restaurant, name)
+        x, y = left + width / 2, top + height / 2
         text = ""
         if badge and badge[0] == name:
             text = ' text_layer="%d" text="%s" text_pos_x="%d" text_pos_y="%d"' % (layer + 1, badge[1], badge[2], badge[3])
-        lines.append('  <%s pos_x="%d" pos_y="%d" layer="%d"%s/>\n' % (name, x, y, layer, text))
+        lines.append('  <%s pos_x="%g" pos_y="%g" layer="%d"%s/>\n' % (name, x, y, layer, text))
     lines.append('  <closed_rest_text pos_x="400" pos_y="300" layer="291"/>\n')
     return "<interior>\n%s</interior>\n" % "".join(lines)
 
