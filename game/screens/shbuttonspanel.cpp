@@ -53,15 +53,19 @@ void TSHButtonsPanel::Draw()
     mSprite->Draw(TDrawParams(TVec2(0, 0), 1.0f, 1.0f, 0), -1);
 }
 
-bool TSHButtonsPanel::OnMouseDown(const TPoint&)
+// A press acts on the button under its own point: the move that brought the pointer there may
+// not have come first.
+bool TSHButtonsPanel::OnMouseDown(const TPoint& point)
 {
+    OnMouseMove(point);
     for (TSHShopButton* button : mButtons)
         button->Press();
     return true;
 }
 
-bool TSHButtonsPanel::OnMouseUp(const TPoint&)
+bool TSHButtonsPanel::OnMouseUp(const TPoint& point)
 {
+    OnMouseMove(point);
     bool clicked = false;
     for (TSHShopButton* button : mButtons)
         clicked = button->Release() || clicked;

@@ -85,10 +85,12 @@ protected:
         panel->OnMouseMove(TPoint(static_cast<int>(at.x), static_cast<int>(at.y)));
         Frame(platform);
     }
-    static void Click(TSHButtonsPanel* panel)
+    // A press and release over the button's centre, with no move before them.
+    static void Click(TSHButtonsPanel* panel, TSHShopButton* button)
     {
-        panel->OnMouseDown(TPoint(0, 0));
-        panel->OnMouseUp(TPoint(0, 0));
+        const TPoint at(static_cast<int>(button->GetPosition().x), static_cast<int>(button->GetPosition().y));
+        panel->OnMouseDown(at);
+        panel->OnMouseUp(at);
     }
 };
 
@@ -152,7 +154,7 @@ TEST_F(ShopRunTest, TheShopAfterLevelTwoSellsWhatLevelThreeThenHas)
             EXPECT_EQ(ShopSelection().upgradeIndex, index);
             EXPECT_EQ(Label(platform, "description"), std::string(button->GetDescription().CStr()));
             int cost = button->GetCost();
-            Click(panel);
+            Click(panel, button);
             ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TSHPanelBuy>(platform) != nullptr; }, 10));
             TSHPanelBuy* buy = TopPanel<TSHPanelBuy>(platform);
             EXPECT_EQ(Label(platform, "text_cost"), std::string(ShopCostText(cost).CStr()));
@@ -173,7 +175,7 @@ TEST_F(ShopRunTest, TheShopAfterLevelTwoSellsWhatLevelThreeThenHas)
         EXPECT_TRUE(dear->IsDisabled());
         Hover(platform, panel, dear);
         EXPECT_EQ(dear->GetState(), TSHShopButton::kStateActive);
-        Click(panel);
+        Click(panel, dear);
         Frames(platform, 3);
         EXPECT_EQ(TopPanel<TSHPanelBuy>(platform), nullptr);
         panel->OnMouseLeave();
@@ -196,6 +198,26 @@ TEST_F(ShopRunTest, TheShopAfterLevelTwoSellsWhatLevelThreeThenHas)
     }, "--multiple");
 }
 
+// The pointer's last move may have come over another button: the click's own point decides.
+TEST_F(ShopRunTest, AClickBuysTheUpgradeUnderItsPoint)
+{
+    run.Write("assets/config/levels/tutorial.xml", "<tutorials><levels/></tutorials>");
+    run.Run([this](TPlatform& platform) {
+        TSHShopLoop* shop = EnterShop(platform, 3000, 2500);
+        ASSERT_NE(shop, nullptr);
+        TSHUpgradesList* list = shop->GetUpgradesList();
+        auto* panel = dynamic_cast<TSHButtonsPanel*>(TopChild(platform, "shbuttonspanel"));
+        ASSERT_NE(panel, nullptr);
+        TSHShopButton* zib = Button(list, kZib);
+        ASSERT_NE(zib, nullptr);
+        Hover(platform, panel, Button(list, kFloor));
+        Click(panel, zib);
+        ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TSHPanelBuy>(platform) != nullptr; }, 10));
+        EXPECT_EQ(Label(platform, "text_desc"), std::string(zib->GetDescription().CStr()));
+        ShutDown();
+    }, "--multiple");
+}
+
 TEST_F(ShopRunTest, TheBuyPanelClosesOnceAndTheMenuLeavesPurchasesUncommitted)
 {
     run.Write("assets/config/levels/tutorial.xml", "<tutorials><levels/></tutorials>");
@@ -209,7 +231,7 @@ TEST_F(ShopRunTest, TheBuyPanelClosesOnceAndTheMenuLeavesPurchasesUncommitted)
 
         // Two hides while leaving restart the exit; the panel's window closes once, unbought.
         Hover(platform, panel, Button(list, kFloor));
-        Click(panel);
+        Click(panel, Button(list, kFloor));
         ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TSHPanelBuy>(platform) != nullptr; }, 10));
         TSHPanelBuy* buy = TopPanel<TSHPanelBuy>(platform);
         ASSERT_TRUE(FramesUntil(platform, [&] { return !buy->IsEntering(); }, 60));

@@ -129,6 +129,10 @@ TEST_F(RoomTest, EndlessDecorationsFollowTheStoryAndTheCentreTableTheEndlessReco
 {
     StartEndless(1);
     LoadInterior();
+    // The two table tops stand apart here, so that the refresh's new place shows.
+    static const char kTops[] = "<interior><center_table_w1 pos_x=\"400\" pos_y=\"162\"/>"
+                                "<center_table_w2 pos_x=\"336\" pos_y=\"150\"/></interior>";
+    UseInterior(kTops);
     Data().mHighLevel = 8;
     Data().mLevels[7].mUpgrades[kWall] = 1;
     Data().mLevels[7].mUpgrades[kTwoPlatePlaces] = 1;
