@@ -64,6 +64,8 @@ public:
         std::vector<uint32_t> data;
     };
     Derived& DerivedData() const { return mDerived; }
+    // The same for the alpha blender's runs of clear and opaque texels.
+    Derived& AlphaRunData() const { return mAlphaRuns; }
     // True when the surface has 32 bits a pixel and every alpha byte is 0xFF (checked once for
     // each version of the pixels): an opaque format's pixels can then be copied as they are.
     bool AlphaBytesOpaque() const;
@@ -76,7 +78,7 @@ private:
     bool mLost = false;
     std::vector<uint8_t> mPixels;
     uint64_t mVersion = 1;
-    mutable Derived mDerived;
+    mutable Derived mDerived, mAlphaRuns;
     mutable uint64_t mAlphaCheckedVersion = 0;
     mutable bool mAlphaOpaque = false;
 };

@@ -198,4 +198,73 @@ TEST(GfxRowKernels, OpaqueTexturesArriveOpaqueWhateverTheirUnusedBytesHold)
     EXPECT_EQ(target->GetArgb(7, 7), 0xFF000000u | 210 << 16 | 210);
 }
 
+// Source-alpha blending of one texel, the texel's alpha scaled by `alpha`, worked out per channel.
+uint32_t BlendReference(uint32_t s, uint32_t d, uint32_t alpha)
+{
+    auto div255 = [](uint32_t v) { return ((v + 128) * 257) >> 16; };
+    const uint32_t a = div255((s >> 24) * alpha);
+    uint32_t out = div255(a * a + (d >> 24) * (255 - a)) << 24;
+    for (int shift : {0, 8, 16})
+        out |= div255((s >> shift & 0xFF) * a + (d >> shift & 0xFF) * (255 - a)) << shift;
+    return out;
+}
+
+TEST(GfxRowKernels, UnscaledBlendingSkipsClearRunsAndCopiesOpaqueOnesExactly)
+{
+    Driver::Get().Reset();
+    auto target = MakeSurface(90, 6, Format::A8R8G8B8);
+    auto texture = MakeSurface(80, 4, Format::A8R8G8B8);
+    const auto owner = PixelDevice(target);
+    Device& device = *owner;
+    device.states.alphaBlend = true;
+    device.states.srcBlend = Blend::SrcAlpha;
+    device.states.dstBlend = Blend::InvSrcAlpha;
+    device.stage.alphaOp = Op::Modulate;
+    device.SetTexture(texture.get());
+    ASSERT_EQ(device.BeginScene(), Result::Ok);
+    // Each texture row a different cut of long clear, opaque and part-clear runs; `flip` swaps
+    // clear and opaque, written through a lock as textures are loaded.
+    auto write = [&](bool flip) {
+        uint8_t* pixels = nullptr;
+        int pitch = 0;
+        ASSERT_EQ(texture->Lock(pixels, pitch), Result::Ok);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 80; ++x) {
+                const int run = (x + y * 7) / 20 % 3;
+                const uint32_t a = run == 2 ? (x * 41 + 3) & 0xFF : (run == 0) != flip ? 0 : 255;
+                reinterpret_cast<uint32_t*>(pixels + y * pitch)[x] = a << 24 | (x * 3) << 16 | (y * 50) << 8 | 0x77;
+            }
+        texture->Unlock();
+    };
+    struct Case { bool flip; uint32_t diffuse; float left; };
+    const Case cases[] = {
+        {false, 0xFFFFFFFFu, 0},     // whole rows
+        {false, 0x80FFFFFFu, 0},     // faded: opaque runs blend too
+        {true, 0xFFFFFFFFu, 0},      // the same texture changed after drawing
+        {true, 0xFFFFFFFFu, -13},    // cut by the left edge mid-run
+        {false, 0xC0FFFFFFu, 27},    // cut by the right edge mid-run
+    };
+    for (const Case& c : cases) {
+        write(c.flip);
+        std::vector<uint32_t> before;
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 90; ++x) {
+                target->SetArgb(x, y, 0x90000000u | (x * 2) << 16 | (y * 40) << 8 | 0x31);
+                before.push_back(target->GetArgb(x, y));
+            }
+        const float l = c.left - 0.5f, r = l + 80, t = 0.5f, b = 4.5f;
+        const Lit q[4] = {{l, t, 0, 0, c.diffuse, 0, 0, 0}, {r, t, 0, 0, c.diffuse, 0, 1, 0},
+                          {r, b, 0, 0, c.diffuse, 0, 1, 1}, {l, b, 0, 0, c.diffuse, 0, 0, 1}};
+        ASSERT_EQ(device.DrawPrimitive(6, kFvfLit, q, 4), Result::Ok);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 90; ++x) {
+                const int u = x - static_cast<int>(c.left);
+                const uint32_t old = before[y * 90 + x];
+                const bool inside = y >= 1 && y <= 4 && u >= 0 && u < 80;
+                const uint32_t want = inside ? BlendReference(texture->GetArgb(u, y - 1), old, c.diffuse >> 24) : old;
+                ASSERT_EQ(target->GetArgb(x, y), want) << "left " << c.left << " flip " << c.flip << " at " << x << "," << y;
+            }
+    }
+}
+
 }  // namespace
