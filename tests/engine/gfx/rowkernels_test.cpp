@@ -51,6 +51,26 @@ std::unique_ptr<Device> PixelDevice(const std::shared_ptr<Surface>& target)
     return device;
 }
 
+// Texture pixels written through a lock, as textures are loaded: texel(x, y) for each.
+template <typename Texel>
+void WriteLocked(Surface& texture, Texel texel)
+{
+    uint8_t* pixels = nullptr;
+    int pitch = 0;
+    ASSERT_EQ(texture.Lock(pixels, pitch), Result::Ok);
+    for (int y = 0; y < texture.Height(); ++y)
+        for (int x = 0; x < texture.Width(); ++x)
+            reinterpret_cast<uint32_t*>(pixels + y * pitch)[x] = texel(x, y);
+    texture.Unlock();
+}
+
+void BlendBySourceAlpha(Device& device)
+{
+    device.states.alphaBlend = true;
+    device.states.srcBlend = Blend::SrcAlpha;
+    device.states.dstBlend = Blend::InvSrcAlpha;
+}
+
 // Draws sprites of every kind the row kernels serve, clipped at the target's edges, and returns the
 // target's pixels.
 std::vector<uint32_t> DrawScene()
@@ -62,9 +82,7 @@ std::vector<uint32_t> DrawScene()
             target->SetArgb(x, y, 0xC0000000u | (x * 3) << 16 | (y * 4) << 8 | 0x5A);
     const auto owner = PixelDevice(target);
     Device& device = *owner;
-    device.states.alphaBlend = true;
-    device.states.srcBlend = Blend::SrcAlpha;
-    device.states.dstBlend = Blend::InvSrcAlpha;
+    BlendBySourceAlpha(device);
     device.stage.alphaOp = Op::Modulate;
     device.stage.addressU = device.stage.addressV = Address::Clamp;
     EXPECT_EQ(device.BeginScene(), Result::Ok);
@@ -152,13 +170,7 @@ TEST(GfxRowKernels, BilinearSamplingFollowsChangesToTheTexture)
     EXPECT_EQ(draw(), 0xFFFF0000u);
     texture->Fill(nullptr, 0xFF0000FFu);
     EXPECT_EQ(draw(), 0xFF0000FFu);
-    uint8_t* pixels = nullptr;
-    int pitch = 0;
-    ASSERT_EQ(texture->Lock(pixels, pitch), Result::Ok);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-            reinterpret_cast<uint32_t*>(pixels + y * pitch)[x] = 0xFF00FF00u;
-    texture->Unlock();
+    WriteLocked(*texture, [](int, int) { return 0xFF00FF00u; });
     EXPECT_EQ(draw(), 0xFF00FF00u);
 }
 
@@ -179,14 +191,9 @@ TEST(GfxRowKernels, OpaqueTexturesArriveOpaqueWhateverTheirUnusedBytesHold)
     };
     // Written through a lock, as textures are loaded: every unused byte set, then one cleared.
     auto write = [&](uint32_t corner) {
-        uint8_t* pixels = nullptr;
-        int pitch = 0;
-        ASSERT_EQ(texture->Lock(pixels, pitch), Result::Ok);
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x)
-                reinterpret_cast<uint32_t*>(pixels + y * pitch)[x] = 0xFF000000u | (x * 30) << 16 | (y * 30);
-        reinterpret_cast<uint32_t*>(pixels)[0] = corner;
-        texture->Unlock();
+        WriteLocked(*texture, [corner](int x, int y) {
+            return x == 0 && y == 0 ? corner : 0xFF000000u | (x * 30) << 16 | (y * 30);
+        });
     };
     write(0xFF123456u);
     draw();
@@ -216,25 +223,18 @@ TEST(GfxRowKernels, UnscaledBlendingSkipsClearRunsAndCopiesOpaqueOnesExactly)
     auto texture = MakeSurface(80, 4, Format::A8R8G8B8);
     const auto owner = PixelDevice(target);
     Device& device = *owner;
-    device.states.alphaBlend = true;
-    device.states.srcBlend = Blend::SrcAlpha;
-    device.states.dstBlend = Blend::InvSrcAlpha;
+    BlendBySourceAlpha(device);
     device.stage.alphaOp = Op::Modulate;
     device.SetTexture(texture.get());
     ASSERT_EQ(device.BeginScene(), Result::Ok);
     // Each texture row a different cut of long clear, opaque and part-clear runs; `flip` swaps
     // clear and opaque, written through a lock as textures are loaded.
     auto write = [&](bool flip) {
-        uint8_t* pixels = nullptr;
-        int pitch = 0;
-        ASSERT_EQ(texture->Lock(pixels, pitch), Result::Ok);
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 80; ++x) {
-                const int run = (x + y * 7) / 20 % 3;
-                const uint32_t a = run == 2 ? (x * 41 + 3) & 0xFF : (run == 0) != flip ? 0 : 255;
-                reinterpret_cast<uint32_t*>(pixels + y * pitch)[x] = a << 24 | (x * 3) << 16 | (y * 50) << 8 | 0x77;
-            }
-        texture->Unlock();
+        WriteLocked(*texture, [flip](int x, int y) {
+            const int run = (x + y * 7) / 20 % 3;
+            const uint32_t a = run == 2 ? (x * 41 + 3) & 0xFF : (run == 0) != flip ? 0 : 255;
+            return a << 24 | (x * 3) << 16 | (y * 50) << 8 | 0x77u;
+        });
     };
     struct Case { bool flip; uint32_t diffuse; float left; };
     const Case cases[] = {
