@@ -307,67 +307,6 @@ void BlendAlphaRows(uint32_t* dst, ptrdiff_t dstPitch, const uint32_t* src, ptrd
         BlendAlphaRow(dst + k * dstPitch, src + k * srcPitch, n, alpha, orMask);
 }
 
-// Each texture row of `t` cut into runs of clear, opaque and mixed texels, so that blending skips
-// what leaves the target as it is and copies what replaces it. data[y] .. data[y + 1] index row y's
-// runs, each its end column << 2 | its AlphaRun; clear or opaque runs shorter than kMinAlphaRun
-// join the mixed ones, as a kernel call for them costs more than blending them.
-enum AlphaRun : uint32_t { kMixedRun, kClearRun, kOpaqueRun };
-constexpr int kMinAlphaRun = 16;
-
-const uint32_t* AlphaRuns(const Surface& t)
-{
-    Surface::Derived& runs = t.AlphaRunData();
-    if (runs.version == t.Version())
-        return runs.data.data();
-    const int w = t.Width(), h = t.Height();
-    std::vector<uint32_t>& d = runs.data;
-    d.assign(static_cast<size_t>(h) + 1, 0);
-    auto kindOf = [](uint32_t texel) {
-        const uint32_t a = texel >> 24;
-        return a == 0 ? kClearRun : a == 255 ? kOpaqueRun : kMixedRun;
-    };
-    for (int y = 0; y < h; ++y) {
-        d[y] = static_cast<uint32_t>(d.size());
-        const uint32_t* row = reinterpret_cast<const uint32_t*>(t.Row(y));
-        const size_t first = d.size();
-        for (int x = 0; x < w;) {
-            const AlphaRun kind = kindOf(row[x]);
-            int end = x + 1;
-            while (end < w && kindOf(row[end]) == kind)
-                ++end;
-            const uint32_t k = end - x < kMinAlphaRun ? kMixedRun : kind;
-            if (d.size() > first && (d.back() & 3) == k)
-                d.back() = static_cast<uint32_t>(end) << 2 | k;
-            else
-                d.push_back(static_cast<uint32_t>(end) << 2 | k);
-            x = end;
-        }
-    }
-    d[h] = static_cast<uint32_t>(d.size());
-    runs.version = t.Version();
-    return d.data();
-}
-
-// BlendAlphaRows for one row of `t`, texels col0 .. col0 + n - 1 of row `y` (no orMask), run by run.
-void BlendAlphaRowByRuns(uint32_t* dst, const Surface& t, const uint32_t* runs, int y, int col0, int n, uint32_t alpha)
-{
-    const uint32_t* src = reinterpret_cast<const uint32_t*>(t.Row(y));
-    const int stop = col0 + n;
-    int start = 0;
-    for (uint32_t r = runs[y]; r < runs[y + 1] && start < stop; ++r) {
-        const int end = static_cast<int>(runs[r] >> 2);
-        const int lo = std::max(start, col0), hi = std::min(end, stop);
-        const uint32_t kind = runs[r] & 3;
-        start = end;
-        if (hi <= lo || kind == kClearRun)
-            continue;
-        if (kind == kOpaqueRun && alpha == 255)
-            std::memcpy(dst + (lo - col0), src + lo, static_cast<size_t>(hi - lo) * 4);
-        else
-            BlendAlphaRows(dst + (lo - col0), 0, src + lo, 0, hi - lo, 1, alpha, 0);
-    }
-}
-
 enum class BlendKind { Off, Alpha, Generic };
 
 BlendKind KindOf(const Pipeline& p)
@@ -1060,12 +999,6 @@ void FillUnscaled(const Pipeline& p, const Rect& r, int col0, const RowMap& rows
     }
     auto rowIndex = [&rows, step](int k) { return rows.index ? rows.index[k] : rows.first + static_cast<int>(k * step); };
     const int block = even ? height : 1;
-    if (alphaRow && !orMask && n >= kMinAlphaRun) {
-        const uint32_t* runs = AlphaRuns(t);
-        for (int k = 0; k < height; ++k)
-            BlendAlphaRowByRuns(target + k * targetPitch, t, runs, rowIndex(k), col0, n, diffuse >> 24);
-        return;
-    }
     if (plainCopy || alphaRow) {
         for (int k = 0; k < height; k += block) {
             uint32_t* dst = target + k * targetPitch;

@@ -64,8 +64,6 @@ public:
         std::vector<uint32_t> data;
     };
     Derived& DerivedData() const { return mDerived; }
-    // The same for the alpha blender's runs of clear and opaque texels.
-    Derived& AlphaRunData() const { return mAlphaRuns; }
     // True when the surface has 32 bits a pixel and every alpha byte is 0xFF (checked once for
     // each version of the pixels): an opaque format's pixels can then be copied as they are.
     bool AlphaBytesOpaque() const;
@@ -78,7 +76,7 @@ private:
     bool mLost = false;
     std::vector<uint8_t> mPixels;
     uint64_t mVersion = 1;
-    mutable Derived mDerived, mAlphaRuns;
+    mutable Derived mDerived;
     mutable uint64_t mAlphaCheckedVersion = 0;
     mutable bool mAlphaOpaque = false;
 };

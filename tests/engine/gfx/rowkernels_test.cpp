@@ -216,55 +216,62 @@ uint32_t BlendReference(uint32_t s, uint32_t d, uint32_t alpha)
     return out;
 }
 
-TEST(GfxRowKernels, UnscaledBlendingSkipsClearRunsAndCopiesOpaqueOnesExactly)
+TEST(GfxRowKernels, UnscaledBlendingSkipsClearStretchesAndCopiesOpaqueOnesExactly)
 {
     Driver::Get().Reset();
-    auto target = MakeSurface(90, 6, Format::A8R8G8B8);
-    auto texture = MakeSurface(80, 4, Format::A8R8G8B8);
+    auto target = MakeSurface(300, 6, Format::A8R8G8B8);
+    auto texture = MakeSurface(260, 4, Format::A8R8G8B8);
     const auto owner = PixelDevice(target);
     Device& device = *owner;
     BlendBySourceAlpha(device);
     device.stage.alphaOp = Op::Modulate;
     device.SetTexture(texture.get());
     ASSERT_EQ(device.BeginScene(), Result::Ok);
-    // Each texture row a different cut of long clear, opaque and part-clear runs; `flip` swaps
+    // Each texture row a different cut of long clear, opaque and part-clear stretches; `flip` swaps
     // clear and opaque, written through a lock as textures are loaded.
     auto write = [&](bool flip) {
         WriteLocked(*texture, [flip](int x, int y) {
-            const int run = (x + y * 7) / 20 % 3;
+            const int run = (x + y * 7) / 80 % 3;
             const uint32_t a = run == 2 ? (x * 41 + 3) & 0xFF : (run == 0) != flip ? 0 : 255;
-            return a << 24 | (x * 3) << 16 | (y * 50) << 8 | 0x77u;
+            return a << 24 | (x & 0xFF) << 16 | (y * 50) << 8 | 0x77u;
         });
     };
     struct Case { bool flip; uint32_t diffuse; float left; };
     const Case cases[] = {
         {false, 0xFFFFFFFFu, 0},     // whole rows
-        {false, 0x80FFFFFFu, 0},     // faded: opaque runs blend too
+        {false, 0x80FFFFFFu, 0},     // faded: opaque stretches blend too
         {true, 0xFFFFFFFFu, 0},      // the same texture changed after drawing
-        {true, 0xFFFFFFFFu, -13},    // cut by the left edge mid-run
-        {false, 0xC0FFFFFFu, 27},    // cut by the right edge mid-run
+        {true, 0xFFFFFFFFu, -13},    // cut by the left edge mid-stretch
+        {false, 0xC0FFFFFFu, 27},    // cut by the right edge mid-stretch
     };
-    for (const Case& c : cases) {
-        write(c.flip);
-        std::vector<uint32_t> before;
-        for (int y = 0; y < 6; ++y)
-            for (int x = 0; x < 90; ++x) {
-                target->SetArgb(x, y, 0x90000000u | (x * 2) << 16 | (y * 40) << 8 | 0x31);
-                before.push_back(target->GetArgb(x, y));
-            }
-        const float l = c.left - 0.5f, r = l + 80, t = 0.5f, b = 4.5f;
-        const Lit q[4] = {{l, t, 0, 0, c.diffuse, 0, 0, 0}, {r, t, 0, 0, c.diffuse, 0, 1, 0},
-                          {r, b, 0, 0, c.diffuse, 0, 1, 1}, {l, b, 0, 0, c.diffuse, 0, 0, 1}};
-        ASSERT_EQ(device.DrawPrimitive(6, kFvfLit, q, 4), Result::Ok);
-        for (int y = 0; y < 6; ++y)
-            for (int x = 0; x < 90; ++x) {
-                const int u = x - static_cast<int>(c.left);
-                const uint32_t old = before[y * 90 + x];
-                const bool inside = y >= 1 && y <= 4 && u >= 0 && u < 80;
-                const uint32_t want = inside ? BlendReference(texture->GetArgb(u, y - 1), old, c.diffuse >> 24) : old;
-                ASSERT_EQ(target->GetArgb(x, y), want) << "left " << c.left << " flip " << c.flip << " at " << x << "," << y;
-            }
+    for (raster::InstructionSet set :
+         {raster::InstructionSet::Baseline, raster::InstructionSet::Avx2, raster::InstructionSet::Avx512}) {
+        for (const Case& c : cases) {
+            if (raster::LimitInstructionSet(set) != set)
+                continue;  // this processor lacks it
+            write(c.flip);
+            std::vector<uint32_t> before;
+            for (int y = 0; y < 6; ++y)
+                for (int x = 0; x < 300; ++x) {
+                    target->SetArgb(x, y, 0x90000000u | (x & 0xFF) << 16 | (y * 40) << 8 | 0x31);
+                    before.push_back(target->GetArgb(x, y));
+                }
+            const float l = c.left - 0.5f, r = l + 260, t = 0.5f, b = 4.5f;
+            const Lit q[4] = {{l, t, 0, 0, c.diffuse, 0, 0, 0}, {r, t, 0, 0, c.diffuse, 0, 1, 0},
+                              {r, b, 0, 0, c.diffuse, 0, 1, 1}, {l, b, 0, 0, c.diffuse, 0, 0, 1}};
+            ASSERT_EQ(device.DrawPrimitive(6, kFvfLit, q, 4), Result::Ok);
+            for (int y = 0; y < 6; ++y)
+                for (int x = 0; x < 300; ++x) {
+                    const int u = x - static_cast<int>(c.left);
+                    const uint32_t old = before[y * 300 + x];
+                    const bool inside = y >= 1 && y <= 4 && u >= 0 && u < 260;
+                    const uint32_t want = inside ? BlendReference(texture->GetArgb(u, y - 1), old, c.diffuse >> 24) : old;
+                    ASSERT_EQ(target->GetArgb(x, y), want)
+                        << "set " << static_cast<int>(set) << " left " << c.left << " flip " << c.flip << " at " << x << "," << y;
+                }
+        }
     }
+    raster::LimitInstructionSet(raster::InstructionSet::Avx512);
 }
 
 }  // namespace
