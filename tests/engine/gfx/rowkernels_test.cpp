@@ -51,6 +51,23 @@ std::unique_ptr<Device> PixelDevice(const std::shared_ptr<Surface>& target)
     return device;
 }
 
+// A fresh target, a texture and a device drawing the one into the other, its scene begun.
+struct Textured
+{
+    std::shared_ptr<Surface> target, texture;
+    std::unique_ptr<Device> device;
+};
+
+Textured MakeTextured(int w, int h, int textureW, int textureH, Format textureFormat)
+{
+    Driver::Get().Reset();
+    Textured t{MakeSurface(w, h, Format::A8R8G8B8), MakeSurface(textureW, textureH, textureFormat), nullptr};
+    t.device = PixelDevice(t.target);
+    t.device->SetTexture(t.texture.get());
+    EXPECT_EQ(t.device->BeginScene(), Result::Ok);
+    return t;
+}
+
 // Texture pixels written through a lock, as textures are loaded: texel(x, y) for each.
 template <typename Texel>
 void WriteLocked(Surface& texture, Texel texel)
@@ -149,16 +166,11 @@ TEST(GfxRowKernels, EveryInstructionSetDrawsTheSamePixels)
 
 TEST(GfxRowKernels, BilinearSamplingFollowsChangesToTheTexture)
 {
-    Driver::Get().Reset();
-    auto target = MakeSurface(16, 16, Format::A8R8G8B8);
-    auto texture = MakeSurface(8, 8, Format::A8R8G8B8);
-    const auto owner = PixelDevice(target);
+    auto [target, texture, owner] = MakeTextured(16, 16, 8, 8, Format::A8R8G8B8);
     Device& device = *owner;
     device.stage.magFilter = Filter::Linear;
     device.stage.alphaOp = Op::Modulate;
     device.stage.addressU = device.stage.addressV = Address::Clamp;
-    device.SetTexture(texture.get());
-    ASSERT_EQ(device.BeginScene(), Result::Ok);
     // A turned quad over the whole target: the sampler's path.
     auto draw = [&] {
         const Lit q[4] = {{8, -4, 0, 0, 0xFFFFFFFFu, 0, 0, 0}, {20, 8, 0, 0, 0xFFFFFFFFu, 0, 1, 0},
@@ -176,13 +188,8 @@ TEST(GfxRowKernels, BilinearSamplingFollowsChangesToTheTexture)
 
 TEST(GfxRowKernels, OpaqueTexturesArriveOpaqueWhateverTheirUnusedBytesHold)
 {
-    Driver::Get().Reset();
-    auto target = MakeSurface(8, 8, Format::A8R8G8B8);
-    auto texture = MakeSurface(8, 8, Format::X8R8G8B8);
-    const auto owner = PixelDevice(target);
+    auto [target, texture, owner] = MakeTextured(8, 8, 8, 8, Format::X8R8G8B8);
     Device& device = *owner;
-    device.SetTexture(texture.get());
-    ASSERT_EQ(device.BeginScene(), Result::Ok);
     auto draw = [&] {
         const Lit q[4] = {{-0.5f, -0.5f, 0, 0, 0xFFFFFFFFu, 0, 0, 0}, {7.5f, -0.5f, 0, 0, 0xFFFFFFFFu, 0, 1, 0},
                           {7.5f, 7.5f, 0, 0, 0xFFFFFFFFu, 0, 1, 1}, {-0.5f, 7.5f, 0, 0, 0xFFFFFFFFu, 0, 0, 1}};
@@ -218,15 +225,10 @@ uint32_t BlendReference(uint32_t s, uint32_t d, uint32_t alpha)
 
 TEST(GfxRowKernels, UnscaledBlendingSkipsClearStretchesAndCopiesOpaqueOnesExactly)
 {
-    Driver::Get().Reset();
-    auto target = MakeSurface(300, 6, Format::A8R8G8B8);
-    auto texture = MakeSurface(260, 4, Format::A8R8G8B8);
-    const auto owner = PixelDevice(target);
+    auto [target, texture, owner] = MakeTextured(300, 6, 260, 4, Format::A8R8G8B8);
     Device& device = *owner;
     BlendBySourceAlpha(device);
     device.stage.alphaOp = Op::Modulate;
-    device.SetTexture(texture.get());
-    ASSERT_EQ(device.BeginScene(), Result::Ok);
     // Each texture row a different cut of long clear, opaque and part-clear stretches; `flip` swaps
     // clear and opaque, written through a lock as textures are loaded.
     auto write = [&](bool flip) {
