@@ -80,6 +80,23 @@ public:
         V::Store(d + 2 * V::kPixels, Blend(s2, d2));
         V::Store(d + 3 * V::kPixels, Blend(s3, d3));
     }
+    // Four steps' pixels of a texture row: clear and opaque stretches of a sprite are wide, so a
+    // stretch all clear is skipped and one all opaque at full vertex alpha stored as it is.
+    [[gnu::always_inline]] void OverFourSpans(uint32_t* d, T s0, T s1, T s2, T s3) const
+    {
+        const T any = V::And(V::Or(V::Or(s0, s1), V::Or(s2, s3)), mAlphaBytes);
+        if (V::Same32(any, mZero))
+            return;
+        const T all = V::And(V::And(V::And(s0, s1), V::And(s2, s3)), mAlphaBytes);
+        if (mAlpha == 255 && V::Same32(all, mAlphaBytes)) {
+            V::Store(d, s0);
+            V::Store(d + V::kPixels, s1);
+            V::Store(d + 2 * V::kPixels, s2);
+            V::Store(d + 3 * V::kPixels, s3);
+            return;
+        }
+        OverFour(d, s0, s1, s2, s3);
+    }
     // The same for the first n < kPixels pixels.
     void OverFirst(uint32_t* d, int n, T s) const { V::StoreFirst(d, n, Blend(s, V::LoadFirst(d, n))); }
 
@@ -117,8 +134,8 @@ void BlendAlphaWide(uint32_t* dst, ptrdiff_t dstPitch, const uint32_t* src, ptrd
         int x = 0;
         auto texels = [&](int at) { return V::Or(V::Load(src + at), bits); };
         for (; x + 4 * V::kPixels <= n; x += 4 * V::kPixels)
-            blender.OverFour(dst + x, texels(x), texels(x + V::kPixels), texels(x + 2 * V::kPixels),
-                             texels(x + 3 * V::kPixels));
+            blender.OverFourSpans(dst + x, texels(x), texels(x + V::kPixels), texels(x + 2 * V::kPixels),
+                                  texels(x + 3 * V::kPixels));
         for (; x + V::kPixels <= n; x += V::kPixels)
             blender.Over(dst + x, texels(x));
         if (x < n)

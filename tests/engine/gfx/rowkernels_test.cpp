@@ -51,6 +51,43 @@ std::unique_ptr<Device> PixelDevice(const std::shared_ptr<Surface>& target)
     return device;
 }
 
+// A fresh target, a texture and a device drawing the one into the other, its scene begun.
+struct Textured
+{
+    std::shared_ptr<Surface> target, texture;
+    std::unique_ptr<Device> device;
+};
+
+Textured MakeTextured(int w, int h, int textureW, int textureH, Format textureFormat)
+{
+    Driver::Get().Reset();
+    Textured t{MakeSurface(w, h, Format::A8R8G8B8), MakeSurface(textureW, textureH, textureFormat), nullptr};
+    t.device = PixelDevice(t.target);
+    t.device->SetTexture(t.texture.get());
+    EXPECT_EQ(t.device->BeginScene(), Result::Ok);
+    return t;
+}
+
+// Texture pixels written through a lock, as textures are loaded: texel(x, y) for each.
+template <typename Texel>
+void WriteLocked(Surface& texture, Texel texel)
+{
+    uint8_t* pixels = nullptr;
+    int pitch = 0;
+    ASSERT_EQ(texture.Lock(pixels, pitch), Result::Ok);
+    for (int y = 0; y < texture.Height(); ++y)
+        for (int x = 0; x < texture.Width(); ++x)
+            reinterpret_cast<uint32_t*>(pixels + y * pitch)[x] = texel(x, y);
+    texture.Unlock();
+}
+
+void BlendBySourceAlpha(Device& device)
+{
+    device.states.alphaBlend = true;
+    device.states.srcBlend = Blend::SrcAlpha;
+    device.states.dstBlend = Blend::InvSrcAlpha;
+}
+
 // Draws sprites of every kind the row kernels serve, clipped at the target's edges, and returns the
 // target's pixels.
 std::vector<uint32_t> DrawScene()
@@ -62,9 +99,7 @@ std::vector<uint32_t> DrawScene()
             target->SetArgb(x, y, 0xC0000000u | (x * 3) << 16 | (y * 4) << 8 | 0x5A);
     const auto owner = PixelDevice(target);
     Device& device = *owner;
-    device.states.alphaBlend = true;
-    device.states.srcBlend = Blend::SrcAlpha;
-    device.states.dstBlend = Blend::InvSrcAlpha;
+    BlendBySourceAlpha(device);
     device.stage.alphaOp = Op::Modulate;
     device.stage.addressU = device.stage.addressV = Address::Clamp;
     EXPECT_EQ(device.BeginScene(), Result::Ok);
@@ -131,16 +166,11 @@ TEST(GfxRowKernels, EveryInstructionSetDrawsTheSamePixels)
 
 TEST(GfxRowKernels, BilinearSamplingFollowsChangesToTheTexture)
 {
-    Driver::Get().Reset();
-    auto target = MakeSurface(16, 16, Format::A8R8G8B8);
-    auto texture = MakeSurface(8, 8, Format::A8R8G8B8);
-    const auto owner = PixelDevice(target);
+    auto [target, texture, owner] = MakeTextured(16, 16, 8, 8, Format::A8R8G8B8);
     Device& device = *owner;
     device.stage.magFilter = Filter::Linear;
     device.stage.alphaOp = Op::Modulate;
     device.stage.addressU = device.stage.addressV = Address::Clamp;
-    device.SetTexture(texture.get());
-    ASSERT_EQ(device.BeginScene(), Result::Ok);
     // A turned quad over the whole target: the sampler's path.
     auto draw = [&] {
         const Lit q[4] = {{8, -4, 0, 0, 0xFFFFFFFFu, 0, 0, 0}, {20, 8, 0, 0, 0xFFFFFFFFu, 0, 1, 0},
@@ -152,25 +182,14 @@ TEST(GfxRowKernels, BilinearSamplingFollowsChangesToTheTexture)
     EXPECT_EQ(draw(), 0xFFFF0000u);
     texture->Fill(nullptr, 0xFF0000FFu);
     EXPECT_EQ(draw(), 0xFF0000FFu);
-    uint8_t* pixels = nullptr;
-    int pitch = 0;
-    ASSERT_EQ(texture->Lock(pixels, pitch), Result::Ok);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-            reinterpret_cast<uint32_t*>(pixels + y * pitch)[x] = 0xFF00FF00u;
-    texture->Unlock();
+    WriteLocked(*texture, [](int, int) { return 0xFF00FF00u; });
     EXPECT_EQ(draw(), 0xFF00FF00u);
 }
 
 TEST(GfxRowKernels, OpaqueTexturesArriveOpaqueWhateverTheirUnusedBytesHold)
 {
-    Driver::Get().Reset();
-    auto target = MakeSurface(8, 8, Format::A8R8G8B8);
-    auto texture = MakeSurface(8, 8, Format::X8R8G8B8);
-    const auto owner = PixelDevice(target);
+    auto [target, texture, owner] = MakeTextured(8, 8, 8, 8, Format::X8R8G8B8);
     Device& device = *owner;
-    device.SetTexture(texture.get());
-    ASSERT_EQ(device.BeginScene(), Result::Ok);
     auto draw = [&] {
         const Lit q[4] = {{-0.5f, -0.5f, 0, 0, 0xFFFFFFFFu, 0, 0, 0}, {7.5f, -0.5f, 0, 0, 0xFFFFFFFFu, 0, 1, 0},
                           {7.5f, 7.5f, 0, 0, 0xFFFFFFFFu, 0, 1, 1}, {-0.5f, 7.5f, 0, 0, 0xFFFFFFFFu, 0, 0, 1}};
@@ -179,14 +198,9 @@ TEST(GfxRowKernels, OpaqueTexturesArriveOpaqueWhateverTheirUnusedBytesHold)
     };
     // Written through a lock, as textures are loaded: every unused byte set, then one cleared.
     auto write = [&](uint32_t corner) {
-        uint8_t* pixels = nullptr;
-        int pitch = 0;
-        ASSERT_EQ(texture->Lock(pixels, pitch), Result::Ok);
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x)
-                reinterpret_cast<uint32_t*>(pixels + y * pitch)[x] = 0xFF000000u | (x * 30) << 16 | (y * 30);
-        reinterpret_cast<uint32_t*>(pixels)[0] = corner;
-        texture->Unlock();
+        WriteLocked(*texture, [corner](int x, int y) {
+            return x == 0 && y == 0 ? corner : 0xFF000000u | (x * 30) << 16 | (y * 30);
+        });
     };
     write(0xFF123456u);
     draw();
@@ -196,6 +210,70 @@ TEST(GfxRowKernels, OpaqueTexturesArriveOpaqueWhateverTheirUnusedBytesHold)
     draw();
     EXPECT_EQ(target->GetArgb(0, 0), 0xFF123456u);
     EXPECT_EQ(target->GetArgb(7, 7), 0xFF000000u | 210 << 16 | 210);
+}
+
+// Source-alpha blending of one texel, the texel's alpha scaled by `alpha`, worked out per channel.
+uint32_t BlendReference(uint32_t s, uint32_t d, uint32_t alpha)
+{
+    auto div255 = [](uint32_t v) { return ((v + 128) * 257) >> 16; };
+    const uint32_t a = div255((s >> 24) * alpha);
+    uint32_t out = div255(a * a + (d >> 24) * (255 - a)) << 24;
+    for (int shift : {0, 8, 16})
+        out |= div255((s >> shift & 0xFF) * a + (d >> shift & 0xFF) * (255 - a)) << shift;
+    return out;
+}
+
+TEST(GfxRowKernels, UnscaledBlendingSkipsClearStretchesAndCopiesOpaqueOnesExactly)
+{
+    auto [target, texture, owner] = MakeTextured(300, 6, 260, 4, Format::A8R8G8B8);
+    Device& device = *owner;
+    BlendBySourceAlpha(device);
+    device.stage.alphaOp = Op::Modulate;
+    // Each texture row a different cut of long clear, opaque and part-clear stretches; `flip` swaps
+    // clear and opaque, written through a lock as textures are loaded.
+    auto write = [&](bool flip) {
+        WriteLocked(*texture, [flip](int x, int y) {
+            const int run = (x + y * 7) / 80 % 3;
+            const uint32_t a = run == 2 ? (x * 41 + 3) & 0xFF : (run == 0) != flip ? 0 : 255;
+            return a << 24 | (x & 0xFF) << 16 | (y * 50) << 8 | 0x77u;
+        });
+    };
+    struct Case { bool flip; uint32_t diffuse; float left; };
+    const Case cases[] = {
+        {false, 0xFFFFFFFFu, 0},     // whole rows
+        {false, 0x80FFFFFFu, 0},     // faded: opaque stretches blend too
+        {true, 0xFFFFFFFFu, 0},      // the same texture changed after drawing
+        {true, 0xFFFFFFFFu, -13},    // cut by the left edge mid-stretch
+        {false, 0xC0FFFFFFu, 27},    // cut by the right edge mid-stretch
+    };
+    for (raster::InstructionSet set :
+         {raster::InstructionSet::Baseline, raster::InstructionSet::Avx2, raster::InstructionSet::Avx512}) {
+        for (const Case& c : cases) {
+            if (raster::LimitInstructionSet(set) != set)
+                continue;  // this processor lacks it
+            write(c.flip);
+            std::vector<uint32_t> before;
+            for (int y = 0; y < 6; ++y)
+                for (int x = 0; x < 300; ++x) {
+                    target->SetArgb(x, y, 0x90000000u | (x & 0xFF) << 16 | (y * 40) << 8 | 0x31);
+                    before.push_back(target->GetArgb(x, y));
+                }
+            const float l = c.left - 0.5f, r = l + 260, t = 0.5f, b = 4.5f;
+            const Lit q[4] = {{l, t, 0, 0, c.diffuse, 0, 0, 0}, {r, t, 0, 0, c.diffuse, 0, 1, 0},
+                              {r, b, 0, 0, c.diffuse, 0, 1, 1}, {l, b, 0, 0, c.diffuse, 0, 0, 1}};
+            ASSERT_EQ(device.DrawPrimitive(6, kFvfLit, q, 4), Result::Ok);
+            for (int y = 0; y < 6; ++y)
+                for (int x = 0; x < 300; ++x) {
+                    const int u = x - static_cast<int>(c.left);
+                    const uint32_t old = before[y * 300 + x];
+                    const bool inside = y >= 1 && y <= 4 && u >= 0 && u < 260;
+                    const uint32_t want = inside ? BlendReference(texture->GetArgb(u, y - 1), old, c.diffuse >> 24) : old;
+                    ASSERT_EQ(target->GetArgb(x, y), want)
+                        << "set " << static_cast<int>(set) << " left " << c.left << " flip " << c.flip << " at " << x << "," << y;
+                }
+        }
+    }
+    raster::LimitInstructionSet(raster::InstructionSet::Avx512);
 }
 
 }  // namespace
