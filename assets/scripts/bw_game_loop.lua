@@ -1,5 +1,6 @@
 -- The level screen: the game-loop window with the in-level panels, the pause button and the
 -- picture shown in its place while it is hidden.
+ReadFile( 'scripts/panelstyle.lua' )
 MakeDialog{
   BWGameLoop{ name = 'bwgameloop', x = 0, y = 0, w = 800, h = 600,
     BWPanelStatus{ name = 'bwpanelstatus', x = 0, y = 600, w = 800, h = 60,
@@ -25,12 +26,12 @@ MakeDialog{
       Bitmap{ name = 'hint', x = 0, y = 0, w = 300, h = 150, image = 'ui/surfaces/panel_tutorial',
         Bitmap{ name = 'hintface', x = 10, y = 10, w = 64, h = 64, image = 'ui/surfaces/tutorial_hint' },
         Text{ name = 'tutorialtext', x = 80, y = 14, w = 206, h = 90, label = '' },
-        Button{ name = 'skiptutorial', x = 196, y = 110, w = 90, h = 28, label = GetString( 'tutorial_skip' ),
+        PanelButton{ name = 'skiptutorial', x = 196, y = 110, w = 90, h = 28, text = GetString( 'tutorial_skip' ),
           command = function() SkipTutorial() end },
       },
     },
     Bitmap{ name = 'underpause', x = 744, y = 544, w = 48, h = 48 },
-    Button{ name = 'pause', x = 744, y = 544, w = 48, h = 48, label = 'II',
+    PanelButton{ name = 'pause', x = 744, y = 544, w = 48, h = 48, text = 'II',
       command = function() DoModal( 'scripts/pause.lua' ) end },
   },
 }

@@ -1,4 +1,5 @@
 -- A failed story level: the score against the goal; "tryagain" plays the level again.
+ReadFile( 'scripts/panelstyle.lua' )
 MakeDialog{
   BWPanelFail{ name = 'bwpanelfail', x = 0, y = 0, w = 800, h = 600,
     enter_curve = 'config/curves/fx_start.xml', exit_curve = 'config/curves/fx_end.xml',
@@ -6,7 +7,7 @@ MakeDialog{
       Text{ name = 'title', x = 20, y = 20, w = 260, h = 30, label = GetString( 'panel_failed' ) },
       Text{ name = 'score', x = 20, y = 60, w = 260, h = 30, label = GetString( 'panel_score', tostring( GetLevelScore() ) ) },
       Text{ name = 'goal', x = 20, y = 95, w = 260, h = 30, label = GetString( 'panel_goal', GetLevelGoalStr() ) },
-      Button{ name = 'tryagain', x = 90, y = 160, w = 120, h = 40, label = GetString( 'panel_retry' ),
+      PanelButton{ name = 'tryagain', x = 90, y = 160, w = 120, h = 40, text = GetString( 'panel_retry' ),
         command = function() HideFailPanel() end },
     },
   },

@@ -1,4 +1,5 @@
 -- A won story level: the score and the customers served; "continue" goes on.
+ReadFile( 'scripts/panelstyle.lua' )
 MakeDialog{
   BWPanelWin{ name = 'bwpanelwin', x = 0, y = 0, w = 800, h = 600,
     enter_curve = 'config/curves/fx_start.xml', exit_curve = 'config/curves/fx_end.xml',
@@ -6,7 +7,7 @@ MakeDialog{
       Text{ name = 'title', x = 20, y = 20, w = 260, h = 30, label = GetString( 'panel_won' ) },
       Text{ name = 'score', x = 20, y = 60, w = 260, h = 30, label = GetString( 'panel_score', tostring( GetLevelScore() ) ) },
       Text{ name = 'served', x = 20, y = 95, w = 260, h = 30, label = GetString( 'panel_served', GetCustomersServedStr() ) },
-      Button{ name = 'continue', x = 90, y = 160, w = 120, h = 40, label = GetString( 'panel_next' ),
+      PanelButton{ name = 'continue', x = 90, y = 160, w = 120, h = 40, text = GetString( 'panel_next' ),
         command = function() HideWinPanel() end },
     },
   },

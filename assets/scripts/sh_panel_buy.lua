@@ -1,5 +1,6 @@
 -- The shop's buy confirmation: the upgrade's frame and icon, its description and price. "Buy"
 -- buys through the shop's Upgrade; both buttons slide the panel out.
+ReadFile( 'scripts/panelstyle.lua' )
 MakeDialog{
   SHPanelBuy{ name = 'shpanelbuy', x = 0, y = 0, w = 800, h = 600,
     enter_curve = 'config/curves/fx_start.xml', exit_curve = 'config/curves/fx_end.xml',
@@ -9,12 +10,12 @@ MakeDialog{
       Bitmap{ name = 'icon', x = 38, y = 62, w = 64, h = 64 },
       Text{ name = 'text_desc', x = 130, y = 60, w = 210, h = 40, label = '' },
       Text{ name = 'text_cost', x = 130, y = 108, w = 210, h = 30, label = '' },
-      Button{ name = 'buy', x = 40, y = 180, w = 120, h = 40,
+      PanelButton{ name = 'buy', x = 40, y = 180, w = 120, h = 40,
         graphics = { 'ui/buttons/shop_button.png', 'ui/buttons/shop_button_p.png', 'ui/buttons/shop_button_a.png' },
-        label = GetString( 'shop_buy' ), command = function() Upgrade(); HideBuyPanel() end },
-      Button{ name = 'cancel', x = 200, y = 180, w = 120, h = 40,
+        text = GetString( 'shop_buy' ), command = function() Upgrade(); HideBuyPanel() end },
+      PanelButton{ name = 'cancel', x = 200, y = 180, w = 120, h = 40,
         graphics = { 'ui/buttons/shop_button.png', 'ui/buttons/shop_button_p.png', 'ui/buttons/shop_button_a.png' },
-        label = GetString( 'shop_cancel' ), command = function() HideBuyPanel() end },
+        text = GetString( 'shop_cancel' ), command = function() HideBuyPanel() end },
     },
   },
 }

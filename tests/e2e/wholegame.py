@@ -328,7 +328,7 @@ HISCORE_NEXT_MODE = (420, 126)
 WHITE = (255, 255, 255)
 # The player's row and the right panel's congratulations, shown once the service has answered.
 ONLINE_TABLE = both(has(HISCORE_ROW1, WHITE, 30), has((500, 200, 780, 240), WHITE, 50))
-SHOP_COFFEE_OWNED = has((654, 166, 667, 179), (124, 104, 24), 40)  # the gold lamp on the machine
+SHOP_COFFEE_OWNED = has((640, 160, 672, 182), (124, 104, 24), 12)  # the gold lamp on the machine, by the side table
 SUBMIT_DIALOG = has((200, 150, 600, 450), (58, 40, 32), 50000)
 
 

@@ -86,9 +86,13 @@ for look, colour in LOOKS.items():
     PICTURES["map/goal_%s.png" % look] = (44, 44, disc(44, colour))
     PICTURES["map/expert_%s.png" % look] = (44, 44, disc(44, colour, (240, 200, 60)))
 PICTURES["map/locked.png"] = (44, 44, disc(44, (110, 110, 110)))
-PICTURES["ui/menu/rail_top.png"] = (200, 6, box(200, 6, (70, 50, 40), 3))
-PICTURES["ui/menu/rail_mid.png"] = (200, 6, box(200, 6, (70, 50, 40), 3))
-PICTURES["ui/menu/rail_bot.png"] = (200, 6, box(200, 6, (70, 50, 40), 3))
+# A slider lays its rail pieces one after the other along the rail with their rows running along
+# it: each picture is as wide as the rail is thick. The two caps are rounded; the middle piece,
+# stretched between them, has its edge on both long sides only.
+RAIL = (70, 50, 40)
+PICTURES["ui/menu/rail_top.png"] = (6, 3, box(6, 6, RAIL, 3))
+PICTURES["ui/menu/rail_mid.png"] = (6, 6, lambda x, y: EDGE if x in (0, 5) else RAIL + (255,))
+PICTURES["ui/menu/rail_bot.png"] = (6, 3, lambda x, y: box(6, 6, RAIL, 3)(x, y + 3))
 PICTURES["ui/menu/knob.png"] = (20, 20, disc(20, (230, 200, 150)))
 PICTURES["ui/menu/knob_over.png"] = (20, 20, disc(20, (255, 230, 180)))
 PICTURES["ui/menu/panel.png"] = (400, 300, box(400, 300, (58, 40, 32), 14))
