@@ -198,26 +198,6 @@ TEST_F(ShopRunTest, TheShopAfterLevelTwoSellsWhatLevelThreeThenHas)
     }, "--multiple");
 }
 
-// The pointer's last move may have come over another button: the click's own point decides.
-TEST_F(ShopRunTest, AClickBuysTheUpgradeUnderItsPoint)
-{
-    run.Write("assets/config/levels/tutorial.xml", "<tutorials><levels/></tutorials>");
-    run.Run([this](TPlatform& platform) {
-        TSHShopLoop* shop = EnterShop(platform, 3000, 2500);
-        ASSERT_NE(shop, nullptr);
-        TSHUpgradesList* list = shop->GetUpgradesList();
-        auto* panel = dynamic_cast<TSHButtonsPanel*>(TopChild(platform, "shbuttonspanel"));
-        ASSERT_NE(panel, nullptr);
-        TSHShopButton* zib = Button(list, kZib);
-        ASSERT_NE(zib, nullptr);
-        Hover(platform, panel, Button(list, kFloor));
-        Click(panel, zib);
-        ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TSHPanelBuy>(platform) != nullptr; }, 10));
-        EXPECT_EQ(Label(platform, "text_desc"), std::string(zib->GetDescription().CStr()));
-        ShutDown();
-    }, "--multiple");
-}
-
 TEST_F(ShopRunTest, TheBuyPanelClosesOnceAndTheMenuLeavesPurchasesUncommitted)
 {
     run.Write("assets/config/levels/tutorial.xml", "<tutorials><levels/></tutorials>");
@@ -230,9 +210,11 @@ TEST_F(ShopRunTest, TheBuyPanelClosesOnceAndTheMenuLeavesPurchasesUncommitted)
         int cash = list->GetCash();
 
         // Two hides while leaving restart the exit; the panel's window closes once, unbought.
-        Hover(platform, panel, Button(list, kFloor));
+        // The pointer's last move came over another button: the click's own point decides.
+        Hover(platform, panel, Button(list, kZib));
         Click(panel, Button(list, kFloor));
         ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TSHPanelBuy>(platform) != nullptr; }, 10));
+        EXPECT_EQ(Label(platform, "text_desc"), std::string(Button(list, kFloor)->GetDescription().CStr()));
         TSHPanelBuy* buy = TopPanel<TSHPanelBuy>(platform);
         ASSERT_TRUE(FramesUntil(platform, [&] { return !buy->IsEntering(); }, 60));
         TModalWindow* shopModal = shop->GetModal();
