@@ -17,7 +17,8 @@ std::string ReadSecret(const std::string& path, size_t size)
     struct stat info {};
     std::string secret(size, '\0');
     bool valid = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
-        (info.st_mode & (S_IRWXG | S_IRWXO)) == 0 && static_cast<size_t>(info.st_size) == size && read(fd, secret.data(), size) == static_cast<ssize_t>(size);
+        (info.st_mode & (S_IRWXG | S_IRWXO)) == 0 && static_cast<size_t>(info.st_size) == size &&
+        read(fd, secret.data(), size) == static_cast<ssize_t>(size);
     close(fd);
     return valid ? secret : std::string();
 }

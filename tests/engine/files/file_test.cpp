@@ -96,9 +96,10 @@ TEST_F(FileLayerTest, NamesNeverReachOutsideTheirFolder)
     Write("user/sub/x.txt", "below the user folder");
     Write("secret.txt", "outside the user folder");
     const std::string outside = (mDir.Path() / "secret.txt").string();
-    for (const std::string& name : std::vector<std::string>{"::" + outside, "::../secret.txt", "::assets/../../secret.txt",
-             "user:../secret.txt", "user:sub/../../secret.txt", "user:/" + outside, "common:../secret.txt",
-             "desktop:..", "assets/user:../secret.txt", "user:sub/..", "user:.."}) {
+    const std::vector<std::string> names = {"::" + outside, "::../secret.txt", "::assets/../../secret.txt",
+        "user:../secret.txt", "user:sub/../../secret.txt", "user:/" + outside, "common:../secret.txt", "desktop:..",
+        "assets/user:../secret.txt", "user:sub/..", "user:.."};
+    for (const std::string& name : names) {
         EXPECT_EQ(ResolvePath(name.c_str(), false).Length(), 0) << name;
         EXPECT_EQ(ReadAll(name.c_str()), "<none>") << name;
         EXPECT_FALSE(WriteAll(name.c_str(), "overwritten")) << name;
