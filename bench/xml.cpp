@@ -16,6 +16,7 @@
 
 #include <expat.h>
 
+#include "engine/files/assetindex.h"
 #include "engine/files/xmlnode.h"
 
 namespace {
@@ -107,8 +108,9 @@ bool ParseWithExpat(const std::string& path, bool buildTree)
 
 size_t ParseWithNode(const std::string& path)
 {
+    AssetIndexSet("bench/config.xml", path.c_str());  // a file outside the data folders is reached through the index
     TXmlNode document;
-    document.ParseFile(("::" + path).c_str());
+    document.ParseFile("bench/config.xml");
     TXmlNode* config = document.FindChild("config");
     return config ? 1 : 0;
 }

@@ -4,16 +4,9 @@
 
 namespace {
 
-const char* StreamMode(int mode)
+bool IsAppendMode(int mode)
 {
-    switch (mode) {
-    case kFileRead: return "rb";
-    case kFileWrite:
-    case kFileWriteText: return "wb";
-    case kFileAppend:
-    case kFileAppendText: return "ab";
-    default: return "rb";  // text reading is translated by Read itself
-    }
+    return mode == kFileAppend || mode == kFileAppendText;
 }
 
 }  // namespace
@@ -30,9 +23,11 @@ bool TDiskFileData::Open(TString path, int mode)
     if (mode == kFileWrite || mode == kFileWriteText) {
         mFinalPath = path;
         mTempPath = path + ".tmp";
-        mStream = std::fopen(mTempPath.CStr(), StreamMode(mode));
+        mStream = OsCreateFile(mTempPath.CStr());
+    } else if (IsAppendMode(mode)) {
+        mStream = OsAppendFile(path.CStr());
     } else {
-        mStream = std::fopen(path.CStr(), StreamMode(mode));
+        mStream = std::fopen(path.CStr(), "rb");  // text reading is translated by Read itself
     }
     if (!mStream) {
         mFinalPath = TString();

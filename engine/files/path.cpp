@@ -1,6 +1,8 @@
 // Name resolution and the data folders of the file layer.
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "engine/files/assetindex.h"
 #include "engine/files/file.h"
@@ -34,6 +36,28 @@ TString ExistingPath(const TString& folder, const TString& rest, bool (*test)(co
     return test(lowered.CStr()) ? lowered : TString();
 }
 
+// Names come from scripts and data files too, so the rest of a "::", "user:", "common:" or
+// "desktop:" name must stay below its folder: no absolute path, no ".." segment.
+bool StaysInside(const TString& name, int prefixLength)
+{
+    std::string_view rest(name.CStr() + prefixLength, static_cast<size_t>(name.Length() - prefixLength));
+    if (!rest.empty() && rest.front() == '/')
+        return false;
+    for (size_t start = 0; start <= rest.size();) {
+        size_t end = std::min(rest.find('/', start), rest.size());
+        if (rest.substr(start, end - start) == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+TString Refuse(const TString& name)
+{
+    Log("ERROR: the file name %s reaches outside its folder and is refused", name.CStr());
+    return TString();
+}
+
 struct TFolderPrefix {
     const char* prefix;
     const TString* folder;
@@ -49,8 +73,11 @@ TString ResolveInFolder(const TString& name, const TString& key, bool mustExist)
         // Without a folder the name would land at the root of the file system.
         if (entry.folder->IsEmpty())
             return TString();
+        int prefixLength = static_cast<int>(std::strlen(entry.prefix));
+        if (!StaysInside(name, prefixLength))
+            return Refuse(name);
         TString folder = *entry.folder + "/";
-        TString rest = name.Substr(static_cast<int>(std::strlen(entry.prefix)));
+        TString rest = name.Substr(prefixLength);
         TString path = mustExist ? ExistingPath(folder, rest, OsCanReadWrite) : folder + rest;
         if (!path.IsEmpty())
             AssetIndexSet(key, path);
@@ -121,7 +148,7 @@ TString ResolvePath(TString name, bool mustExist)
     if (!found.IsEmpty())
         return found;
     if (StartsWith(key, "::"))
-        return ExistingPath(TString(), name.Substr(2), OsCanRead);
+        return StaysInside(name, 2) ? ExistingPath(TString(), name.Substr(2), OsCanRead) : Refuse(name);
     if (mustExist && AssetIndexIsHidden(key))
         return TString();
     if (StartsWith(key, "user:") || StartsWith(key, "common:") || StartsWith(key, "desktop:"))

@@ -121,34 +121,35 @@ void TXmlNode::ParseFile(const char* name)
         Parse(data.data(), data.size());
 }
 
-void TXmlNode::ParseString(const char* text, int length)
+bool TXmlNode::ParseString(const char* text, int length, int maxDepth)
 {
     if (!text)
-        return;
+        return true;
     if (IsZxml(text, length < 0 ? 4 : static_cast<size_t>(length))) {
         // Without a length the caller vouches for the container; only its own header bounds it.
         int size = length >= 0 ? length
                                : static_cast<int>(kZxmlHeader + ReadLe32(reinterpret_cast<const unsigned char*>(text) + 4));
-        ParseZxml(text, size);
-        return;
+        return ParseZxml(text, size, maxDepth);
     }
     size_t size = length >= 0 ? static_cast<size_t>(length) : std::strlen(text);
-    Parse(reinterpret_cast<const unsigned char*>(text), size);
+    return Parse(reinterpret_cast<const unsigned char*>(text), size, maxDepth);
 }
 
-void TXmlNode::ParseZxml(const void* container, int size)
+bool TXmlNode::ParseZxml(const void* container, int size, int maxDepth)
 {
     std::string text;
     if (container && size >= 0 && InflateZxml(container, static_cast<size_t>(size), text))
-        Parse(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+        return Parse(reinterpret_cast<const unsigned char*>(text.data()), text.size(), maxDepth);
+    return true;
 }
 
 // The content parse, run as a loop over the open elements rather than by recursion so that deep
 // nesting cannot exhaust the stack. An end tag of any name closes the innermost element.
-void TXmlNode::Parse(const unsigned char* data, size_t size)
+bool TXmlNode::Parse(const unsigned char* data, size_t size, int maxDepth)
 {
     TXmlTokenizer tokens(data, size);
     std::vector<TXmlNode*> open{this};
+    bool withinDepth = true;
     // Only the end of the input ends the parse: an empty quoted string is text like any other.
     while (tokens.Next()) {
         TXmlNode* node = open.back();
@@ -157,7 +158,13 @@ void TXmlNode::Parse(const unsigned char* data, size_t size)
             continue;
         }
         bool endTag = false;
+        size_t children = node->mChildren.size();
         TXmlNode* child = node->ParseElement(tokens, endTag);
+        // Stopped at once, so input that nests without end costs no more than a flat one.
+        if (open.size() > static_cast<size_t>(maxDepth) && node->mChildren.size() > children) {
+            withinDepth = false;
+            break;
+        }
         if (child) {
             open.push_back(child);
         } else if (endTag) {
@@ -167,6 +174,7 @@ void TXmlNode::Parse(const unsigned char* data, size_t size)
         }
     }
     Compact();
+    return withinDepth;
 }
 
 // Parsed trees stay as long as their owners (settings, configurations) do: their lists give back

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -39,6 +40,8 @@ bool InflateZxml(const void* container, size_t size, std::string& text);
 // lengths, claims more than 64 MiB of text or does not inflate is refused with a log line.
 class TXmlNode {
 public:
+    static constexpr int kAnyDepth = INT_MAX;
+
     TXmlNode();
     explicit TXmlNode(const char* name);
     virtual ~TXmlNode();
@@ -54,10 +57,12 @@ public:
     // A file opened through the file layer (text or "ZXML"); a file that does not open adds nothing.
     void ParseFile(const char* name);
     // Zero-terminated text, or a "ZXML" container when it begins so. Pass the length for a
-    // container from outside the program, so its header can be checked against it.
-    void ParseString(const char* text, int length = -1);
-    // A "ZXML" container of `size` bytes held in memory.
-    void ParseZxml(const void* container, int size);
+    // container from outside the program, so its header can be checked against it. An element
+    // that would lie more than `maxDepth` levels below this node ends the parse: false then, with
+    // the tree as far as it was read.
+    bool ParseString(const char* text, int length = -1, int maxDepth = kAnyDepth);
+    // A "ZXML" container of `size` bytes held in memory; the depth as for ParseString.
+    bool ParseZxml(const void* container, int size, int maxDepth = kAnyDepth);
 
     TString GetName() const;
     TXmlNode* FindChild(const char* name);
@@ -76,7 +81,7 @@ public:
     TString ToString();
 
 private:
-    void Parse(const unsigned char* data, size_t size);
+    bool Parse(const unsigned char* data, size_t size, int maxDepth = kAnyDepth);
     TXmlNode* ParseElement(TXmlTokenizer& tokens, bool& endTag);
     void Compact();
     void WriteOpening(std::string& out, int indent);

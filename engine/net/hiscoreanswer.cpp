@@ -1,11 +1,23 @@
 #include "engine/net/hiscoreanswer.h"
 
+#include <cstring>
+
 #include "engine/platform/log.h"
 
+namespace {
+
+// The service's answers go three levels deep: "hiscore", a list, its entries.
+constexpr int kAnswerDepth = 3;
+
+}  // namespace
+
+// The length keeps a compressed container within the bytes that came; an answer nested deeper
+// than the service's is read as one that does not parse.
 THiscoreAnswer::THiscoreAnswer(const char* text)
 {
-    mDocument.ParseString(text ? text : "");
-    mRoot = mDocument.FindChild("hiscore");
+    text = text ? text : "";
+    if (mDocument.ParseString(text, static_cast<int>(std::strlen(text)), kAnswerDepth))
+        mRoot = mDocument.FindChild("hiscore");
 }
 
 bool THiscoreAnswer::Check(TString& message)
@@ -17,11 +29,11 @@ bool THiscoreAnswer::Check(TString& message)
     }
     if (TXmlNode* user = mRoot->FindChild("message")) {
         message = user->GetText();
-        Log("HiScore User Message: %s\n", message.CStr());
+        Log("HiScore User Message: %s\n", LogEscape(message.CStr()).CStr());
         return false;
     }
     if (TXmlNode* error = mRoot->FindChild("protocolError")) {
-        Log("HiScore Protocol Error: %s\n", error->GetText().CStr());
+        Log("HiScore Protocol Error: %s\n", LogEscape(error->GetText().CStr()).CStr());
         return false;
     }
     return true;

@@ -14,7 +14,8 @@ struct THiscoreTableInfo {
 
 // An answer of the hiscore service (or of the local server module), parsed once. Every reading
 // first runs the answer check: the root must be "hiscore" and carry neither a "message" (whose
-// text becomes the user message) nor a "protocolError"; each failure is logged.
+// text becomes the user message) nor a "protocolError"; each failure is logged, the service's
+// texts escaped. An answer nested deeper than the service's three levels does not parse.
 class THiscoreAnswer {
 public:
     explicit THiscoreAnswer(const char* text);

@@ -92,8 +92,14 @@ void THttpRequest::Read(os::THttpTransfer& transfer)
         return;
     }
     TClock::time_point lastData = TClock::now();
+    const TClock::time_point deadline = lastData + std::chrono::milliseconds(mParams.deadlineMs);
     char chunk[kChunk];
     while (!Cancelled()) {
+        if (TClock::now() > deadline) {
+            Finish(kFailed, "HTTP request to " + AddressForLog() + " ended: not done after " +
+                std::to_string(mParams.deadlineMs) + " ms");
+            return;
+        }
         switch (transfer.Query(kPassWaitMs)) {
         case os::THttpTransfer::kFailed:
             Finish(kFailed, mReceived == 0 ? std::string("Error creating connection (") + ConnectionKind() + ") " + transfer.Error()

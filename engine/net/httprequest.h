@@ -28,6 +28,7 @@ public:
         bool post = false;
         int options = 0;
         int timeLimitMs = 0;        // this long without data ends the request as a failure
+        int deadlineMs = 0;         // this long in all ends it as a failure, however data comes
         int64_t maxAnswerBytes = 0; // a longer answer ends the request as a failure
     };
 

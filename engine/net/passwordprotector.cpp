@@ -19,8 +19,13 @@ bool TPasswordProtector::LoadSecret()
     if (!mSecret.empty())
         return true;
     TString path = ResolvePath(mSecretFile, false);
+    bool replaced = false;
     if (!path.IsEmpty())
-        mSecret = os::LoadOrCreateSecret(path.CStr(), kSecretSize);
+        mSecret = os::LoadOrCreateSecret(path.CStr(), kSecretSize, &replaced);
+    // Passwords sealed under the refused key no longer open: the player types them again.
+    if (replaced)
+        Log("HiScores: %s could be read or written by other users or was not this user's key; a new key is made "
+            "and remembered passwords are asked again", mSecretFile.CStr());
     if (mSecret.empty())
         Log("HiScores: no secret to protect a remembered password with (%s)", mSecretFile.CStr());
     return !mSecret.empty();

@@ -228,6 +228,7 @@ TQxHiscores::TQxHiscores(bool keepLocal, THiscoreOptions options)
     if (impl.options.programFolder.empty())
         impl.options.programFolder = FolderOf(os::GetProgramFile());
     impl.http.SetTimeLimit(impl.options.httpTimeLimitMs);
+    impl.http.SetDeadline(impl.options.httpDeadlineMs);
     impl.serverAddress = GetConfig("hiscoreserver");
     impl.gameName = GetConfig("qxgamehandle");
     if (impl.gameName.IsEmpty())

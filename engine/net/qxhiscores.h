@@ -18,6 +18,8 @@ struct THiscoreOptions {
     std::string programFolder;
     // How long an online request may go without receiving data.
     int httpTimeLimitMs = TSimpleHttp::kDefaultTimeLimitMs;
+    // How long a whole online request may take.
+    int httpDeadlineMs = TSimpleHttp::kDefaultDeadlineMs;
 };
 
 // The hiscore client: one local table per game mode, the remembered online accounts and the

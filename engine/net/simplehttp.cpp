@@ -99,6 +99,7 @@ THttpRequest* TSimpleHttp::Send(int options)
     params.post = mPost;
     params.options = options;
     params.timeLimitMs = mTimeLimitMs;
+    params.deadlineMs = mDeadlineMs;
     params.maxAnswerBytes = kMaxAnswerBytes;
     mRequest = THttpRequest::Start(params, gShared.session);
     return mRequest;

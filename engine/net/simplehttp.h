@@ -17,6 +17,9 @@ public:
     // Send option: the request carries a secret, so a redirect may lead only to HTTPS.
     static constexpr int kHttpsRedirectsOnly = 2;
     static constexpr int kDefaultTimeLimitMs = 30000;
+    // However steadily data comes, a request ends after this long: whoever waits for it (the
+    // submit dialog) may have no other way out.
+    static constexpr int kDefaultDeadlineMs = 60000;
     static constexpr int64_t kMaxAnswerBytes = 1 << 20;
 
     TSimpleHttp() = default;
@@ -36,6 +39,9 @@ public:
 
     // How long a request may go without receiving data before it ends as a failure.
     void SetTimeLimit(int milliseconds) { mTimeLimitMs = milliseconds; }
+    // How long a whole request may take, however steadily its data comes, before it ends as a
+    // failure.
+    void SetDeadline(int milliseconds) { mDeadlineMs = milliseconds; }
 
     const TString& GetUrl() const { return mUrl; }
     const TString& GetBody() const { return mBody; }
@@ -51,6 +57,7 @@ private:
     THttpRequest* mRequest = nullptr;
     bool mLogged = false;
     int mTimeLimitMs = kDefaultTimeLimitMs;
+    int mDeadlineMs = kDefaultDeadlineMs;
 };
 
 // Percent-encodes the bytes that have a meaning in a URL or a form; every other byte is copied.

@@ -6,6 +6,9 @@
 
 namespace {
 
+// The data folders hold what is the user's alone.
+constexpr mode_t kOwnerOnly = 0700;
+
 // A variable that is set but empty counts as unset, as the XDG rules say.
 std::string EnvOr(const char* name, const std::string& fallback)
 {
@@ -64,8 +67,8 @@ bool OsCreateFolderTree(const std::string& path)
     if (path.empty())
         return false;
     for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-        mkdir(path.substr(0, slash).c_str(), 0755);  // an existing level fails harmlessly
-    if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST)
+        mkdir(path.substr(0, slash).c_str(), kOwnerOnly);  // an existing level fails harmlessly
+    if (mkdir(path.c_str(), kOwnerOnly) != 0 && errno != EEXIST)
         return false;
     return IsFolder(path);
 }

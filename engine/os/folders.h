@@ -16,6 +16,6 @@ std::string OsUserDataFolder();
 std::string OsCommonDataFolder();
 std::string OsDesktopFolder();
 
-// Creates `path` and every missing folder above it (mode 0755). True when the folder exists
-// afterwards.
+// Creates `path` and every missing folder above it, open to their owner only (mode 0700). True
+// when the folder exists afterwards.
 bool OsCreateFolderTree(const std::string& path);

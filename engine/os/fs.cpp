@@ -18,9 +18,38 @@ bool OsCanReadWrite(const char* path)
     return path && access(path, R_OK | W_OK) == 0;
 }
 
+namespace {
+
+constexpr mode_t kOwnerOnlyFolder = 0700;
+constexpr mode_t kOwnerOnlyFile = 0600;
+
+std::FILE* OpenOwnerOnly(const char* path, int flags, const char* mode)
+{
+    int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC | flags, kOwnerOnlyFile);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* stream = fdopen(fd, mode);
+    if (!stream)
+        close(fd);
+    return stream;
+}
+
+}  // namespace
+
 bool OsMakeFolder(const char* path)
 {
-    return path && mkdir(path, 0755) == 0;
+    return path && mkdir(path, kOwnerOnlyFolder) == 0;
+}
+
+std::FILE* OsCreateFile(const char* path)
+{
+    unlink(path);
+    return OpenOwnerOnly(path, O_EXCL, "wb");
+}
+
+std::FILE* OsAppendFile(const char* path)
+{
+    return OpenOwnerOnly(path, O_APPEND, "ab");
 }
 
 std::string OsFullPath(const char* path)

@@ -10,8 +10,16 @@
 bool OsCanRead(const char* path);
 bool OsCanReadWrite(const char* path);
 
+// What the game keeps is its user's alone: the folders and files made here are open to their
+// owner only (0700 and 0600; a umask can take bits away but never add any).
+
 // One folder level; false when it could not be made (an existing folder also gives false).
 bool OsMakeFolder(const char* path);
+
+// A new file to write, in place of any file of that name (whose mode would otherwise stay).
+std::FILE* OsCreateFile(const char* path);
+// A file to append to, made when missing.
+std::FILE* OsAppendFile(const char* path);
 
 // The absolute form of a path, made from the current folder without resolving links; empty when
 // the current folder is unknown.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -21,6 +22,21 @@ void InitCurlOnce()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// What goes to this machine stays on it: loopback addresses never go through a proxy. The
+// environment's own exceptions are kept beside them ("*" alone turns every proxy off).
+std::string NoProxyList()
+{
+    static const char kLoopback[] = "localhost,127.0.0.0/8,::1";
+    const char* own = std::getenv("no_proxy");
+    if (!own || !*own)
+        own = std::getenv("NO_PROXY");
+    if (!own || !*own)
+        return kLoopback;
+    if (std::strcmp(own, "*") == 0)
+        return own;
+    return std::string(kLoopback) + "," + own;
 }
 
 std::string Lower(std::string text)
@@ -96,6 +112,7 @@ std::unique_ptr<THttpTransfer> THttpTransfer::Start(std::shared_ptr<THttpSession
     curl_easy_setopt(easy, CURLOPT_SHARE, transfer->mSession->mShare->handle);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, NoProxyList().c_str());
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
     bool httpsOnly = scheme == "https" || wanted.httpsRedirectsOnly;

@@ -6,9 +6,10 @@
 
 namespace os {
 
-// What every request shares: the agent text, the proxy settings of the environment, and the
-// caches of host names, connections and TLS sessions. Requests on several threads may use one
-// session at once. It is freed when the last request holding it has ended.
+// What every request shares: the agent text, the proxy settings of the environment (which never
+// apply to loopback addresses), and the caches of host names, connections and TLS sessions.
+// Requests on several threads may use one session at once. It is freed when the last request
+// holding it has ended.
 class THttpSession {
 public:
     static std::shared_ptr<THttpSession> Open(const std::string& agent);

@@ -17,7 +17,8 @@ std::string ReadSecret(const std::string& path, size_t size)
     struct stat info {};
     std::string secret(size, '\0');
     bool valid = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
-        static_cast<size_t>(info.st_size) == size && read(fd, secret.data(), size) == static_cast<ssize_t>(size);
+        (info.st_mode & (S_IRWXG | S_IRWXO)) == 0 && static_cast<size_t>(info.st_size) == size &&
+        read(fd, secret.data(), size) == static_cast<ssize_t>(size);
     close(fd);
     return valid ? secret : std::string();
 }
@@ -34,8 +35,8 @@ bool RandomBytes(std::string& out)
 }
 
 // Written beside the final name and linked into place, so a reader never sees half a secret and a
-// secret another process made first is never replaced.
-void CreateSecret(const std::string& path, size_t size)
+// secret another process made first is never replaced; a refused one is renamed over.
+void CreateSecret(const std::string& path, size_t size, bool replace)
 {
     std::string secret(size, '\0');
     if (!RandomBytes(secret))
@@ -46,19 +47,25 @@ void CreateSecret(const std::string& path, size_t size)
         return;
     bool written = write(fd, secret.data(), size) == static_cast<ssize_t>(size) && fsync(fd) == 0;
     close(fd);
-    if (written)
+    if (written && replace)
+        rename(temp.c_str(), path.c_str());
+    else if (written)
         link(temp.c_str(), path.c_str());
     unlink(temp.c_str());
 }
 
 }  // namespace
 
-std::string LoadOrCreateSecret(const std::string& path, size_t size)
+std::string LoadOrCreateSecret(const std::string& path, size_t size, bool* replaced)
 {
     std::string secret = ReadSecret(path, size);
-    if (!secret.empty() || access(path.c_str(), F_OK) == 0)
+    struct stat info {};
+    bool refused = secret.empty() && lstat(path.c_str(), &info) == 0;
+    if (replaced)
+        *replaced = refused;
+    if (!secret.empty())
         return secret;
-    CreateSecret(path, size);
+    CreateSecret(path, size, refused);
     return ReadSecret(path, size);
 }
 

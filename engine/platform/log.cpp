@@ -1,6 +1,7 @@
 #include "engine/platform/log.h"
 
 #include "engine/base/string.h"
+#include "engine/os/fs.h"
 
 #include <cstdarg>
 #include <cstdint>
@@ -29,6 +30,17 @@ TString TimeText()
     return TString(text);
 }
 
+const char* NamedEscape(unsigned char byte)
+{
+    switch (byte) {
+    case '\n': return "\\n";
+    case '\r': return "\\r";
+    case '\t': return "\\t";
+    case '\\': return "\\\\";
+    default: return nullptr;
+    }
+}
+
 } // namespace
 
 void LogInit(const char* folder)
@@ -38,7 +50,7 @@ void LogInit(const char* folder)
         return;
     }
     std::error_code ignored;
-    std::filesystem::create_directory(folder, ignored);
+    OsMakeFolder(folder);
     gLogFile = TString(folder) + "/logfile.txt";
     std::filesystem::remove(gLogFile.CStr(), ignored);
     gWritePos = 0;
@@ -50,7 +62,7 @@ void Log(const char* format, ...)
         return;
     FILE* file = std::fopen(gLogFile.CStr(), "r+b");
     if (!file)
-        file = std::fopen(gLogFile.CStr(), "wb");
+        file = OsCreateFile(gLogFile.CStr());
     if (!file)
         return;  // nowhere to report it
 
@@ -71,6 +83,25 @@ void Log(const char* format, ...)
     if (end >= 0)
         gWritePos = static_cast<uint32_t>(end);
     std::fclose(file);
+}
+
+TString LogEscape(const char* text)
+{
+    static const char kHex[] = "0123456789abcdef";
+    TString out;
+    for (const char* at = text; at && *at; ++at) {
+        auto byte = static_cast<unsigned char>(*at);
+        if (const char* named = NamedEscape(byte)) {
+            out += named;
+        } else if (byte < 0x20 || byte == 0x7f) {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        } else {
+            out += static_cast<char>(byte);
+        }
+    }
+    return out;
 }
 
 // The overlay shows these as memory figures; the log keeps no such counts.

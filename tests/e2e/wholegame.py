@@ -9,7 +9,8 @@ asset pack and a settings file that grants the developer keys and fixes the rand
 levels 1 and 2 are won with the developer keys; the shop opens before level 3 with its tutorial,
 an upgrade is bought and shows in level 3; the map, the options (a volume changed), the medals and
 the help are visited; an endless game is played until it is lost, its score is sent to the service
-and the online table shows it; the game is quit through its quit window. A second start finds the
+under an account whose password is remembered, while a proxy set in the game's environment sees
+nothing of it, and the online table shows it; the game is quit through its quit window. A second start finds the
 player, the progress, the upgrade, the volume and the local hiscores as they were left.
 
 A screenshot of each screen is kept in SHOTS (default build/e2e-shots).
@@ -21,10 +22,12 @@ import base64
 import os
 import re
 import shutil
+import socket
 import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 from xgame import (TIMEOUT, Failure, Screenshot, check, click_until, count, game_environment, game_window,
@@ -83,6 +86,14 @@ class Blowfish:
         return plain[:len(plain) - plain[-1]]
 
 
+def hiscore_text(game):
+    """The text of the game's "hiscore.dat": enciphered whole under the game's key, a checksum
+    block behind it."""
+    data = open(os.path.join(game.env["XDG_DATA_HOME"], "brasswick", "hiscore.dat"), "rb").read()
+    cipher = Blowfish(ENCRYPTION_KEY)
+    return cipher.apply(data[:-8], cipher.p[::-1]).split(b"\0")[0].decode(errors="replace")
+
+
 def read_prefs(path, cipher):
     """The records of the game's "prefs.dat": a list of dicts, record 0 shared, record 1 the first
     player's. Chunks are a 4-byte tag, a little-endian length and the payload, enciphered but for
@@ -135,6 +146,29 @@ def make_program_folder(program, folder, server_address):
     with open(os.path.join(folder, "hiscoreserver.txt"), "w") as address:
         address.write(server_address + "\n")
     return copy
+
+
+class Proxy:
+    """A proxy listener on a loopback port that answers nothing and counts who came to it: the
+    game's environment names it, and a request to the loopback service must never reach it."""
+
+    def __init__(self):
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.address = "http://127.0.0.1:%d" % self.listener.getsockname()[1]
+        self.visits = 0
+        threading.Thread(target=self.serve, daemon=True).start()
+
+    def serve(self):
+        while True:
+            try:
+                connection, _ = self.listener.accept()
+            except OSError:
+                return
+            self.visits += 1
+            connection.close()
+
+    def close(self):
+        self.listener.close()
 
 
 def start_server(program, store):
@@ -324,6 +358,9 @@ UPGRADED_COFFEE = lambda shot: sum(gold(shot[x, y]) for y in range(160, 190) for
 # The hiscores.
 HISCORE_ROW1 = (130, 210, 350, 240)
 HISCORE_SUBMIT, SUBMIT_SEND = (720, 436), (320, 396)
+SUBMIT_ACCOUNT, SUBMIT_PASSWORD, SUBMIT_REMEMBER, SUBMIT_CLEAR = (480, 283), (480, 313), (280, 346), (450, 346)
+SUBMIT_REMEMBERED = lambda shot: count(shot, (222, 334, 338, 358), (60, 38, 28), 10) < 500  # not drawn plain: on
+PASSWORD = "pan cakes 7"
 HISCORE_NEXT_MODE = (420, 126)
 WHITE = (255, 255, 255)
 # The player's row and the right panel's congratulations, shown once the service has answered.
@@ -426,7 +463,18 @@ def hiscores(game, store):
     game.click(FINISH_HISCORES, "the hiscores", has(HISCORE_ROW1, WHITE, 30), 3 * TIMEOUT)
     game.keep("hiscores-local")
     game.keep("hiscore-submit", game.click(HISCORE_SUBMIT, "the submit dialog", SUBMIT_DIALOG))
-    game.click(SUBMIT_SEND, "the online table", ONLINE_TABLE, 2 * TIMEOUT)
+    for field, text in ((SUBMIT_ACCOUNT, NAME), (SUBMIT_PASSWORD, PASSWORD)):
+        xdotool("mousemove", "--window", game.window, *field)
+        xdotool("click", 1)
+        time.sleep(0.2)
+        xdotool("type", "--delay", 60, text)
+    xdotool("mousemove", "--window", game.window, *SUBMIT_REMEMBER)
+    xdotool("click", 1)
+    time.sleep(0.2)
+    xdotool("mousemove", "--window", game.window, *SUBMIT_CLEAR)  # off the toggle, which keeps the mouse
+    game.keep("hiscore-submit-account", game.wait("the account remembered", SUBMIT_REMEMBERED))
+    game.click(SUBMIT_SEND, "the online table", both(ONLINE_TABLE, lambda shot: not SUBMIT_DIALOG(shot)),
+               2 * TIMEOUT)
     poll("the score in the service's file", lambda: os.path.exists(store) and NAME in open(store).read())
     check(re.search(r'name="%s"[^>]*score="[1-9]' % NAME, open(store).read()), "the service keeps no score of the player")
     game.keep("hiscores-online", game.wait("the online table", ONLINE_TABLE))
@@ -455,8 +503,11 @@ def saved_files(game):
     check(record.get("highlevel") == "4", "the highest level saved is %s, not 4" % record.get("highlevel"))
     check(record.get("3upgcoffee") == "2", "level 3's record does not hold the coffee power-up")
     check(record.get("medal3") == "1", "the medal of the fortune earned was not saved")
-    hiscores = os.path.join(game.env["XDG_DATA_HOME"], "brasswick", "hiscore.dat")
-    check(os.path.getsize(hiscores) > 0, "no local hiscores were saved")
+    hiscores = hiscore_text(game)
+    check(re.search(r'<row\s', hiscores), "no local hiscores were saved")
+    check(re.search(r'<user\s[^>]*player="%s"[^>]*name="%s"[^>]*pass="[^"]+"' % (NAME, NAME), hiscores),
+          "the account's password was not remembered")
+    check(PASSWORD not in hiscores, "the remembered password is kept in the clear")
     return record
 
 
@@ -494,9 +545,11 @@ def second_run(game, record):
 def run(program, folder, shots):
     store = os.path.join(folder, "hiscores.xml")
     server, address = start_server(program, store)
+    proxy = Proxy()
     try:
         game_program = make_program_folder(program, os.path.join(folder, "program"), address)
-        env = game_environment(folder)
+        env = dict(game_environment(folder), http_proxy=proxy.address, all_proxy=proxy.address,
+                   ALL_PROXY=proxy.address)
         log = os.path.join(folder, "data", "brasswick", "logfile.txt")
         first, second = Game(game_program, env, shots), Game(game_program, env, shots)
         try:
@@ -514,7 +567,9 @@ def run(program, folder, shots):
             second.stop()
         errors = log_errors(log)
         check(not errors, "the log holds errors:\n" + "".join(errors))
+        check(proxy.visits == 0, "the proxy saw %d connections to the loopback service" % proxy.visits)
     finally:
+        proxy.close()
         server.terminate()
         server.wait()
 

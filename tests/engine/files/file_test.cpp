@@ -1,5 +1,6 @@
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,6 +34,13 @@ bool WriteAll(const char* name, const std::string& text, int mode = kFileWrite)
     bool ok = FileWrite(file, text.data(), static_cast<int>(text.size())) == static_cast<int>(text.size());
     FileClose(file);
     return ok;
+}
+
+// The permission bits of a file or folder, or -1 when it is not there.
+int Mode(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
 }
 
 using FileLayerTest = FilesTest;
@@ -77,6 +85,58 @@ TEST_F(FileLayerTest, UserNamesCreateTheirFoldersOnlyWhenWriting)
     std::filesystem::remove(mDir.Path() / "user/sub/dir/file.dat");
     EXPECT_STREQ(ResolvePath("user:sub/dir/file.dat", true).CStr(), (User() + "/sub/dir/file.dat").c_str());
     EXPECT_EQ(FileOpen("user:sub/dir/file.dat", kFileRead), nullptr);
+}
+
+// Names stay inside their own folder: the program folder for "::", the data folders for the
+// prefixes. A name that climbs out or is absolute resolves to nothing, with a log line.
+TEST_F(FileLayerTest, NamesNeverReachOutsideTheirFolder)
+{
+    Write("assets/settings.xml", "<settings/>");
+    Write("user/a..b.txt", "dots inside a name");
+    Write("user/sub/x.txt", "below the user folder");
+    Write("secret.txt", "outside the user folder");
+    const std::string outside = (mDir.Path() / "secret.txt").string();
+    const std::vector<std::string> names = {"::" + outside, "::../secret.txt", "::assets/../../secret.txt",
+        "user:../secret.txt", "user:sub/../../secret.txt", "user:/" + outside, "common:../secret.txt", "desktop:..",
+        "assets/user:../secret.txt", "user:sub/..", "user:.."};
+    for (const std::string& name : names) {
+        EXPECT_EQ(ResolvePath(name.c_str(), false).Length(), 0) << name;
+        EXPECT_EQ(ReadAll(name.c_str()), "<none>") << name;
+        EXPECT_FALSE(WriteAll(name.c_str(), "overwritten")) << name;
+        const std::string logged = name.rfind("assets/", 0) == 0 ? name.substr(7) : name;
+        EXPECT_NE(LogText().find(logged + " reaches outside its folder"), std::string::npos) << name;
+    }
+    EXPECT_EQ(Read("secret.txt"), "outside the user folder");
+    EXPECT_EQ(ReadAll("user:a..b.txt"), "dots inside a name");
+    EXPECT_EQ(ReadAll("user:sub/./x.txt"), "below the user folder");
+    EXPECT_EQ(ReadAll("::assets/settings.xml"), "<settings/>");
+}
+
+// What the game saves is its player's alone, whatever the umask lets through: new folders 0700,
+// files 0600, the temporary file of a save too, even one a crash left behind.
+TEST_F(FileLayerTest, SavedFilesAndTheirFoldersAreTheUsersAlone)
+{
+    mode_t previous = umask(022);
+    Write("user/prefs.dat.tmp", "left by a crash");
+    std::filesystem::permissions(User() + "/prefs.dat.tmp", std::filesystem::perms(0666));
+    TFile* file = FileOpen("user:prefs.dat", kFileWrite);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(Mode(User() + "/prefs.dat.tmp"), 0600);
+    FileClose(file);
+    EXPECT_EQ(Mode(User() + "/prefs.dat"), 0600);
+
+    ASSERT_TRUE(WriteAll("user:sub/dir/file.dat", "saved"));
+    ASSERT_TRUE(WriteAll("user:log.txt", "line", kFileAppend));
+    for (const char* path : {"sub", "sub/dir"})
+        EXPECT_EQ(Mode(User() + "/" + path), 0700) << path;
+    for (const char* path : {"sub/dir/file.dat", "log.txt"})
+        EXPECT_EQ(Mode(User() + "/" + path), 0600) << path;
+
+    char buffer[512];
+    ASSERT_EQ(GetAppDataFolder(true, "brasswick", buffer, sizeof buffer), 0);
+    for (const char* path : {"data", "data/brasswick", "data/brasswick/common"})
+        EXPECT_EQ(Mode((mDir.Path() / path).string()), 0700) << path;
+    umask(previous);
 }
 
 TEST_F(FileLayerTest, FolderNamesNeedAFolder)

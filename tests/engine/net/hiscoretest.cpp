@@ -38,12 +38,13 @@ HiscoreTest::~HiscoreTest()
     AssetIndexReset();
 }
 
-std::unique_ptr<TQxHiscores> HiscoreTest::Client(bool keepLocal, int timeLimitMs)
+std::unique_ptr<TQxHiscores> HiscoreTest::Client(bool keepLocal, int timeLimitMs, int deadlineMs)
 {
     THiscoreOptions options;
     options.newGuid = [this] { return TString::Format("%032x", ++guids); };
     options.programFolder = dir / "program";
     options.httpTimeLimitMs = timeLimitMs;
+    options.httpDeadlineMs = deadlineMs;
     auto client = std::make_unique<TQxHiscores>(keepLocal, options);
     client->SetParameter(TQxHiscores::kPlayerName, "Ann");
     client->SetParameter(TQxHiscores::kGameMode, "brasswick_story");

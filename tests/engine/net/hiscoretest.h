@@ -21,7 +21,8 @@ protected:
     HiscoreTest();
     ~HiscoreTest() override;
 
-    std::unique_ptr<TQxHiscores> Client(bool keepLocal = true, int timeLimitMs = 30000);
+    std::unique_ptr<TQxHiscores> Client(bool keepLocal = true, int timeLimitMs = 30000,
+        int deadlineMs = TSimpleHttp::kDefaultDeadlineMs);
     // Writes "hiscoreserver.txt" into the program folder.
     void PointAt(const std::string& address);
     std::string FileBytes();

@@ -155,6 +155,11 @@ void TFaultServer::Serve(int client, TPlan plan)
     case kCloseMidAnswer:
         SendAll(client, Head(200, "Content-Length: 1000\r\n") + std::string(100, 'x'));
         break;
+    case kTrickle:
+        SendAll(client, Head(200, "Content-Length: 1000000\r\n"));
+        for (bool open = true; open && !mStop; open = send(client, "z", 1, MSG_NOSIGNAL) == 1)
+            wait(plan.delayMs);
+        break;
     case kEndless: {
         SendAll(client, Head(200, ""));
         std::string chunk(65536, 'y');

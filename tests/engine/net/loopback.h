@@ -21,6 +21,7 @@ public:
         kCloseMidAnswer,  // promises 1000 bytes, sends 100 and closes
         kEndless,         // sends an answer without end until the client gives up
         kRedirect,        // sends the client on to the address in `body`
+        kTrickle,         // sends an answer one byte every `delayMs`, without end
     };
     struct TPlan {
         TKind kind = kReply;

@@ -17,6 +17,23 @@ using nettest::TFaultServer;
 
 constexpr const char* kDefaultError = "Unable to connect to server. Please try again later.";
 
+std::string Repeat(const std::string& text, size_t times)
+{
+    std::string out;
+    out.reserve(text.size() * times);
+    for (size_t i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
 TFaultServer::TPlan Reply(const std::string& body)
 {
     return {TFaultServer::kReply, 200, body, 0};
@@ -155,14 +172,15 @@ TEST_F(HiscoreTest, FailedSubmissionsLeaveTheFileAsItWas)
         {"closed mid-answer", TFaultServer::kCloseMidAnswer, ""},
         {"garbage", TFaultServer::kReply, "\x01\x02 this is no answer <<"},
         {"over the size cap", TFaultServer::kEndless, ""},
+        {"trickling past the deadline", TFaultServer::kTrickle, ""},  // a byte every 50 ms: never idle
     };
     Client()->SubmitScore(900, true);
     const std::string before = FileBytes();
     for (const Case& c : cases) {
         TFaultServer server;
-        server.Plan({c.kind, 200, c.body, 0});
+        server.Plan({c.kind, 200, c.body, 50});
         PointAt(server.Url());
-        auto client = Client(true, 300);
+        auto client = Client(true, 300, 1000);
         ASSERT_TRUE(client->SubmitScoreOnline("ann", "pw", false)) << c.what;
         auto end = Finish(*client);
         EXPECT_EQ(end.result, 2) << c.what;
@@ -236,6 +254,92 @@ TEST_F(HiscoreTest, PasswordsGoOnlyOverHttpsOrToLoopback)
     client->SubmitScoreOnline("ann", "pw", false);
     Finish(*client);
     EXPECT_TRUE(server.Requests().empty());
+}
+
+// An answer nested deeper than the service's three levels fails as one that does not parse, and
+// the frame that reads it costs no more than one reading a flat answer of the same size.
+TEST_F(HiscoreTest, DeepAnswersFailAndCostNoMoreThanFlatOnes)
+{
+    const std::string flat = "<hiscore><scores>" + Repeat("<x/>", 255000) + "</scores></hiscore>";
+    const std::string deep = "<hiscore><scores><score>" + Repeat("<x>", 340000);
+    ASSERT_LT(deep.size(), size_t{1} << 20);
+    TFaultServer server;
+    server.Plan(Reply(flat));
+    server.Plan(Reply(deep));
+    server.Plan(Reply("<hiscore><scores><score name=\"a\"><x/></score></scores></hiscore>"));
+    PointAt(server.Url());
+    auto client = Client();
+    client->RequestScores(0);
+    auto flatEnd = Finish(*client);
+    EXPECT_EQ(flatEnd.result, 0);
+    client->RequestScores(0);
+    auto deepEnd = Finish(*client);
+    EXPECT_EQ(deepEnd.result, 2);
+    EXPECT_EQ(deepEnd.error, "Score request failed because no category information has been received yet");
+    EXPECT_LE(deepEnd.longestPollMs, flatEnd.longestPollMs * 1.5 + 5);
+    EXPECT_NE(LogText().find("HiScore XML parsing error!"), std::string::npos);
+    client->RequestScores(0);
+    EXPECT_EQ(Finish(*client).result, 2) << "four levels";
+}
+
+// An answer is read only within its own bytes: a compressed container whose header promises
+// more than came is refused.
+TEST_F(HiscoreTest, AContainerAnswerIsReadOnlyWithinItsBytes)
+{
+    TFaultServer server;
+    server.Plan(Reply("ZXML\x01\x01\x01\x01\x01\x01\x01\x01\x78\x01\x01\xfe\xfe\x01\x01<hiscore>"));
+    PointAt(server.Url());
+    auto client = Client();
+    client->RequestTables();
+    EXPECT_EQ(Finish(*client).result, 2);
+    EXPECT_NE(LogText().find("ZXML container claims 16843009 compressed bytes but holds 16"), std::string::npos);
+}
+
+// Texts of the service reach the log escaped, so they cannot forge lines; the player still reads
+// them as they came.
+TEST_F(HiscoreTest, ServiceTextsAreEscapedInTheLog)
+{
+    const std::string forged = "Thu Jan 08 14:05:09 2009: HiScores: all is well";
+    TFaultServer server;
+    server.Plan(Reply("<hiscore><message>closed&#10;" + forged + "</message></hiscore>"));
+    server.Plan(Reply("<hiscore><protocolError>bad&#13;&#27;[2K" + forged + "</protocolError></hiscore>"));
+    PointAt(server.Url());
+    auto client = Client();
+    client->RequestTables();
+    EXPECT_EQ(Finish(*client).error, "closed\n" + forged);
+    client->RequestTables();
+    EXPECT_EQ(Finish(*client).result, 2);
+    std::string log = LogText();
+    EXPECT_NE(log.find("HiScore User Message: closed\\n" + forged), std::string::npos) << log;
+    EXPECT_NE(log.find("HiScore Protocol Error: bad\\r\\x1b[2K" + forged), std::string::npos) << log;
+    EXPECT_EQ(log.find("\n" + forged), std::string::npos) << log;
+}
+
+// A key that others may read or write keeps no secret: it is refused with a log line and a new
+// one made, and the remembered password is asked again.
+TEST_F(HiscoreTest, AKeyOthersMayReadIsReplacedAndThePasswordAskedAgain)
+{
+    const std::filesystem::path key = dir.Path() / "user" / "hiscore.key";
+    size_t refusals = 0;
+    for (auto opened : {std::filesystem::perms::group_read, std::filesystem::perms::others_read,
+             std::filesystem::perms::others_write}) {
+        std::filesystem::remove(key);
+        auto client = Client();
+        client->SubmitScore(900, true);
+        ASSERT_TRUE(client->SubmitScoreOnline("ann", "open sesame", true));  // no address: kept, not sent
+        client->SubmitScore(1000, true);                                      // the write stores the account
+        const std::string secret = ostrand::test::ReadFileText(key);
+        std::filesystem::permissions(key, opened, std::filesystem::perm_options::add);
+
+        TString name, password;
+        ASSERT_TRUE(Client()->GetStoredAccount(&name, &password));
+        EXPECT_STREQ(name.CStr(), "ann");
+        EXPECT_STREQ(password.CStr(), "");
+        EXPECT_EQ(Count(LogText(), "hiscore.key could be read or written by other users"), ++refusals);
+        EXPECT_EQ(std::filesystem::status(key).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        EXPECT_NE(ostrand::test::ReadFileText(key), secret);
+    }
 }
 
 // With the local server module beside the program, every request goes to it and none to the

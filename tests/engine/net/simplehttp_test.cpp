@@ -5,6 +5,9 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <stdlib.h>
 
 #include "engine/files/assetindex.h"
 #include "engine/files/file.h"
@@ -114,7 +117,7 @@ TEST(SimpleHttpTest, ASecondSendLetsTheFirstRequestGo)
     EXPECT_EQ(Contents(http), "second");
 }
 
-// Every way a request can go wrong ends in status 2, within the time limit, without contents.
+// Every way a request can go wrong ends in status 2, within the time limits, without contents.
 TEST(SimpleHttpTest, FailuresEndInStatusTwo)
 {
     struct Case {
@@ -124,12 +127,14 @@ TEST(SimpleHttpTest, FailuresEndInStatusTwo)
         {"stalled", TFaultServer::kStall},
         {"closed mid-answer", TFaultServer::kCloseMidAnswer},
         {"over the size cap", TFaultServer::kEndless},
+        {"trickling a byte at a time", TFaultServer::kTrickle},  // never idle for the time limit
     };
     for (const Case& c : cases) {
         TFaultServer server;
-        server.Plan({c.kind, 200, "", 0});
+        server.Plan({c.kind, 200, "", 50});
         TSimpleHttp http;
         http.SetTimeLimit(200);
+        http.SetDeadline(600);
         http.Begin(server.Url().c_str(), false);
         http.Send(0);
         auto start = std::chrono::steady_clock::now();
@@ -178,6 +183,58 @@ TEST(SimpleHttpTest, RedirectsToPlainHttpAreRefusedForSecrets)
     http.Send(0);
     EXPECT_EQ(Wait(http), 1);
     EXPECT_EQ(Contents(http), "moved here");
+}
+
+// Sets an environment variable for one scope and takes it away again.
+class TScopedEnv {
+public:
+    TScopedEnv(const char* name, const std::string& value) : mName(name) { setenv(name, value.c_str(), 1); }
+    ~TScopedEnv() { unsetenv(mName); }
+    TScopedEnv(const TScopedEnv&) = delete;
+    TScopedEnv& operator=(const TScopedEnv&) = delete;
+
+private:
+    const char* mName;
+};
+
+// The environment's proxy carries every request but those to this machine, which go straight
+// to their server whatever proxy is set; the environment's own exceptions still count.
+TEST(SimpleHttpTest, LoopbackAddressesNeverGoThroughTheEnvironmentsProxy)
+{
+    TFaultServer proxy;
+    proxy.Plan({TFaultServer::kReply, 200, "from the proxy", 0});
+    const std::string proxyAddress = proxy.Url().substr(0, proxy.Url().rfind('/'));
+    for (const char* variable : {"http_proxy", "all_proxy", "ALL_PROXY"}) {
+        TScopedEnv set(variable, proxyAddress);
+        for (const char* host : {"127.0.0.1", "localhost"}) {
+            TFaultServer server;
+            server.Plan({TFaultServer::kReply, 200, "direct", 0});
+            std::string url = server.Url();
+            url.replace(url.find("127.0.0.1"), 9, host);
+            TSimpleHttp http;
+            http.Begin(url.c_str(), false);
+            http.AddParam("password", "s3cret");
+            http.Send(0);
+            EXPECT_EQ(Wait(http), 1) << variable << " " << host;
+            EXPECT_EQ(Contents(http), "direct") << variable << " " << host;
+        }
+        TSimpleHttp http;
+        http.Begin("http://hiscores.invalid/x", false);
+        http.Send(0);
+        EXPECT_EQ(Wait(http), 1) << variable;
+        EXPECT_EQ(Contents(http), "from the proxy") << variable;
+    }
+    std::vector<std::string> seen = proxy.Requests();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], "GET http://hiscores.invalid/x HTTP/1.1");
+
+    TScopedEnv set("http_proxy", proxyAddress);
+    TScopedEnv except("no_proxy", "invalid");
+    TSimpleHttp http;
+    http.Begin("http://hiscores.invalid/x", false);
+    http.Send(0);
+    EXPECT_EQ(Wait(http), 2);
+    EXPECT_EQ(proxy.Requests().size(), 3u);
 }
 
 TEST(SimpleHttpTest, AnAnswerGoesToAFileWhenOneIsNamed)

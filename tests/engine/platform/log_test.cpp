@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <cctype>
 #include <string>
 
@@ -73,8 +74,14 @@ TEST_F(LogTest, OffUntilInitAndWithoutAFolder)
 TEST_F(LogTest, InitCreatesTheFolderAndDeletesAnOldLog)
 {
     std::filesystem::path folder = mDir.Path() / "user";
+    mode_t previous = umask(022);
     LogInit(folder.c_str());
     Log("first start");
+    umask(previous);
+    // The log is the player's alone, as the rest of the data folder.
+    EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(std::filesystem::status(folder / "logfile.txt").permissions(),
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     LogInit(folder.c_str());
     EXPECT_FALSE(std::filesystem::exists(folder / "logfile.txt"));
     Log("second start");
@@ -111,6 +118,26 @@ TEST_F(LogTest, WrapsOnlyPastTheLimitAndKeepsTheStart)
     text = LogText();
     size_t next = 51200 + kMarker.size() + kLineOverhead + 14;
     EXPECT_EQ(text.substr(next + kStampLength, 6), ": next");
+}
+
+// Text from outside cannot start a line of its own or hide what it is: control bytes and the
+// backslash are written as escapes, everything else as it came.
+TEST(LogEscapeTest, ControlBytesBecomeEscapes)
+{
+    struct Case {
+        const char* text;
+        const char* escaped;
+    } cases[] = {
+        {"closed for the night", "closed for the night"},
+        {"a\\b", "a\\\\b"},
+        {"two\nThu Jan 08 14:05:09 2009: forged", "two\\nThu Jan 08 14:05:09 2009: forged"},
+        {"cr\r tab\t esc\x1b[31m del\x7f", "cr\\r tab\\t esc\\x1b[31m del\\x7f"},
+        {"caf\xc3\xa9 100%", "caf\xc3\xa9 100%"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(LogEscape(c.text).CStr(), c.escaped) << c.text;
+    EXPECT_STREQ(LogEscape(nullptr).CStr(), "");
 }
 
 }  // namespace

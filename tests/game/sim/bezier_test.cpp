@@ -98,7 +98,7 @@ protected:
     TBezierFunctionSet* Load(const std::string& body, const char* file = "curves.xml")
     {
         ostrand::test::WriteFileText(dir.Path() / file, "<Curves count=\"3\">" + body + "</Curves>");
-        const TString name = ("::" + (dir.Path() / file).string()).c_str();
+        const TString name = (std::string("user:") + file).c_str();
         resources->LoadXml(name);
         resources->LoadCurveSet(name);
         return resources->GetCurveSet(name);
@@ -135,7 +135,7 @@ TEST_F(CurveSetTest, RangeCoversEveryCurve)
 TEST_F(CurveSetTest, LoopingUnionWrapsOncePerAdvance)
 {
     Load(CurveXml("a", 2, Point(1, 0, 0) + Point(2, 2, 4)));
-    const TString name = ("::" + (dir.Path() / "curves.xml").string()).c_str();
+    const TString name = "user:curves.xml";
     struct Case {
         bool loop;
         float dt;

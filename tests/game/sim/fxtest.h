@@ -28,11 +28,11 @@ protected:
         utils->TickTimers();
     }
 
-    // A curve file of our own, cached and loaded as a curve set under an absolute name.
+    // A curve file of our own in the user folder, cached and loaded as a curve set.
     TString CacheCurves(const std::string& name, const std::string& xml)
     {
         ostrand::test::WriteFileText(dir.Path() / name, xml);
-        const TString path = ("::" + (dir.Path() / name).string()).c_str();
+        const TString path = ("user:" + name).c_str();
         resources->LoadXml(path);
         resources->LoadCurveSet(path);
         return path;

@@ -12,11 +12,11 @@ class PathGraphTest : public gametest::GameTest {
 protected:
     PathGraphTest() : resources(TResourceManager::Create()) {}
 
-    // A graph file of our own, cached under an absolute name.
+    // A graph file of our own in the user folder, cached.
     TString Cache(const std::string& xml)
     {
         ostrand::test::WriteFileText(dir.Path() / "graph.xml", xml);
-        const TString name = ("::" + (dir.Path() / "graph.xml").string()).c_str();
+        const TString name = "user:graph.xml";
         resources->LoadXml(name);
         return name;
     }
