@@ -75,7 +75,7 @@ bool wide::Supported() { return __builtin_cpu_supports("avx512f") && __builtin_c
 // Without the wide kernels every pixel is the baseline's.
 bool wide::Supported() { return false; }
 int wide::MixRows(const uint32_t*, const uint32_t*, unsigned, uint32_t*, int) { return 0; }
-int wide::Across(const uint32_t*, int, const int*, const uint8_t*, const uint16_t*, uint32_t*, int) { return 0; }
+int wide::Across(const uint32_t*, int, const int*, const uint16_t*, uint32_t*, int) { return 0; }
 #endif
 
 FrameFit FrameFit::Make(int frameWidth, int frameHeight, int drawableWidth, int drawableHeight)
@@ -175,46 +175,86 @@ void FrameScaler::Prepare(const FrameFit& fit)
     };
     fill(mX, fit.frameWidth, fit.dest.Width());
     fill(mY, fit.frameHeight, fit.dest.Height());
-    mPairs.resize(mX.weight.size() * 4);
-    for (size_t d = 0; d < mX.weight.size(); ++d)
-        for (size_t k = 0; k < 4; ++k)
-            mPairs[4 * d + k] = static_cast<uint16_t>((kWhole - mX.weight[d]) | mX.weight[d] << 8);
+    // Each group of sixteen columns: the weight pairs of pixels 0, 1, 4, 5, 8, 9, 12 and 13, then
+    // of the others, four of each (one a byte), as the wide kernel mixes them.
+    mGroups.assign((mX.weight.size() + 15) / 16 * kGroupPairs, 0);
+    for (size_t d = 0; d < mX.weight.size(); ++d) {
+        const size_t k = d % 16, slot = k / 4 * 2 + k % 2, half = k % 4 / 2;
+        for (size_t byte = 0; byte < 4; ++byte)
+            mGroups[d / 16 * kGroupPairs + half * kGroupPairs / 2 + slot * 4 + byte] =
+                static_cast<uint16_t>((kWhole - mX.weight[d]) | mX.weight[d] << 8);
+    }
     mFit = fit;
 }
 
-// Frame row `y` scaled across drawable columns [from, to) of the fit (counted from its left):
-// pixel `from` first. A frame shown at its own width is read in place.
-const uint32_t* FrameScaler::Across(const uint8_t* src, int srcPitch, int y, int from, int to, int keep)
+const uint32_t* FrameScaler::Line(int y) const
 {
-    const auto* line = reinterpret_cast<const uint32_t*>(src + static_cast<ptrdiff_t>(y) * srcPitch);
+    return reinterpret_cast<const uint32_t*>(mSrc + static_cast<ptrdiff_t>(y) * mSrcPitch);
+}
+
+// A frame shown at its own width is read in place.
+const uint32_t* FrameScaler::Across(int y, int keep)
+{
     if (mFit.dest.Width() == mFit.frameWidth)
-        return line + from;
-    for (Row& row : mRows)
+        return Line(y) + mFrom;
+    for (const Row& row : mRows)
         if (row.y == y)
             return row.pixels.data();
     Row& row = mRows[0].y == keep ? mRows[1] : mRows[0];
-    const int n = to - from;
     row.y = y;
-    row.pixels.resize(static_cast<size_t>(n));
-    uint32_t* out = row.pixels.data();
-    const int* index = mX.index.data() + from;
+    row.pixels.resize(static_cast<size_t>(mTo - mFrom));
+    ScaleAcross(Line(y), row.pixels.data());
+    return row.pixels.data();
+}
+
+void FrameScaler::ScaleAcross(const uint32_t* line, uint32_t* out)
+{
     if (mFit.IsWhole()) {
-        for (int c = 0; c < n; ++c)
+        const int* index = mX.index.data() + mFrom;
+        for (int c = 0; c < mTo - mFrom; ++c)
             out[c] = line[index[c]];
-        return out;
+        return;
     }
-    const uint8_t* step = mX.step.data() + from;
-    const uint8_t* weight = mX.weight.data() + from;
-    const int done = mWide ? wide::Across(line, mFit.frameWidth, index, step, mPairs.data() + 4 * from, out, n) : 0;
-    // The rest: the two neighbours of each pixel gathered, then mixed many at a time.
+    // The wide kernel enlarges whole groups of sixteen columns (counted from the fit's left), the
+    // baseline does what is left on either side, and shrinks.
+    int wideFrom = mTo - mFrom, wideTo = wideFrom;
+    if (mWide && mFit.dest.Width() > mFit.frameWidth) {
+        const int first = std::min((mFrom + 15) / 16 * 16, mTo);
+        wideFrom = first - mFrom;
+        wideTo = wideFrom + wide::Across(line, mFit.frameWidth, mX.index.data() + first,
+                                         mGroups.data() + first / 16 * kGroupPairs, out + wideFrom, mTo - first);
+    }
+    AcrossBaseline(line, mFrom, mFrom + wideFrom, out);
+    AcrossBaseline(line, mFrom + wideTo, mTo, out + wideTo);
+}
+
+// Columns [from, to): the two neighbours of each pixel gathered, then mixed many at a time.
+void FrameScaler::AcrossBaseline(const uint32_t* line, int from, int to, uint32_t* out)
+{
+    const int n = to - from;
+    if (n <= 0)
+        return;
     mLeft.resize(static_cast<size_t>(n));
     mRight.resize(static_cast<size_t>(n));
-    for (int c = done; c < n; ++c) {
-        mLeft[c] = line[index[c]];
-        mRight[c] = line[index[c] + step[c]];
+    for (int c = 0; c < n; ++c) {
+        const int i = mX.index[from + c];
+        mLeft[c] = line[i];
+        mRight[c] = line[i + mX.step[from + c]];
     }
-    MixEach(mLeft.data() + done, mRight.data() + done, weight + done, out + done, n - done);
-    return out;
+    MixEach(mLeft.data(), mRight.data(), mX.weight.data() + from, out, n);
+}
+
+// A drawable row mixed from frame rows `a` and `b` (scaled across): sixteen columns a step where
+// the processor can, the baseline for the rest.
+void FrameScaler::MixLine(const uint32_t* a, const uint32_t* b, unsigned w, uint32_t* out)
+{
+    const int n = mTo - mFrom;
+    if (w == 0) {
+        std::memcpy(out, a, static_cast<size_t>(n) * 4);
+        return;
+    }
+    const int done = mWide ? wide::MixRows(a, b, w, out, n) : 0;
+    MixRows(a + done, b + done, w, out + done, n - done);
 }
 
 void FrameScaler::Scale(const FrameFit& fit, const uint8_t* src, int srcPitch, uint8_t* dst, int dstPitch, Rect area)
@@ -226,22 +266,18 @@ void FrameScaler::Scale(const FrameFit& fit, const uint8_t* src, int srcPitch, u
         fit.dest.Width() != mFit.dest.Width() || fit.dest.Height() != mFit.dest.Height())
         Prepare(fit);
     mFit = fit;
+    mSrc = src;
+    mSrcPitch = srcPitch;
+    mFrom = area.left - fit.dest.left;
+    mTo = area.right - fit.dest.left;
     for (Row& row : mRows)
         row.y = -1;
-    const int from = area.left - fit.dest.left, to = area.right - fit.dest.left;
-    const int n = to - from;
     for (int y = area.top; y < area.bottom; ++y) {
         const int r = y - fit.dest.top;
-        const int y0 = mY.index[r];
-        auto* out = reinterpret_cast<uint32_t*>(dst + static_cast<ptrdiff_t>(y) * dstPitch) + area.left;
-        const uint32_t* a = Across(src, srcPitch, y0, from, to, -1);
-        if (mY.weight[r] == 0) {
-            std::memcpy(out, a, static_cast<size_t>(n) * 4);
-            continue;
-        }
-        const uint32_t* b = Across(src, srcPitch, y0 + 1, from, to, y0);
-        const int done = mWide ? wide::MixRows(a, b, mY.weight[r], out, n) : 0;
-        MixRows(a + done, b + done, mY.weight[r], out + done, n - done);
+        const int y0 = mY.index[r], y1 = y0 + mY.step[r];
+        const uint32_t* a = Across(y0, y1);
+        const uint32_t* b = Across(y1, y0);
+        MixLine(a, b, mY.weight[r], reinterpret_cast<uint32_t*>(dst + static_cast<ptrdiff_t>(y) * dstPitch) + area.left);
     }
 }
 

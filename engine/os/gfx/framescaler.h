@@ -55,13 +55,21 @@ private:
     };
 
     void Prepare(const FrameFit& fit);
-    // The row `y` kept for this call, made in a slot other than row `keep`'s.
-    const uint32_t* Across(const uint8_t* src, int srcPitch, int y, int from, int to, int keep);
+    const uint32_t* Line(int y) const;
+    // Frame row `y` scaled across the call's columns: kept from before, or made now in the slot
+    // that does not hold row `keep`.
+    const uint32_t* Across(int y, int keep);
+    void ScaleAcross(const uint32_t* line, uint32_t* out);
+    void AcrossBaseline(const uint32_t* line, int from, int to, uint32_t* out);
+    void MixLine(const uint32_t* a, const uint32_t* b, unsigned w, uint32_t* out);
 
     bool mWide;
     FrameFit mFit;
     Axis mX, mY;
-    std::vector<uint16_t> mPairs;  // mX's weight pairs (64 - w, w) as bytes, four of each
+    std::vector<uint16_t> mGroups;  // mX's weight pairs (64 - w, w) as bytes, for the wide kernels
+    // The call's frame and columns (counted from the fit's left).
+    const uint8_t* mSrc = nullptr;
+    int mSrcPitch = 0, mFrom = 0, mTo = 0;
     Row mRows[2];
     std::vector<uint32_t> mLeft, mRight;
 };
