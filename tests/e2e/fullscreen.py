@@ -11,6 +11,7 @@ window, the game starts again in its window, centred.
 Usage: xvfb-run -a -s "-screen 0 1920x1080x24" tests/e2e/fullscreen.py build/bin/brasswick
 Needs xdotool and xwd (x11-apps); the shared driving is in xgame.py.
 """
+import contextlib
 import os
 import subprocess
 import sys
@@ -179,9 +180,21 @@ def alt_enter(window):
     xdotool("key", "--window", window, "alt+Return")
 
 
-def run(program, env, log):
+@contextlib.contextmanager
+def started(program, env):
+    """The game running, killed on the way out if it has not ended by then."""
     game = subprocess.Popen([program], env=env)
     try:
+        yield game
+    finally:
+        if game.poll() is None:
+            game.kill()
+            game.wait()
+
+
+def first_start(program, env):
+    """A first start full screen, a player named, the screen switched both ways; left in a window."""
+    with started(program, env) as game:
         window = full_screen(game.pid)
         view = wait(window, "the name dialog", name_dialog)
         check_dialog_whole_and_centred(view)
@@ -204,7 +217,6 @@ def run(program, env, log):
         full_screen(game.pid)
         wait(window, "the main menu full screen", lambda v: v.scale > 1 and main_menu(v))
 
-        # Left in a window, the game keeps to it at the next start.
         alt_enter(window)
         centred_window(game.pid)
         send_close(window)
@@ -212,16 +224,20 @@ def run(program, env, log):
         click_until(window, QUIT_YES, "the end of the game", lambda: game.poll() is not None)
         check(game.returncode == 0, "the game ended with %d" % game.returncode)
 
-        game = subprocess.Popen([program], env=env)
+
+def run(program, env, log):
+    def check_log():
+        errors = log_errors(log)
+        check(not errors, "the log holds errors:\n" + "".join(errors))
+
+    first_start(program, env)
+    check_log()
+    # Left in a window, the game keeps to it at the next start.
+    with started(program, env) as game:
         window = centred_window(game.pid)
         wait(window, "the main menu in a window at the next start", lambda v: v.scale == 1 and main_menu(v),
              timeout=3 * TIMEOUT)
-    finally:
-        if game.poll() is None:
-            game.kill()
-            game.wait()
-    errors = log_errors(log)
-    check(not errors, "the log holds errors:\n" + "".join(errors))
+    check_log()
 
 
 def main():

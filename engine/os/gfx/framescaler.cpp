@@ -209,7 +209,8 @@ const uint32_t* FrameScaler::Across(int y, int keep)
 
 void FrameScaler::ScaleAcross(const uint32_t* line, uint32_t* out)
 {
-    if (mFit.IsWhole()) {
+    const bool enlarged = mFit.dest.Width() > mFit.frameWidth;
+    if (mFit.IsWhole() && !(mWide && enlarged)) {
         const int* index = mX.index.data() + mFrom;
         for (int c = 0; c < mTo - mFrom; ++c)
             out[c] = line[index[c]];
@@ -218,7 +219,7 @@ void FrameScaler::ScaleAcross(const uint32_t* line, uint32_t* out)
     // The wide kernel enlarges whole groups of sixteen columns (counted from the fit's left), the
     // baseline does what is left on either side, and shrinks.
     int wideFrom = mTo - mFrom, wideTo = wideFrom;
-    if (mWide && mFit.dest.Width() > mFit.frameWidth) {
+    if (mWide && enlarged) {
         const int first = std::min((mFrom + 15) / 16 * 16, mTo);
         wideFrom = first - mFrom;
         wideTo = wideFrom + wide::Across(line, mFit.frameWidth, mX.index.data() + first,
@@ -245,11 +246,11 @@ void FrameScaler::AcrossBaseline(const uint32_t* line, int from, int to, uint32_
 }
 
 // A drawable row mixed from frame rows `a` and `b` (scaled across): sixteen columns a step where
-// the processor can, the baseline for the rest.
+// the processor can (a weight of 0 copying `a` past the cache), the baseline for the rest.
 void FrameScaler::MixLine(const uint32_t* a, const uint32_t* b, unsigned w, uint32_t* out)
 {
     const int n = mTo - mFrom;
-    if (w == 0) {
+    if (w == 0 && !mWide) {
         std::memcpy(out, a, static_cast<size_t>(n) * 4);
         return;
     }
