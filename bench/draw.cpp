@@ -3,10 +3,16 @@
 //   an opaque 800 x 600 background, 150 alpha-blended 64 x 64 sprites, 20 rotated and scaled
 //   sprites, 2,000 line-list spans of text.
 // Target: a frame costs at most 10 such copies on one core.
+// Then the present of a full-screen frame: the 800 x 600 frame scaled into a window of a screen's
+// size (SDL's dummy video driver, so that only the scaling is timed), against copying a frame of
+// that screen's size with memcpy. Target: under 1 such copy at 1920 x 1080.
+#include <SDL.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
@@ -16,10 +22,12 @@
 
 #include "engine/base/color.h"
 #include "engine/base/math.h"
+#include "engine/graphics/directx.h"
 #include "engine/graphics/dxdisplayhandler.h"
 #include "engine/graphics/renderer.h"
 #include "bench/benchdisplay.h"
 #include "engine/os/gfx/driver.h"
+#include "engine/os/gfx/presenter.h"
 #include "engine/os/gfx/rowkernels.h"
 
 namespace {
@@ -56,6 +64,59 @@ void DrawSprite(TRenderer& r, const TTexturePtr& texture, float x, float y, floa
     BuildSpriteQuad(TVec2(0, 0), quad, corners, uv, transform, alpha, TColor(1, 1, 1, 1));
     r.SetTexture(texture);
     r.DrawVertices(kPrimitiveTriangleFan, TVertexArray(quad, 4));
+}
+
+double Median(std::vector<double> v)
+{
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
+// The median time of `what` against the median time of copying `bytes` with memcpy, in batches of
+// five taken in turn, so that a busy machine slows both alike.
+template <typename Work>
+std::pair<double, double> TimeAgainstCopy(Work what, size_t bytes, int batches)
+{
+    std::vector<uint8_t> from(bytes, 1), to(bytes);
+    std::vector<double> work, copies;
+    what();  // warm up
+    for (int b = 0; b < batches; ++b) {
+        auto start = Clock::now();
+        for (int i = 0; i < 5; ++i)
+            what();
+        work.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count() / 5);
+        std::memcpy(to.data(), from.data(), bytes);  // warms the cache; not counted
+        start = Clock::now();
+        for (int i = 0; i < 5; ++i) {
+            from[static_cast<size_t>(b * 5 + i) * 4096 % bytes] = static_cast<uint8_t>(i);
+            std::memcpy(to.data(), from.data(), bytes);
+        }
+        copies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count() / 5);
+    }
+    volatile uint8_t keep = to[bytes / 2];
+    (void)keep;
+    return {Median(work), Median(copies)};
+}
+
+// The back buffer presented full screen on a screen of w x h.
+void TimeScaledPresent(gfx::Surface& frame, int w, int h)
+{
+    SDL_Window* window = SDL_CreateWindow("bench", 0, 0, w, h, SDL_WINDOW_HIDDEN);
+    if (!window) {
+        std::fprintf(stderr, "no window: %s\n", SDL_GetError());
+        return;
+    }
+    {
+        gfx::Presenter presenter(window);
+        const auto [presentMs, copyMs] =
+            TimeAgainstCopy([&] { presenter.Present(frame); }, static_cast<size_t>(w) * h * 4, 40);
+        double load[1] = {0};
+        getloadavg(load, 1);
+        std::printf("present scaled to %dx%d: %.3f ms  memcpy %dx%dx4: %.3f ms  ratio: %.2f copies (target < 1 at "
+                    "1920x1080; load %.1f)\n",
+                    w, h, presentMs, w, h, copyMs, presentMs / copyMs, load[0]);
+    }
+    SDL_DestroyWindow(window);
 }
 
 }  // namespace
@@ -149,11 +210,7 @@ int main(int argc, char** argv)
                 copy += timeCopy(b * kBatch + i);
             copies.push_back(copy / kBatch);
         }
-        auto median = [](std::vector<double>& v) {
-            std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-            return v[v.size() / 2];
-        };
-        const double frameMs = median(frames), copyMs = median(copies);
+        const double frameMs = Median(frames), copyMs = Median(copies);
         return Timing{frameMs, copyMs, frameMs / copyMs};
     };
 
@@ -207,6 +264,14 @@ int main(int argc, char** argv)
     const char* names[] = {"empty frame", "background", "150 sprites", "20 rotated", "2000 spans"};
     for (int i = 0; i < 5; ++i)
         std::printf("  %-12s %.3f ms (%.2f copies)\n", names[i], parts[i].frameMs, parts[i].copies);
+
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        gfx::Surface& back = *renderer->GetDisplayHandler()->GetContext()->GetBackBuffer();
+        for (const auto& [w, h] : {std::pair{1024, 768}, std::pair{1920, 1080}, std::pair{1600, 1200}})
+            TimeScaledPresent(back, w, h);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
     TRenderer::DestroyInstance();
     return 0;
 }

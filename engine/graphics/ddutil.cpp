@@ -54,9 +54,7 @@ gfx::Result CDisplay::CreateFullScreenDisplay(SDL_Window* window, int width, int
     }
     Log("Created screen at %d bpp.", mBits);
     mWindowed = false;
-    if (mPresenter)
-        mPresenter->SetFullScreen(true);
-    mBounds = {0, 0, driver.desktop.width, driver.desktop.height};
+    UpdateBounds();
     return gfx::Result::Ok;
 }
 
@@ -72,18 +70,27 @@ gfx::Result CDisplay::CreateWindowedDisplay(SDL_Window* window, int width, int h
     if (!gfx::Succeeded(r))
         return r;
     mWindowed = true;
-    if (mPresenter)
-        mPresenter->SetFullScreen(false);
     UpdateBounds();
     return gfx::Result::Ok;
 }
 
+// Full screen too the window is what shows the frame: the platform gives it the display's place.
 void CDisplay::UpdateBounds()
 {
-    if (!mWindowed)
-        return;
     if (!gfx::GetWindowBounds(mWindow, mBounds) && mBack)
         mBounds = mBack->Bounds();
+}
+
+void CDisplay::ToFrame(int x, int y, int& frameX, int& frameY) const
+{
+    std::lock_guard<std::mutex> lock(mFitMutex);
+    mFit.ToFrame(x, y, frameX, frameY);
+}
+
+void CDisplay::FromFrame(int frameX, int frameY, int& x, int& y) const
+{
+    std::lock_guard<std::mutex> lock(mFitMutex);
+    mFit.FromFrame(frameX, frameY, x, y);
 }
 
 gfx::Result CDisplay::GetFlipStatus() const
@@ -112,11 +119,14 @@ gfx::Result CDisplay::Present()
     return PresentFront();
 }
 
-gfx::Result CDisplay::PresentFront()
+gfx::Result CDisplay::PresentFront(const std::vector<gfx::Rect>* changed)
 {
     if (!mFront)
         return gfx::Result::NotAvailable;
     if (!mPresenter)
         return mFront->IsLost() ? gfx::Result::SurfaceLost : gfx::Result::Ok;
-    return mPresenter->Present(*mFront);
+    const gfx::Result r = mPresenter->Present(*mFront, changed);
+    std::lock_guard<std::mutex> lock(mFitMutex);
+    mFit = mPresenter->GetFit();
+    return r;
 }

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "engine/os/gfx/presenter.h"
 #include "engine/os/gfx/surface.h"
@@ -28,11 +30,16 @@ public:
     // Windowed: the back buffer is copied to the window; full screen: flipped. A lost surface
     // restores both surfaces and reports the loss.
     gfx::Result Present();
-    // Shows the front surface as it stands (after the cursor moved on it between frames).
-    gfx::Result PresentFront();
+    // Shows the front surface as it stands, or only its `changed` rectangles (after the cursor
+    // moved on it between frames).
+    gfx::Result PresentFront(const std::vector<gfx::Rect>* changed = nullptr);
     gfx::Result GetFlipStatus() const;
     gfx::Result RestoreAllSurfaces();
     void UpdateBounds();
+    // The frame pixel under a point of the window (window coordinates) and back, as the window
+    // showed the last frame; any thread may ask.
+    void ToFrame(int x, int y, int& frameX, int& frameY) const;
+    void FromFrame(int frameX, int frameY, int& x, int& y) const;
 
     bool IsCreated() const { return mBack != nullptr; }
     bool IsWindowed() const { return mWindowed; }
@@ -58,4 +65,6 @@ private:
     gfx::Rect mBounds;
     bool mCreatedOnce = false;
     std::thread::id mOwnerThread;
+    mutable std::mutex mFitMutex;
+    gfx::FrameFit mFit;
 };

@@ -177,6 +177,7 @@ gfx::Result TDXContext::Present()
     mCursorDrawn = false;
     UpdateMouseCursor(mPosition, true);
     const bool drawn = mCursorDrawn;
+    mFrontChanges.clear();  // the whole frame goes out
     gfx::Result r = mDisplay.Present();
     // The frame went out with the cursor; the back buffer gets its own pixels back, so a frame
     // that redraws only part of the screen shows no trail. The front keeps the cursor.
@@ -203,16 +204,31 @@ bool TDXContext::RefreshFromFront()
     return true;
 }
 
+float TDXContext::DrawingScale() const
+{
+    float factor = 1.0f;
+    if (!mHost.GetViewportScale(factor) || factor <= 0)
+        factor = 1.0f;
+    return factor;
+}
+
+// A point of the window in game coordinates: into the frame as the window shows it (scaled to fit
+// full screen), then out of the drawing scale of an embedded game.
+TPoint TDXContext::ToGame(TPoint window) const
+{
+    int x = 0, y = 0;
+    mDisplay.ToFrame(window.x, window.y, x, y);
+    const float factor = DrawingScale();
+    return TPoint(static_cast<int>(x / factor), static_cast<int>(y / factor));
+}
+
 TPoint TDXContext::ReadPosition()
 {
     int x = 0, y = 0;
     if (!gfx::GetPointerOnDesktop(x, y))
         return mPosition;
     const gfx::Rect& b = mDisplay.GetBounds();
-    float factor = 1.0f;
-    if (!mHost.GetViewportScale(factor) || factor <= 0)
-        factor = 1.0f;
-    mPosition = TPoint(static_cast<int>((x - b.left) / factor), static_cast<int>((y - b.top) / factor));
+    mPosition = ToGame(TPoint(x - b.left, y - b.top));
     return mPosition;
 }
 
@@ -220,14 +236,13 @@ TPoint TDXContext::ReadPosition()
 // clipped by the front surface and leave a torn cursor; the next frame draws it instead).
 bool TDXContext::OnDesktop(TPoint p) const
 {
-    float factor = 1.0f;
-    if (!mHost.GetViewportScale(factor) || factor <= 0)
-        factor = 1.0f;
+    const float factor = DrawingScale();
     const gfx::Rect r = CursorRect(p);
     const gfx::Rect& b = mDisplay.GetBounds();
-    const int left = b.left + static_cast<int>(r.left * factor), top = b.top + static_cast<int>(r.top * factor);
-    const int right = b.left + static_cast<int>(r.right * factor), bottom = b.top + static_cast<int>(r.bottom * factor);
-    return left >= 0 && top >= 0 && right <= desktopWidth && bottom <= desktopHeight;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    mDisplay.FromFrame(static_cast<int>(r.left * factor), static_cast<int>(r.top * factor), left, top);
+    mDisplay.FromFrame(static_cast<int>(r.right * factor), static_cast<int>(r.bottom * factor), right, bottom);
+    return b.left + left >= 0 && b.top + top >= 0 && b.left + right <= desktopWidth && b.top + bottom <= desktopHeight;
 }
 
 gfx::Rect TDXContext::CursorRect(TPoint p) const
@@ -259,6 +274,11 @@ void TDXContext::DrawCursorAt(gfx::Surface& target, TPoint p, bool onTarget)
         if (!*s || (*s)->Width() != mCursorWidth || (*s)->Height() != mCursorHeight)
             driver.CreateSurface(mCursorWidth, mCursorHeight, gfx::Format::A8R8G8B8, false, *s);
     const gfx::Rect r = CursorRect(p);
+    if (&target == mDisplay.GetFrontBuffer()) {
+        if (onTarget)
+            mFrontChanges.push_back(CursorRect(mLastDrawn));
+        mFrontChanges.push_back(r);
+    }
     gfx::Surface& save = *mSaveUnder[mBufferIndex];
     gfx::Result result = save.Blit(nullptr, target, &r);
     if (result == gfx::Result::SurfaceLost) {
@@ -287,6 +307,8 @@ TPoint TDXContext::UpdateMouseCursor(TPoint p, bool forced)
     if (!mVisible)
         return mPosition;
     const bool given = !(p == kNoPosition);
+    if (given && !forced)
+        p = ToGame(p);
     if (!forced) {
         if (!given && !mInitialised) {
             ReadPosition();
@@ -336,21 +358,20 @@ TPoint TDXContext::UpdateMouseCursor(TPoint p, bool forced)
 }
 
 // SDL shows frames from the thread that made the window only; a move drawn by the cursor thread
-// waits there until the main thread calls PresentCursorMove.
+// waits there until the main thread calls PresentCursorMove. Only the cursor's old and new places
+// are shown again.
 void TDXContext::ShowFront()
 {
     if (std::this_thread::get_id() == mDisplay.GetOwnerThread())
-        mDisplay.PresentFront();
-    else
-        mFrontPending = true;
+        PresentCursorMove();
 }
 
 void TDXContext::PresentCursorMove()
 {
     std::lock_guard<std::recursive_timed_mutex> lock(mCursorMutex);
-    if (mFrontPending)
-        mDisplay.PresentFront();
-    mFrontPending = false;
+    if (!mFrontChanges.empty())
+        mDisplay.PresentFront(&mFrontChanges);
+    mFrontChanges.clear();
 }
 
 void TDXContext::EraseMouseCursor()

@@ -52,7 +52,8 @@ public:
     gfx::Result Present();
     bool RefreshFromFront();
 
-    // Cursor. A position of (-1, -1) means "read the pointer".
+    // Cursor. Unforced, a position is a point of the window (from a pointer message); (-1, -1)
+    // means "read the pointer". Forced, it is in game coordinates.
     TPoint UpdateMouseCursor(TPoint position, bool forced);
     void EraseMouseCursor();
     void ResetMouseCursor();
@@ -89,6 +90,8 @@ private:
     };
 
     void PrepareImage(const TTexturePtr& texture, PreparedImage& out);
+    float DrawingScale() const;
+    TPoint ToGame(TPoint window) const;
     TPoint ReadPosition();
     gfx::Rect CursorRect(TPoint p) const;
     bool OnDesktop(TPoint p) const;
@@ -125,6 +128,7 @@ private:
     PreparedImage mSystemCursorImage;
     bool mVisible = true;
     bool mInRestoreImage = false;
-    bool mFrontPending = false;
+    // Where the cursor changed the front surface since it was last shown.
+    std::vector<gfx::Rect> mFrontChanges;
     std::unique_ptr<os::TCursorImage> mCursorIcon;
 };

@@ -24,8 +24,7 @@ std::unique_ptr<TWindow> TWindow::Create(const std::string& title, int width, in
 {
     std::unique_ptr<TWindow> window(new TWindow);
     if (window->mVideo.IsReady())
-        window->mWindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                           SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_HIDDEN);
+        window->mWindow = SDL_CreateWindow(title.c_str(), 0, 0, width, height, SDL_WINDOW_HIDDEN);
     if (!window->mWindow) {
         if (why)
             *why = SDL_GetError();
@@ -58,8 +57,16 @@ bool TWindow::IsVisible() const
     return (SDL_GetWindowFlags(mWindow) & SDL_WINDOW_SHOWN) != 0;
 }
 
+// Full screen is the desktop's: the window asks the window manager to cover the display it is on,
+// and takes the display's place and size itself first, for a desktop where no window manager acts
+// on that request.
 bool TWindow::SetFullScreen(bool on)
 {
+    SDL_Rect display;
+    if (on && !IsFullScreen() && SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(mWindow), &display) == 0) {
+        SDL_SetWindowPosition(mWindow, display.x, display.y);
+        SDL_SetWindowSize(mWindow, display.w, display.h);
+    }
     return SDL_SetWindowFullscreen(mWindow, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
 }
 
@@ -77,6 +84,19 @@ void TWindow::SetClientSize(int width, int height) { SDL_SetWindowSize(mWindow, 
 void TWindow::GetClientSize(int& width, int& height) const
 {
     SDL_GetWindowSize(mWindow, &width, &height);
+}
+
+void TWindow::CentreIfInCorner()
+{
+    SDL_Rect display;
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(mWindow), &display) != 0)
+        return;
+    int x = 0, y = 0, width = 0, height = 0;
+    SDL_GetWindowPosition(mWindow, &x, &y);
+    if (x != display.x || y != display.y)
+        return;
+    SDL_GetWindowSize(mWindow, &width, &height);
+    SDL_SetWindowPosition(mWindow, display.x + (display.w - width) / 2, display.y + (display.h - height) / 2);
 }
 
 bool TWindow::IsForeground() const

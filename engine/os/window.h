@@ -54,6 +54,9 @@ public:
     std::string GetTitle() const;
     void SetClientSize(int width, int height);
     void GetClientSize(int& width, int& height) const;
+    // A window at the top-left corner of its display (new, or back from full screen) moves to the
+    // display's centre; one placed elsewhere stays.
+    void CentreIfInCorner();
     // True when this window has the keyboard focus of the desktop.
     bool IsForeground() const;
 

@@ -35,8 +35,10 @@ void TPlatformDisplayHost::ShapeWindow(bool fullScreen)
     bool full = false;
     if (TDisplayHandler* display = GetDisplayHandler())
         display->GetTargetSize(width, height, full);
-    if (!fullScreen && width > 0 && height > 0)
+    if (!fullScreen && width > 0 && height > 0) {
         window->SetClientSize(width, height);
+        window->CentreIfInCorner();
+    }
     window->Show();
     if (fullScreen)
         window->TakeFocus();

@@ -4,78 +4,107 @@
 
 namespace gfx {
 
-Presenter::Presenter(SDL_Window* window) : mWindow(window) {}
+namespace {
 
-Presenter::~Presenter()
+bool SameFit(const FrameFit& a, const FrameFit& b)
 {
-    if (mTexture)
-        SDL_DestroyTexture(mTexture);
-    if (mRenderer)
-        SDL_DestroyRenderer(mRenderer);
+    return a.frameWidth == b.frameWidth && a.frameHeight == b.frameHeight && a.dest.left == b.dest.left &&
+           a.dest.top == b.dest.top && a.dest.right == b.dest.right && a.dest.bottom == b.dest.bottom;
 }
 
-void Presenter::SetVSync(bool on)
+SDL_Rect ToSdl(const Rect& r) { return {r.left, r.top, r.Width(), r.Height()}; }
+
+}  // namespace
+
+Presenter::Presenter(SDL_Window* window) : mWindow(window)
 {
-    mVSync = on;
-    if (mRenderer)
-        SDL_RenderSetVSync(mRenderer, on ? 1 : 0);
+    // The frame is made in memory: shown through the window surface it goes to the X server in
+    // shared memory. SDL's accelerated stand-in for that surface adds a texture upload and a GL
+    // pass, which without a GPU (Xvfb, many virtual machines) costs more than the frame itself.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 }
 
-Result Presenter::SetFullScreen(bool on)
+Result Presenter::Present(const Surface& frame, const std::vector<Rect>* changed)
 {
-    if (!mWindow)
-        return Result::NotAvailable;
-    return SDL_SetWindowFullscreen(mWindow, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0 ? Result::Ok
-                                                                                          : Result::NotAvailable;
-}
-
-bool Presenter::EnsureRenderer(int width, int height)
-{
-    if (!mRenderer) {
-        // The software renderer works on every video driver, the dummy one included; a hardware
-        // one is tried first for the vertical-sync wait.
-        Uint32 flags = SDL_RENDERER_ACCELERATED | (mVSync ? SDL_RENDERER_PRESENTVSYNC : 0);
-        mRenderer = SDL_CreateRenderer(mWindow, -1, flags);
-        if (!mRenderer)
-            mRenderer = SDL_CreateRenderer(mWindow, -1, SDL_RENDERER_SOFTWARE);
-        if (!mRenderer)
-            return false;
-    }
-    if (!mTexture || mTextureWidth != width || mTextureHeight != height) {
-        if (mTexture)
-            SDL_DestroyTexture(mTexture);
-        mTexture = SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-        mTextureWidth = width;
-        mTextureHeight = height;
-        if (!mTexture)
-            return false;
-        SDL_RenderSetLogicalSize(mRenderer, width, height);
-    }
-    return true;
-}
-
-Result Presenter::Present(Surface& image)
-{
-    if (image.IsLost())
+    if (frame.IsLost())
         return Result::SurfaceLost;
-    if (!mWindow || BytesPerPixel(image.GetFormat()) != 4 || !EnsureRenderer(image.Width(), image.Height()))
+    if (!mWindow || BytesPerPixel(frame.GetFormat()) != 4)
         return Result::NotAvailable;
-    // The alpha byte of the frame is not shown: the texture is drawn without blending.
-    SDL_SetTextureBlendMode(mTexture, SDL_BLENDMODE_NONE);
-    SDL_UpdateTexture(mTexture, nullptr, image.Row(0), image.Pitch());
-    SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
-    SDL_RenderClear(mRenderer);
-    SDL_RenderCopy(mRenderer, mTexture, nullptr, nullptr);
-    SDL_RenderPresent(mRenderer);
+    SDL_Surface* shown = SDL_GetWindowSurface(mWindow);
+    if (!shown)
+        return Result::NotAvailable;
+    const FrameFit fit = FrameFit::Make(frame.Width(), frame.Height(), shown->w, shown->h);
+    const bool fresh = shown != mShown || shown->w != mShownWidth || shown->h != mShownHeight || !SameFit(fit, mFit);
+    mFit = fit;
+    if (mVSync)
+        WaitForRefresh();
+    if (SDL_MUSTLOCK(shown) && SDL_LockSurface(shown) != 0)
+        return Result::NotAvailable;
+    std::vector<SDL_Rect> rects;
+    if (fresh || !changed) {
+        if (fresh)
+            SDL_FillRect(shown, nullptr, SDL_MapRGB(shown->format, 0, 0, 0));  // the bars
+        Scale(frame, *shown, fit, fit.dest);
+        rects.push_back({0, 0, shown->w, shown->h});
+    } else {
+        for (const Rect& r : *changed) {
+            const Rect area = fit.ToDrawable(r);
+            if (area.IsEmpty())
+                continue;
+            Scale(frame, *shown, fit, area);
+            rects.push_back(ToSdl(area));
+        }
+    }
+    if (SDL_MUSTLOCK(shown))
+        SDL_UnlockSurface(shown);
+    mShown = shown;
+    mShownWidth = shown->w;
+    mShownHeight = shown->h;
+    if (!rects.empty() && SDL_UpdateWindowSurfaceRects(mWindow, rects.data(), static_cast<int>(rects.size())) != 0)
+        return Result::NotAvailable;
     return Result::Ok;
+}
+
+// Window surfaces of 32-bit RGB take the scaled pixels as they are (the alpha byte is not shown);
+// others get them through a conversion of the area.
+void Presenter::Scale(const Surface& frame, SDL_Surface& shown, const FrameFit& fit, const Rect& area)
+{
+    auto* pixels = static_cast<uint8_t*>(shown.pixels);
+    if (shown.format->format == SDL_PIXELFORMAT_RGB888) {
+        mScaler.Scale(fit, frame.Row(0), frame.Pitch(), pixels, shown.pitch, area);
+        return;
+    }
+    const int width = shown.w;
+    mConverted.resize(static_cast<size_t>(width) * shown.h);
+    mScaler.Scale(fit, frame.Row(0), frame.Pitch(), reinterpret_cast<uint8_t*>(mConverted.data()), width * 4, area);
+    const Rect part = Intersect(area, fit.dest);
+    SDL_ConvertPixels(part.Width(), part.Height(), SDL_PIXELFORMAT_RGB888,
+                      &mConverted[static_cast<size_t>(part.top) * width + part.left], width * 4, shown.format->format,
+                      pixels + static_cast<ptrdiff_t>(part.top) * shown.pitch + part.left * shown.format->BytesPerPixel,
+                      shown.pitch);
+}
+
+// The window surface cannot wait for the vertical blank: a present waits instead until one
+// refresh period of the window's display has passed since the last.
+void Presenter::WaitForRefresh()
+{
+    SDL_DisplayMode mode;
+    const int hz = SDL_GetWindowDisplayMode(mWindow, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+    const uint64_t frequency = SDL_GetPerformanceFrequency();
+    const uint64_t due = mLastShown + frequency / static_cast<uint64_t>(hz);
+    const uint64_t now = SDL_GetPerformanceCounter();
+    if (now < due)
+        SDL_Delay(static_cast<uint32_t>((due - now) * 1000 / frequency));
+    mLastShown = SDL_GetPerformanceCounter();
 }
 
 bool Presenter::ReadBack(uint32_t* pixels, int width, int height)
 {
-    if (!mRenderer)
+    SDL_Surface* shown = mWindow ? SDL_GetWindowSurface(mWindow) : nullptr;
+    if (!shown || width > shown->w || height > shown->h)
         return false;
-    SDL_Rect r{0, 0, width, height};
-    return SDL_RenderReadPixels(mRenderer, &r, SDL_PIXELFORMAT_ARGB8888, pixels, width * 4) == 0;
+    return SDL_ConvertPixels(width, height, shown->format->format, shown->pixels, shown->pitch,
+                             SDL_PIXELFORMAT_ARGB8888, pixels, width * 4) == 0;
 }
 
 }  // namespace gfx

@@ -1,43 +1,53 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "engine/os/gfx/framescaler.h"
 #include "engine/os/gfx/surface.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
+struct SDL_Surface;
 
 namespace gfx {
 
-// Shows finished frames in an SDL window. The frame is scaled to the window's drawable size
-// (full screen keeps the aspect, with black bars). Main thread only, like SDL's renderer.
+// Shows finished frames in an SDL window through its window surface. Whatever the size of the
+// window's drawable, the frame is fitted into it whole (FrameFit: aspect kept, black bars) and
+// scaled straight from the frame into the surface SDL shows. Main thread only, like SDL's window
+// calls.
 class Presenter
 {
 public:
     explicit Presenter(SDL_Window* window);
-    ~Presenter();
-    Presenter(const Presenter&) = delete;
-    Presenter& operator=(const Presenter&) = delete;
 
     SDL_Window* GetWindow() const { return mWindow; }
-    // Waits for the vertical blank at each present when on and the video driver can.
-    void SetVSync(bool on);
-    Result SetFullScreen(bool on);
+    // Waits for the display's next refresh before each present when on.
+    void SetVSync(bool on) { mVSync = on; }
 
-    // Shows `image` (32 bits per pixel). Lost surfaces are refused.
-    Result Present(Surface& image);
-    // Reads back what the window shows, for tests: ARGB pixels of the last presented frame.
+    // Shows `frame` (32 bits per pixel, the alpha byte not shown): the whole frame, or only what
+    // the frame's rectangles `changed` cover. Lost surfaces are refused.
+    Result Present(const Surface& frame, const std::vector<Rect>* changed = nullptr);
+    // How the last frame was fitted into the window (window surfaces measure in window
+    // coordinates).
+    const FrameFit& GetFit() const { return mFit; }
+    // Reads back what the window shows, for tests: ARGB pixels of the drawable's top-left
+    // `width` x `height`.
     bool ReadBack(uint32_t* pixels, int width, int height);
 
 private:
-    bool EnsureRenderer(int width, int height);
+    void WaitForRefresh();
+    void Scale(const Surface& frame, SDL_Surface& shown, const FrameFit& fit, const Rect& area);
 
     SDL_Window* mWindow;
-    SDL_Renderer* mRenderer = nullptr;
-    SDL_Texture* mTexture = nullptr;
-    int mTextureWidth = 0, mTextureHeight = 0;
     bool mVSync = false;
+    uint64_t mLastShown = 0;  // performance-counter ticks
+    FrameScaler mScaler;
+    FrameFit mFit;
+    // The window surface the last frame went to and its size: a new one needs its bars painted.
+    const SDL_Surface* mShown = nullptr;
+    int mShownWidth = 0, mShownHeight = 0;
+    // Drawable-sized pixels for window surfaces that are not 32-bit RGB.
+    std::vector<uint32_t> mConverted;
 };
 
 }  // namespace gfx
