@@ -74,6 +74,25 @@ TEST(FrontendParser, SizeHintErrors) {
   for (const Case& c : cases) EXPECT_EQ(Compile(c.source), c.message) << c.source;
 }
 
+// One `;' may open a constructor and one more may follow any separator.
+TEST(FrontendParser, ConstructorSeparators) {
+  struct Case {
+    const char* source;
+    const char* message;
+  } cases[] = {
+      {"t = {;}", "ok"},
+      {"t = {;1}", "ok"},
+      {"t = {1,;2}", "ok"},
+      {"t = {1;;2;}", "ok"},
+      {"t = {x = 1;; [2] = 2,; 3}", "ok"},
+      {"t = {;;}", "t:1: unexpected symbol near `;'"},
+      {"t = {1;;;2}", "t:1: unexpected symbol near `;'"},
+      {"t = {1;,2}", "t:1: unexpected symbol near `,'"},
+      {"t = {&2;; 1}", "t:1: unexpected symbol near `;'"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Compile(c.source), c.message) << c.source;
+}
+
 TEST(FrontendParser, LoopExitErrors) {
   struct Case {
     const char* source;
