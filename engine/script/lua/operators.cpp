@@ -34,10 +34,12 @@ bool CallForTruth(lua_State* L, const Slot& handler, const Slot& a, const Slot& 
   return !IsFalse(&result);
 }
 
-// The handler of a binary event: the left operand's, else the right one's.
+// The handler of an arithmetic or concatenation event: the left operand's, else the right one's;
+// null unless it is a function (a callable table is not called here, unlike for comparisons).
 const Slot* EitherHandler(lua_State* L, const Slot* a, const Slot* b, MetaEvent event) {
   const Slot* h = HandlerOf(L, a, event);
-  return h != nullptr ? h : HandlerOf(L, b, event);
+  if (h == nullptr) h = HandlerOf(L, b, event);
+  return h != nullptr && IsFunction(h) ? h : nullptr;
 }
 
 // The handler of a comparison: both operands must carry the same one.
