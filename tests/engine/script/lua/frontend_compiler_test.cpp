@@ -47,7 +47,10 @@ const LibCase kNameCases[] = {
     {"return missing()", "error: case:1: attempt to call global `missing' (a nil value)"},
     {"local t = {} return t.a.b", "error: case:1: attempt to index field `a' (a nil value)"},
     {"local t = {} t:go()", "error: case:1: attempt to call method `go' (a nil value)"},
-    {"local u return (function() return u.x end)()", "error: case:1: attempt to index upvalue `u' (a nil value)"},
+    // Upvalues go unnamed.
+    {"local u return (function() return u.x end)()", "error: case:1: attempt to index a nil value"},
+    {"local up = {} return (function() return up + 1 end)()",
+     "error: case:1: attempt to perform arithmetic on a table value"},
     {"local a, b = 1 return a + b", "error: case:1: attempt to perform arithmetic on local `b' (a nil value)"},
     {"return -{}", "error: case:1: attempt to perform arithmetic on a table value"},
 };
