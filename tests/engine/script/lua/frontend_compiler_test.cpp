@@ -101,16 +101,18 @@ std::string Repeat(const std::string& s, int n) {
   return out;
 }
 
-// Runs a script in a fresh state on a thread with a 256 KB stack, as a host may compile on a
+constexpr size_t kSmallStack = 256 * 1024;
+
+// Runs a script in a fresh state on a thread with a small stack, as a host may compile on a
 // worker thread, and returns what LibState::Run gives.
-std::string RunOnSmallStack(const std::string& script) {
+std::string RunOnSmallStack(const std::string& script, size_t stack = kSmallStack) {
   struct Job {
     const std::string* script;
     std::string result;
   } job{&script, "not run"};
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 256 * 1024);
+  pthread_attr_setstacksize(&attr, stack);
   pthread_t thread;
   auto body = [](void* p) -> void* {
     auto* j = static_cast<Job*>(p);
@@ -150,8 +152,13 @@ TEST(FrontendCompiler, LongChainsNeedNoStack) {
 }
 
 // Nesting is limited as the language limits it, and the deepest nesting allowed compiles on a
-// small stack too.
+// small stack too (twice as large under AddressSanitizer, whose frames are several times larger).
 TEST(FrontendCompiler, NestingLimitsHoldOnASmallStack) {
+#if defined(__SANITIZE_ADDRESS__)
+  const size_t stack = 2 * kSmallStack;
+#else
+  const size_t stack = kSmallStack;
+#endif
   struct Case {
     std::function<std::string(int)> script;
     int deepest;
@@ -170,8 +177,9 @@ TEST(FrontendCompiler, NestingLimitsHoldOnASmallStack) {
   };
   for (const Case& c : cases) {
     const std::string deepest = c.script(c.deepest);
-    EXPECT_EQ(RunOnSmallStack(deepest).rfind("error", 0), std::string::npos) << deepest.substr(0, 60);
-    EXPECT_NE(RunOnSmallStack(c.script(c.deepest + 1)).find("chunk has too many syntax levels"), std::string::npos)
+    EXPECT_EQ(RunOnSmallStack(deepest, stack).rfind("error", 0), std::string::npos) << deepest.substr(0, 60);
+    EXPECT_NE(RunOnSmallStack(c.script(c.deepest + 1), stack).find("chunk has too many syntax levels"),
+              std::string::npos)
         << deepest.substr(0, 60);
   }
 }
