@@ -320,6 +320,55 @@ TEST_F(DragTest, ALeavingGroupFollowsTheMouseAndGoesBack)
     EXPECT_FALSE(queue->IsGroupDragged());
 }
 
+// A member whose patience runs out while the group is held still over places has left: the drop
+// seats nobody and the group goes back to its slot.
+TEST_F(DragTest, AMemberWhoLeavesWhileHeldOverThePlacesIsNeverSeated)
+{
+    TBWScoreSys::Create()->Load();
+    PickUp(0);
+    queue->DragGroups(Seat(2));
+    ASSERT_EQ(group->GetTargets().size(), 3u);
+    arrival[0]->LoseMood(10);
+    ASSERT_EQ(arrival[0]->GetState(), 1);
+    queue->DropGroups();
+    for (TBWCustomerPlace* place : places) {
+        EXPECT_EQ(place->GetCustomer(), nullptr);
+        EXPECT_EQ(place->GetChairFrame(), 1);
+    }
+    EXPECT_FALSE(queue->IsGroupDragged());
+    EXPECT_EQ(group->GetMembers(), arrival);
+    EXPECT_EQ(arrival[1]->GetState(), 2) << "the others stand up again";
+    EXPECT_EQ(Data().GetWorkingRecord().mCustomersLostOnQueue, 1);
+    TBWScoreSys::Destroy();
+}
+
+TEST_F(DragTest, ARunThatMeetsASeatedCustomerLeavesItsChairDrawnIn)
+{
+    auto* guest = new TBWCustomer();
+    guest->SetKind(1);
+    guest->Init();
+    places[3]->Seat(guest);
+    PickUp(0);
+    queue->DragGroups(Seat(2));  // places 2 to 4, the fourth taken
+    EXPECT_TRUE(group->GetTargets().empty());
+    EXPECT_EQ(places[1]->GetChairFrame(), 1);
+    EXPECT_EQ(places[3]->GetChairFrame(), 0);
+    places[3]->UpdateChairSlide(1.0f);
+    EXPECT_EQ(places[3]->GetChairOffset().x, 0.0f) << "the chair stays under the guest";
+}
+
+TEST_F(DragTest, AGroupGoneWhilePreviewedLetsItsChairsOut)
+{
+    PickUp(0);
+    queue->DragGroups(Seat(2));
+    ASSERT_EQ(places[2]->GetChairFrame(), 0);
+    arrival[1]->SetState(25);  // faded out
+    queue->UpdateGroups(0);
+    EXPECT_TRUE(queue->IsEmpty());
+    for (TBWCustomerPlace* place : places)
+        EXPECT_EQ(place->GetChairFrame(), 1);
+}
+
 // ---- Places
 
 class PlaceTest : public CustomersTest {
