@@ -198,12 +198,23 @@ void TPortalBridge::PortalCheckRestart()
     SendPortalCommand("Restart", false);
 }
 
+uint32_t TPortalBridge::GetPortalPausedTime() const
+{
+    std::lock_guard<std::mutex> lock(mPauseMutex);
+    if (!IsPortalMode())
+        return 0;
+    return mPausedTotal + (mHostPaused ? Now() - mPauseStart : 0);
+}
+
 void TPortalBridge::PortalPauseGame()
 {
     if (mHostPaused)
         return;
-    mHostPaused = true;
-    mPauseStart = Now();
+    {
+        std::lock_guard<std::mutex> lock(mPauseMutex);
+        mHostPaused = true;
+        mPauseStart = Now();
+    }
     if (mGamePaused)
         return;
     mGameClock.Pause();
@@ -214,9 +225,12 @@ void TPortalBridge::PortalResumeGame()
 {
     if (!mHostPaused)
         return;
-    mHostPaused = false;
-    mPausedTotal += Now() - mPauseStart;
-    mPauseStart = 0;
+    {
+        std::lock_guard<std::mutex> lock(mPauseMutex);
+        mHostPaused = false;
+        mPausedTotal += Now() - mPauseStart;
+        mPauseStart = 0;
+    }
     if (mGamePaused)
         return;
     mGameClock.Start();

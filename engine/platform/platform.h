@@ -33,8 +33,9 @@ public:
     TPlatform(const TPlatform&) = delete;
     TPlatform& operator=(const TPlatform&) = delete;
 
-    // Milliseconds since the engine object was created, less the time a portal kept the game
-    // paused; never smaller than an earlier answer. The raw system time while no engine exists.
+    // Milliseconds since the engine object was created, less the time a portal kept or keeps the
+    // game paused, so it stands still during a portal pause. The raw system time while no engine
+    // exists. Safe to call from the cursor thread.
     static uint32_t GetTimer();
 
     bool CreateMainWindow();
