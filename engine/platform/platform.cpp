@@ -65,6 +65,8 @@ TEngineMasterVolume gMasterVolume;
 
 } // namespace
 
+TMasterVolume& GetEngineMasterVolume() { return gMasterVolume; }
+
 TPlatform::TPlatform() : mFontCache(std::make_unique<TFontCache>()), mVecDraw(std::make_unique<TQxMiniVecDraw>())
 {
     gPlatform = this;

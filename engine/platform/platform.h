@@ -8,6 +8,7 @@
 #include <memory>
 
 class TAssetManager;
+class TMasterVolume;
 class TDisplayHost;
 class TFontCache;
 class TPlatformWin32;
@@ -121,3 +122,7 @@ private:
 
 // The engine object, or null before it is created and after it is destroyed.
 TPlatform* GetPlatform();
+
+// The sound manager's master volume, which the state "mute" and a portal's silences switch; it
+// does nothing while there is no sound manager.
+TMasterVolume& GetEngineMasterVolume();

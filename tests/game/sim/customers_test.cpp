@@ -1,9 +1,10 @@
 #include <filesystem>
+#include <initializer_list>
+#include <memory>
 #include <set>
 #include <string>
 
 #include "engine/graphics/animatedsprite.h"
-#include "engine/os/messagesource.h"
 #include "engine/platform/platformwin32.h"
 #include "game/app/resourcemanager.h"
 #include "game/sim/bwcloud.h"
@@ -245,12 +246,7 @@ class EndlessQueueTest : public CustomersTest {
 protected:
     EndlessQueueTest()
     {
-        TPlatformWin32Config config;
-        config.source = std::make_shared<os::TInjectedMessageSource>();
-        config.programFile = dir / "bin/brasswick";
-        config.keepCurrentDirectory = true;
-        win32 = std::make_unique<TPlatformWin32>("", true, std::move(config));
-        platform.SetPlatformWin32(win32.get());
+        win32 = gametest::LendPlatformObject(platform, dir);
     }
     ~EndlessQueueTest() override { platform.SetPlatformWin32(nullptr); }
 
@@ -616,7 +612,24 @@ TEST_F(PlaceTest, RequestsFollowTheCustomersStateAndCoffeeIsTakenWhereWanted)
 
 // ---- Customers
 
-class CustomerTest : public PlaceTest {};
+class CustomerTest : public PlaceTest {
+protected:
+    // Three customers of the given kinds waiting side by side for their orders; the middle one
+    // knows both neighbours.
+    static std::vector<std::unique_ptr<TBWCustomer>> Row(std::initializer_list<int> kinds)
+    {
+        std::vector<std::unique_ptr<TBWCustomer>> row;
+        for (int kind : kinds) {
+            row.push_back(std::make_unique<TBWCustomer>());
+            row.back()->SetKind(kind);
+            row.back()->Init();
+            row.back()->SetState(9);
+        }
+        row[1]->mLeftNeighbour = row[0].get();
+        row[1]->mRightNeighbour = row[2].get();
+        return row;
+    }
+};
 
 TEST_F(CustomerTest, MoodStaysWithinItsLimitsAndFreezesHold)
 {
@@ -769,16 +782,7 @@ TEST_F(ServingTest, ANoiseMakerDisturbsOnlyNeighboursThatReact)
         UseXml("config/c_customers.xml", CustomersXml(std::string(kDinerXml) +
             R"(<customer03 noise_reaction=")" + std::to_string(reaction) + R"(" sit_wait_time="110"/>
                <customer04 noise_time="2" sit_wait_time="110"/>)"));
-        TBWCustomer* row[3];
-        int kinds[] = {2, 3, 2};
-        for (int i = 0; i < 3; ++i) {
-            row[i] = new TBWCustomer();
-            row[i]->SetKind(kinds[i]);
-            row[i]->Init();
-            row[i]->SetState(9);
-        }
-        row[1]->mLeftNeighbour = row[0];
-        row[1]->mRightNeighbour = row[2];
+        auto row = Row({2, 3, 2});
         row[1]->Update(1.0f);
         EXPECT_EQ(row[1]->GetState(), 19);
         int neighbours = reaction ? 20 : 9;
@@ -788,8 +792,6 @@ TEST_F(ServingTest, ANoiseMakerDisturbsOnlyNeighboursThatReact)
         row[1]->Update(1.0f);
         EXPECT_EQ(row[1]->GetState(), 9);
         TBWFXNoise::DeleteAll();
-        for (TBWCustomer* customer : row)
-            delete customer;
     }
 }
 
@@ -798,27 +800,17 @@ TEST_F(CustomerTest, AKindEightBetweenTwoKindSevensSetsAllThreeFlirting)
     UseXml("config/c_customers.xml",
            CustomersXml(R"(<customer08 flirt_reaction="2" flirt_time="1" sit_wait_time="110"/>
                <customer09 flirt_reaction="3" flirt_time="2" sit_wait_time="110"/>)"));
-    TBWCustomer* row[3];
-    int kinds[] = {7, 8, 7};
-    for (int i = 0; i < 3; ++i) {
-        row[i] = new TBWCustomer();
-        row[i]->SetKind(kinds[i]);
-        row[i]->Init();
-        row[i]->SetState(9);
-        row[i]->LoseMood(5);
-    }
-    row[1]->mLeftNeighbour = row[0];
-    row[1]->mRightNeighbour = row[2];
-    row[0]->mRightNeighbour = row[2]->mLeftNeighbour = row[1];
+    auto row = Row({7, 8, 7});
+    for (auto& customer : row)
+        customer->LoseMood(5);
+    row[0]->mRightNeighbour = row[2]->mLeftNeighbour = row[1].get();
     row[1]->Update(1.0f);
-    for (TBWCustomer* customer : row)
+    for (auto& customer : row)
         EXPECT_EQ(customer->GetState(), 18);
     row[1]->Update(1.5f);
     EXPECT_EQ(row[1]->GetState(), 7);
     EXPECT_EQ(row[1]->GetMood(), 8);
     EXPECT_EQ(row[1]->GetUnderlyingState(), 9);
-    for (TBWCustomer* customer : row)
-        delete customer;
 }
 
 TEST_F(CustomerTest, ABubbleHiddenWhileFadingInFadesOutFromWhereItWas)
