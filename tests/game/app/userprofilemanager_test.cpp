@@ -15,7 +15,11 @@ protected:
 // A screen that switches whenever asked.
 struct SwitchingScreen : TScreenMode {
     bool IsFullScreen() override { return full; }
-    bool SetFullScreen(bool on) override { return full = on, true; }
+    bool SetFullScreen(bool on) override
+    {
+        full = on;
+        return true;
+    }
     void SetWindowSize(int, int, bool fullScreen) override { full = fullScreen; }
     bool full = false;
 };
@@ -88,6 +92,7 @@ TEST_F(ProfileTest, ToggleFullScreenStoresTheNewModeForTheNextStart)
     screen.full = true;
     TUserProfileManager::Create(&screen)->ApplyFullScreenSetting();
     EXPECT_FALSE(screen.full);
+    TUserProfileManager::Destroy();  // before the screen it holds
 }
 
 TEST_F(ProfileTest, ScriptFunctionsOfTheMenus)
