@@ -276,7 +276,7 @@ void TUserData::ReadLevelValues(const TString& document, int current, int previo
     mLevelPack = resources ? resources->GetXml(document) : nullptr;
     TXmlNode* levels = FindRootChild(mLevelPack, "levels");
     mLevelElement = levels ? levels->FindChild(TString::Format("level%d", current).CStr()) : nullptr;
-    mPathElement = FindRootChild(resources ? resources->GetXml("config/levels/path.xml") : nullptr, "path");
+    SelectPathElement();
     mPreviousElement = nullptr;
     if (levels && mRestaurantLevel != 1)
         mPreviousElement = levels->FindChild(TString::Format("level%d", previous).CStr());
@@ -289,6 +289,12 @@ void TUserData::ReadLevelValues(const TString& document, int current, int previo
     mGoal = mLevelElement->GetAttribute("goal").ToInt();
     mMinGoal = mLevelElement->GetAttribute("min_goal").ToInt();
     mExpert = mLevelElement->GetAttribute("expert").ToInt();
+}
+
+void TUserData::SelectPathElement()
+{
+    TResourceManager* resources = TResourceManager::Get();
+    mPathElement = FindRootChild(resources ? resources->GetXml("config/levels/path.xml") : nullptr, "path");
 }
 
 void TUserData::ResetEndlessData()

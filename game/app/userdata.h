@@ -53,6 +53,8 @@ public:
 
     // Level selection. A negative level is refused; above 50 means the story is finished.
     void SetCurrLevelNum(int level);
+    // The walk path lives in the configuration cache: whoever reloads the cache selects it again.
+    void SelectPathElement();
     void ResetEndlessData();
     int IsIntroPictureRequired();
 

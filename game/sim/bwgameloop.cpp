@@ -284,14 +284,17 @@ TString TBWGameLoop::ChooseTutorial()
     const int32_t* previous = data.mPreviousRecord.mUpgrades;
     bool leftNew = current[TBWLevel::kFlamesLeft] != previous[TBWLevel::kFlamesLeft];
     bool rightNew = current[TBWLevel::kFlamesRight] != previous[TBWLevel::kFlamesRight];
-    if (leftNew && current[TBWLevel::kFlamesRight] != 1)
-        key = "super_flame_left";
-    if (rightNew && current[TBWLevel::kFlamesLeft] != 1)
-        key = "super_flame_right";
-    if (leftNew && rightNew)
-        key = "super_flame_both";
-    if (leftNew || rightNew)
+    // Each choice of a flame tutorial marks it shown; a new flame that chooses none does not.
+    auto choose = [&key, &data](const char* flameKey) {
+        key = flameKey;
         data.mFlamesTutorialShown = 1;
+    };
+    if (leftNew && current[TBWLevel::kFlamesRight] != 1)
+        choose("super_flame_left");
+    if (rightNew && current[TBWLevel::kFlamesLeft] != 1)
+        choose("super_flame_right");
+    if (leftNew && rightNew)
+        choose("super_flame_both");
     return key;
 }
 
@@ -393,6 +396,9 @@ void TBWGameLoop::OnKey(uint8_t key)
         resources->ClearXmlCache();
         resources->PreloadConfigFiles();
         resources->ReloadCurveSets();
+        // The endless restart keeps the game going rather than selecting the level afresh, so
+        // the path kept from the old cache is selected here, with or without a level.
+        Data().SelectPathElement();
         if (!mLevel)
             return;
         ResetLevel(IsStory());

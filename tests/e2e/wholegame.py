@@ -114,10 +114,10 @@ def read_prefs(path, cipher):
     return records
 
 
-def player_record(game):
-    """The first player's saved values."""
+def saved_records(game):
+    """The shared record and the first player's, as saved."""
     path = os.path.join(game.env["XDG_DATA_HOME"], "brasswick", "prefs.dat")
-    return read_prefs(path, Blowfish(ENCRYPTION_KEY))[1]
+    return read_prefs(path, Blowfish(ENCRYPTION_KEY))[:2]
 
 
 def cheat_code():
@@ -436,7 +436,7 @@ def menus(game):
     game.keep("options-changed")
     xdotool("mousemove", "--window", game.window, 320, 360)  # off the slider, which keeps the mouse while over it
     game.click(OPTIONS_OK, "the main menu", MAIN_MENU)
-    check(int(player_record(game)["soundlevel"]) < 750, "the effects volume was not saved lowered")
+    check(int(saved_records(game)[1]["soundlevel"]) < 750, "the effects volume was not saved lowered")
 
     game.keep("medals", game.click(MENU_MEDALS, "the medals", has(MEDAL_PICTURES[2], STAR, 100)))
     game.click(BACK, "the main menu", MAIN_MENU)
@@ -498,7 +498,8 @@ def first_run(game, store):
 
 
 def saved_files(game):
-    record = player_record(game)
+    shared, record = saved_records(game)
+    check(shared.get("fullscreen") == "0", "the window Alt+Enter chose was not saved for the next start")
     check(record.get("name") == NAME, "the player's name was not saved")
     check(record.get("highlevel") == "4", "the highest level saved is %s, not 4" % record.get("highlevel"))
     check(record.get("3upgcoffee") == "2", "level 3's record does not hold the coffee power-up")

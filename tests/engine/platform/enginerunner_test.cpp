@@ -180,30 +180,58 @@ TEST(EngineRunner, AHostWindowSwitchEmbedsWithoutALogOrEndsTheProcessWithoutAHos
 
 namespace {
 
+// A portal host pausing the game: the paused time counts the pause under way.
 struct PausingPortal : TEnginePeers
 {
-    uint32_t* paused;
-    explicit PausingPortal(uint32_t* pausedTime) : paused(pausedTime) {}
-    uint32_t GetPortalPausedTime() override { return *paused; }
+    bool paused = false;
+    uint32_t start = 0;
+    uint32_t total = 0;
+    void Pause(bool on)
+    {
+        if (on)
+            start = os::GetMilliseconds();
+        else
+            total += os::GetMilliseconds() - start;
+        paused = on;
+    }
+    uint32_t GetPortalPausedTime() override { return total + (paused ? os::GetMilliseconds() - start : 0); }
 };
 
 } // namespace
 
-TEST(EngineRunner, TheTimerNeverRunsBackWhenAPortalPauseEnds)
+TEST(EngineRunner, TheTimerStandsStillWhileAPortalPausesAndGoesOnAtOnceAfter)
 {
     EngineRun run;
     os::UseManualClock(true);
     os::SetManualTime(5000);
-    uint32_t paused = 0;
-    run.Run([&paused](TPlatform&) {
+    auto portal = std::make_unique<PausingPortal>();
+    PausingPortal* host = portal.get();
+    run.Run([host](TPlatform&) {
         os::AdvanceManualTime(100);
         EXPECT_EQ(TPlatform::GetTimer(), 100u);
-        paused = 60;  // a pause of 60 ms just ended
+        host->Pause(true);
+        os::AdvanceManualTime(60);
         EXPECT_EQ(TPlatform::GetTimer(), 100u);
-        os::AdvanceManualTime(100);
+        host->Pause(false);
+        os::AdvanceManualTime(40);
         EXPECT_EQ(TPlatform::GetTimer(), 140u);
-    }, "--multiple", std::make_unique<PausingPortal>(&paused));
+    }, "--multiple", std::move(portal));
     os::UseManualClock(false);
+}
+
+// A game-state module or a script that sets "mute" is heard at once.
+TEST(EngineRunner, TheStateMuteSilencesTheSoundManager)
+{
+    EngineRun run;
+    run.Run([](TPlatform& platform) {
+        TSoundManager* sound = platform.GetSoundManager();
+        ASSERT_NE(sound, nullptr);
+        sound->SetMasterVolume(0.8f);
+        GetGameState()->SetState("mute", "1");
+        EXPECT_EQ(sound->GetVolume(-1), 0.0f);
+        GetGameState()->SetState("mute", "0");
+        EXPECT_FLOAT_EQ(sound->GetVolume(-1), 0.8f);
+    }, "--multiple");
 }
 
 TEST(EngineRunner, ModulesLoadOnlyFromTheProgramsOwnAssetsByAbsolutePath)

@@ -302,7 +302,8 @@ TEST_F(Widgets, ATextEditKeepsPlainKeysAndLetsCommandKeysAndEnterTravelOn)
     EXPECT_FALSE(edit->OnChar(0xE9));      // no bytes beyond ASCII outside password mode
     Type("\r");
     // The default button is pressed; as it stays in place the default action is announced too.
-    EXPECT_EQ(Log(), "2:;3:ok;");
+    // The Delete that changed the text is announced as a typed key is (the one at the end is not).
+    EXPECT_EQ(Log(), "2:;7:e;3:ok;");
 }
 
 TEST_F(Widgets, APasteIsCutToTheLimitThenLosesIgnoredAndControlBytes)
@@ -313,6 +314,8 @@ TEST_F(Widgets, APasteIsCutToTheLimitThenLosesIgnoredAndControlBytes)
     ASSERT_TRUE(os::SetClipboardText("1-2-3\t45"));
     EXPECT_TRUE(edit->OnKeyDown('V', kModCtrl));
     EXPECT_EQ(edit->GetLabel(), "123");
+    RunUntilIdle();
+    EXPECT_EQ(Log(), "7:e;");
 }
 
 TEST_F(Widgets, APasswordEditShowsStarsAndTabCyclesThroughTheEdits)

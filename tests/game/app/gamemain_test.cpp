@@ -2,6 +2,7 @@
 
 #include "tests/engine/platform/enginefixture.h"
 
+#include "engine/base/prefs.h"
 #include "engine/files/assetindex.h"
 #include "engine/os/messages.h"
 #include "engine/os/window.h"
@@ -148,6 +149,24 @@ TEST_F(GameMainTest, EscapePausesOrPressesResumeOnThePausePanel)
     EXPECT_EQ(Handle(escape, false, true, true), (V{"resume", "key 27", "on", "panels run"}));
     EXPECT_EQ(Handle(escape, false, false, false), (V{"on", "panels run"}));
     EXPECT_EQ(Handle({Event(kEventKeyDown, 'A')}, true, true, true), (V{"key 65", "on", "panels run"}));
+}
+
+// Alt+Enter switches the window and the loop stores the mode; the next start opens in it, so a
+// second Alt+Enter there goes back to full screen.
+TEST_F(GameMainTest, AltEnterIsStoredAndTheNextStartOpensInThatMode)
+{
+    run.Write("assets/scripts/mainloop.lua", "return function() end");
+    for (bool fullScreen : {false, true}) {
+        SCOPED_TRACE(fullScreen);
+        run.source->PostMessage(os::TMessage{0, os::kMsgSysKeyDown, os::kVkReturn, os::kKeyAltContextBit});
+        run.source->PostQuitMessage(0);
+        run.Run([fullScreen](TPlatform& platform) {
+            GameMain(&platform, "");
+            EXPECT_EQ(platform.IsFullScreen(), fullScreen);
+            TPrefs prefs(false);
+            EXPECT_EQ(prefs.GetInt("fullscreen", -1, -1), fullScreen ? 1 : 0);
+        }, "--multiple");
+    }
 }
 
 TEST_F(GameMainTest, MainRoutineSetsTheTitleOpensTheFirstScreenAndEndsOnQuit)

@@ -42,12 +42,7 @@ class DrinksTest : public herotest::HeroTest {
 protected:
     DrinksTest()
     {
-        TPlatformWin32Config config;
-        config.source = std::make_shared<os::TInjectedMessageSource>();
-        config.programFile = dir / "bin/brasswick";
-        config.keepCurrentDirectory = true;
-        win32 = std::make_unique<TPlatformWin32>("", true, std::move(config));
-        platform.SetPlatformWin32(win32.get());
+        win32 = gametest::LendPlatformObject(platform, dir);
         utils = TUtils::Create(nullptr);
         TResourceManager* resources = TResourceManager::Get();
         for (const char* name : {"restaurants/1/objects/smoothie_st/smoothie_st101",

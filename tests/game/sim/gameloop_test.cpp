@@ -1,6 +1,7 @@
 #include "game/sim/bwgameloop.h"
 
 #include "engine/platform/settings.h"
+#include "game/app/resourcemanager.h"
 #include "game/app/utils.h"
 #include "game/sim/bwlevel.h"
 #include "tests/game/sim/simtest.h"
@@ -106,18 +107,41 @@ TEST_F(GameLoopTest, DeveloperKeysActOnlyInCheatMode)
     EXPECT_EQ(Data().GetLevelTime(), 0.0f);
 }
 
+// R reloads the configuration; the walk path the player data keeps for the next level start lives
+// in it.
+TEST_F(GameLoopTest, ReloadingTheConfigurationInAnEndlessLevelKeepsThePathTheNextStartReads)
+{
+    StartEndless(2);
+    loop->StartLevel();
+    simtest::GrantCheats();
+    Data().mEndlessUpgradeCredits = 2;
+    loop->OnKeyDown('R', 0);
+    EXPECT_EQ(Data().mEndlessUpgradeCredits, 2) << "the endless game goes on";
+    TXmlNode* path = FindRootChild(TResourceManager::Get()->GetXml("config/levels/path.xml"), "path");
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(Data().mPathElement, path);
+    EXPECT_EQ(Data().GetCurrGameMode(), 2);
+    delete loop;
+    loop = new TBWGameLoop();
+    loop->StartLevel();  // builds the heroine's walk grid from the kept path
+}
+
 TEST_F(GameLoopTest, ANewSuperFlameOnALaterLevelOfARestaurantAsksForItsTutorialOnce)
 {
     struct Case {
         int level;
         int left, right;
+        int previousLeft, previousRight;
         int shown;
-    } cases[] = {{12, 1, 0, 1}, {12, 0, 0, 0}, {11, 1, 1, 0}};
+    } cases[] = {{12, 1, 0, 0, 0, 1}, {12, 0, 0, 0, 0, 0}, {11, 1, 1, 0, 0, 0},
+        {12, 1, 1, 0, 1, 0}};  // a new left flame beside an old right one chooses no tutorial
     for (const Case& c : cases) {
         Data().mFlamesTutorialShown = 0;
         Data().SetCurrLevelNum(c.level);
         Data().mLevels[c.level].mUpgrades[TBWLevel::kFlamesLeft] = c.left;
         Data().mLevels[c.level].mUpgrades[TBWLevel::kFlamesRight] = c.right;
+        Data().mPreviousRecord.mUpgrades[TBWLevel::kFlamesLeft] = c.previousLeft;
+        Data().mPreviousRecord.mUpgrades[TBWLevel::kFlamesRight] = c.previousRight;
         delete loop;
         loop = new TBWGameLoop();
         loop->StartLevel();
