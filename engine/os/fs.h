@@ -9,6 +9,9 @@
 
 bool OsCanRead(const char* path);
 bool OsCanReadWrite(const char* path);
+// Why something that stands at the path cannot be read and written, in the system's words; empty
+// when it can be, or when nothing stands there.
+std::string OsAccessProblem(const char* path);
 
 // One folder level; false when it could not be made (an existing folder also gives false).
 bool OsMakeFolder(const char* path);
