@@ -13,12 +13,14 @@ namespace {
 
 using gametest::GameTest;
 
-// Counts the files renamed into a folder, which is the last step of every save, by name.
+// Counts the files renamed into a folder, which is the last step of every save, by name. The
+// temporary files' creation is watched too: the kernel merges an event into an identical one just
+// before it, so renames alone would count once however many there were.
 class SaveCounter {
 public:
     explicit SaveCounter(const std::filesystem::path& folder) : mFd(inotify_init1(IN_NONBLOCK))
     {
-        inotify_add_watch(mFd, folder.c_str(), IN_MOVED_TO);
+        inotify_add_watch(mFd, folder.c_str(), IN_CREATE | IN_MOVED_TO);
     }
     ~SaveCounter() { close(mFd); }
     SaveCounter(const SaveCounter&) = delete;
@@ -31,7 +33,8 @@ public:
         for (ssize_t got; (got = read(mFd, buffer, sizeof buffer)) > 0;) {
             for (char* at = buffer; at < buffer + got;) {
                 auto* event = reinterpret_cast<inotify_event*>(at);
-                ++saves[event->name];
+                if (event->mask & IN_MOVED_TO)
+                    ++saves[event->name];
                 at += sizeof(inotify_event) + event->len;
             }
         }
