@@ -62,18 +62,6 @@ bool ReadWholeFile(const TString& name, std::string& data)
     return true;
 }
 
-// The file layer writes beside the final name and renames on close; reading the result back is
-// the only way to learn that the rename happened.
-bool WriteWholeFile(const TString& name, const std::string& data)
-{
-    TFile* file = FileOpen(name.CStr(), kFileWrite);
-    if (!file)
-        return false;
-    int written = FileWrite(file, data.data(), static_cast<int>(data.size()));
-    bool saved = FileClose(file);
-    return saved && written == static_cast<int>(data.size());
-}
-
 // The check word of the enciphered legacy form: each byte, sign-extended, shifted into one of
 // the four byte lanes.
 uint32_t LegacyCheckWord(const TString& text)
@@ -121,7 +109,7 @@ struct TPrefs::TInstallFile {
 TPrefs::TPrefs(bool saveEnabled)
     : mKeyText(GetConfig("encryptionkey")),
       mCipher(mKeyText),
-      mFileName("user:prefs.dat"),
+      mFile("user:prefs.dat", "ERROR: "),
       mInstallKey(GetConfig("installkey")),
       mSaveEnabled(saveEnabled)
 {
@@ -207,10 +195,10 @@ void TPrefs::Load()
     mInstallKey.ToLower();
 
     std::string data;
-    if (!ReadWholeFile(mFileName, data)) {
+    if (!ReadWholeFile(mFile.GetName(), data)) {
         if (install.exists && !install.content.IsEmpty())
             mInstallKey = install.content;
-        TString problem = FileProblem(mFileName);
+        TString problem = FileProblem(mFile.GetName());
         if (!problem.IsEmpty()) {
             Log("ERROR: prefs.dat cannot be read (%s); it is moved aside as prefs.dat.bad before anything is saved",
                 problem.CStr());
@@ -410,19 +398,8 @@ std::string TPrefs::BuildFile()
 
 void TPrefs::NoteUnreadFile()
 {
-    mUnreadFile = true;
+    mFile.NoteUnread();
     mUnreadNotice = true;
-}
-
-bool TPrefs::MoveUnreadFileAside()
-{
-    if (!mUnreadFile)
-        return true;
-    if (!FileMoveAside(mFileName))
-        return false;
-    Log("prefs.dat could not be read in full; kept it aside as prefs.dat.bad");
-    mUnreadFile = false;
-    return true;
 }
 
 bool TPrefs::Save()
@@ -434,26 +411,8 @@ bool TPrefs::Save()
         return true;
     }
     mSavePending = false;
-    if (!MoveUnreadFileAside()) {
-        NoteSaveFailure("could not keep the unreadable prefs.dat aside as prefs.dat.bad; not saving over it");
-        return false;
-    }
-    if (!WriteWholeFile(mFileName, BuildFile())) {
-        NoteSaveFailure("could not save prefs.dat; the previous file is kept");
-        return false;
-    }
-    mSaveFailing = false;
-    return true;
-}
-
-// A full disk fails every save until space is made: the first failure is told, the others are not.
-void TPrefs::NoteSaveFailure(const char* what)
-{
-    if (mSaveFailing)
-        return;
-    mSaveFailing = true;
-    mSaveFailedNotice = true;
-    Log("ERROR: %s", what);
+    std::string file = BuildFile();
+    return mFile.Write(file.data(), static_cast<int>(file.size()));
 }
 
 bool TPrefs::TakeUnreadNotice()
@@ -463,7 +422,7 @@ bool TPrefs::TakeUnreadNotice()
 
 bool TPrefs::TakeSaveFailedNotice()
 {
-    return std::exchange(mSaveFailedNotice, false);
+    return mFile.TakeSaveFailedNotice();
 }
 
 TPrefs::TSaveHold::~TSaveHold()

@@ -6,6 +6,7 @@
 
 #include "engine/base/cipher.h"
 #include "engine/base/string.h"
+#include "engine/files/savefile.h"
 
 // The player's persistent values by key, in numbered user records plus one shared record (user
 // index -1), kept enciphered in "user:prefs.dat". Records are held per install key, so two
@@ -67,21 +68,16 @@ private:
     std::string BuildFile();
     void AppendChunk(std::string& out, const char* tag, const std::string& payload, bool encipher);
     void NoteUnreadFile();
-    bool MoveUnreadFileAside();
-    void NoteSaveFailure(const char* what);
     const TGroup* CurrentGroup() const;
     TGroup& CurrentGroup();
 
     TString mKeyText;
     TCipher mCipher;
     std::map<TString, TGroup> mGroups;
-    TString mFileName;
+    TSaveFile mFile;
     TString mInstallKey;
     bool mSaveEnabled;
-    bool mUnreadFile = false;  // the file on disk holds what this run could not read, until moved aside
     bool mUnreadNotice = false;
-    bool mSaveFailing = false;
-    bool mSaveFailedNotice = false;
     int mHolds = 0;
     bool mSavePending = false;
 };

@@ -187,9 +187,9 @@ TEST_F(HiscoreTest, FailingWritesAreToldOnceUntilOneSucceeds)
     client->SubmitScore(100, true);
     client->SubmitScore(200, true);
     std::string log = LogText();
-    size_t first = log.find("hiscore.dat could not be written");
+    size_t first = log.find("could not save hiscore.dat");
     ASSERT_NE(first, std::string::npos);
-    EXPECT_EQ(log.find("hiscore.dat could not be written", first + 1), std::string::npos);
+    EXPECT_EQ(log.find("could not save hiscore.dat", first + 1), std::string::npos);
     EXPECT_TRUE(client->TakeSaveFailedNotice());
     EXPECT_FALSE(client->TakeSaveFailedNotice());
 
