@@ -3,9 +3,9 @@
 #include "engine/base/stringtable.h"
 #include "engine/graphics/renderer.h"
 #include "engine/os/messages.h"
+#include "engine/os/window.h"
 #include "engine/platform/inputevent.h"
 #include "engine/platform/log.h"
-#include "engine/os/window.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/platformwin32.h"
 #include "engine/platform/startupmarks.h"
@@ -258,10 +258,8 @@ void GameMain(TPlatform* platform, const TString&)
     gExitCode = 0;
     TPlatformScreenMode screen(*platform);
     bool started = SetUp(*platform, screen);
-    if (!started) {
-        TString error = platform->GetWindowScript()->GetLastError();
-        ReportDamagedData(*platform, error.IsEmpty() ? TString(kMainLoopScript) : FileOfScriptError(error));
-    }
+    if (!started)
+        ReportDamagedData(*platform, FileOfScriptError(platform->GetWindowScript()->GetLastError()));
     bool windowActive = true;
     TInputEvent event;
     while (started && ScreensAnswer(*platform)) {
