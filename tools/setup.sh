@@ -11,7 +11,7 @@ case "$mode" in run|test|deps) ;; *) echo "usage: $0 run|test" >&2; exit 2 ;; es
 packages=(g++ clang cmake ninja-build pkg-config ccache git
   libsdl2-dev zlib1g-dev libpng-dev libjpeg62-turbo-dev libvorbis-dev libogg-dev
   libcurl4-openssl-dev libgtest-dev libgmock-dev libexpat1-dev libclang-rt-14-dev lua5.1 xvfb xauth
-  bc time ca-certificates xdotool x11-apps python3
+  bc time ca-certificates xdotool x11-apps xfonts-base python3
   libfreetype-dev fonts-dejavu-core)
 
 install_missing() {

@@ -14,6 +14,7 @@
 #include "engine/ui/windowmanager.h"
 #include "engine/ui/windowscriptlink.h"
 #include "game/app/audiomanager.h"
+#include "game/app/notices.h"
 #include "game/app/resourcemanager.h"
 #include "game/app/spriteholder.h"
 #include "game/app/userdata.h"
@@ -253,6 +254,13 @@ void TBWGameLoop::RunNextStep()
 
 void TBWGameLoop::StartLevel()
 {
+    // A level whose data is damaged is not played: the player is told and goes back to the menu.
+    if (!Data().IsLevelPlayable()) {
+        PostNotice("damageddata", Data().GetLevelFile());
+        mNextStep = kMainMenu;
+        RunNextStep();
+        return;
+    }
     mNextStep = kStartLevel;
     RunScript("SetGamePause(true)");
     if (TSpriteHolder* holder = TSpriteHolder::Get())
@@ -375,16 +383,14 @@ void TBWGameLoop::ToMainMenu()
     MetricsReportLevelComplete(2);
     mNextStep = kMainMenu;
     LeaveLevel();
-    Data().SaveProfile();
-    Data().SaveEndlessScores();
+    Data().SaveProgress();
 }
 
 void TBWGameLoop::ToHighscore()
 {
     mNextStep = kHiscores;
     LeaveLevel();
-    Data().SaveProfile();
-    Data().SaveEndlessScores();
+    Data().SaveProgress();
 }
 
 void TBWGameLoop::OnKey(uint8_t key)
