@@ -1,6 +1,8 @@
 -- The main menu: the first screen, at the bottom of the modal windows, so that the way back from
 -- the game (QuitToMainMenu) ends here.
 ReadFile( 'scripts/menustyle.lua' )
+-- No level runs behind the menu: Escape presses Quit and opens no pause window.
+SetPauseMenuCanShow( false )
 
 -- The greeting and the change-player button appear once there is a player to greet.
 function UpdateWelcome()

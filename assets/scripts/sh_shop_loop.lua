@@ -2,6 +2,8 @@
 -- the description of the hovered upgrade, the cash, and the ways on to the level and back to the
 -- menu (Escape). The shop window fills the screen; the strip window clips the buttons it shows.
 ReadFile( 'scripts/panelstyle.lua' )
+-- No level runs in the shop: Escape leaves it by "tomainmenu" and opens no pause window.
+SetPauseMenuCanShow( false )
 MakeDialog{
   SHShopLoop{ name = 'shshoploop', x = 0, y = 0, w = 800, h = 600,
     Bitmap{ name = 'border_top', x = 0, y = 0, w = 800, h = 40, image = 'shop/border_top' },

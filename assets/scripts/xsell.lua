@@ -1,7 +1,10 @@
 -- More games: the cross-sell window fills the descriptions from xsell/xsell.xml and hides the rows
--- it has no game for. Each game's button is its title picture (xsell/game1 and on, in the list's
--- order); the descriptions and their blue links lie on light paper.
+-- it has no game for. Each game's button is its title picture (xsell/game1 to game3, the sample
+-- list's three games in its order; a longer list's further games get a plain "visit" picture);
+-- the descriptions and their blue links lie on light paper.
 ReadFile( 'scripts/menustyle.lua' )
+
+kTitlePictures = 3
 
 local xsell = { name = 'xsell', x = 0, y = 0, w = 800, h = 600,
   Bitmap{ name = 'paper', x = 40, y = 108, image = 'ui/menu/paper' },
@@ -14,7 +17,7 @@ for n = 1, 8 do
   table.insert( xsell, Text{ name = 'descrip' .. n, x = 240, y = y, w = 500, h = 48, font = kPaperFont,
     flags = kVAlignCenter } )
   -- Placed by its centre: the window moves each button up and left by half its size.
-  local picture = 'xsell/game' .. n
+  local picture = n <= kTitlePictures and 'xsell/game' .. n or 'xsell/visit'
   table.insert( xsell, Button{ name = 'xsellbutton' .. n, x = 140, y = y + 24, graphics = { picture, picture, picture },
     command = function() LaunchGameLink( n ) end } )
 end

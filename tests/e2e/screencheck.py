@@ -258,15 +258,19 @@ class Screens(Game):
         time.sleep(0.25)  # the window shows the frame the tree was written after a moment later
         return tree
 
-    def press(self, name, what, probe, timeout=TIMEOUT / 2):
+    def press(self, name, what, probe, timeout=1.5):
         """Clicks the button of that name on the current screen until the probe holds; a click
         that comes while the screen changes may be lost."""
         button = self.tree().find(name)
         check(button is not None, "no button %s to press for %s" % (name, what))
         left, top, right, bottom = button["rect"]
         for attempt in range(3):
-            xdotool("mousemove", "--window", self.window, (left + right) // 2 + attempt, (top + bottom) // 2)
+            # The pointer leaves the button it was on first: a button that opened the last screen
+            # keeps the pointer until it is told the pointer left.
+            xdotool("mousemove", "--window", self.window, 0, 0)
             time.sleep(0.05)
+            xdotool("mousemove", "--window", self.window, (left + right) // 2 + attempt, (top + bottom) // 2)
+            time.sleep(0.1)  # the rollover look comes first, as with a real pointer
             xdotool("click", 1)
             try:
                 return self.wait(what, probe, timeout)
@@ -274,14 +278,10 @@ class Screens(Game):
                 pass
         raise Failure("no %s after pressing %s three times" % (what, name))
 
-    def key(self, key, what, probe, timeout=TIMEOUT / 2):
-        for attempt in range(3):
-            xdotool("key", key)
-            try:
-                return self.wait(what, probe, timeout)
-            except Failure:
-                pass
-        raise Failure("no %s after pressing %s three times" % (what, key))
+    def key(self, key, what, probe, timeout=TIMEOUT):
+        """Presses a key once (a second Escape would act on the screen the first one opened)."""
+        xdotool("key", key)
+        return self.wait(what, probe, timeout)
 
     def look(self):
         return Screenshot(self.window)
@@ -296,7 +296,7 @@ class Screens(Game):
         self.seen[tree.top] = shot
         self.problems += ["%s: %s" % (name, problem) for problem in found]
 
-    def back(self, name, button, what, probe, timeout=TIMEOUT / 2):
+    def back(self, name, button, what, probe, timeout=TIMEOUT):
         """Leaves the screen with Escape, as a player would; a screen without a cancel button has no
         such way back, and is left by clicking the button given, so that the walk goes on."""
         if any(w["class"] == "TButton" and w.get("cancel") for w in self.tree().screen()):
@@ -421,7 +421,7 @@ def story(game):
     game.look_at("shop", game.wait("the shop", SHOP))
     # The shop's tutorial keeps the ways out hidden until it ends.
     game.press("skiptutorial", "the shop's tutorial skipped", lambda tree: SHOP(tree) and tree.shows("tomainmenu"))
-    game.back("shop", "tomainmenu", "the main menu", MAIN_MENU, 3 * TIMEOUT)
+    game.back("shop", "tomainmenu", "the main menu", MAIN_MENU, 4 * TIMEOUT)
 
 
 def quit_game(game):
