@@ -114,9 +114,9 @@ PICTURES["map/locked.png"] = (44, 44, disc(44, (110, 110, 110)))
 # it: each picture is as wide as the rail is thick. The two caps are rounded; the middle piece,
 # stretched between them, has its edge on both long sides only.
 RAIL = (176, 138, 100)
-PICTURES["ui/menu/rail_top.png"] = (6, 3, box(6, 6, RAIL, 3))
-PICTURES["ui/menu/rail_mid.png"] = (6, 6, lambda x, y: EDGE if x in (0, 5) else RAIL + (255,))
-PICTURES["ui/menu/rail_bot.png"] = (6, 3, lambda x, y: box(6, 6, RAIL, 3)(x, y + 3))
+PICTURES["ui/menu/rail_top.png"] = (8, 4, box(8, 8, RAIL, 4))
+PICTURES["ui/menu/rail_mid.png"] = (8, 8, lambda x, y: EDGE if x in (0, 7) else RAIL + (255,))
+PICTURES["ui/menu/rail_bot.png"] = (8, 4, lambda x, y: box(8, 8, RAIL, 4)(x, y + 4))
 PICTURES["ui/menu/knob.png"] = (20, 20, disc(20, (230, 200, 150)))
 PICTURES["ui/menu/knob_over.png"] = (20, 20, disc(20, (255, 230, 180)))
 PANEL = (58, 40, 32)
