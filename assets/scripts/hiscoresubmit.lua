@@ -37,7 +37,8 @@ MakeDialog{
     Window( gSubmitForm ),
     Text{ name = 'submitconnect', x = 20, y = 120, w = 360, h = 30, font = kMenuFont, label = GetString( 'submit_connect' ) },
     Text{ name = 'submiterror', x = 20, y = 120, w = 360, h = 90, font = kSmallFont, label = '' },
-    SmallButton( 'submiterrorok', 140, 240, 'ok', function() CloseWindow() end, kPush, { default = true, cancel = true } ),
+    SmallButton( 'submiterrorok', 140, 240, 'ok', function() CloseWindow() end, kPush,
+      { default = true, cancel = true } ),
   },
 }
 EnableWindow( 'submitconnect', false )

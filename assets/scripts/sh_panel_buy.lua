@@ -1,5 +1,5 @@
 -- The shop's buy confirmation: the upgrade's frame and icon, its description and price. "Buy"
--- buys through the shop's Upgrade; both buttons slide the panel out.
+-- buys through the shop's Upgrade; both buttons slide the panel out, "cancel" also on Escape.
 ReadFile( 'scripts/panelstyle.lua' )
 MakeDialog{
   SHPanelBuy{ name = 'shpanelbuy', x = 0, y = 0, w = 800, h = 600,
@@ -15,7 +15,7 @@ MakeDialog{
         text = GetString( 'shop_buy' ), command = function() Upgrade(); HideBuyPanel() end },
       PanelButton{ name = 'cancel', x = 200, y = 180, w = 120, h = 40,
         graphics = { 'ui/buttons/shop_button.png', 'ui/buttons/shop_button_p.png', 'ui/buttons/shop_button_a.png' },
-        text = GetString( 'shop_cancel' ), command = function() HideBuyPanel() end },
+        text = GetString( 'shop_cancel' ), command = function() HideBuyPanel() end, cancel = true },
     },
   },
 }

@@ -150,7 +150,8 @@ def label_problems(tree):
             continue
         name, ink = text["name"], text["ink"]
         if not inside(ink, text["rect"], slack=1):
-            problems.append("the text %s (%r) is cut: it needs %s, its window is %s" % (name, text["label"], ink, text["rect"]))
+            problems.append("the text %s (%r) is cut: it needs %s, its window is %s"
+                            % (name, text["label"], ink, text["rect"]))
         button = next((w for w in tree.ancestors(text) if w["class"] == "TButton"), None)
         if button is None:
             continue
