@@ -123,7 +123,7 @@ def still_shown(window, shot, before, controls):
     points = [(x, y) for y in range(top, bottom, 2) for x in range(left, right, 2)
               if not any(inside((x, y, x, y), c["rect"]) for c in controls)]
     same = sum(max(abs(p - q) for p, q in zip(shot[point], before[point])) <= 8 for point in points)
-    return points and same * 2 >= len(points)
+    return bool(points) and same * 2 >= len(points)
 
 
 def overlap_problems(tree, shot, seen):
@@ -260,16 +260,12 @@ class Screens(Game):
         return tree
 
     def press(self, name, what, probe, timeout=1.5):
-        """Clicks the button of that name on the current screen until the probe holds; a click
-        that comes while the screen changes may be lost."""
+        """Clicks the button of that name on the current screen until the probe holds: the first
+        click after a screen closed is lost today, and a click while the screen changes may be."""
         button = self.tree().find(name)
         check(button is not None, "no button %s to press for %s" % (name, what))
         left, top, right, bottom = button["rect"]
         for attempt in range(3):
-            # The pointer leaves the button it was on first: a button that opened the last screen
-            # keeps the pointer until it is told the pointer left.
-            xdotool("mousemove", "--window", self.window, 0, 0)
-            time.sleep(0.05)
             xdotool("mousemove", "--window", self.window, (left + right) // 2 + attempt, (top + bottom) // 2)
             time.sleep(0.1)  # the rollover look comes first, as with a real pointer
             xdotool("click", 1)
