@@ -341,8 +341,22 @@ MENU_SCREENS = [  # the main menu's button, the screen's class, its way back, an
 ]
 
 
+def in_its_window(game, tree):
+    """Whether the game draws its frame into its window unscaled: the name dialog's panel has its
+    left edge where the tree says. A start whose Alt+Enter came too early stays full screen, which
+    an X server without a window manager shows as the frame scaled up inside the same window."""
+    left, top, right, bottom = tree.find("panel")["rect"]
+    shot = game.look()
+    return shot[left + 8, (top + bottom) // 2] != shot[left - 8, (top + bottom) // 2]
+
+
 def name_player(game):
     tree = game.wait("the name dialog", NAME_DIALOG, 3 * TIMEOUT)
+    for attempt in range(3):
+        if in_its_window(game, tree):
+            break
+        xdotool("key", "--window", game.window, "alt+Return")
+        time.sleep(1)
     game.look_at("name-dialog", tree)
     for attempt in range(3):  # keys that come before the game reads its input are lost
         xdotool("type", "--delay", 60, NAME)
