@@ -12,6 +12,7 @@
 #include "engine/ui/windowmanagerplatform.h"
 #include "engine/ui/windowscriptlink.h"
 #include "engine/ui/windowspider.h"
+#include "engine/ui/windowtree.h"
 
 namespace {
 
@@ -326,6 +327,7 @@ void TWindowManager::HandleEvent(const TInputEvent& event)
         ProcessMessages();
         Render();
         ProcessMessages();
+        WriteWindowTreeOnRequest(GetTopModal());
         return;
     case kEventMouseLeave:
         HandleMouseLeft(top);

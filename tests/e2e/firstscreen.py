@@ -21,7 +21,7 @@ NAME = "Ann"
 
 # Where the menus and the quit window put things, in game pixels (see assets/scripts and the
 # picture descriptions in tools/art).
-MAP_LAND = ((20, 40), (130, 182, 100))
+MAP_LAND = ((20, 40), (52, 72, 40))  # the menus' map in the dusk
 NAME_PANEL = ((210, 300), (58, 40, 32))
 OK_BUTTON = (320, 386)
 OK_FACE = (264, 386)

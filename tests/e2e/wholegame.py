@@ -275,7 +275,7 @@ def both(*probes):
     return lambda shot: all(probe(shot) for probe in probes)
 
 
-MAP_LAND = ((20, 40), (130, 182, 100))
+MAP_LAND = ((20, 40), (52, 72, 40))  # the menus' map in the dusk
 NAME_PANEL = has((205, 290, 215, 310), (58, 40, 32), 100)
 NAME_OK = (320, 386)
 WELCOME = has((200, 40, 700, 80), (255, 230, 153), 50)
@@ -292,7 +292,7 @@ MENU_HISCORES = (660, 500)
 # The map: level buttons are discs at the script's positions; open, toggled, expert and locked looks.
 LEVEL_DISCS = [(62, 244), (138, 195), (214, 180), (290, 205), (366, 261)]
 DISC_ON, DISC_LOCKED, EXPERT_RING = (60, 38, 28), (110, 110, 110), (240, 200, 60)
-MAP_PLAY, MAP_BACK, MAP_EASY, MAP_CAFE1 = (680, 560), (720, 36), (600, 496), (65, 500)
+MAP_PLAY, MAP_BACK, MAP_EASY, MAP_CAFE1 = (680, 560), (720, 36), (600, 456), (65, 500)
 
 
 def disc(level, colour):
@@ -319,12 +319,7 @@ FINISH_HISCORES = (490, 390)
 STATUS_BOARD = has((10, 550, 790, 590), rgb("f4e8c8"), 10000)
 LEVEL_RUNNING = both(STATUS_BOARD, lambda shot: not START_PANEL(shot))
 # The status panel's score, written from x 240, reaches past x 265 only with seven digits (1,000,000).
-SCORE_MILLION = lambda shot: sum(green(shot[x, y]) for y in range(546, 566) for x in range(265, 300)) >= 20
-
-
-def green(pixel):
-    red, green, blue = pixel
-    return green > 180 and red < 170 and blue < 170
+SCORE_MILLION = lambda shot: sum(max(shot[x, y]) < 140 for y in range(546, 566) for x in range(265, 300)) >= 20  # dark ink
 
 # The shop: its borders, the tutorial's board, the confirmation panel.
 SHOP = has((0, 0, 800, 30), rgb("5e3a26"), 10000)
@@ -446,7 +441,7 @@ def menus(game):
 
 def endless(game, store):
     game.keep("map-endless", game.click(MENU_ENDLESS, "the endless map", has((540, 480, 660, 512), (92, 60, 44), 1000)))
-    game.click(MAP_CAFE1, "the first restaurant and its best scores", has((20, 20, 320, 140), WHITE, 100))
+    game.click(MAP_CAFE1, "the first restaurant and its best scores", has((20, 72, 340, 184), WHITE, 100))
     game.click(MAP_EASY, "the endless game", ENDLESS_START, 3 * TIMEOUT)
     game.keep("endless", start_level(game, "endless", ENDLESS_START))
     xdotool("key", "x")

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <regex>
 #include <string>
 #include <memory>
 
@@ -18,6 +19,7 @@
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "engine/ui/textedit.h"
+#include "engine/ui/windowtree.h"
 #include "tests/engine/script/binding/scripttest.h"
 #include "tests/engine/ui/widgetsfixture.h"
 
@@ -248,6 +250,32 @@ TEST_F(Widgets, AnImageIsSizedByItsPictureScaleAndQuarterTurn)
     image->SetImage(std::make_shared<SizedTexture>(10, 10, true), 1.0f);
     image->SetAlpha(1.0f);
     EXPECT_FALSE(image->GetFlags() & kWindowOpaque);
+}
+
+// The view that checks from outside the game read: shown windows only, on the screen's
+// coordinates, with the button's styles and the text's extent and colours.
+TEST_F(Widgets, TheWindowTreeTellsWhatIsShownWhere)
+{
+    Run(R"(Window{ name = 'box', x = 100, y = 50, w = 200, h = 100,
+             Button{ name = 'back', x = 10, y = 10, w = 80, h = 30, cancel = true,
+               Text{ name = 'label', w = 80, h = 30, label = [[Back \ "1"]], flags = 5,
+                     font = { '__DEFAULT', 16, { 1, 0, 0, 1 } } } },
+             Text{ name = 'gone', w = 50, h = 20, label = 'x' } })");
+    ASSERT_TRUE(script->DoLuaString("EnableWindow( 'gone', false )"));
+    const std::string tree = DescribeWindowTree(manager->GetTopModal());
+    EXPECT_NE(tree.find(R"("depth":2,"class":"TButton","name":"back","rect":[110,60,190,90],)"
+                        R"("cancel":1,"default":0,"toggled":0})"), std::string::npos) << tree;
+    EXPECT_NE(tree.find(R"("name":"label","rect":[110,60,190,90],"label":"Back \\ \"1\"","ink":[)"),
+              std::string::npos) << tree;
+    EXPECT_NE(tree.find(R"("alpha":1,"colours":[[255,0,0,255]]})"), std::string::npos) << tree;
+    EXPECT_EQ(tree.find("gone"), std::string::npos) << tree;
+    // The label is centred on the button, so its ink lies inside it.
+    std::smatch ink;
+    ASSERT_TRUE(std::regex_search(tree, ink, std::regex(R"("ink":\[(\d+),(\d+),(\d+),(\d+)\])"))) << tree;
+    EXPECT_GT(std::stoi(ink[1]), 110);
+    EXPECT_GT(std::stoi(ink[2]), 60);
+    EXPECT_LT(std::stoi(ink[3]), 190);
+    EXPECT_LT(std::stoi(ink[4]), 90);
 }
 
 TEST_F(Widgets, ATextEditTakesTypingUpToItsLimitAndTellsTheScript)
