@@ -14,7 +14,11 @@ player, the progress, the upgrade, the volume and the local hiscores as they wer
 
 A screenshot of each screen is kept in SHOTS (default build/e2e-shots).
 
-Usage: xvfb-run -a -s "-screen 0 1280x1024x24" tests/e2e/wholegame.py build/bin/brasswick [SHOTS]
+With --from DATA the run starts from the data folder that a game played by sight left after winning
+levels 1 and 2 (tests/e2e/sightedgame.py), in place of naming a player and winning those levels
+with the developer keys.
+
+Usage: xvfb-run -a -s "-screen 0 1280x1024x24" tests/e2e/wholegame.py build/bin/brasswick [--from DATA] [SHOTS]
 Needs xdotool and xwd (x11-apps); the shared driving is in xgame.py.
 """
 import base64
@@ -186,19 +190,9 @@ class Game:
         number = len([f for f in os.listdir(self.shots) if f.endswith(".png")]) + 1
         (shot or self.look()).save_png(os.path.join(self.shots, "%02d-%s.png" % (number, name)))
 
-    def click(self, point, what, probe, timeout=TIMEOUT / 2):
-        """Clicks until the probe sees the effect; a click that comes while the screen changes may be
-        lost, so it is repeated, three times at most."""
-        x, y = point
-        for attempt in range(3):
-            xdotool("mousemove", "--window", self.window, x + attempt, y)  # a new point makes a new move
-            time.sleep(0.05)  # the rollover look comes first, as with a real pointer
-            xdotool("click", 1)  # through XTEST: a click sent to the window would be marked synthetic
-            try:
-                return self.wait(what, probe, timeout)
-            except Failure:
-                pass
-        raise Failure("no " + what + " after three clicks")
+    def click(self, point, what, probe, timeout=TIMEOUT):
+        """Clicks once and waits for the probe to see the effect."""
+        return click_until(self.window, point, what, lambda: self.seen(probe), timeout)
 
     def key(self, key, what, probe, timeout=TIMEOUT / 2):
         """Presses a key until the probe sees its effect, three times at most; only for keys whose
@@ -297,7 +291,6 @@ SHOP = has((0, 0, 800, 30), rgb("5e3a26"), 10000)
 SHOP_HINT = has((270, 430, 550, 560), rgb("eef8f4"), 20000)
 SHOP_SKIP, SHOP_CONTINUE, SHOP_TO_MENU = (501, 544), (720, 574), (580, 574)
 SHOP_FIRST_BUTTON = (110, 500)  # the coffee machine's power-up, new, so first in the strip
-SHOP_FIRST_HOVERED = has((60, 452, 70, 548), (244, 232, 200), 300)
 BUY_PANEL = has((230, 190, 570, 410), rgb("fff8e0"), 20000)
 BUY = (320, 380)
 
@@ -376,8 +369,6 @@ def shop(game):
     game.keep("shop-tutorial", game.wait("the shop's tutorial", both(SHOP, SHOP_HINT), 2 * TIMEOUT))
     game.click(SHOP_SKIP, "the tutorial skipped", lambda shot: not SHOP_HINT(shot))
     # The shop takes the hovered upgrade as the one to buy: the click waits for the hover to show.
-    xdotool("mousemove", "--window", game.window, *SHOP_FIRST_BUTTON)
-    game.wait("the first upgrade under the mouse", SHOP_FIRST_HOVERED)
     game.keep("shop-buy", game.click(SHOP_FIRST_BUTTON, "the buy panel", BUY_PANEL))
     game.keep("shop-bought", game.click(BUY, "the purchase", lambda shot: not BUY_PANEL(shot)))
     game.click(SHOP_CONTINUE, "the third level", START_PANEL, 3 * TIMEOUT)
@@ -388,9 +379,14 @@ def shop(game):
     game.click(SHOP_TO_MENU, "the main menu", MAIN_MENU, 3 * TIMEOUT)
 
 
+def four_levels_open(expert_levels):
+    """The map with levels 1 to 4 open and the expert ring on the levels won past the expert score."""
+    return both(*[ring(level) for level in expert_levels], disc(4, DISC_ON), disc(5, DISC_LOCKED),
+                *[lambda shot, level=level: not disc(level, DISC_LOCKED)(shot) for level in (1, 2)])
+
+
 def menus(game):
-    shot = game.click(MENU_PLAY, "the map with four levels open",
-                      both(ring(1), ring(2), ring(3), disc(4, DISC_ON), disc(5, DISC_LOCKED)))
+    shot = game.click(MENU_PLAY, "the map with four levels open", four_levels_open(game.expert_levels))
     game.keep("map", shot)
     game.click(MAP_BACK, "the main menu", MAIN_MENU)
 
@@ -439,14 +435,25 @@ def quit_game(game):
     check(game.process.returncode == 0, "the game ended with %d" % game.process.returncode)
 
 
-def first_run(game, store):
-    game.start()
-    name_player(game)
-    story_levels(game)
+def first_run(game, store, saved):
+    if saved:
+        from_saved_progress(game)
+    else:
+        game.start()
+        name_player(game)
+        story_levels(game)
     shop(game)
     menus(game)
     endless(game, store)
     quit_game(game)
+
+
+def from_saved_progress(game):
+    """The player of the saved progress, levels 1 and 2 won: on from the map to the shop before level 3."""
+    game.start(saved_windowed=True)
+    game.keep("saved-menu", game.wait("the main menu greeting the player", MAIN_MENU, 3 * TIMEOUT))
+    game.keep("saved-map", game.click(MENU_PLAY, "the map with level 3 open", both(disc(3, DISC_ON), disc(4, DISC_LOCKED))))
+    game.click(MAP_PLAY, "the shop before level 3", SHOP, 3 * TIMEOUT)
 
 
 def saved_files(game):
@@ -467,8 +474,7 @@ def second_run(game, record):
     check(not NAME_PANEL(shot), "the game asked for a name again")
     game.keep("restart", shot)
 
-    shot = game.click(MENU_PLAY, "the map with four levels open",
-                      both(ring(1), ring(2), ring(3), disc(4, DISC_ON), disc(5, DISC_LOCKED)))
+    shot = game.click(MENU_PLAY, "the map with four levels open", four_levels_open(game.expert_levels))
     game.keep("restart-map", shot)
     game.click(MAP_PLAY, "the shop before level 4", SHOP, 3 * TIMEOUT)
     game.keep("restart-shop", game.wait("the coffee power-up owned in the shop", both(SHOP, SHOP_COFFEE_OWNED)))
@@ -491,16 +497,20 @@ def second_run(game, record):
     quit_game(game)
 
 
-def run(program, folder, shots):
+def run(program, folder, shots, saved):
     store = os.path.join(folder, "hiscores.xml")
     server, address = start_server(program, store)
     try:
         game_program = make_program_folder(program, os.path.join(folder, "program"), address)
         env = game_environment(folder)
+        if saved:
+            shutil.copytree(saved, env["XDG_DATA_HOME"], dirs_exist_ok=True)
         log = os.path.join(folder, "data", "brasswick", "logfile.txt")
         first, second = Game(game_program, env, shots), Game(game_program, env, shots)
+        # Levels won with the developer keys pass the expert score.
+        first.expert_levels = second.expert_levels = [3] if saved else [1, 2, 3]
         try:
-            first_run(first, store)
+            first_run(first, store, saved)
             record = saved_files(first)
             second_run(second, record)
         except Failure:
@@ -520,15 +530,24 @@ def run(program, folder, shots):
 
 
 def main():
-    program = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/bin/brasswick")
-    shots = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else
+    arguments = sys.argv[1:]
+    saved = None
+    if "--from" in arguments:
+        at = arguments.index("--from")
+        saved = os.path.abspath(arguments[at + 1])
+        del arguments[at:at + 2]
+    program = os.path.abspath(arguments[0] if arguments else "build/bin/brasswick")
+    shots = os.path.abspath(arguments[1] if len(arguments) > 1 else
                             os.path.join(os.path.dirname(program), "..", "e2e-shots"))
-    shutil.rmtree(shots, ignore_errors=True)
-    os.makedirs(shots)
+    # Only this run's own screenshots go: other runs keep theirs in folders of their own here.
+    os.makedirs(shots, exist_ok=True)
+    for name in os.listdir(shots):
+        if name.endswith(".png"):
+            os.remove(os.path.join(shots, name))
     began = time.monotonic()
     with tempfile.TemporaryDirectory() as folder:
         try:
-            run(program, folder, shots)
+            run(program, folder, shots, saved)
         except (Failure, subprocess.TimeoutExpired) as failure:
             print("whole game: FAILED:", failure)
             return 1
