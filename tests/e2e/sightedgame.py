@@ -100,6 +100,7 @@ DONUTS = (112, 168)
 BIN = (758, 522)
 
 COOK_DISH, DISH, DONUT = 10, 1100, 3
+COOK_TIME = 5.5  # the pan's meat is done after 4.5 seconds and burns after 13
 
 
 class Pictures:
@@ -111,6 +112,7 @@ class Pictures:
         self.cooked = self.items[DISH]
         self.bubble = fill("customers/cloud")
         self.raw = fill("restaurants/1/items/ml_item_raw01")
+        self.plate = fill("restaurants/common/items/dirty_plate01")
         self.stain = picture_pixel("restaurants/common/items/dirty_plate01", 14, 10)
         self.marker = fill("restaurants/pointer")
         self.win = fill("ui/panels/panel_win")
@@ -136,6 +138,12 @@ def pixels_near(shot, box, colours, slack=6):
     return found
 
 
+def changed(before, after, box):
+    """How many pixels of the box differ between two looks."""
+    left, top, right, bottom = box
+    return sum(not near(before[x, y], after[x, y], 12) for y in range(top, bottom) for x in range(left, right))
+
+
 def around(point, half_width, half_height):
     x, y = point
     return x - half_width, y - half_height, x + half_width, y + half_height
@@ -153,7 +161,7 @@ class Table:
         self.body = (self.x - 14, SEAT_Y - 62, self.x + 14, SEAT_Y - 36)  # head and shoulders
         self.arm = (self.x + 11, SEAT_Y - 52, self.x + 17, SEAT_Y - 32)  # a hand raised to pay
         self.plate = around((self.x + 38, 317), 10, 6)
-        self.serving = None  # the order on its way here
+        self.paid_at = 0  # the guest leaves with a hand up for a while after paying
 
     def guest(self, shot, pictures):
         return pixels_near(shot, self.body, pictures.figure) >= 20
@@ -170,7 +178,8 @@ class Table:
         return pixels_near(shot, self.arm, pictures.skins) >= 40
 
     def dirty(self, shot, pictures):
-        return pixels_near(shot, self.plate, [pictures.stain], slack=10) >= 4
+        """A plate left on the table once the guest has gone."""
+        return not self.guest(shot, pictures) and pixels_near(shot, self.plate, [pictures.plate], slack=4) >= 20
 
 
 class Player:
@@ -180,6 +189,7 @@ class Player:
         self.game, self.pictures, self.name = game, pictures, name
         self.tables = [Table(k) for k in range(len(TABLES))]
         self.steps = 0
+        self.began = time.monotonic()
 
     # --- seeing and pointing ---
 
@@ -187,6 +197,7 @@ class Player:
         return self.game.look()
 
     def keep(self, what, shot=None):
+        self.note(what)
         self.steps += 1
         self.game.keep("%s-%03d-%s" % (self.name, self.steps, what), shot)
 
@@ -197,12 +208,18 @@ class Player:
 
     def took(self, point, effect=None, timeout=2.0):
         """Clicks the object once; answers whether the game showed that it took the click: the
-        heroine's marker over the object while she goes there, or the effect of her visit."""
+        heroine's marker over the object while she goes there, or the effect of her visit. A marked
+        object is waited for until she has been there (the marker gone and the effect shown): while
+        a tutorial holds her, a click that comes while she is on her way is not taken."""
         click(self.game.window, point)
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             shot = self.look()
-            if self.marked(shot, point) or (effect and effect(shot)):
+            if self.marked(shot, point):
+                self.wait("the heroine at the object",
+                          lambda s: not self.marked(s, point) and (effect is None or effect(s)), 12)
+                return True
+            if effect and effect(shot):
                 return True
         return False
 
@@ -213,6 +230,10 @@ class Player:
                 return
             self.again(what)
         raise Failure("the click on %s never took" % what)
+
+    def note(self, what):
+        print("  %s %5.1f s: %s" % (self.name, time.monotonic() - self.began, what))
+        sys.stdout.flush()
 
     def again(self, what):
         print("  %s: the click on %s did not take; again" % (self.name, what))
@@ -271,7 +292,9 @@ class Player:
                 return
             self.click(PLATE_PLACE, "the cook's dish", lambda shot: not self.dish_ready(shot))
         elif code == DISH:
-            on_pan = lambda shot: self.meat(shot, pictures.raw) or self.meat(shot, pictures.cooked)
+            before = self.look()
+            pan = around(STATION, 24, 24)
+            on_pan = lambda shot: changed(before, shot, pan) >= 60  # the lid, the bar: it cooks
             for attempt in range(4):
                 if on_pan(self.look()):
                     break
@@ -280,9 +303,9 @@ class Player:
                 if self.took(STATION, on_pan, timeout=5):
                     break
                 self.again("the raw meat and the pan")
-            if not self.wait("the meat cooked", lambda shot: self.meat(shot, pictures.cooked), 20):
-                return
-            self.click(STATION, "the cooked meat", lambda shot: not self.meat(shot, pictures.cooked))
+            time.sleep(COOK_TIME)  # as long as the pan's bar takes to fill; it burns only much later
+            cooked = self.look()
+            self.click(STATION, "the cooked meat", lambda shot: changed(cooked, shot, pan) >= 60)
         else:
             click(self.game.window, DONUTS)  # in her hand on the way to the table, which tells it took
         self.click(table.tray, "table %d with the order" % (table.index + 1), lambda shot: table.order(shot, pictures) is None,
@@ -300,6 +323,7 @@ class Player:
         return True
 
     def collect(self, table):
+        table.paid_at = time.monotonic()
         self.click(table.tray, "table %d for the money" % (table.index + 1), lambda s: not table.paying(s, self.pictures),
                    timeout=4)
         self.keep("paid-%d" % (table.index + 1))
@@ -307,7 +331,6 @@ class Player:
     def clear(self, table):
         self.click(table.tray, "the dirty plate on table %d" % (table.index + 1), lambda s: not table.dirty(s, self.pictures),
                    timeout=4)
-        self.click(BIN, "the bin", timeout=4)
         self.keep("cleared-%d" % (table.index + 1))
 
     # --- the level ---
@@ -324,13 +347,27 @@ class Player:
             time.sleep(0.1)
         raise Failure("the level did not end")
 
+    def carries_dirty_plate(self, shot):
+        """A dirty plate out of the tables' places: in the heroine's hand."""
+        trays = [table.plate for table in self.tables]
+        stains = 0
+        for y in range(140, 430, 3):  # where she walks between the kitchen and the tables
+            for x in range(0, 800, 3):
+                if near(shot[x, y], self.pictures.stain, 8) and not any(
+                        left <= x < right and top <= y < bottom for left, top, right, bottom in trays):
+                    stains += 1
+        return stains >= 2
+
     def act(self, shot):
         pictures = self.pictures
+        if self.carries_dirty_plate(shot):
+            self.click(BIN, "the bin", lambda s: not self.carries_dirty_plate(s), timeout=8)  # a long walk
+            return self.keep("thrown-away")
         for table in self.tables:
-            if table.paying(shot, pictures):
+            if table.paying(shot, pictures) and time.monotonic() > table.paid_at + 8:
                 return self.collect(table)
         for table in self.tables:
-            if not table.guest(shot, pictures) and table.dirty(shot, pictures):
+            if table.dirty(shot, pictures):
                 return self.clear(table)
         for table in self.tables:
             code = table.order(shot, pictures)
@@ -360,8 +397,13 @@ def press(game, point, what, probe, timeout=TIMEOUT):
 
 def name_player(game):
     game.keep("name-dialog", game.wait("the name dialog", W.NAME_PANEL, 3 * TIMEOUT))
-    xdotool("type", "--delay", 60, NAME)
-    game.wait("the OK button", has((262, 380, 266, 392), (92, 60, 44), 10, slack=40))
+    for attempt in range(3):  # keys that come before the game reads its input are lost
+        xdotool("type", "--delay", 60, NAME)
+        try:
+            game.wait("the OK button", has((262, 380, 266, 392), (92, 60, 44), 10, slack=40), TIMEOUT / 3)
+            break
+        except Failure:
+            print("  the name was not taken; typing it again")
     game.keep("main-menu", press(game, W.NAME_OK, "the main menu greeting the player", W.MAIN_MENU))
 
 

@@ -240,8 +240,11 @@ NAME_PANEL = has((205, 290, 215, 310), (58, 40, 32), 100)
 NAME_OK = (320, 386)
 WELCOME = has((200, 40, 700, 80), (255, 230, 153), 50)
 MENU_BUTTON = (92, 60, 44)
-# The menu with nothing over it: the options button's face is whole.
-MAIN_MENU = both(lambda shot: near(shot[MAP_LAND[0]], MAP_LAND[1]), WELCOME, has((300, 262, 500, 298), MENU_BUTTON, 3000))
+# The menu with nothing over it: the options button's face is whole, and the dial that shows the
+# menu's pictures still loading (over the menu, which takes no click until it is gone) is gone.
+LOADING_DIAL = both(lacks((366, 266, 434, 334), (70, 62, 56)), lacks((366, 266, 434, 334), (255, 186, 64)))
+MAIN_MENU = both(lambda shot: near(shot[MAP_LAND[0]], MAP_LAND[1]), WELCOME, has((300, 262, 500, 298), MENU_BUTTON, 3000),
+                 LOADING_DIAL)
 QUIT_PANEL = has((125, 295, 135, 305), (64, 40, 28), 100)
 QUIT_YES = (270, 338)
 

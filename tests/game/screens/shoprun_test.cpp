@@ -281,4 +281,64 @@ TEST_F(ShopRunTest, WithEverythingOwnedTheShopSaysSoOnceAndStillShowsTheCash)
     }, "--multiple");
 }
 
+// Each upgrade button of the strip takes the pointer where its frame is drawn: a move at the middle
+// of the frame's drawn pixels lights it, and the middle of the points that light it lies within them.
+TEST_F(ShopRunTest, EachUpgradeButtonTakesThePointerWhereItIsDrawn)
+{
+    run.Write("assets/config/levels/tutorial.xml", "<tutorials><levels/></tutorials>");
+    run.Run([this](TPlatform& platform) {
+        TSHShopLoop* shop = EnterShop(platform, 3000, 2500);
+        ASSERT_NE(shop, nullptr);
+        TWindowManager* manager = platform.GetWindowManager();
+        gfx::Surface& back = *TRenderer::Instance()->GetDisplayHandler()->GetData().backBuffer;
+        auto drawn = [&] {
+            DrawnPixel(shop, 0, 0);
+            std::vector<uint32_t> pixels(800 * 600);
+            for (int y = 0; y < 600; ++y)
+                for (int x = 0; x < 800; ++x)
+                    pixels[y * 800 + x] = back.GetArgb(x, y);
+            return pixels;
+        };
+        auto move = [&](int x, int y) {
+            TInputEvent event{kEventMouseMove, 0, x, y, 0};
+            manager->HandleEvent(event);
+        };
+        const std::vector<uint32_t> whole = drawn();
+        std::vector<TSHShopButton*> buttons = shop->GetUpgradesList()->GetButtons();
+        ASSERT_GE(buttons.size(), 3u);
+        for (TSHShopButton* button : buttons) {
+            if (!button->GetFrameSprite()->IsVisible())
+                continue;  // rolled out of the strip
+            SCOPED_TRACE(button->GetUpgradeIndex());
+            button->GetFrameSprite()->SetVisible(false);
+            const std::vector<uint32_t> without = drawn();
+            button->GetFrameSprite()->SetVisible(true);
+            TRect frame(800, 600, -1, -1);
+            long sx = 0, sy = 0, n = 0;
+            for (int y = 0; y < 600; ++y)
+                for (int x = 0; x < 800; ++x)
+                    if (whole[y * 800 + x] != without[y * 800 + x]) {
+                        frame = TRect(std::min(frame.left, x), std::min(frame.top, y), std::max(frame.right, x),
+                            std::max(frame.bottom, y));
+                        sx += x, sy += y, ++n;
+                    }
+            ASSERT_GT(n, 0);
+            move(static_cast<int>(sx / n), static_cast<int>(sy / n));
+            EXPECT_EQ(button->GetState(), TSHShopButton::kStateActive);
+            TRect lit(800, 600, -1, -1);
+            for (int y = 400; y < 600; y += 4)
+                for (int x = 0; x < 800; x += 4) {
+                    move(x, y);
+                    if (button->GetState() == TSHShopButton::kStateActive)
+                        lit = TRect(std::min(lit.left, x), std::min(lit.top, y), std::max(lit.right, x), std::max(lit.bottom, y));
+                }
+            const TPoint middle((lit.left + lit.right) / 2, (lit.top + lit.bottom) / 2);
+            EXPECT_TRUE(middle.x >= frame.left && middle.x <= frame.right && middle.y >= frame.top && middle.y <= frame.bottom)
+                << "lit about (" << middle.x << ", " << middle.y << "), drawn over " << frame.left << ".." << frame.right
+                << ", " << frame.top << ".." << frame.bottom;
+        }
+        ShutDown();
+    });
+}
+
 }  // namespace
