@@ -306,9 +306,8 @@ TEST_F(ShopRunTest, EachUpgradeButtonTakesThePointerWhereItIsDrawn)
         const std::vector<uint32_t> whole = drawn();
         std::vector<TSHShopButton*> buttons = shop->GetUpgradesList()->GetButtons();
         ASSERT_GE(buttons.size(), 3u);
+        int checked = 0;
         for (TSHShopButton* button : buttons) {
-            if (!button->GetFrameSprite()->IsVisible())
-                continue;  // rolled out of the strip
             SCOPED_TRACE(button->GetUpgradeIndex());
             button->GetFrameSprite()->SetVisible(false);
             const std::vector<uint32_t> without = drawn();
@@ -322,21 +321,30 @@ TEST_F(ShopRunTest, EachUpgradeButtonTakesThePointerWhereItIsDrawn)
                             std::max(frame.bottom, y));
                         sx += x, sy += y, ++n;
                     }
-            ASSERT_GT(n, 0);
+            if (n == 0)
+                continue;  // rolled out of the strip's window
+            ++checked;
+            // The strip's selection names the button under the pointer at once; the look follows a frame later.
+            auto lit = [&] {
+                const TSHShopSelection& selection = ShopSelection();
+                return selection.upgradeIndex == button->GetUpgradeIndex() && !selection.description.IsEmpty();
+            };
             move(static_cast<int>(sx / n), static_cast<int>(sy / n));
-            EXPECT_EQ(button->GetState(), TSHShopButton::kStateActive);
-            TRect lit(800, 600, -1, -1);
+            EXPECT_TRUE(lit());
+            TRect area(800, 600, -1, -1);
             for (int y = 400; y < 600; y += 4)
                 for (int x = 0; x < 800; x += 4) {
                     move(x, y);
-                    if (button->GetState() == TSHShopButton::kStateActive)
-                        lit = TRect(std::min(lit.left, x), std::min(lit.top, y), std::max(lit.right, x), std::max(lit.bottom, y));
+                    if (lit())
+                        area = TRect(std::min(area.left, x), std::min(area.top, y), std::max(area.right, x),
+                            std::max(area.bottom, y));
                 }
-            const TPoint middle((lit.left + lit.right) / 2, (lit.top + lit.bottom) / 2);
+            const TPoint middle((area.left + area.right) / 2, (area.top + area.bottom) / 2);
             EXPECT_TRUE(middle.x >= frame.left && middle.x <= frame.right && middle.y >= frame.top && middle.y <= frame.bottom)
                 << "lit about (" << middle.x << ", " << middle.y << "), drawn over " << frame.left << ".." << frame.right
                 << ", " << frame.top << ".." << frame.bottom;
         }
+        EXPECT_GE(checked, 3);
         ShutDown();
     });
 }
