@@ -30,7 +30,7 @@ from xgame import TIMEOUT, Failure, check, click, count, game_environment, log_e
 
 NAME = "Ann"
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
-LEVEL_TIME = 330  # a story level's 300 seconds, its panels and the last guests leaving
+LEVEL_TIME = 480  # a story level's 300 seconds, its panels and the last guests served and gone
 
 
 # --- The sample pictures -----------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/graphics/animatedsprite.h"
+#include "engine/files/xmlnode.h"
 #include "engine/graphics/renderer.h"
 #include "engine/os/gfx/driver.h"
 #include "game/app/resourcemanager.h"
@@ -26,6 +27,7 @@
 #include "game/sim/bwmainst.h"
 #include "game/sim/bwspritest.h"
 #include "game/sim/bwsuperflame.h"
+#include "game/sim/bwtrashst.h"
 #include "tests/game/sim/herotest.h"
 
 namespace {
@@ -266,6 +268,53 @@ TEST_F(DrawnHitTest, EveryRestaurantObjectTakesTheMouseWhereItIsDrawn)
         CheckRestaurant(restaurant);
     }
     EXPECT_TRUE(report.empty()) << report;
+}
+
+// The first level's tutorial points each arrow at the object its text names: the tip of the arrow
+// lies on or right beside that object's drawn pixels.
+TEST_F(DrawnHitTest, TheFirstTutorialsArrowsPointAtWhatTheirTextsName)
+{
+    Data().SetCurrLevelNum(1);
+    TResourceManager* resources = TResourceManager::Get();
+    resources->PreloadGameTextures();
+    while (!resources->GetPendingLoads().empty())
+        resources->LoadStep();
+    resources->LoadXml("config/levels/tutorial.xml");
+    TXmlNode* tutorials = resources->GetXml("config/levels/tutorial.xml")->FindChild("tutorials");
+    ASSERT_NE(tutorials, nullptr);
+    TXmlNode* general = tutorials->FindChild("general");
+    ASSERT_NE(general, nullptr);
+    TBWLevel level;
+    TBWCustomerPlace* first = level.GetPlaces()[0];
+    TBWCustomerPlace* second = level.GetPlaces()[1];
+    const std::vector<TSprite*> table1 = {first->GetChairSprite().get(), first->GetTraySprite().get()};
+    const std::vector<TSprite*> table2 = {second->GetChairSprite().get(), second->GetTraySprite().get()};
+    const std::vector<TSprite*> counter = {level.GetCookCounter(0)->GetSprite().get()};
+    TBWItem& plate = level.GetItemPlace(0)->GetShownItem();
+    plate.SetItem(TItemInfo{0, false, 10});
+    const std::vector<TSprite*> dish = {plate.GetLayerSprite(0).get()};
+    const std::vector<TSprite*> bin = {level.GetTrash()->GetSprite().get()};
+    struct Case {
+        int frame;
+        const char* arrow;
+        const std::vector<TSprite*>* named;
+    };
+    const Case cases[] = {{2, "arrow1", &table1}, {4, "arrow1", &counter}, {5, "arrow1", &dish}, {6, "arrow1", &dish},
+        {7, "arrow1", &table1}, {9, "arrow1", &table1}, {11, "arrow1", &table1}, {12, "arrow1", &bin},
+        {14, "arrow1", &table1}, {14, "arrow2", &table2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        TXmlNode* frame = general->FindChild(("frame" + std::to_string(c.frame)).c_str());
+        ASSERT_NE(frame, nullptr);
+        TXmlNode* arrow = frame->FindChild(c.arrow);
+        ASSERT_NE(arrow, nullptr);
+        const int x = arrow->GetAttribute("end_x").ToInt(), y = arrow->GetAttribute("end_y").ToInt();
+        const TRect& b = DrawAlone(*c.named).bounds;
+        constexpr int kBeside = 12;
+        EXPECT_TRUE(x >= b.left - kBeside && x <= b.right + kBeside && y >= b.top - kBeside && y <= b.bottom + kBeside)
+            << c.arrow << " at (" << x << ", " << y << "), the object drawn over " << b.left << ".." << b.right << ", "
+            << b.top << ".." << b.bottom;
+    }
 }
 
 }  // namespace
