@@ -19,16 +19,14 @@ Needs xdotool and xwd (x11-apps); the shared driving is in xgame.py.
 import os
 import shutil
 import struct
-import subprocess
 import sys
 import time
 import zlib
 
 import wholegame as W
-from wholegame import has
-from xgame import TIMEOUT, Failure, check, click, count, game_environment, log_errors, near, poll, send_close, xdotool
+from xgame import (TIMEOUT, Failure, check, click, count, game_environment, log_errors, near, outcome, poll, send_close,
+                   xdotool)
 
-NAME = "Ann"
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 LEVEL_TIME = 480  # a story level's 300 seconds, its panels and the last guests served and gone
 
@@ -397,13 +395,7 @@ def press(game, point, what, probe, timeout=TIMEOUT):
 
 def name_player(game):
     game.keep("name-dialog", game.wait("the name dialog", W.NAME_PANEL, 3 * TIMEOUT))
-    for attempt in range(3):  # keys that come before the game reads its input are lost
-        xdotool("type", "--delay", 60, NAME)
-        try:
-            game.wait("the OK button", has((262, 380, 266, 392), (92, 60, 44), 10, slack=40), TIMEOUT / 3)
-            break
-        except Failure:
-            print("  the name was not taken; typing it again")
+    W.type_name(game)
     game.keep("main-menu", press(game, W.NAME_OK, "the main menu greeting the player", W.MAIN_MENU))
 
 
@@ -465,14 +457,7 @@ def main():
     for folder in (data, shots):
         shutil.rmtree(folder, ignore_errors=True)
         os.makedirs(folder)
-    began = time.monotonic()
-    try:
-        run(program, data, shots)
-    except (Failure, subprocess.TimeoutExpired) as failure:
-        print("sighted game: FAILED:", failure)
-        return 1
-    print("sighted game: passed in %.0f s" % (time.monotonic() - began))
-    return 0
+    return outcome("sighted game", lambda: run(program, data, shots))
 
 
 if __name__ == "__main__":

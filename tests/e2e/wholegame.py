@@ -32,7 +32,7 @@ import tempfile
 import time
 
 from xgame import (TIMEOUT, Failure, Screenshot, check, click_until, count, game_environment, game_window,
-                   log_errors, near, poll, to_window_mode, xdotool)
+                   log_errors, near, outcome, poll, to_window_mode, xdotool)
 
 NAME = "Ann"
 ENCRYPTION_KEY = "Zb7qLw2KfR9x"  # the game's built-in "encryptionkey"
@@ -330,15 +330,20 @@ SUBMIT_DIALOG = has((200, 150, 600, 450), (58, 40, 32), 50000)
 
 # --- The flow ----------------------------------------------------------------------------------
 
-def name_player(game):
-    game.keep("name-dialog", game.wait("the name dialog", NAME_PANEL))
+def type_name(game):
+    """Types the player's name until the dialog's OK button shows that the field holds it."""
     for attempt in range(3):  # keys that come before the game reads its input are lost
         xdotool("type", "--delay", 60, NAME)
         try:
-            game.wait("the OK button", has((262, 380, 266, 392), (92, 60, 44), 10, slack=40), TIMEOUT / 3)
-            break
+            return game.wait("the OK button", has((262, 380, 266, 392), (92, 60, 44), 10, slack=40), TIMEOUT / 3)
         except Failure:
             pass
+    raise Failure("the name dialog took no keys")
+
+
+def name_player(game):
+    game.keep("name-dialog", game.wait("the name dialog", NAME_PANEL))
+    type_name(game)
     game.keep("main-menu", game.click(NAME_OK, "the main menu greeting the player", MAIN_MENU))
 
 
@@ -547,15 +552,8 @@ def main():
     for name in os.listdir(shots):
         if name.endswith(".png"):
             os.remove(os.path.join(shots, name))
-    began = time.monotonic()
     with tempfile.TemporaryDirectory() as folder:
-        try:
-            run(program, folder, shots, saved)
-        except (Failure, subprocess.TimeoutExpired) as failure:
-            print("whole game: FAILED:", failure)
-            return 1
-    print("whole game: passed in %.0f s" % (time.monotonic() - began))
-    return 0
+        return outcome("whole game", lambda: run(program, folder, shots, saved))
 
 
 if __name__ == "__main__":

@@ -155,5 +155,17 @@ def game_environment(folder):
     return env
 
 
+def outcome(name, run):
+    """Runs an end-to-end run and prints how it went; answers its exit code."""
+    began = time.monotonic()
+    try:
+        run()
+    except (Failure, subprocess.TimeoutExpired) as failure:
+        print("%s: FAILED: %s" % (name, failure))
+        return 1
+    print("%s: passed in %.0f s" % (name, time.monotonic() - began))
+    return 0
+
+
 def log_errors(log):
     return [line for line in open(log, errors="replace") if "error" in line.lower()]
