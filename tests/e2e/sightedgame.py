@@ -20,6 +20,7 @@ import os
 import shutil
 import struct
 import sys
+import tempfile
 import time
 import zlib
 
@@ -429,8 +430,17 @@ def quit_from_shop(game):
 
 def run(program, data, shots):
     pictures = Pictures()
-    env = dict(game_environment(data), XDG_DATA_HOME=data)
-    game = W.Game(program, env, shots)
+    with tempfile.TemporaryDirectory() as folder:
+        env = dict(game_environment(folder), XDG_DATA_HOME=data)
+        # The whole-game run's computer, so that it can go on with the player saved here; nothing
+        # that changes play.
+        game = W.Game(W.make_program_folder(program, os.path.join(folder, "program"), developer=False), env, shots)
+        play(game, pictures)
+    errors = log_errors(os.path.join(data, "brasswick", "logfile.txt"))
+    check(not errors, "the log holds errors:\n" + "".join(errors))
+
+
+def play(game, pictures):
     try:
         game.start()
         name_player(game)
@@ -444,8 +454,6 @@ def run(program, data, shots):
         raise
     finally:
         game.stop()
-    errors = log_errors(os.path.join(data, "brasswick", "logfile.txt"))
-    check(not errors, "the log holds errors:\n" + "".join(errors))
 
 
 def main():

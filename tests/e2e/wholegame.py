@@ -120,9 +120,11 @@ def cheat_code():
 
 # --- The program folder ----------------------------------------------------------------------
 
-def make_program_folder(program, folder, server_address):
+def make_program_folder(program, folder, server_address=None, developer=True):
     """The program, its assets (the built pack; loose files there win over packed ones, so the
-    settings file written here replaces the packed one) and the hiscore service's address."""
+    settings file written here replaces the packed one) and the hiscore service's address. The
+    settings name the computer, whose id seals the saved players; for a developer they also grant
+    the developer keys and fix the random seed."""
     os.makedirs(os.path.join(folder, "assets"))
     copy = os.path.join(folder, "brasswick")
     try:
@@ -132,12 +134,13 @@ def make_program_folder(program, folder, server_address):
     pack = os.path.join(os.path.dirname(program), "..", "pack", "assets", "brasswick.qxp")
     check(os.path.exists(pack), "no asset pack at " + pack)
     os.symlink(os.path.abspath(pack), os.path.join(folder, "assets", "brasswick.qxp"))
+    developer_settings = '  <cheatcode>%s</cheatcode>\n  <randomseed>2024</randomseed>\n' % cheat_code() if developer else ''
     with open(os.path.join(folder, "assets", "settings.xml"), "w") as settings:
-        settings.write('<?xml version="1.0"?>\n<settings>\n  <computerid>%s</computerid>\n'
-                       '  <cheatcode>%s</cheatcode>\n  <randomseed>2024</randomseed>\n</settings>\n'
-                       % (COMPUTER_ID, cheat_code()))
-    with open(os.path.join(folder, "hiscoreserver.txt"), "w") as address:
-        address.write(server_address + "\n")
+        settings.write('<?xml version="1.0"?>\n<settings>\n  <computerid>%s</computerid>\n%s</settings>\n'
+                       % (COMPUTER_ID, developer_settings))
+    if server_address:
+        with open(os.path.join(folder, "hiscoreserver.txt"), "w") as address:
+            address.write(server_address + "\n")
     return copy
 
 
@@ -160,14 +163,17 @@ class Game:
 
     def start(self, saved_windowed=False):
         """Starts the game and brings it into its window; a game whose player left it windowed
-        starts so, and Alt+Enter would take it to full screen."""
+        starts so, and Alt+Enter would take it to full screen. None: as the saved set-up says, so
+        Alt+Enter only when no window of its own size shows for a while."""
         self.process = subprocess.Popen([self.program], env=self.env)
-        pressed = {}
-        if saved_windowed:
-            self.window = poll("the 800 x 600 window", lambda: game_window(self.process.pid), timeout=3 * TIMEOUT)
+        pressed, began = {}, time.monotonic()
+        windowed = lambda: game_window(self.process.pid)
+        into_window = lambda: to_window_mode(self.process.pid, pressed)
+        if saved_windowed is None:
+            find = lambda: windowed() or (time.monotonic() - began > TIMEOUT and into_window())
         else:
-            self.window = poll("the 800 x 600 window", lambda: to_window_mode(self.process.pid, pressed),
-                               timeout=3 * TIMEOUT)
+            find = windowed if saved_windowed else into_window
+        self.window = poll("the 800 x 600 window", find, timeout=3 * TIMEOUT)
         xdotool("windowfocus", self.window)
 
     def stop(self):
@@ -458,7 +464,7 @@ def first_run(game, store, saved):
 
 def from_saved_progress(game):
     """The player of the saved progress, levels 1 and 2 won: on from the map to the shop before level 3."""
-    game.start(saved_windowed=True)
+    game.start(saved_windowed=None)
     game.keep("saved-menu", game.wait("the main menu greeting the player", MAIN_MENU, 3 * TIMEOUT))
     game.keep("saved-map", game.click(MENU_PLAY, "the map with level 3 open", both(disc(3, DISC_ON), disc(4, DISC_LOCKED))))
     game.click(MAP_PLAY, "the shop before level 3", SHOP, 3 * TIMEOUT)
