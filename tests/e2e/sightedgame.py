@@ -225,8 +225,8 @@ class Player:
     def click(self, point, what, effect=None, timeout=2.0):
         """Clicks until the click takes; a click that was seen to take is never made again."""
         for attempt in range(4):
-            if self.took(point, effect, timeout):
-                return
+            if self.took(point, effect, timeout) or self.finished(self.look()):
+                return  # taken, or the level's end panel has come over it
             self.again(what)
         raise Failure("the click on %s never took" % what)
 
