@@ -108,15 +108,12 @@ class Pictures:
     def __init__(self):
         self.items = {COOK_DISH: fill("restaurants/1/items/mc_item01"), DISH: fill("restaurants/1/items/ml_item01"),
                       DONUT: fill("restaurants/1/items/snack_bottom01")}
-        self.cooked = self.items[DISH]
         self.bubble = fill("customers/cloud")
-        self.raw = fill("restaurants/1/items/ml_item_raw01")
         self.plate = fill("restaurants/common/items/dirty_plate01")
         self.stain = picture_pixel("restaurants/common/items/dirty_plate01", 14, 10)
         self.marker = fill("restaurants/pointer")
         self.win = fill("ui/panels/panel_win")
         self.fail = fill("ui/panels/panel_fail")
-        self.start = fill("ui/panels/panel_start")
         # Restaurant 1's guests: skin (a raised arm asks to pay), hair and trousers.
         self.skins = {picture_pixel("customers/%s/stand_happy" % kind, 20, 18) for kind in ("01", "02", "03")}
         self.figure = set(self.skins)
@@ -277,9 +274,6 @@ class Player:
 
     def dish_ready(self, shot):
         return pixels_near(shot, around(PLATE_PLACE, 14, 10), [self.pictures.items[COOK_DISH]]) >= 10
-
-    def meat(self, shot, colour):
-        return pixels_near(shot, around(STATION, 24, 24), [colour]) >= 8
 
     def serve(self, table, code):
         """Makes what the bubble asks for and brings it to the table."""
