@@ -428,7 +428,7 @@ def run(program, data, shots):
         env = dict(game_environment(folder), XDG_DATA_HOME=data)
         # The whole-game run's computer, so that it can go on with the player saved here; nothing
         # that changes play.
-        game = W.Game(W.make_program_folder(program, os.path.join(folder, "program"), developer=False), env, shots)
+        game = W.Game(W.make_program_folder(program, W.program_folder(program), developer=False), env, shots)
         play(game, pictures)
     errors = log_errors(os.path.join(data, "brasswick", "logfile.txt"))
     check(not errors, "the log holds errors:\n" + "".join(errors))

@@ -120,11 +120,18 @@ def cheat_code():
 
 # --- The program folder ----------------------------------------------------------------------
 
+def program_folder(program):
+    """Where the runs put the program with its settings, beside the build's programs."""
+    return os.path.join(os.path.dirname(os.path.abspath(program)), "..", "e2e-program")
+
+
 def make_program_folder(program, folder, server_address=None, developer=True):
     """The program, its assets (the built pack; loose files there win over packed ones, so the
     settings file written here replaces the packed one) and the hiscore service's address. The
-    settings name the computer, whose id seals the saved players; for a developer they also grant
-    the developer keys and fix the random seed."""
+    settings name the computer, whose id seals the saved players (with the program's path: every run
+    puts it in the same folder, program_folder); for a developer they also grant the developer
+    keys and fix the random seed."""
+    shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(os.path.join(folder, "assets"))
     copy = os.path.join(folder, "brasswick")
     try:
@@ -515,7 +522,7 @@ def run(program, folder, shots, saved):
     store = os.path.join(folder, "hiscores.xml")
     server, address = start_server(program, store)
     try:
-        game_program = make_program_folder(program, os.path.join(folder, "program"), address)
+        game_program = make_program_folder(program, program_folder(program), address)
         env = game_environment(folder)
         if saved:
             shutil.copytree(saved, env["XDG_DATA_HOME"], dirs_exist_ok=True)
