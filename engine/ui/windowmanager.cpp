@@ -338,9 +338,9 @@ void TWindowManager::HandleEvent(const TInputEvent& event)
     case kEventLeftUp:
     case kEventMouseMove:
     case kEventHover:
-        if (!mHover.empty())
-            HandleMouseWithHover(top, event);
-        else
+        // The windows the pointer has left let go of it, and the point is the tree's again: a
+        // press or a move onto another window right after leaving one reaches it.
+        if (mHover.empty() || (!HandleMouseWithHover(top, event) && mHover.empty() && GetTopModal() == top))
             HandleMouseInTree(top, event);
         ProcessMessages();
         return;
@@ -374,12 +374,14 @@ void TWindowManager::HandleMouseLeft(TModalWindow* top)
 }
 
 // While windows track the mouse, they alone receive it; one the mouse has left is told so first.
-void TWindowManager::HandleMouseWithHover(TModalWindow* top, const TInputEvent& event)
+// Answers whether a window received the event.
+bool TWindowManager::HandleMouseWithHover(TModalWindow* top, const TInputEvent& event)
 {
+    bool received = false;
     std::vector<TWindow*> windows = mHover;
     for (TWindow* window : windows) {
         if (GetTopModal() != top)
-            return;
+            return received;
         if (!IsHovering(window))
             continue;
         if (!Contains(window->GetScreenRect(), event.x, event.y)) {
@@ -392,7 +394,9 @@ void TWindowManager::HandleMouseWithHover(TModalWindow* top, const TInputEvent& 
         local.x = point.x;
         local.y = point.y;
         window->DispatchEvent(local, false);
+        received = true;
     }
+    return received;
 }
 
 void TWindowManager::HandleMouseInTree(TModalWindow* top, const TInputEvent& event)

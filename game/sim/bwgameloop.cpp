@@ -117,13 +117,17 @@ bool TBWGameLoop::Animate()
     return true;
 }
 
-bool TBWGameLoop::OnMouseDown(const TPoint&)
+bool TBWGameLoop::OnMouseDown(const TPoint& point)
 {
     ShowPause(false);
     if (mTutorialPanel)
         mTutorialPanel->Animate();
-    if (mLevel)
+    if (mLevel) {
+        // The press acts on what is under its own point: the object under the last move may have
+        // been locked then and unlocked since, and a press without a move before it has no move.
+        mLevel->OnMouseMove(point);
         mLevel->OnMouseDown();
+    }
     return true;
 }
 

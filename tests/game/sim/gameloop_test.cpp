@@ -4,6 +4,7 @@
 #include "game/app/resourcemanager.h"
 #include "game/app/utils.h"
 #include "game/sim/bwlevel.h"
+#include "game/sim/bwtrashst.h"
 #include "tests/game/sim/simtest.h"
 
 namespace {
@@ -85,6 +86,26 @@ TEST_F(GameLoopTest, TheScriptFunctionsSteerTheLoopAndLeaveWithIt)
     loop = nullptr;
     EXPECT_EQ(Eval("NextLevel"), "nil");
     EXPECT_EQ(Eval("EndlessUpgrade"), "nil");
+}
+
+TEST_F(GameLoopTest, APressActsOnWhatIsUnderItsOwnPoint)
+{
+    loop->StartLevel();
+    TBWLevel& level = *loop->GetLevel();
+    TBWTrashSt* bin = level.GetTrash();
+    const TPoint at(static_cast<int>(bin->GetPosition().x) + 18, static_cast<int>(bin->GetPosition().y) + 22);
+    // The pointer came over the bin while a tutorial locked it; the lock is lifted, and the press
+    // comes without a move.
+    level.SetTrashDisabled(true);
+    loop->OnMouseMove(at);
+    level.SetTrashDisabled(false);
+    loop->OnMouseDown(at);
+    EXPECT_EQ(level.GetHovered(), bin);
+    EXPECT_TRUE(bin->GetPointer(0)->IsVisible()) << "the heroine goes to the bin";
+    // A press elsewhere, again without a move, acts there.
+    loop->OnMouseUp(at);
+    loop->OnMouseDown(TPoint(-50, -50));
+    EXPECT_EQ(level.GetHovered(), nullptr);
 }
 
 TEST_F(GameLoopTest, DeveloperKeysActOnlyInCheatMode)
