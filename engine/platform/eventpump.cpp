@@ -125,14 +125,16 @@ void TPlatformWin32::FillMouseEvent(TInputEvent* event, int kind, int key, int m
     MakeEvent(event, kind, x, y, key, modifiers);
 }
 
-// A mouse message's own point, in game pixels (the window maps its pixels onto the game's frame):
-// a click acts where it was pressed and released. The pointer read when the message is taken
-// from the queue may have moved on since, and the desktop's pointer position can lag behind a
-// pointer that was warped without a device moving it.
+// A mouse message's own point, in game coordinates (the window may show the frame scaled): a click
+// acts where it was pressed and released. The pointer read when the message is taken from the
+// queue may have moved on since, and the desktop's pointer position can lag behind a pointer that
+// was warped without a device moving it.
 void TPlatformWin32::FillMouseEventAt(TInputEvent* event, const os::TMessage& message, int kind, int key,
                                       int modifiers)
 {
-    MakeEvent(event, kind, os::PointX(message.lParam), os::PointY(message.lParam), key, modifiers);
+    int x = os::PointX(message.lParam), y = os::PointY(message.lParam);
+    mPeers->WindowToGame(x, y);
+    MakeEvent(event, kind, x, y, key, modifiers);
 }
 
 // True when the message must be dropped: it falls within the guard time after an activating

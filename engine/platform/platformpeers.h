@@ -35,6 +35,8 @@ public:
     // A mouse-move point in window pixels: refresh the cursor, move the software cursor there and
     // turn the point into game coordinates in place.
     virtual void OnMouseMove(int& x, int& y) {}
+    // A pointer message's point in window pixels turned into game coordinates in place.
+    virtual void WindowToGame(int& x, int& y) {}
     virtual void RestoreMouseImage() {}
     virtual void SetCursorImage(const std::shared_ptr<TTexture>& texture, int hotX, int hotY) {}
     virtual void ShowMouseCursor(bool on) {}
