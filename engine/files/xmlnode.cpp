@@ -13,7 +13,7 @@ namespace {
 
 constexpr size_t kZxmlHeader = 12;
 
-uint32_t ReadLe32(const unsigned char* bytes)
+uint32_t ReadHeaderLe32(const unsigned char* bytes)
 {
     return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
         static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
@@ -33,8 +33,8 @@ bool InflateZxml(const void* container, size_t size, std::string& text)
         Log("ERROR: ZXML container of %zu bytes is shorter than its header", size);
         return false;
     }
-    uint32_t packed = ReadLe32(data + 4);
-    uint32_t inflated = ReadLe32(data + 8);
+    uint32_t packed = ReadHeaderLe32(data + 4);
+    uint32_t inflated = ReadHeaderLe32(data + 8);
     if (packed > size - kZxmlHeader) {
         Log("ERROR: ZXML container claims %u compressed bytes but holds %zu", packed, size - kZxmlHeader);
         return false;
@@ -128,7 +128,7 @@ bool TXmlNode::ParseString(const char* text, int length, int maxDepth)
     if (IsZxml(text, length < 0 ? 4 : static_cast<size_t>(length))) {
         // Without a length the caller vouches for the container; only its own header bounds it.
         int size = length >= 0 ? length
-                               : static_cast<int>(kZxmlHeader + ReadLe32(reinterpret_cast<const unsigned char*>(text) + 4));
+                               : static_cast<int>(kZxmlHeader + ReadHeaderLe32(reinterpret_cast<const unsigned char*>(text) + 4));
         return ParseZxml(text, size, maxDepth);
     }
     size_t size = length >= 0 ? static_cast<size_t>(length) : std::strlen(text);

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kUnit = "dxdisplayhandler";
+constexpr const char* kSetupUnit = "dxdisplayhandler";
 constexpr const char* kOutOfMemoryBox =
     "You cannot run this application at your current screen resolution or bit depth (out of memory). Change "
     "your display settings and run again. Closing other applications might also help.";
@@ -373,7 +373,7 @@ void TDisplayHandler::Restore()
             RerunSetDisplay(false);
         } else if (!gfx::Succeeded(r)) {
             Log("RestoreAllSurfaces failed!\n");
-            LogDxError(r, kUnit, __LINE__);
+            LogDxError(r, kSetupUnit, __LINE__);
             RerunSetDisplay(false);
         } else {
             RestoreAssets();
@@ -392,7 +392,7 @@ void TDisplayHandler::Restore()
         r = driver.TestCooperativeLevel();
     }
     if (!gfx::Succeeded(r))
-        LogDxError(r, kUnit, __LINE__);
+        LogDxError(r, kSetupUnit, __LINE__);
     Log("Restore: Test Cooperative level failed. Calling SetDisplay");
     RerunSetDisplay(false);
 }

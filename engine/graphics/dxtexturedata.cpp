@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kUnit = "dxtexturedata";
+constexpr const char* kTextureUnit = "dxtexturedata";
 
 // A failing copy is logged once per kind (plain, scaled to the window): it would repeat every frame.
 bool sBlitErrorLogged = false;
@@ -107,7 +107,7 @@ bool TDxTextureData::MakeSurface(uint32_t width, uint32_t height)
         gfx::Result r = driver.CreateSurface(static_cast<int>(width), static_cast<int>(height), format, video, mSurface);
         if (gfx::Succeeded(r) && mSurface)
             return true;
-        LogDxError(r, kUnit, __LINE__);
+        LogDxError(r, kTextureUnit, __LINE__);
         mSurface.reset();
     }
     return false;
@@ -121,7 +121,7 @@ bool TDxTextureData::Upload(uint32_t width, uint32_t height, const uint8_t* pixe
     int pitch = 0;
     gfx::Result r = mSurface->Lock(target, pitch);
     if (!gfx::Succeeded(r)) {
-        LogDxError(r, kUnit, __LINE__);
+        LogDxError(r, kTextureUnit, __LINE__);
         return false;
     }
     const gfx::Format format = mSurface->GetFormat();
@@ -144,7 +144,7 @@ void TDxTextureData::Clear()
         return;
     gfx::Result r = mSurface->Fill(nullptr, 0);
     if (!gfx::Succeeded(r))
-        LogDxError(r, kUnit, __LINE__);
+        LogDxError(r, kTextureUnit, __LINE__);
 }
 
 bool TDxTextureData::Lock(uint32_t*& pixels, int& pitch)
@@ -155,7 +155,7 @@ bool TDxTextureData::Lock(uint32_t*& pixels, int& pitch)
     int bytePitch = 0;
     gfx::Result r = mSurface->Lock(bytes, bytePitch);
     if (!gfx::Succeeded(r)) {
-        LogDxError(r, kUnit, __LINE__);
+        LogDxError(r, kTextureUnit, __LINE__);
         return false;
     }
     if (mSurface->GetFormat() == gfx::Format::A8R8G8B8) {
@@ -222,7 +222,7 @@ void TDxTextureData::Blit(int x, int y, const TRect* source, TTexture* target)
     bool& logged = scaled ? sScaledBlitErrorLogged : sBlitErrorLogged;
     if (!gfx::Succeeded(r) && !logged) {
         logged = true;
-        LogDxError(r, kUnit, __LINE__);
+        LogDxError(r, kTextureUnit, __LINE__);
     }
 }
 

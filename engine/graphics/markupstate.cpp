@@ -13,7 +13,7 @@ constexpr int kNumberLimit = 10000;
 // The tags in the order they are matched, each by prefix of the normalised tag's name.
 enum TTag
 {
-    kBr, kEndP, kA, kEndA, kB, kEndB, kI, kEndI, kU, kEndU, kCursor, kCenter, kEndCenter, kLeft, kEndLeft,
+    kBr, kEndP, kA, kEndA, kB, kEndB, kI, kEndI, kU, kEndU, kCursor, kCenterTag, kEndCenter, kLeft, kEndLeft,
     kRight, kEndRight, kFont, kEndFont, kOutline, kEndOutline, kTab, kTagCount
 };
 
@@ -146,7 +146,7 @@ void TMarkupState::Apply(const char* tag, TTagResult& result)
     case kU: underline = true; break;
     case kEndU: underline = false; break;
     case kCursor: result.cursor = true; break;
-    case kCenter: PushAlignment(1); result.alignChanged = true; break;
+    case kCenterTag: PushAlignment(1); result.alignChanged = true; break;
     case kLeft: PushAlignment(0); result.alignChanged = true; break;
     case kRight: PushAlignment(2); result.alignChanged = true; break;
     case kEndCenter: case kEndLeft: case kEndRight: PopAlignment(); result.alignChanged = true; break;

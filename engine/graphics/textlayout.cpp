@@ -16,16 +16,16 @@
 namespace {
 
 // Positions beyond any screen are held here so that they stay integers.
-constexpr float kPositionLimit = 1e9f;
+constexpr float kLayoutLimit = 1e9f;
 
 // Halves round away from zero.
 int Nearest(float v)
 {
-    v = std::clamp(v, -kPositionLimit, kPositionLimit);
+    v = std::clamp(v, -kLayoutLimit, kLayoutLimit);
     return static_cast<int>(v >= 0 ? v + 0.5f : v - 0.5f);
 }
 
-int Truncate(float v) { return static_cast<int>(std::clamp(v, -kPositionLimit, kPositionLimit)); }
+int Truncate(float v) { return static_cast<int>(std::clamp(v, -kLayoutLimit, kLayoutLimit)); }
 
 TFontCache* Fonts()
 {

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kBlock = 8;
+constexpr int kCipherBlock = 8;
 // The file's elements go two levels deep: a "row" in a "score", a "medal" in "medals".
 constexpr int kDeepestElement = 2;
 
@@ -216,11 +216,11 @@ std::vector<uint8_t> SealHiscoreText(const void* text, int length, TCipher& ciph
 bool OpenHiscoreFile(const uint8_t* bytes, size_t size, TCipher& cipher, THiscoreData& data)
 {
     data = THiscoreData();
-    if (size <= kBlock || size > INT32_MAX)
+    if (size <= kCipherBlock || size > INT32_MAX)
         return false;
-    int bodyLength = static_cast<int>(size) - kBlock;
-    uint8_t tail[kBlock];
-    std::memcpy(tail, bytes + bodyLength, kBlock);
+    int bodyLength = static_cast<int>(size) - kCipherBlock;
+    uint8_t tail[kCipherBlock];
+    std::memcpy(tail, bytes + bodyLength, kCipherBlock);
     cipher.DecryptBlock(tail);
     uint32_t stored = tail[0] | tail[1] << 8 | tail[2] << 16 | static_cast<uint32_t>(tail[3]) << 24;
     if (stored != HiscoreChecksum(bodyLength, bytes)) {

@@ -16,7 +16,7 @@ constexpr size_t kChunk = 32768;
 constexpr int kPassWaitMs = 10;
 constexpr auto kLetGoPoll = std::chrono::milliseconds(100);
 
-using TClock = std::chrono::steady_clock;
+using TSteadyClock = std::chrono::steady_clock;
 
 // Counts the live workers, so the shared session is closed only after the last one has ended.
 struct TWorkerCount {
@@ -91,11 +91,11 @@ void THttpRequest::Read(os::THttpTransfer& transfer)
         Finish(kFileNotOpened, "Cannot open the output file of an HTTP request");
         return;
     }
-    TClock::time_point lastData = TClock::now();
-    const TClock::time_point deadline = lastData + std::chrono::milliseconds(mParams.deadlineMs);
+    TSteadyClock::time_point lastData = TSteadyClock::now();
+    const TSteadyClock::time_point deadline = lastData + std::chrono::milliseconds(mParams.deadlineMs);
     char chunk[kChunk];
     while (!Cancelled()) {
-        if (TClock::now() > deadline) {
+        if (TSteadyClock::now() > deadline) {
             Finish(kFailed, "HTTP request to " + AddressForLog() + " ended: not done after " +
                 std::to_string(mParams.deadlineMs) + " ms");
             return;
@@ -117,7 +117,7 @@ void THttpRequest::Read(os::THttpTransfer& transfer)
             return;
         }
         case os::THttpTransfer::kWaiting:
-            if (TClock::now() - lastData > std::chrono::milliseconds(mParams.timeLimitMs)) {
+            if (TSteadyClock::now() - lastData > std::chrono::milliseconds(mParams.timeLimitMs)) {
                 Finish(kFailed, "HTTP request to " + AddressForLog() + " ended: no data for " +
                     std::to_string(mParams.timeLimitMs) + " ms");
                 return;
@@ -128,7 +128,7 @@ void THttpRequest::Read(os::THttpTransfer& transfer)
                 if (!Append(chunk, transfer.Read(chunk, sizeof chunk)))
                     return;
             }
-            lastData = TClock::now();
+            lastData = TSteadyClock::now();
             break;
         }
     }

@@ -9,11 +9,11 @@ namespace {
 // through the loader's search path.
 constexpr const char* kModuleFile = "qxservlet_stub.so";
 
-using TText = const char*;
+using TCText = const char*;
 
-std::vector<TText> Pointers(const std::vector<std::string>& texts)
+std::vector<TCText> Pointers(const std::vector<std::string>& texts)
 {
-    std::vector<TText> out;
+    std::vector<TCText> out;
     for (const std::string& text : texts)
         out.push_back(text.c_str());
     return out;
@@ -23,14 +23,14 @@ std::vector<TText> Pointers(const std::vector<std::string>& texts)
 
 struct TLocalHiscoreServer::TFunctions {
     void* (*create)();
-    void (*setServerInfo)(void*, TText, TText, TText*, int, TText*, int);
+    void (*setServerInfo)(void*, TCText, TCText, TCText*, int, TCText*, int);
     void (*loadServerDefFile)(void*);
-    void (*requestCategoryInformation)(void*, TText);
-    void (*requestScores)(void*, TText, TText, TText, TText);
-    void (*submitScore)(void*, TText, TText, TText, TText, TText, TText, TText, int, TText, TText);
-    void (*submitMedals)(void*, TText, TText, TText, TText, TText, TText);
+    void (*requestCategoryInformation)(void*, TCText);
+    void (*requestScores)(void*, TCText, TCText, TCText, TCText);
+    void (*submitScore)(void*, TCText, TCText, TCText, TCText, TCText, TCText, TCText, int, TCText, TCText);
+    void (*submitMedals)(void*, TCText, TCText, TCText, TCText, TCText, TCText);
     int (*getStatus)(void*);
-    TText (*getContents)(void*);
+    TCText (*getContents)(void*);
     void (*freeLocalServer)(void*);
 };
 
@@ -83,7 +83,7 @@ TLocalHiscoreServer::~TLocalHiscoreServer()
 void TLocalHiscoreServer::SetServerInfo(const char* game, const char* key, const std::vector<std::string>& modes,
     const std::vector<std::string>& medals)
 {
-    std::vector<TText> modeTexts = Pointers(modes), medalTexts = Pointers(medals);
+    std::vector<TCText> modeTexts = Pointers(modes), medalTexts = Pointers(medals);
     mCall->setServerInfo(mServer, game, key, modeTexts.data(), static_cast<int>(modeTexts.size()), medalTexts.data(),
         static_cast<int>(medalTexts.size()));
 }

@@ -51,7 +51,7 @@ bool CopyRow(const TScoreRow* row, int* score, int* rank, char* dataBuffer, int 
     return true;
 }
 
-std::string FolderOf(const std::string& file)
+std::string ParentFolder(const std::string& file)
 {
     size_t slash = file.rfind('/');
     return slash == std::string::npos ? std::string() : file.substr(0, slash);
@@ -227,7 +227,7 @@ TQxHiscores::TQxHiscores(bool keepLocal, THiscoreOptions options)
     if (!impl.options.newGuid)
         impl.options.newGuid = MakeGuidString;
     if (impl.options.programFolder.empty())
-        impl.options.programFolder = FolderOf(os::GetProgramFile());
+        impl.options.programFolder = ParentFolder(os::GetProgramFile());
     impl.http.SetTimeLimit(impl.options.httpTimeLimitMs);
     impl.http.SetDeadline(impl.options.httpDeadlineMs);
     impl.serverAddress = GetConfig("hiscoreserver");

@@ -11,7 +11,7 @@ namespace {
 
 constexpr char kDataFile[] = "xsell/xsell.xml";
 constexpr int kNumbered = 8; // the layout numbers its descriptions and buttons 1 to 8
-constexpr const char* kFunctions[] = {"SetupXSell", "LaunchGameLink"};
+constexpr const char* kXSellFunctions[] = {"SetupXSell", "LaunchGameLink"};
 
 // The state of the script that runs the window manager's screens, where the layout calls us.
 lua_State* ScriptState()
@@ -34,8 +34,8 @@ TText* TextChild(TWindow& window, const TString& name)
 TXSellWindow::TXSellWindow()
 {
     if (lua_State* state = ScriptState()) {
-        BindMember(state, kFunctions[0], this, &TXSellWindow::SetupXSell);
-        BindMember(state, kFunctions[1], this, &TXSellWindow::LaunchGameLink);
+        BindMember(state, kXSellFunctions[0], this, &TXSellWindow::SetupXSell);
+        BindMember(state, kXSellFunctions[1], this, &TXSellWindow::LaunchGameLink);
     }
 }
 
@@ -45,7 +45,7 @@ TXSellWindow::~TXSellWindow()
     lua_State* state = ScriptState();
     if (!state)
         return;
-    for (const char* name : kFunctions) {
+    for (const char* name : kXSellFunctions) {
         lua_pushstring(state, name);
         lua_pushnil(state);
         lua_settable(state, LUA_GLOBALSINDEX);

@@ -9,14 +9,14 @@ namespace os {
 namespace {
 
 // Atomics: the cursor and sound threads read the time while a test moves it.
-std::atomic<bool> gManual{false};
+std::atomic<bool> gManualClock{false};
 std::atomic<uint32_t> gManualTime{0};
 
 } // namespace
 
 uint32_t GetMilliseconds()
 {
-    if (gManual.load())
+    if (gManualClock.load())
         return gManualTime.load();
     auto since = std::chrono::steady_clock::now().time_since_epoch();
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
@@ -25,7 +25,7 @@ uint32_t GetMilliseconds()
 
 void UseManualClock(bool manual)
 {
-    gManual.store(manual);
+    gManualClock.store(manual);
 }
 
 void SetManualTime(uint32_t ms)

@@ -9,7 +9,7 @@
 
 namespace {
 
-const char kUnit[] = "soundmanager.cpp";
+const char kManagerUnit[] = "soundmanager.cpp";
 constexpr int kThreadPeriodMs = 50;
 constexpr uint32_t kServicePeriodMs = 500;
 
@@ -66,7 +66,7 @@ bool TSoundManager::Init()
     os::AudioResult result = os::kAudioOk;
     mDevice = os::AudioDevice::Open(os::AudioFormat{os::AudioDevice::kRate, 2, 16}, result);
     if (!mDevice) {
-        LogDxError(result, kUnit, __LINE__);
+        LogDxError(result, kManagerUnit, __LINE__);
         return false;
     }
     mInitialised = true;

@@ -9,7 +9,7 @@
 
 namespace {
 
-const char kUnit[] = "soundstream.cpp";
+const char kStreamUnit[] = "soundstream.cpp";
 
 } // namespace
 
@@ -67,7 +67,7 @@ void TSoundStream::CreateBuffer(int rate, int channels, int bits, float seconds)
     os::AudioResult result = os::kAudioOk;
     mBuffer = device->CreateBuffer(format, mBufferBytes, result);
     if (!mBuffer) {
-        LogDxError(result, kUnit, __LINE__);
+        LogDxError(result, kStreamUnit, __LINE__);
         return;
     }
     Update(true);
@@ -135,7 +135,7 @@ void TSoundStream::SetVolume(float volume)
     if (result == os::kAudioLost && mBuffer->Restore() == os::kAudioOk)
         result = mBuffer->SetVolume(level);
     if (result != os::kAudioOk)
-        LogDxError(result, kUnit, __LINE__);
+        LogDxError(result, kStreamUnit, __LINE__);
 }
 
 void TSoundStream::SetOwnVolume(float volume)
@@ -219,7 +219,7 @@ bool TSoundStream::FillHalf(int half)
     uint8_t* destination = nullptr;
     os::AudioResult result = mBuffer->Lock(half == 1 ? 0 : bytes, bytes, destination);
     if (result != os::kAudioOk) {
-        LogDxError(result, kUnit, __LINE__);
+        LogDxError(result, kStreamUnit, __LINE__);
         return true;
     }
     uint32_t written = 0;

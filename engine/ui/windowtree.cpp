@@ -42,7 +42,7 @@ std::string Rect(const TRect& r)
     return out.str();
 }
 
-int Byte(float component)
+int ColourByte(float component)
 {
     return static_cast<int>(component * 255.0f + 0.5f);
 }
@@ -53,7 +53,7 @@ std::string RunColours(const TTextLayout& layout)
     std::set<std::tuple<int, int, int, int>> colours;
     for (const auto& line : layout.GetLines()) {
         for (const TTextRun& run : line->runs)
-            colours.insert({Byte(run.colour.r), Byte(run.colour.g), Byte(run.colour.b), Byte(run.colour.a)});
+            colours.insert({ColourByte(run.colour.r), ColourByte(run.colour.g), ColourByte(run.colour.b), ColourByte(run.colour.a)});
     }
     std::ostringstream out;
     out << "[";

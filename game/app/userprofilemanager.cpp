@@ -15,10 +15,10 @@
 namespace {
 
 constexpr int kShared = -1;
-constexpr int kDefaultLevel = 750;
-constexpr int kEffectsGroup = 1000;
+constexpr int kProfileDefaultLevel = 750;
+constexpr int kProfileEffectsGroup = 1000;
 constexpr int kMenuEffectsGroup = 0;
-constexpr int kMusicGroup = 1001;
+constexpr int kProfileMusicGroup = 1001;
 
 }  // namespace
 
@@ -59,15 +59,15 @@ void TUserProfileManager::ApplyFullScreenSetting()
 void TUserProfileManager::ApplySoundSettings()
 {
     int user = GetCurrentUser();
-    float effects = static_cast<float>(mPrefs->GetInt("soundlevel", kDefaultLevel, user)) / 1000.0f;
-    float music = static_cast<float>(mPrefs->GetInt("musiclevel", kDefaultLevel, user)) / 1000.0f;
+    float effects = static_cast<float>(mPrefs->GetInt("soundlevel", kProfileDefaultLevel, user)) / 1000.0f;
+    float music = static_cast<float>(mPrefs->GetInt("musiclevel", kProfileDefaultLevel, user)) / 1000.0f;
     bool off = mPrefs->GetInt("soundoff", 0, user) != 0;
     TSoundManager* sound = GetSoundManager();
     if (!sound)
         return;
-    sound->SetGroupVolume(kEffectsGroup, effects);
+    sound->SetGroupVolume(kProfileEffectsGroup, effects);
     sound->SetGroupVolume(kMenuEffectsGroup, effects);
-    sound->SetGroupVolume(kMusicGroup, music);
+    sound->SetGroupVolume(kProfileMusicGroup, music);
     sound->SetMasterVolume(off ? 0.0f : 1.0f);
 }
 
@@ -135,7 +135,7 @@ int TUserProfileManager::GetNumUsers()
 void TUserProfileManager::CopySoundSettings(int from, int to)
 {
     for (const char* key : {"soundlevel", "musiclevel"})
-        mPrefs->SetInt(key, mPrefs->GetInt(key, kDefaultLevel, from), to, true);
+        mPrefs->SetInt(key, mPrefs->GetInt(key, kProfileDefaultLevel, from), to, true);
     mPrefs->SetInt("soundoff", mPrefs->GetInt("soundoff", 0, from), to, true);
 }
 

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int kMostExtraPlaces = 3;
-constexpr int kChair = 18;
+constexpr int kChairUpgrade = 18;
 
 // The process's offer: kept from one opening of the panel to the next.
 bool sNewOffer = true;
@@ -29,7 +29,7 @@ const char* const kButtonTemplate =
     "          command= function() EndlessUpgrade(%d); HideEndlessUpgradePanel(true); end;\t\t\tBitmap{  \n"
     "\t\t\t\tx=kCenter,y=kCenter,\t\t\t\timage='%s',\t\t\t\t};\n          }; \n} \n";
 
-int Restaurant()
+int OfferRestaurant()
 {
     return static_cast<int>(TUserData::Get()->mRestaurant);
 }
@@ -65,7 +65,7 @@ std::vector<int> TBWEPanelUpgrade::CollectCandidates()
         if (condition)
             candidates.push_back(upgrade);
     };
-    offer(record.mSimulationCounter < kMostExtraPlaces, kChair);
+    offer(record.mSimulationCounter < kMostExtraPlaces, kChairUpgrade);
     offer(upg(L::kJukebox) == 0, 10);
     offer(upg(L::kJukebox) == 1, 22);
     offer(upg(L::kChili) == 0, 12);
@@ -155,7 +155,7 @@ void TBWEPanelUpgrade::MakeButton(int i)
     if (!panel || !manager)
         return;
     TString name = TString::Format("upg_button_%d", i);
-    TString icon = ShopRestaurantPath(ShopButtonIcons[sOffer[i]], Restaurant());
+    TString icon = ShopRestaurantPath(ShopButtonIcons[sOffer[i]], OfferRestaurant());
     manager->RunLuaInWindow(panel, TString::Format(kButtonTemplate, name.CStr(), 110 * i, sOffer[i], icon.CStr()));
     mButtons[i] = panel->FindChild(name);
 }
@@ -178,7 +178,7 @@ void TBWEPanelUpgrade::UpdateDescription()
             continue;
         if (static_cast<TButton*>(button)->GetState() != TButton::kStateRollover)
             continue;
-        TString label = GetDescriptionLabel(sOffer[i], Restaurant());
+        TString label = GetDescriptionLabel(sOffer[i], OfferRestaurant());
         if (!label.IsEmpty()) {
             mDescription->SetLabel(GameText(label.CStr()));
             return;

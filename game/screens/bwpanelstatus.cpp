@@ -23,14 +23,14 @@ constexpr int kGoalBarLayer = 700;
 constexpr int kExpertBarLayer = 710;
 constexpr int kBarBackLayer = 600;
 
-TUserData& Data()
+TUserData& StatusData()
 {
     return *TUserData::Get();
 }
 
-bool IsStory()
+bool IsStoryGame()
 {
-    return Data().GetCurrGameMode() == 0;
+    return StatusData().GetCurrGameMode() == 0;
 }
 
 void Show(TWindow* window, bool show)
@@ -39,7 +39,7 @@ void Show(TWindow* window, bool show)
         window->SetFlags(show ? window->GetFlags() | kWindowShown : window->GetFlags() & ~kWindowShown);
 }
 
-std::shared_ptr<TTexture> Texture(const char* name)
+std::shared_ptr<TTexture> StatusTexture(const char* name)
 {
     TResourceManager* resources = TResourceManager::Get();
     return resources ? resources->GetTextureCopy(name) : nullptr;
@@ -57,7 +57,7 @@ void TBWPanelStatus::Init(const TWindowStyle& style)
     mSlide.Init(*this, style);
     mTimerDial = TAnimatedSprite::Create(kDialLayer);
     mTimerDial->params.blendMode = 0;
-    mTimerDial->SetTexture(Texture("ui/surfaces/timer"));
+    mTimerDial->SetTexture(StatusTexture("ui/surfaces/timer"));
     mTimerDial->params.transform[2] = TVec3(static_cast<float>(style.GetInt("timer_pos_x", 0)),
                                             static_cast<float>(style.GetInt("timer_pos_y", 0)), 1.0f);
     TVec2 at(static_cast<float>(style.GetInt("progress_pos_x", 0)), static_cast<float>(style.GetInt("progress_pos_y", 0)));
@@ -84,7 +84,7 @@ std::shared_ptr<TAnimatedSprite> TBWPanelStatus::MakeBar(int layer, const char* 
 {
     std::shared_ptr<TAnimatedSprite> bar = TAnimatedSprite::Create(layer);
     bar->params.blendMode = 0;
-    bar->SetTexture(Texture(image));
+    bar->SetTexture(StatusTexture(image));
     bar->params.flags = kDrawPivot | (filled ? kDrawSourceRect : 0);
     return bar;
 }
@@ -94,7 +94,7 @@ void TBWPanelStatus::PostInit(const TWindowStyle& style)
     TWindow::PostInit(style);
     mUpgradeButton = FindChild("upgradebutton");
     Show(mUpgradeButton, false);
-    if (IsStory())
+    if (IsStoryGame())
         Show(FindChild("upgrade"), false);
 }
 
@@ -104,8 +104,8 @@ void TBWPanelStatus::SlideIn()
     HidePause();
     TWindow* level = FindChild("level");
     if (level && level->IsKindOf(TText::ClassId())) {
-        static_cast<TText*>(level)->SetLabel(GameText("level", TString::Format("%d", Data().GetCurrLevelNum())));
-        Show(level, IsStory());
+        static_cast<TText*>(level)->SetLabel(GameText("level", TString::Format("%d", StatusData().GetCurrLevelNum())));
+        Show(level, IsStoryGame());
     }
 }
 
@@ -127,7 +127,7 @@ void TBWPanelStatus::HidePause()
 // equal to the goal fills once the score is there.
 void TBWPanelStatus::UpdateBars()
 {
-    TUserData& data = Data();
+    TUserData& data = StatusData();
     uint32_t s = data.GetLevelScore();
     uint32_t g = static_cast<uint32_t>(data.GetLevelGoal());
     uint32_t e = static_cast<uint32_t>(data.GetLevelExpert());
@@ -171,11 +171,11 @@ bool TBWPanelStatus::Animate()
 
 void TBWPanelStatus::UpdateDial()
 {
-    TUserData& data = Data();
+    TUserData& data = StatusData();
     float total = data.mLevelTime;
     float f = total == 0 ? 0.0f : 1.0f - data.GetLevelTime() / total;
     int frame = static_cast<int>(f * static_cast<float>(mTimerDial->GetFrameCount() - 1));
-    bool shown = frame >= 0 && IsStory();
+    bool shown = frame >= 0 && IsStoryGame();
     mTimerDial->SetVisible(shown);
     if (shown)
         mTimerDial->SetCurrentFrame(frame);
@@ -183,8 +183,8 @@ void TBWPanelStatus::UpdateDial()
 
 void TBWPanelStatus::UpdateUpgradeButton()
 {
-    TUserData& data = Data();
-    bool offered = !IsStory() && data.mEndlessUpgradeCredits > 0 && data.mEndlessUpgradesLeft > 0;
+    TUserData& data = StatusData();
+    bool offered = !IsStoryGame() && data.mEndlessUpgradeCredits > 0 && data.mEndlessUpgradesLeft > 0;
     if (offered && mUpgradeButton && !mUpgradeButton->IsVisibleInTree())
         PlayPanelSound("audio/sfx/game_interface/upgrade.ogg");
     Show(mUpgradeButton, offered);
@@ -192,7 +192,7 @@ void TBWPanelStatus::UpdateUpgradeButton()
 
 void TBWPanelStatus::UpdateTexts()
 {
-    TUserData& data = Data();
+    TUserData& data = StatusData();
     auto text = [this](const char* name) -> TText* {
         TWindow* child = FindChild(name);
         return child && child->IsKindOf(TText::ClassId()) ? static_cast<TText*>(child) : nullptr;
@@ -200,14 +200,14 @@ void TBWPanelStatus::UpdateTexts()
     uint32_t score = data.GetLevelScore();
     if (TText* shown = text("score"))
         shown->SetLabel(TString::Format("%d", static_cast<int>(score)));
-    bool expert = IsStory() && score >= static_cast<uint32_t>(data.GetLevelGoal());
+    bool expert = IsStoryGame() && score >= static_cast<uint32_t>(data.GetLevelGoal());
     Show(text("goal"), !expert);
     Show(text("expert"), expert);
     if (TText* target = text("goal_expert_score"))
         target->SetLabel(TString::Format("%d", expert ? data.GetLevelExpert() : data.GetLevelGoal()));
     bool open = data.GetLevelTime() != 0;
-    Show(text("open"), IsStory() && open);
-    Show(text("closed"), IsStory() && !open);
+    Show(text("open"), IsStoryGame() && open);
+    Show(text("closed"), IsStoryGame() && !open);
 }
 
 void TBWPanelStatus::Draw()
@@ -220,7 +220,7 @@ void TBWPanelStatus::Draw()
 
 void TBWPanelStatus::PostDraw()
 {
-    if (!IsStory())
+    if (!IsStoryGame())
         return;
     TBegin2dScope scope;
     mTimerDial->Draw(TDrawParams(), -1);

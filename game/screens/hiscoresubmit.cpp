@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int kPollPeriodMs = 20;
-constexpr int kErrorSize = 512;
+constexpr int kSubmitPollMs = 20;
+constexpr int kSubmitErrorSize = 512;
 enum { kSendingMedals = 0, kSendingScore = 1 };
 
 TString Assignment(const char* name, const TString& value)
@@ -79,7 +79,7 @@ void THiscoreSubmit::SubmitToServer(TString name, TString account, TString passw
         mHiscores->SubmitScoreOnline(account.CStr(), password.CStr(), remember);
     }
     RunInWindow(this, "SwitchModes(true)");
-    SetAnimTiming(kPollPeriodMs, true, true, false);
+    SetAnimTiming(kSubmitPollMs, true, true, false);
 }
 
 bool THiscoreSubmit::OnMessage(TMessage* message)
@@ -99,7 +99,7 @@ bool THiscoreSubmit::OnMessage(TMessage* message)
 
 bool THiscoreSubmit::Animate()
 {
-    char error[kErrorSize] = {};
+    char error[kSubmitErrorSize] = {};
     bool accepted = false;
     int result = mHiscores->Poll(error, sizeof error, &accepted);
     if (result == 1)

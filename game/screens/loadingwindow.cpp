@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kDialLayer = 10;
+constexpr int kLoadingDialLayer = 10;
 
 }  // namespace
 
@@ -26,7 +26,7 @@ void TLoadingWindow::Init(const TWindowStyle& style)
         modal->SetFocusChild(this);
     int x = style.GetInt("progress_pos_x", 0);
     int y = style.GetInt("progress_pos_y", 0);
-    mDial = TAnimatedSprite::Create(kDialLayer);
+    mDial = TAnimatedSprite::Create(kLoadingDialLayer);
     mDial->params.blendMode = 0;
     mDial->SetTexture(GetDialTexture());
     mDial->params.transform[2] = TVec3(static_cast<float>(x), static_cast<float>(y), 1.0f);

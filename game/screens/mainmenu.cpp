@@ -22,7 +22,7 @@ namespace {
 
 constexpr char kStartLoaderScript[] = "DoModal('scripts/start_loader.lua')";
 constexpr char kFamilyUrl[] = "familyurl";
-constexpr uint32_t kLastLevel = 50;
+constexpr uint32_t kMenuLastLevel = 50;
 using TMenuRecord = binding::MemberRecord<TMainMenu, void>;
 const char* const kGlobals[] = {"SetWelcomeName", "ToMossgate"};
 
@@ -137,7 +137,7 @@ bool TMainMenu::OnKeyDown(uint8_t key, int modifiers)
 {
     if (key == 'O' && IsEnabled("cheatmode")) {
         if (TUserData* data = TUserData::Get())
-            data->SetHighLevel(kLastLevel, true);
+            data->SetHighLevel(kMenuLastLevel, true);
         if (TAudioManager* audio = TAudioManager::Get())
             audio->PlaySound("audio/sfx/game_interface/cheat.ogg");
     }

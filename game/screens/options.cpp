@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr int kEffectsGroup = 1000;
-constexpr int kMusicGroup = 1001;
-constexpr int kDefaultLevel = 750;
+constexpr int kOptionsEffectsGroup = 1000;
+constexpr int kOptionsMusicGroup = 1001;
+constexpr int kOptionsDefaultLevel = 750;
 constexpr float kLevelScale = 1000.0f;
 
 const char kEffectsSlider[] = "sfxlevelslider";
@@ -41,7 +41,7 @@ void ShowLevel(TWindow* window, const char* slider, const char* key)
     TSlider* found = FindChildOf<TSlider>(window, slider);
     TPrefs* prefs = Prefs();
     if (found && prefs)
-        found->SetValue(prefs->GetInt(key, kDefaultLevel, CurrentUser(*prefs)) / kLevelScale);
+        found->SetValue(prefs->GetInt(key, kOptionsDefaultLevel, CurrentUser(*prefs)) / kLevelScale);
 }
 
 void SaveLevel(TWindow* window, const char* slider, const char* key)
@@ -84,7 +84,7 @@ bool TOptions::OnMessage(TMessage* message)
         return false;
     TSoundManager* sound = GetSoundManager();
     const TString& name = message->GetName();
-    int group = name == kEffectsSlider ? kEffectsGroup : name == kMusicSlider ? kMusicGroup : 0;
+    int group = name == kEffectsSlider ? kOptionsEffectsGroup : name == kMusicSlider ? kOptionsMusicGroup : 0;
     TSlider* slider = group ? FindChildOf<TSlider>(this, name) : nullptr;
     if (slider && sound)
         sound->SetGroupVolume(group, slider->GetValue());

@@ -16,7 +16,7 @@
 
 namespace {
 
-std::shared_ptr<TTexture> Texture(const TString& path)
+std::shared_ptr<TTexture> BuyTexture(const TString& path)
 {
     TResourceManager* resources = TResourceManager::Get();
     return resources ? resources->GetTexture(path) : nullptr;
@@ -62,14 +62,14 @@ void TSHPanelBuy::FillChildren()
 {
     const TSHShopSelection& selection = ShopSelection();
     if (TImage* icon = FindChildOf<TImage>(this, "icon"))
-        icon->SetImage(Texture(selection.iconPath), 1.0f);
+        icon->SetImage(BuyTexture(selection.iconPath), 1.0f);
     if (TText* description = FindChildOf<TText>(this, "text_desc"))
         description->SetLabel(selection.descriptionCopy);
     if (TText* cost = FindChildOf<TText>(this, "text_cost"))
         cost->SetLabel(selection.costText);
     const char* frame = IsShopDecoration(selection.upgradeIndex) ? "ui/buttons/shop_frame_dec" : "ui/buttons/shop_frame";
     if (TImage* image = FindChildOf<TImage>(this, "shop_frame"))
-        image->SetImage(Texture(frame), 1.0f);
+        image->SetImage(BuyTexture(frame), 1.0f);
 }
 
 bool TSHPanelBuy::Animate()

@@ -11,8 +11,8 @@
 
 namespace {
 
-const char* const kFont = "fonts/arial.mvec";
-constexpr int kCentred = kTextCentre | kTextMiddle;
+const char* const kButtonFont = "fonts/arial.mvec";
+constexpr int kButtonCentred = kTextCentre | kTextMiddle;
 constexpr int kHitThreshold = 254;
 
 const char* const kFrames[4] = {"ui/buttons/shop_frame", "ui/buttons/shop_frame_a", "ui/buttons/shop_frame_p",
@@ -20,13 +20,13 @@ const char* const kFrames[4] = {"ui/buttons/shop_frame", "ui/buttons/shop_frame_
 const char* const kDecorationFrames[4] = {"ui/buttons/shop_frame_dec", "ui/buttons/shop_frame_dec_a",
     "ui/buttons/shop_frame_dec_p", "ui/buttons/shop_frame_dis"};
 
-void PlaySound(const char* name)
+void PlayButtonSound(const char* name)
 {
     if (TAudioManager* audio = TAudioManager::Get())
         audio->PlaySound(name);
 }
 
-void Place(TSprite& sprite, const TVec2& point)
+void PlaceButtonSprite(TSprite& sprite, const TVec2& point)
 {
     sprite.params.transform[2] = TVec3(point.x, point.y, 1.0f);
 }
@@ -106,10 +106,10 @@ void TSHShopButton::Init()
         mIconTextures[s] = ShopTexture(s == kStateDisabled ? disabledIcon : mIconPath);
         mCostColours[s] = s == kStateDisabled ? TColor(0.5f, 0.5f, 0.5f, 1) : TColor(1, 1, 0, 1);
     }
-    mCostText->mTextLayout = TTextLayout::Create(ShopCostText(mCost), kTextBoxWidth, kTextBoxHeight, kCentred, kFont,
+    mCostText->mTextLayout = TTextLayout::Create(ShopCostText(mCost), kTextBoxWidth, kTextBoxHeight, kButtonCentred, kButtonFont,
                                                  19, mCostColours[kStateNormal]);
-    mNewMark->mTextLayout = TTextLayout::Create(GameText("new_upgrade_mark"), kTextBoxWidth, kTextBoxHeight, kCentred,
-                                                kFont, 14, mCostColours[kStateNormal]);
+    mNewMark->mTextLayout = TTextLayout::Create(GameText("new_upgrade_mark"), kTextBoxWidth, kTextBoxHeight, kButtonCentred,
+                                                kButtonFont, 14, mCostColours[kStateNormal]);
     mFrame->SetLayer(10);
     mIcon->SetLayer(11);
     mCostText->SetLayer(11);
@@ -135,10 +135,10 @@ void TSHShopButton::SetState(int state)
 void TSHShopButton::SetPosition(const TVec2& position)
 {
     mPosition = position;
-    Place(*mFrame, position);
-    Place(*mIcon, position + mIconOffset);
-    Place(*mCostText, position + mCostOffset);
-    Place(*mNewMark, position + mNewOffset);
+    PlaceButtonSprite(*mFrame, position);
+    PlaceButtonSprite(*mIcon, position + mIconOffset);
+    PlaceButtonSprite(*mCostText, position + mCostOffset);
+    PlaceButtonSprite(*mNewMark, position + mNewOffset);
     PlaceText(*mCostText, position + mCostOffset);
     PlaceText(*mNewMark, position + mNewOffset);
 }
@@ -147,11 +147,11 @@ void TSHShopButton::Update(float)
 {
     if (mPressed) {
         if (mState != kStatePressed)
-            PlaySound("audio/sfx/shop/click_upg_button.ogg");
+            PlayButtonSound("audio/sfx/shop/click_upg_button.ogg");
         SetState(kStatePressed);
     } else if (mHovered) {
         if (mState != kStateActive && mState != kStatePressed)
-            PlaySound("audio/sfx/shop/activate_upg_button.ogg");
+            PlayButtonSound("audio/sfx/shop/activate_upg_button.ogg");
         SetState(kStateActive);
         SetObjectState(1);
     } else {

@@ -29,7 +29,7 @@
 namespace {
 
 
-TUserData& Data()
+TUserData& ShopData()
 {
     return *TUserData::Get();
 }
@@ -40,7 +40,7 @@ void ClearSpriteHolder()
         holder->Clear();
 }
 
-void PlaySound(const char* name)
+void PlayShopSound(const char* name)
 {
     if (TAudioManager* audio = TAudioManager::Get())
         audio->PlaySound(name);
@@ -241,7 +241,7 @@ void TSHShopLoop::StartFadeOut(int exitAction)
 void TSHShopLoop::ToMenu()
 {
     StartFadeOut(kExitToMenu);
-    Data().SaveProgress();
+    ShopData().SaveProgress();
 }
 
 void TSHShopLoop::ToGame()
@@ -277,10 +277,10 @@ bool TSHShopLoop::OnKeyDown(uint8_t key, int)
     resources->ClearXmlCache();
     resources->PreloadConfigFiles();
     if (mScene) {
-        Data().SetCurrLevelNum(Data().GetCurrLevelNum());
+        ShopData().SetCurrLevelNum(ShopData().GetCurrLevelNum());
         StartFadeOut(kExitRebuild);
     }
-    PlaySound("audio/sfx/game_interface/cheat.ogg");
+    PlayShopSound("audio/sfx/game_interface/cheat.ogg");
     return true;
 }
 

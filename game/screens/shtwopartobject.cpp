@@ -5,12 +5,12 @@
 
 namespace {
 
-const TSHTwoPartObject::TPictures kCounters = {
+const TSHTwoPartObject::TPictures kCounterPictures = {
     {"restaurants/%d/interior/counter1", "restaurants/%d/interior/upg_counter1"},
     {"restaurants/%d/interior/counter2", "restaurants/%d/interior/upg_counter2"},
 };
 
-const TSHTwoPartObject::TPictures kTrees = {
+const TSHTwoPartObject::TPictures kTreePictures = {
     {"shop/common/stub", "restaurants/%d/interior/upgrade01"},
     {"shop/common/stub", "restaurants/%d/interior/tree_shadows"},
 };
@@ -69,6 +69,6 @@ void TSHTwoPartObject::SetColor(float r, float g, float b, float a)
     mSprite2->params.color = TColor(r, g, b, a);
 }
 
-TSHCounters::TSHCounters(int upgradeIndex) : TSHTwoPartObject(upgradeIndex, kCounters) {}
+TSHCounters::TSHCounters(int upgradeIndex) : TSHTwoPartObject(upgradeIndex, kCounterPictures) {}
 
-TSHTrees::TSHTrees(int upgradeIndex) : TSHTwoPartObject(upgradeIndex, kTrees) {}
+TSHTrees::TSHTrees(int upgradeIndex) : TSHTwoPartObject(upgradeIndex, kTreePictures) {}

@@ -19,19 +19,19 @@ enum { kZibSpeed = 0, kVelkaSpeed = 1, kCoffeePower = 2, kSmoothieDouble = 3, kT
     kCoffee = 13, kFloor = 14, kWall = 15, kLeftFlame = 16, kRightFlame = 17, kChair = 18, kInterior02 = 19,
     kInterior03 = 20, kChiliPower = 21, kJukeboxPower = 22 };
 
-TUserData& Data()
+TUserData& UpgradesData()
 {
     return *TUserData::Get();
 }
 
-int Restaurant()
+int UpgradesRestaurant()
 {
-    return static_cast<int>(Data().mRestaurant);
+    return static_cast<int>(UpgradesData().mRestaurant);
 }
 
 TSHShopObject* MakeObject(int index)
 {
-    int restaurant = Restaurant();
+    int restaurant = UpgradesRestaurant();
     if (index == kChair)
         return nullptr;
     if (index == kCounters)
@@ -47,7 +47,7 @@ TSHShopObject* MakeObject(int index)
 
 TSHUpgradesList::TSHUpgradesList(TSHButtonsPanel* panel) : mPanel(panel)
 {
-    TUserData& data = Data();
+    TUserData& data = UpgradesData();
     mCash = data.GetEarlierLevelsScore();
     if (data.GetCurrGameMode() == 0)
         data.mStoryRecord.Assign(data.mPreviousRecord);
@@ -68,8 +68,8 @@ void TSHUpgradesList::Build()
 {
     ReadStrip();
     CreateObjects();
-    int reference = TUserData::kLevelsPerRestaurant * (Restaurant() - 1) + 1;
-    DecideUpgrades(Data().GetWorkingRecord(), Data().mLevels[reference]);
+    int reference = TUserData::kLevelsPerRestaurant * (UpgradesRestaurant() - 1) + 1;
+    DecideUpgrades(UpgradesData().GetWorkingRecord(), UpgradesData().mLevels[reference]);
     DropUnsold();
     mNewUpgrades = std::any_of(mButtons.begin(), mButtons.end(), [](TSHShopButton* b) { return b->IsNew(); });
     Layout();
@@ -99,7 +99,7 @@ void TSHUpgradesList::DecideUpgrades(const TLevelData& w, const TLevelData& r)
 {
     using L = TBWLevel;
     Decide(kInterior01, w, r);
-    if (IsShopUpgradeOwned(kInterior02, w) || Restaurant() != 2)
+    if (IsShopUpgradeOwned(kInterior02, w) || UpgradesRestaurant() != 2)
         Decide(kInterior02, w, r);
     else
         DeleteObject(kInterior02);
@@ -195,7 +195,7 @@ void TSHUpgradesList::AddButton(int index, bool isNew)
 // The first stage was bought in the visit before the previous level.
 bool TSHUpgradesList::IsNewOffer(int field) const
 {
-    TUserData& data = Data();
+    TUserData& data = UpgradesData();
     int level = data.GetCurrLevelNum();
     if (data.mRestaurantLevel == 2 || level < 2)
         return false;
@@ -269,7 +269,7 @@ void TSHUpgradesList::Upgrade()
         button->GetObject()->SetState(TSHShopObject::kStateBought);
     int cost = button->GetCost();
     mCash -= cost;
-    MetricsReportUpgradeItem(index, Data().GetCurrLevelNum(), mCash, cost);
+    MetricsReportUpgradeItem(index, UpgradesData().GetCurrLevelNum(), mCash, cost);
     RemoveButton(button);
     Layout();
     ApplyPurchase(index);
@@ -296,7 +296,7 @@ void TSHUpgradesList::ApplyPurchase(int upgradeIndex)
 
 void TSHUpgradesList::CommitPurchases()
 {
-    TUserData& data = Data();
+    TUserData& data = UpgradesData();
     data.CommitLevelResult();
     data.SetCurrLevelNum(data.GetCurrLevelNum());
 }

@@ -14,7 +14,7 @@
 namespace {
 
 // In the order of the collection's machines.
-const char* const kKeys[] = {"general", "yoghurt", "blender", "shop", "super_flame_both", "super_flame_left",
+const char* const kTutorialKeys[] = {"general", "yoghurt", "blender", "shop", "super_flame_both", "super_flame_left",
     "super_flame_right", "dessert"};
 
 }  // namespace
@@ -39,7 +39,7 @@ TTutorial* TTutorialCollection::Find(const TString& key)
     TXmlNode* root = FindRoot(resources ? resources->GetXml("config/levels/tutorial.xml") : nullptr, "tutorials");
     TXmlNode* element = root && !key.IsEmpty() ? root->FindChild(key.CStr()) : nullptr;
     for (int i = 0; i < kCount && element; ++i) {
-        if (std::strcmp(key.CStr(), kKeys[i]) == 0) {
+        if (std::strcmp(key.CStr(), kTutorialKeys[i]) == 0) {
             mTutorials[i]->Bind(element);
             return mTutorials[i].get();
         }

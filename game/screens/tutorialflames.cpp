@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr int kFreeTimer = 0;  // no pause stops it
+constexpr int kFlamesFreeTimer = 0;  // no pause stops it
 
 }  // namespace
 
@@ -42,7 +42,7 @@ bool TTutorial_FlameRight::IsReady()
 
 bool TTutorial_Flames::CountedOut()
 {
-    CountDown(mCountdown, kFreeTimer);
+    CountDown(mCountdown, kFlamesFreeTimer);
     return mCountdown < 0;
 }
 

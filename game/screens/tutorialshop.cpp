@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr int kFreeTimer = 0;  // no pause stops it
+constexpr int kShopFreeTimer = 0;  // no pause stops it
 constexpr int kFirstTimedFrame = 1;
 constexpr int kUnlockFrame = 5;
 constexpr int kPurchaseFrame = 6;
@@ -28,7 +28,7 @@ void TTutorial_Shop::End()
 
 bool TTutorial_Shop::CountedOut()
 {
-    CountDown(mCountdown, kFreeTimer);
+    CountDown(mCountdown, kShopFreeTimer);
     return mCountdown < 0;
 }
 
@@ -38,7 +38,7 @@ void TTutorial_Shop::Step()
     if (mFrame == 0)
         mFrame = kFirstTimedFrame;
     if (mFrame == kPurchaseFrame) {
-        CountDown(mCountdown, kFreeTimer);
+        CountDown(mCountdown, kShopFreeTimer);
         if (!mUpgradesList->IsBought())
             return;
     } else if (mFrame != kThanksFrame) {

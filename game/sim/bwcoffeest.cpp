@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int kCoffee = 6;
+constexpr int kCoffeeCode = 6;
 
 }  // namespace
 
@@ -52,7 +52,7 @@ void TBWCoffeeSt::SetState(int state)
         mGlow->SetVisible(false);
     } else if (state == kReady) {
         mMachine->Die();
-        mItem = TItemInfo{0, false, kCoffee};
+        mItem = TItemInfo{0, false, kCoffeeCode};
         mMachine->SetCurrentFrame(0);
         mGlow->SetVisible(true);
     }

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr float kFadeSpeed = 5.1f;
+constexpr float kCustomerFadeSpeed = 5.1f;
 constexpr float kHeartInterval = 0.2f;
 constexpr float kNoiseInterval = 0.3f;
 constexpr int kDirtyPlate = 2;
@@ -405,7 +405,7 @@ void TBWCustomer::SetBodyAlpha(float alpha, bool withLegs)
 
 void TBWCustomer::FadeIn(float dt)
 {
-    float alpha = mBody->params.alpha + kFadeSpeed * dt;
+    float alpha = mBody->params.alpha + kCustomerFadeSpeed * dt;
     if (alpha < 1.0f) {
         SetBodyAlpha(alpha, false);
         return;
@@ -416,7 +416,7 @@ void TBWCustomer::FadeIn(float dt)
 
 void TBWCustomer::FadeOut(float dt)
 {
-    float alpha = mBody->params.alpha - kFadeSpeed * dt;
+    float alpha = mBody->params.alpha - kCustomerFadeSpeed * dt;
     bool steam = mSteamLeft->IsPlaying(0);
     if (alpha > 0.0f) {
         SetBodyAlpha(alpha, true);

@@ -17,9 +17,9 @@ const char* const kChairNames[] = {"chair_gray01", "chair_red01", "chair_green01
 const char* const kTrayNames[] = {"tray_grey01", "tray_red01", "tray_green01", "tray_blue01",
                                   "tray_yellow01", "tray_purple01", "tray_turquoise01"};
 const TVec2 kScreenCentre(400, 300);
-constexpr int kLongestChain = 4;
+constexpr int kLongestShownChain = 4;
 constexpr int kEmptyFrame = 1;
-constexpr int kCoffee = 6;
+constexpr int kCoffeeItem = 6;
 
 std::unique_ptr<std::vector<TBWCustomerPlace*>> gPlaces;
 
@@ -28,12 +28,12 @@ bool IsColour(int colour)
     return colour >= 0 && colour < TBWCustomerPlace::kColourCount;
 }
 
-TVec2 Pair(TXmlNode* element, const char* x, const char* y)
+TVec2 PlacePair(TXmlNode* element, const char* x, const char* y)
 {
     return element ? TVec2(element->GetAttribute(x).ToFloat(), element->GetAttribute(y).ToFloat()) : TVec2(0, 0);
 }
 
-int Int(TXmlNode* element, const char* name)
+int PlaceInt(TXmlNode* element, const char* name)
 {
     return element ? element->GetAttribute(name).ToInt() : 0;
 }
@@ -44,7 +44,7 @@ void ReadBox(TXmlNode* place, const char* name, TPolygon& box)
         TBWGameObject::ReadPolygon(element, box);
 }
 
-void PlaceAt(TSprite& sprite, const TVec2& position)
+void PlaceSpriteAt(TSprite& sprite, const TVec2& position)
 {
     sprite.params.transform[2] = TVec3(position.x, position.y, 1.0f);
 }
@@ -88,13 +88,13 @@ void TBWCustomerPlace::LoadConfig(int placeCount, int index)
     ReadBox(place, "bbox_empty", mEmptyBox);
     ReadBox(place, "bbox_busy", mBusyBox);
     ReadBox(place, "bbox_sitting", mSeatedBox);
-    mChairPosition = Pair(place, "chair_pos_x", "chair_pos_y");
-    mChairLayer = Int(place, "chair_layer");
-    mTrayPosition = Pair(place, "tray_pos_x", "tray_pos_y");
-    mTrayLayer = Int(place, "tray_layer");
-    mCustomerPosition = Pair(place, "customer_pos_x", "customer_pos_y");
-    mCustomerLayer = Int(place, "customer_layer");
-    mEmptyChairOffset = Pair(root, "off_chair_empty_x", "off_chair_empty_y");
+    mChairPosition = PlacePair(place, "chair_pos_x", "chair_pos_y");
+    mChairLayer = PlaceInt(place, "chair_layer");
+    mTrayPosition = PlacePair(place, "tray_pos_x", "tray_pos_y");
+    mTrayLayer = PlaceInt(place, "tray_layer");
+    mCustomerPosition = PlacePair(place, "customer_pos_x", "customer_pos_y");
+    mCustomerLayer = PlaceInt(place, "customer_layer");
+    mEmptyChairOffset = PlacePair(root, "off_chair_empty_x", "off_chair_empty_y");
     mChairSpeed = root ? root->GetAttribute("chair_move_speed").ToFloat() : 0.0f;
     mChairOffset = mEmptyChairOffset;
     TUserData* data = TUserData::Get();
@@ -140,7 +140,7 @@ void TBWCustomerPlace::Seat(TBWCustomer* customer)
         customer->mHappySound = false;
         customer->GainMood(0);
         customer->SetState(8);
-        mChainCount = std::min(mChainCount + 1, kLongestChain);
+        mChainCount = std::min(mChainCount + 1, kLongestShownChain);
     } else {
         mChainCount = 1;
         SetColour(customer->GetColour());
@@ -197,9 +197,9 @@ void TBWCustomerPlace::SetPosition(const TVec2&)
 {
     mPosition = mTrayPosition;
     TBWGameObject::SetPosition(mTrayPosition);
-    PlaceAt(*mChairSprite, mChairPosition + mChairOffset);
-    PlaceAt(*mTraySprite, mTrayPosition);
-    PlaceAt(*mChainSprite, mTrayPosition);
+    PlaceSpriteAt(*mChairSprite, mChairPosition + mChairOffset);
+    PlaceSpriteAt(*mTraySprite, mTrayPosition);
+    PlaceSpriteAt(*mChainSprite, mTrayPosition);
 }
 
 bool TBWCustomerPlace::Interact(TItemInfo* hand0, TItemInfo* hand1, bool testOnly)
@@ -214,13 +214,13 @@ bool TBWCustomerPlace::Interact(TItemInfo* hand0, TItemInfo* hand1, bool testOnl
     bool coffeeWanted = state != 21 && state != 10;
     TItemInfo given;
     bool changed = true;
-    if (hand0->code == kCoffee && coffeeWanted && request != 2) {
-        given = TItemInfo{0, false, kCoffee};
+    if (hand0->code == kCoffeeItem && coffeeWanted && request != 2) {
+        given = TItemInfo{0, false, kCoffeeItem};
         *hand0 = TItemInfo();
-    } else if (hand1->code == kCoffee && coffeeWanted) {
+    } else if (hand1->code == kCoffeeItem && coffeeWanted) {
         if (request == 2)
             return false;
-        given = TItemInfo{0, false, kCoffee};
+        given = TItemInfo{0, false, kCoffeeItem};
         *hand1 = TItemInfo();
     } else if (request == 2) {
         return false;
@@ -297,7 +297,7 @@ void TBWCustomerPlace::UpdateChairSlide(float dt)
     if (x == mChairOffset.x)
         return;
     mChairOffset = TVec2(x, mEmptyChairOffset.y);
-    PlaceAt(*mChairSprite, mChairPosition + mChairOffset);
+    PlaceSpriteAt(*mChairSprite, mChairPosition + mChairOffset);
 }
 
 std::vector<TBWCustomerPlace*>& GetPlacesRegistry()

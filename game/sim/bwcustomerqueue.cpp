@@ -17,11 +17,11 @@ namespace {
 constexpr int kColourSteps = 6;
 constexpr float kFirstArrival = 1.0f;
 constexpr float kForcedStep = 0.1f;
-constexpr int kDessert = 9;
+constexpr int kDessertCode = 9;
 constexpr int kPlate = 100;
 
 // Customer kind by restaurant (rows 1 to 5) and schedule type (columns 1 to 5).
-constexpr int kKinds[5][5] = {
+constexpr int kGroupKinds[5][5] = {
     {1, 2, 0, 0, 0}, {1, 2, 3, 4, 5}, {6, 7, 8, 4, 5}, {6, 7, 8, 9, 2}, {1, 9, 3, 4, 5},
 };
 
@@ -30,22 +30,22 @@ constexpr int kOrderCodes[] = {
     10, 11, 1000, 2000, 10000, 20000, 100000, 200000, 9, 3, 0, 7, 5000, 50000, 4, 5, 8,
 };
 
-TUserData* Data()
+TUserData* QueueData()
 {
     return TUserData::Get();
 }
 
-bool IsEndless()
+bool IsEndlessQueue()
 {
-    return Data() && Data()->GetCurrGameMode() != 0;
+    return QueueData() && QueueData()->GetCurrGameMode() != 0;
 }
 
-int Int(TXmlNode* element, const char* name)
+int QueueInt(TXmlNode* element, const char* name)
 {
     return element->GetAttribute(name).ToInt();
 }
 
-float Float(TXmlNode* element, const char* name)
+float QueueFloat(TXmlNode* element, const char* name)
 {
     return element->GetAttribute(name).ToFloat();
 }
@@ -53,20 +53,20 @@ float Float(TXmlNode* element, const char* name)
 TCustomerSpawn ReadSpawn(TXmlNode* element)
 {
     TCustomerSpawn spawn;
-    spawn.kind = TBWCustomerQueue::CustomerKind(Int(element, "type"));
-    spawn.colour = Int(element, "color") + 1;
-    spawn.count = Int(element, "count");
+    spawn.kind = TBWCustomerQueue::CustomerKind(QueueInt(element, "type"));
+    spawn.colour = QueueInt(element, "color") + 1;
+    spawn.count = QueueInt(element, "count");
     for (int i = 0; i < 5; ++i)
-        spawn.orders[i] = Int(element, TString::Format("order_%d", i + 1).CStr());
-    spawn.time = Float(element, "time");
-    spawn.absTime = Float(element, "abs_time");
+        spawn.orders[i] = QueueInt(element, TString::Format("order_%d", i + 1).CStr());
+    spawn.time = QueueFloat(element, "time");
+    spawn.absTime = QueueFloat(element, "abs_time");
     return spawn;
 }
 
 void SetOrder(TBWCustomer* customer, const TCustomerSpawn& entry)
 {
     int last = TBWCustomerQueue::OrderPartCode(entry.orders[4]);
-    if (last > 1 && last < kPlate && last != kDessert) {
+    if (last > 1 && last < kPlate && last != kDessertCode) {
         customer->SetOrderPart(0, last);
         return;
     }
@@ -78,7 +78,7 @@ void SetOrder(TBWCustomer* customer, const TCustomerSpawn& entry)
     customer->SetOrderPart(0, kPlate);
     for (int i = 1; i < 4; ++i)
         customer->SetOrderPart(i, TBWCustomerQueue::OrderPartCode(entry.orders[i]));
-    customer->SetDessertWish(last == kDessert);
+    customer->SetDessertWish(last == kDessertCode);
 }
 
 }  // namespace
@@ -102,27 +102,27 @@ void TBWCustomerQueue::Init()
     TXmlNode* root =
         FindRoot(resources ? resources->GetXml("config/c_customers_queue.xml") : nullptr, "customers_queue");
     if (root) {
-        mSlotCount = std::max(Int(root, "num_places_in_queue"), 0);
-        mLeastSkip = Int(root, "min_customer_off");
-        mGreatestSkip = Int(root, "max_customer_off");
-        mLeastShuffle = Float(root, "min_shuffle_time");
-        mGreatestShuffle = Float(root, "max_shuffle_time");
+        mSlotCount = std::max(QueueInt(root, "num_places_in_queue"), 0);
+        mLeastSkip = QueueInt(root, "min_customer_off");
+        mGreatestSkip = QueueInt(root, "max_customer_off");
+        mLeastShuffle = QueueFloat(root, "min_shuffle_time");
+        mGreatestShuffle = QueueFloat(root, "max_shuffle_time");
     } else {
         Log("config/c_customers_queue.xml has no customers_queue element; the queue has no slots");
     }
     mSlotPositions.assign(mSlotCount, TVec2(0, 0));
     mSlots.assign(mSlotCount, nullptr);
     for (int i = 1; root && i <= mSlotCount; ++i)
-        mSlotPositions[i - 1] = TVec2(Float(root, TString::Format("pos_x%d", i).CStr()),
-                                      Float(root, TString::Format("pos_y%d", i).CStr()));
+        mSlotPositions[i - 1] = TVec2(QueueFloat(root, TString::Format("pos_x%d", i).CStr()),
+                                      QueueFloat(root, TString::Format("pos_y%d", i).CStr()));
     ReadSchedule();
-    if (IsEndless())
+    if (IsEndlessQueue())
         mEaseStage = 1;
 }
 
 void TBWCustomerQueue::ReadSchedule()
 {
-    TXmlNode* level = Data() ? Data()->mLevelElement : nullptr;
+    TXmlNode* level = QueueData() ? QueueData()->mLevelElement : nullptr;
     for (int n = 1; level && n <= 6; ++n) {
         TXmlNode* line = level->FindChild(TString::Format("line%d", n).CStr());
         if (!line)
@@ -135,7 +135,7 @@ void TBWCustomerQueue::ReadSchedule()
         }
     }
     mPosition = mSchedule.begin();
-    if (!mSchedule.empty() && IsEndless())
+    if (!mSchedule.empty() && IsEndlessQueue())
         RandomStart();
 }
 
@@ -151,17 +151,17 @@ void TBWCustomerQueue::Advance()
 {
     if (mPosition != mSchedule.end())
         ++mPosition;
-    if (mPosition == mSchedule.end() && IsEndless())
+    if (mPosition == mSchedule.end() && IsEndlessQueue())
         mPosition = mSchedule.begin();
 }
 
 void TBWCustomerQueue::Update(float dt)
 {
     UpdateGroups(dt);
-    TUserData* data = Data();
+    TUserData* data = QueueData();
     if (!data)
         return;
-    bool open = IsEndless() ? data->GetWorkingRecord().mEndlessAllowance > 0 : data->GetLevelTime() > 0;
+    bool open = IsEndlessQueue() ? data->GetWorkingRecord().mEndlessAllowance > 0 : data->GetLevelTime() > 0;
     if (open)
         UpdateArrivals(dt);
 }
@@ -181,7 +181,7 @@ void TBWCustomerQueue::Shuffle(float dt)
 
 bool TBWCustomerQueue::UpdateArrivals(float dt)
 {
-    if (IsEndless())
+    if (IsEndlessQueue())
         Shuffle(dt);
     if (IsDisabled() || mPosition == mSchedule.end() || mSlotCount == 0)
         return false;
@@ -190,12 +190,12 @@ bool TBWCustomerQueue::UpdateArrivals(float dt)
         first.time = kFirstArrival;
         mFirstArrival = false;
     }
-    first.time -= IsEndless() ? dt * Data()->mPaceFactor : dt;
+    first.time -= IsEndlessQueue() ? dt * QueueData()->mPaceFactor : dt;
     if (first.time > 0 || mSlots[mSlotCount - 1])
         return false;
     int kind = first.kind;
     // A count beyond the entries left would read past the schedule; none still brings one.
-    int left = IsEndless() ? static_cast<int>(mSchedule.size())
+    int left = IsEndlessQueue() ? static_cast<int>(mSchedule.size())
                            : static_cast<int>(std::distance(mPosition, mSchedule.end()));
     int count = mEaseStage != 0 ? 1 : std::clamp(first.count, 1, left);
     MakeRoom();
@@ -225,7 +225,7 @@ TBWCustomer* TBWCustomerQueue::MakeMember(TCustomerSpawn& entry, int kind, int c
     customer->SetKind(kind);
     if (count > 1 && index > 0)
         customer->mCounts = false;
-    if (IsEndless()) {
+    if (IsEndlessQueue()) {
         entry.colour += mRandom.NextInt(0, kColourSteps);
         if (entry.colour >= kColourSteps)
             entry.colour -= kColourSteps;
@@ -416,10 +416,10 @@ int TBWCustomerQueue::CustomerKind(int type)
 {
     if (type < 1 || type > 5)
         return 0;
-    TUserData* data = Data();
+    TUserData* data = QueueData();
     unsigned restaurant = data ? data->mRestaurant : 1;
     int row = restaurant >= 1 && restaurant <= 4 ? static_cast<int>(restaurant) - 1 : 4;
-    return kKinds[row][type - 1];
+    return kGroupKinds[row][type - 1];
 }
 
 int TBWCustomerQueue::OrderPartCode(int number)

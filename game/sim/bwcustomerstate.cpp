@@ -17,25 +17,25 @@
 
 namespace {
 
-constexpr float kHeartInterval = 0.2f;
+constexpr float kMoodHeartInterval = 0.2f;
 constexpr int kMostMood = 10;
-constexpr int kCoffee = 6;
-constexpr int kDessert = 9;
-constexpr int kDirtyPlate = 2;
+constexpr int kCoffeeOrder = 6;
+constexpr int kDessertOrder = 9;
+constexpr int kDirtyPlateItem = 2;
 
-TUserData* Data()
+TUserData* StateData()
 {
     return TUserData::Get();
 }
 
-TLevelData* Record()
+TLevelData* StateRecord()
 {
-    return Data() ? &Data()->GetWorkingRecord() : nullptr;
+    return StateData() ? &StateData()->GetWorkingRecord() : nullptr;
 }
 
 int Upgrade(int station)
 {
-    return Record() ? Record()->mUpgrades[station] : 0;
+    return StateRecord() ? StateRecord()->mUpgrades[station] : 0;
 }
 
 void AddExit(bool fromQueue, int mood)
@@ -104,9 +104,9 @@ void TBWCustomer::EnterState(int state)
         break;
     case 10:
         mCloud->ShowItem(TItemInfo(), 0);
-        mCloud->ShowItem(TItemInfo{0, false, kDessert}, 0);
+        mCloud->ShowItem(TItemInfo{0, false, kDessertOrder}, 0);
         mCloud->Appear();
-        mTableItem->SetItemCode(kDessert);
+        mTableItem->SetItemCode(kDessertOrder);
         SetTimer(3);
         break;
     case 11:
@@ -126,7 +126,7 @@ void TBWCustomer::EnterState(int state)
         SaveUnderlyingState(mState);
         mSavedTimerIndex = mTimerIndex;
         mSavedTimerValue = mTimerValue;
-        mHeartInterval = kHeartInterval;
+        mHeartInterval = kMoodHeartInterval;
         mTransientCountdown = state == 18 ? mFlirtTime : mNoiseTime;
         break;
     case 20:
@@ -144,8 +144,8 @@ void TBWCustomer::EnterState(int state)
         SetTimer(kNoPhase);
         PlaySimSound("audio/sfx/game/people_exit_happy.ogg");
         AddExit(false, mMood);
-        if (Record())
-            ++Record()->mCustomersServed;
+        if (StateRecord())
+            ++StateRecord()->mCustomersServed;
         break;
     case 23:
         mCloud->Hide();
@@ -171,7 +171,7 @@ void TBWCustomer::LeaveAngry(bool fromQueue)
     if (mCounts) {
         if (TBWScoreSys* score = TBWScoreSys::Get())
             score->OnCustomerLeft(mPosition);
-        if (TLevelData* record = Record())
+        if (TLevelData* record = StateRecord())
             ++(fromQueue ? record->mCustomersLostOnQueue : record->mCustomersLostOnTable);
     }
     PlaySimSound("audio/sfx/game/people_exit_angry.ogg");
@@ -245,7 +245,7 @@ void TBWCustomer::EndMeal()
     int phase = mTimerIndex;
     mPlate->PutItem(0, false);
     if (phase == 4 || phase == 9 || phase == 11 || phase == 12)
-        mPlate->PutItem(kDirtyPlate, false);
+        mPlate->PutItem(kDirtyPlateItem, false);
     if (mMood >= mMoodToOrderDessert && mDessertWish) {
         mDessertWish = false;
         SetState(10);
@@ -278,7 +278,7 @@ void TBWCustomer::GainMood(int points)
 {
     if (mState == 0 || mState == 1 || mState == 22 || mState == 23)
         return;
-    mHeartInterval = kHeartInterval;
+    mHeartInterval = kMoodHeartInterval;
     mHeartsPending = 3;
     mMood = std::min(mMood + (points == 0 ? mFastServicePoints : points), kMostMood);
     mMoodSprite->SetCurrentFrame(mMood);
@@ -341,9 +341,9 @@ void TBWCustomer::PlaceOrder()
     } else if (wish == 7 || wish == 8) {
         mPrice = price(3);
         mEatingState = 17;
-    } else if (wish == kDessert) {
+    } else if (wish == kDessertOrder) {
         mEatingState = 11;
-        mTableItem->SetItemCode(kDessert);
+        mTableItem->SetItemCode(kDessertOrder);
     } else {
         mPrice = price(4);
         mEatingState = 12;
@@ -369,22 +369,22 @@ TItemInfo TBWCustomer::GetItem()
     if (wish.code != 0)
         return wish;
     int state = GetBaseState();
-    if ((state == 22 || state == 23 || state == 24) && mPlate->GetItem().code == kDirtyPlate)
-        return TItemInfo{0, false, kDirtyPlate};
+    if ((state == 22 || state == 23 || state == 24) && mPlate->GetItem().code == kDirtyPlateItem)
+        return TItemInfo{0, false, kDirtyPlateItem};
     return TItemInfo();
 }
 
 bool TBWCustomer::SetItem(TItemInfo item)
 {
     int state = GetBaseState();
-    if (item.code == kCoffee && state != 21 && state != 10) {
+    if (item.code == kCoffeeOrder && state != 21 && state != 10) {
         GainMood(Upgrade(TBWLevel::kCoffee) >= 2 ? mCoffeePoints2 : mCoffeePoints1);
         SetState(7);
         return true;
     }
     if (state == 9 && mCloud->GetItem().code != 0)
         return TakeOrder(item);
-    if (state == 10 && item.code == kDessert) {
+    if (state == 10 && item.code == kDessertOrder) {
         mTransientCountdown = std::min(mTransientCountdown, 0.0f);
         mCloud->SetBlink(false);
         if (TBWScoreSys* score = TBWScoreSys::Get())
@@ -396,7 +396,7 @@ bool TBWCustomer::SetItem(TItemInfo item)
     }
     if (state == 21 || state == 10)
         return TakePayment();
-    if (GetItem().code == kDirtyPlate && item.code == 0) {
+    if (GetItem().code == kDirtyPlateItem && item.code == 0) {
         if (TBWScoreSys* score = TBWScoreSys::Get())
             score->OnClear(mPosition);
         PlaySimSound("audio/sfx/game/zib_clear.ogg");

@@ -17,7 +17,7 @@ constexpr uint32_t kStudio = 5;
 constexpr int kLongestChain = 6;
 constexpr int kMostHatsInTheAir = 6;  // a hat may still be thrown while this many fly
 
-void PlaySound(const TString& name)
+void PlayCrowdSound(const TString& name)
 {
     if (TAudioManager* audio = TAudioManager::Get())
         audio->PlaySound(name);
@@ -146,13 +146,13 @@ void TBWFXCrowd::LaunchHats(int count)
 void TBWFXCrowd::PlayChainApplause(int chain)
 {
     if (IsStudio())
-        PlaySound(ChainApplauseSound(chain));
+        PlayCrowdSound(ChainApplauseSound(chain));
 }
 
 void TBWFXCrowd::PlayBigApplause()
 {
     if (IsStudio())
-        PlaySound(ApplauseSound(3));
+        PlayCrowdSound(ApplauseSound(3));
 }
 
 float TBWFXCrowd::ReactChance(float x) const

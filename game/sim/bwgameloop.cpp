@@ -34,17 +34,17 @@ namespace {
 
 constexpr int kLastLevel = TUserData::kLevelCount;
 
-TUserData& Data()
+TUserData& LoopData()
 {
     return *TUserData::Get();
 }
 
 bool IsStory()
 {
-    return Data().GetCurrGameMode() == 0;
+    return LoopData().GetCurrGameMode() == 0;
 }
 
-void PlaySound(const char* name)
+void PlayLoopSound(const char* name)
 {
     if (TAudioManager* audio = TAudioManager::Get())
         audio->PlaySound(name);
@@ -212,23 +212,23 @@ void TBWGameLoop::OnFrame()
 // Runs on every frame on which the level is finished; the panel it opens stops the loop's frames.
 void TBWGameLoop::EndLevel()
 {
-    TUserData& data = Data();
+    TUserData& data = LoopData();
     uint32_t score = data.GetLevelScore();
     if (!IsStory()) {
         MetricsReportLevelComplete(0);
-        PlaySound("audio/music/stings/level_expert.ogg");
+        PlayLoopSound("audio/music/stings/level_expert.ogg");
         RunScript("DoModal('scripts/bwe_panel_finish.lua')");
         data.RaiseEndlessBest(static_cast<int>(data.mRestaurant), data.GetCurrGameMode() - 1, static_cast<int>(score));
         data.SaveEndlessScores();
     } else if (score >= static_cast<uint32_t>(data.GetLevelGoal())) {
         data.CommitLevelResult();
         bool expert = score >= static_cast<uint32_t>(data.GetLevelExpert());
-        PlaySound(expert ? "audio/music/stings/level_expert.ogg" : "audio/music/stings/level_goal.ogg");
+        PlayLoopSound(expert ? "audio/music/stings/level_expert.ogg" : "audio/music/stings/level_goal.ogg");
         MetricsReportLevelComplete(0);
         RunScript("DoModal('scripts/bw_panel_win.lua')");
     } else {
         MetricsReportLevelComplete(1);
-        PlaySound("audio/music/stings/level_bad.ogg");
+        PlayLoopSound("audio/music/stings/level_bad.ogg");
         RunScript("DoModal('scripts/bw_panel_fail.lua')");
     }
 }
@@ -241,7 +241,7 @@ void TBWGameLoop::RunNextStep()
         break;
     case 2: case 3: case 4: case 5: case kLastComic:
         if (mNextStep == kLastComic)
-            Data().SetCurrLevelNum(1);
+            LoopData().SetCurrLevelNum(1);
         RunScript(TString::Format("SwapToModal('scripts/comic_%d_1.lua')", mNextStep).CStr());
         MetricsStartComicScreen();
         break;
@@ -259,8 +259,8 @@ void TBWGameLoop::RunNextStep()
 void TBWGameLoop::StartLevel()
 {
     // A level whose data is damaged is not played: the player is told and goes back to the menu.
-    if (!Data().IsLevelPlayable()) {
-        PostNotice("damageddata", Data().GetLevelFile());
+    if (!LoopData().IsLevelPlayable()) {
+        PostNotice("damageddata", LoopData().GetLevelFile());
         mNextStep = kMainMenu;
         RunNextStep();
         return;
@@ -272,7 +272,7 @@ void TBWGameLoop::StartLevel()
     TBWScoreSys::Get()->Load();
     mLevel = new TBWLevel();
     TString key = ChooseTutorial();
-    TUserData& data = Data();
+    TUserData& data = LoopData();
     TLevelData& record = data.GetWorkingRecord();
     record.mCustomersTotal = record.mCustomersLostOnTable = record.mCustomersLostOnQueue = 0;
     data.mTutorial = -1;
@@ -286,7 +286,7 @@ void TBWGameLoop::StartLevel()
 
 TString TBWGameLoop::ChooseTutorial()
 {
-    TUserData& data = Data();
+    TUserData& data = LoopData();
     TResourceManager* resources = TResourceManager::Get();
     TXmlNode* levels = FindRootChild(resources ? resources->GetXml("config/levels/tutorial.xml") : nullptr, "levels");
     TString key = levels ? levels->GetAttribute(TString::Format("level%d", data.GetCurrLevelNum()).CStr()) : TString();
@@ -328,7 +328,7 @@ void TBWGameLoop::LeaveLevel()
     mFadingIn = false;
     mLeaving = true;
     if (!IsStory()) {
-        Data().mGoal = 0;
+        LoopData().mGoal = 0;
         TBWEPanelUpgrade::RequestNewOffer();
     }
     if (mStatusPanel)
@@ -341,7 +341,7 @@ void TBWGameLoop::LeaveLevel()
 
 void TBWGameLoop::NextLevel()
 {
-    TUserData& data = Data();
+    TUserData& data = LoopData();
     int level = data.GetCurrLevelNum();
     int inRestaurant = static_cast<int>(data.mRestaurantLevel);
     int restaurant = static_cast<int>(data.mRestaurant);
@@ -370,7 +370,7 @@ void TBWGameLoop::ResetLevel(bool commit)
 {
     if (commit) {
         MetricsReportLevelComplete(3);
-        Data().SetCurrLevelNum(Data().GetCurrLevelNum());
+        LoopData().SetCurrLevelNum(LoopData().GetCurrLevelNum());
     }
     LeaveLevel();
 }
@@ -378,7 +378,7 @@ void TBWGameLoop::ResetLevel(bool commit)
 void TBWGameLoop::PreviousLevel()
 {
     mNextStep = kStartLevel;
-    Data().SetCurrLevelNum(Data().GetCurrLevelNum() - 1);
+    LoopData().SetCurrLevelNum(LoopData().GetCurrLevelNum() - 1);
     LeaveLevel();
 }
 
@@ -387,14 +387,14 @@ void TBWGameLoop::ToMainMenu()
     MetricsReportLevelComplete(2);
     mNextStep = kMainMenu;
     LeaveLevel();
-    Data().SaveProgress();
+    LoopData().SaveProgress();
 }
 
 void TBWGameLoop::ToHighscore()
 {
     mNextStep = kHiscores;
     LeaveLevel();
-    Data().SaveProgress();
+    LoopData().SaveProgress();
 }
 
 void TBWGameLoop::OnKey(uint8_t key)
@@ -408,20 +408,20 @@ void TBWGameLoop::OnKey(uint8_t key)
         resources->ReloadCurveSets();
         // The endless restart keeps the game going rather than selecting the level afresh, so
         // the path kept from the old cache is selected here, with or without a level.
-        Data().SelectPathElement();
+        LoopData().SelectPathElement();
         if (!mLevel)
             return;
         ResetLevel(IsStory());
     } else if (!mLevel || !OnLevelKey(key)) {
         return;
     }
-    PlaySound("audio/sfx/game_interface/cheat.ogg");
+    PlayLoopSound("audio/sfx/game_interface/cheat.ogg");
 }
 
 // The developer keys that act on the running level; false for any other key.
 bool TBWGameLoop::OnLevelKey(uint8_t key)
 {
-    TUserData& data = Data();
+    TUserData& data = LoopData();
     TLevelData& record = data.GetWorkingRecord();
     auto setScore = [&record](uint32_t score) {
         record.mLevelScore = score;

@@ -8,10 +8,10 @@
 
 namespace {
 
-constexpr int kCodes[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25,
+constexpr int kItemCodes[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25,
     100, 1000, 2000, 5000, 10000, 20000, 50000, 100000, 200000};
 
-std::shared_ptr<TTexture> Texture(const char* name)
+std::shared_ptr<TTexture> ItemTexture(const char* name)
 {
     TResourceManager* resources = TResourceManager::Get();
     return resources ? resources->GetTexture(name) : nullptr;
@@ -24,7 +24,7 @@ std::shared_ptr<TSprite> HiddenSprite(std::shared_ptr<TTexture> texture)
     return sprite;
 }
 
-void Place(TSprite& sprite, const TVec2& position)
+void PlaceItemSprite(TSprite& sprite, const TVec2& position)
 {
     sprite.params.transform[2] = TVec3(position, 1.0f);
 }
@@ -67,14 +67,14 @@ void TBWItem::Init()
         mPlateEffectLayerOffset = items->GetAttribute("plate_effect_layer_off").ToInt();
         mChiliLayerOffset = items->GetAttribute("chili_layer_off").ToInt();
     }
-    for (int code : kCodes) {
-        if (auto texture = Texture(itemcode::TextureName(code, false).CStr()))
+    for (int code : kItemCodes) {
+        if (auto texture = ItemTexture(itemcode::TextureName(code, false).CStr()))
             mTextures[code] = texture;
     }
     for (std::shared_ptr<TSprite>& layer : mLayers)
         layer = HiddenSprite(nullptr);
-    mPlateEffect = HiddenSprite(Texture("restaurants/plate_effect"));
-    mChiliEffect = HiddenSprite(Texture("restaurants/plate_chili_effect"));
+    mPlateEffect = HiddenSprite(ItemTexture("restaurants/plate_effect"));
+    mChiliEffect = HiddenSprite(ItemTexture("restaurants/plate_chili_effect"));
 }
 
 bool TBWItem::SetItem(TItemInfo item)
@@ -141,9 +141,9 @@ void TBWItem::SetPosition(const TVec2& position)
 {
     TBWGameObject::SetPosition(position);
     for (int k = 0; k < kLayerCount; ++k)
-        Place(*mLayers[k], position + mLayerOffsets[k]);
-    Place(*mPlateEffect, position + mLayerOffsets[0]);
-    Place(*mChiliEffect, position + mChiliOffset);
+        PlaceItemSprite(*mLayers[k], position + mLayerOffsets[k]);
+    PlaceItemSprite(*mPlateEffect, position + mLayerOffsets[0]);
+    PlaceItemSprite(*mChiliEffect, position + mChiliOffset);
 }
 
 void TBWItem::SetLayer(int layer)

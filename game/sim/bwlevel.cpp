@@ -61,14 +61,14 @@ const TStationAttribute kStationAttributes[] = {
 const char* const kCursorNames[] = {"", "cursor/click", "cursor/open", "cursor/grab", "cursor/arrow"};
 const char* const kDifficulties[] = {"easy", "medium", "hard"};
 
-TUserData& Data()
+TUserData& LevelUserData()
 {
     return *TUserData::Get();
 }
 
 TBWGameObject* NewRoom()
 {
-    switch (Data().mRestaurant) {
+    switch (LevelUserData().mRestaurant) {
     case 2: return new TBWRoom02();
     case 4: return new TBWRoom04();
     case 5: return new TBWRoom05();
@@ -76,15 +76,15 @@ TBWGameObject* NewRoom()
     }
 }
 
-bool IsEndless()
+bool IsEndlessLevel()
 {
-    return Data().GetCurrGameMode() != 0;
+    return LevelUserData().GetCurrGameMode() != 0;
 }
 
 TXmlNode* EndlessElement()
 {
     TResourceManager* resources = TResourceManager::Get();
-    int mode = Data().GetCurrGameMode();
+    int mode = LevelUserData().GetCurrGameMode();
     if (!resources || mode < 1 || mode > 3)
         return nullptr;
     TXmlNode* root = FindRoot(resources->GetXml("config/levels/endless.xml"), "endless");
@@ -96,15 +96,15 @@ TXmlNode* EndlessElement()
 TBWLevel::TBWLevel()
 {
     CreatePlacesRegistry();
-    TUserData& data = Data();
+    TUserData& data = LevelUserData();
     data.GetWorkingRecord().mLevelScore = 0;
     TStatistics::Get()->Reset();
     TStatistics::Get()->SetLevel(data.GetCurrLevelNum());
     SetCursor(kCursorArrow);
-    if (IsEndless())
+    if (IsEndlessLevel())
         data.GetWorkingRecord().mEndlessAllowance = 6 - data.GetCurrGameMode();
     ReadStationFlags();
-    if (IsEndless()) {
+    if (IsEndlessLevel()) {
         ReadEndlessSettings();
         NextEndlessGoal();
     }
@@ -144,7 +144,7 @@ void TBWLevel::AddObject(TBWGameObject* object)
 std::vector<TXmlNode*> TBWLevel::PlaceElements()
 {
     std::vector<TXmlNode*> elements;
-    TXmlNode* places = Data().mLevelElement ? Data().mLevelElement->FindChild("places") : nullptr;
+    TXmlNode* places = LevelUserData().mLevelElement ? LevelUserData().mLevelElement->FindChild("places") : nullptr;
     TString name;
     TXmlNode* element = nullptr;
     if (places)
@@ -165,7 +165,7 @@ void TBWLevel::ReadPlaces(TBWCustomerQueue* queue)
         queue->AddPlace(place);
         place->ReadPlaceElement(element);
     }
-    int count = IsEndless() ? 6 : static_cast<int>(mPlaces.size());
+    int count = IsEndlessLevel() ? 6 : static_cast<int>(mPlaces.size());
     for (size_t i = 0; i < mPlaces.size(); ++i) {
         mPlaces[i]->LoadConfig(count, static_cast<int>(i) + 1);
         GetPlacesRegistry().push_back(mPlaces[i]);
@@ -174,10 +174,10 @@ void TBWLevel::ReadPlaces(TBWCustomerQueue* queue)
 
 void TBWLevel::ReadStationFlags()
 {
-    TXmlNode* level = Data().mLevelElement;
+    TXmlNode* level = LevelUserData().mLevelElement;
     if (!level)
         return;
-    int32_t* flags = Data().GetWorkingRecord().mUpgrades;
+    int32_t* flags = LevelUserData().GetWorkingRecord().mUpgrades;
     for (const TStationAttribute& attribute : kStationAttributes) {
         uint32_t value = static_cast<uint32_t>(level->GetAttribute(attribute.name).ToInt());
         if (value > static_cast<uint32_t>(flags[attribute.station]) && value <= attribute.greatest)
@@ -207,16 +207,16 @@ void TBWLevel::ReadEndlessSettings()
         }
     }
     if (mEndlessGoalSteps.empty()) {
-        int step = std::max(Data().mGoal, 1);
+        int step = std::max(LevelUserData().mGoal, 1);
         Log("Endless settings of game mode %d have no goal step; each goal grows by %d",
-            Data().GetCurrGameMode(), step);
+            LevelUserData().GetCurrGameMode(), step);
         mEndlessGoalSteps.push_back(step);
     }
 }
 
 void TBWLevel::NextEndlessGoal()
 {
-    TUserData& data = Data();
+    TUserData& data = LevelUserData();
     data.mGoal += mEndlessGoalSteps.front();
     data.mExpert = 2 * data.mGoal;
     if (mEndlessGoalSteps.size() > 1)
@@ -311,7 +311,7 @@ void TBWLevel::ChangeAllMoods(int amount)
 // dispensers, when their flags are set.
 void TBWLevel::BuildKitchen()
 {
-    const int32_t* flags = Data().GetWorkingRecord().mUpgrades;
+    const int32_t* flags = LevelUserData().GetWorkingRecord().mUpgrades;
     AddObject(mCook = new TBWCook());
     AddObject(mTrash = new TBWTrashSt());
     if (flags[kJukebox])
@@ -330,7 +330,7 @@ void TBWLevel::BuildKitchen()
 // One place numbered 101, or two numbered 201 and 202 with the upgrade; the cook fills them.
 void TBWLevel::BuildPlatePlaces()
 {
-    int count = Data().GetWorkingRecord().mUpgrades[kItemPlace] ? 2 : 1;
+    int count = LevelUserData().GetWorkingRecord().mUpgrades[kItemPlace] ? 2 : 1;
     for (int k = 1; k <= count; ++k) {
         auto* place = new TBWItemPlace(100 * count + k);
         AddObject(mItemPlaces[k - 1] = place);
@@ -343,7 +343,7 @@ void TBWLevel::BuildPlatePlaces()
 // into `fields` where it is given.
 void TBWLevel::BuildDispenserGroup(int firstFlag, const std::vector<int>& codes, TBWItemSt** fields)
 {
-    const int32_t* flags = Data().GetWorkingRecord().mUpgrades + firstFlag;
+    const int32_t* flags = LevelUserData().GetWorkingRecord().mUpgrades + firstFlag;
     int count = static_cast<int>(std::count_if(flags, flags + codes.size(), [](int32_t flag) { return flag != 0; }));
     for (size_t k = 0; k < codes.size(); ++k) {
         if (!flags[k])
@@ -380,7 +380,7 @@ bool TBWLevel::IsCookCooking()
 
 namespace {
 
-void Lock(TBWGameObject* object, bool disabled)
+void LockObject(TBWGameObject* object, bool disabled)
 {
     if (object)
         object->SetDisabled(disabled);
@@ -395,27 +395,27 @@ bool TBWLevel::IsItemPlace1Busy()
 
 void TBWLevel::SetItemPlace1Disabled(bool disabled)
 {
-    Lock(mItemPlaces[0], disabled);
+    LockObject(mItemPlaces[0], disabled);
 }
 
 void TBWLevel::SetCookCounter1Disabled(bool disabled)
 {
-    Lock(mCookCounters[0], disabled);
+    LockObject(mCookCounters[0], disabled);
 }
 
 void TBWLevel::SetLeftRawSt1Disabled(bool disabled)
 {
-    Lock(mLeftRaw1, disabled);
+    LockObject(mLeftRaw1, disabled);
 }
 
 void TBWLevel::SetRightRawSt1Disabled(bool disabled)
 {
-    Lock(mRightRaw1, disabled);
+    LockObject(mRightRaw1, disabled);
 }
 
 void TBWLevel::SetFruit1Disabled(bool disabled)
 {
-    Lock(mFruits[0], disabled);
+    LockObject(mFruits[0], disabled);
 }
 
 int TBWLevel::GetHeldItemCount()
@@ -425,10 +425,10 @@ int TBWLevel::GetHeldItemCount()
 
 void TBWLevel::SetZibDisabled(bool disabled)
 {
-    Lock(dynamic_cast<TBWGameObject*>(mZib), disabled);
+    LockObject(dynamic_cast<TBWGameObject*>(mZib), disabled);
 }
 
 bool TBWLevel::IsTimeAlmostUp()
 {
-    return Data().GetLevelTime() < 10.0f;
+    return LevelUserData().GetLevelTime() < 10.0f;
 }

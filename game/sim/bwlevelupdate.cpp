@@ -31,12 +31,12 @@
 
 namespace {
 
-constexpr int kDirtyPlate = 2;
+constexpr int kDirtyPlateCode = 2;
 constexpr int kTypeRoom = 5;
-constexpr int kMostExtraPlaces = 3;
+constexpr int kMostExtraPlaceUpgrades = 3;
 constexpr int kTunePose = 6;
 
-TUserData& Data()
+TUserData& UpdateData()
 {
     return *TUserData::Get();
 }
@@ -49,7 +49,7 @@ void StepEffects()
     T::Flush();
 }
 
-void PlaySound(const char* name)
+void PlayUpdateSound(const char* name)
 {
     if (TAudioManager* audio = TAudioManager::Get())
         audio->PlaySound(name);
@@ -81,7 +81,7 @@ void TBWLevel::Update(float dt)
     StepEffects<TBWFXNoise>();
     StepEffects<TBWFXSnowflake>();
     UpdateCursor();
-    TUserData& data = Data();
+    TUserData& data = UpdateData();
     if (!mClockStopped)
         data.SetLevelTime(data.GetLevelTime() - dt);
     if (data.GetCurrGameMode() == 0)
@@ -113,30 +113,30 @@ void TBWLevel::JukeboxMoodUp()
 {
     if (mQueue)
         mQueue->JukeboxMoodUp();
-    PlaySound("audio/sfx/game/peoples_mood_up.ogg");
+    PlayUpdateSound("audio/sfx/game/peoples_mood_up.ogg");
 }
 
 void TBWLevel::UpdateStory()
 {
-    TUserData& data = Data();
+    TUserData& data = UpdateData();
     uint32_t score = data.GetLevelScore();
     if (!mExpertReached && score >= static_cast<uint32_t>(data.GetLevelExpert())) {
         mExpertReached = mGoalReached = true;
         ShowMessage("expert_achieved");
-        PlaySound("audio/sfx/game_interface/expert.ogg");
+        PlayUpdateSound("audio/sfx/game_interface/expert.ogg");
         CheerScore(true);
     }
     if (!mGoalReached && score >= static_cast<uint32_t>(data.GetLevelGoal())) {
         mGoalReached = true;
         ShowMessage("goal_achieved");
-        PlaySound("audio/sfx/game_interface/goal.ogg");
+        PlayUpdateSound("audio/sfx/game_interface/goal.ogg");
         CheerScore(false);
     }
 }
 
 void TBWLevel::UpdateEndless(float dt)
 {
-    TUserData& data = Data();
+    TUserData& data = UpdateData();
     if (data.GetLevelScore() >= static_cast<uint32_t>(data.GetLevelGoal())) {
         data.mEndlessUpgradeCredits = std::max(data.mEndlessUpgradeCredits + 1, 0);
         NextEndlessGoal();
@@ -157,7 +157,7 @@ void TBWLevel::UpdateEndless(float dt)
 
 bool TBWLevel::IsFinished()
 {
-    TUserData& data = Data();
+    TUserData& data = UpdateData();
     if (data.GetCurrGameMode() != 0)
         return data.GetWorkingRecord().mEndlessAllowance == 0;
     return IsStoryFinished();
@@ -165,7 +165,7 @@ bool TBWLevel::IsFinished()
 
 bool TBWLevel::IsStoryFinished()
 {
-    if (Data().GetLevelTime() > 0)
+    if (UpdateData().GetLevelTime() > 0)
         return false;
     if (TBWFlyText::GetLiveCount() || TBWFXNote::GetLiveCount() || TBWFXHippieHeart::GetLiveCount())
         return false;
@@ -175,13 +175,13 @@ bool TBWLevel::IsStoryFinished()
     if (IsAnyPlaceOccupied())
         return false;
     mEndCountdownRunning = true;
-    bool dirtyPlate = mZib && (mZib->GetHandItem(0).code == kDirtyPlate || mZib->GetHandItem(1).code == kDirtyPlate);
+    bool dirtyPlate = mZib && (mZib->GetHandItem(0).code == kDirtyPlateCode || mZib->GetHandItem(1).code == kDirtyPlateCode);
     return !dirtyPlate || mEndCountdown <= 0;
 }
 
 void TBWLevel::ApplyEndlessUpgrade(int index)
 {
-    TUserData& data = Data();
+    TUserData& data = UpdateData();
     data.mEndlessUpgradeCredits = std::max(data.mEndlessUpgradeCredits - 1, 0);
     switch (index) {
     case 0:
@@ -226,7 +226,7 @@ void TBWLevel::ApplyEndlessUpgrade(int index)
     case 17: AddSuperFlame(false); RaiseFlag(kFlamesRight, 1); break;
     case 18: {
         int32_t& extra = data.GetWorkingRecord().mSimulationCounter;
-        if (extra < kMostExtraPlaces)
+        if (extra < kMostExtraPlaceUpgrades)
             AddExtraPlace(++extra);
         break;
     }
@@ -281,7 +281,7 @@ void TBWLevel::ReplacePlatePlaces()
 
 void TBWLevel::AddExtraPlace(int number)
 {
-    static const TPoint kCells[kMostExtraPlaces] = {TPoint(17, 23), TPoint(16, 26), TPoint(16, 29)};
+    static const TPoint kCells[kMostExtraPlaceUpgrades] = {TPoint(17, 23), TPoint(16, 26), TPoint(16, 29)};
     auto* place = new TBWCustomerPlace();
     mObjects.insert(mObjects.begin(), place);
     mPlaces.push_back(place);
@@ -296,19 +296,19 @@ void TBWLevel::AddExtraPlace(int number)
 
 void TBWLevel::RaiseFlag(int station, int greatest)
 {
-    int32_t& flag = Data().GetWorkingRecord().mUpgrades[station];
+    int32_t& flag = UpdateData().GetWorkingRecord().mUpgrades[station];
     flag = std::min(flag + 1, greatest);
 }
 
 void TBWLevel::CountUpgradesLeft()
 {
-    TLevelData& record = Data().GetWorkingRecord();
+    TLevelData& record = UpdateData().GetWorkingRecord();
     const int32_t* flags = record.mUpgrades;
     bool open[] = {flags[kZib] < 2, flags[kVelka] < 2, flags[kCoffee] < 2, flags[kItemPlace] < 1,
         flags[kSmoothie2] < 1, flags[kMainLeft2] < 2, flags[kMainRight2] < 2, flags[kJukebox] < 2,
         flags[kChili] < 2, flags[kFlamesLeft] == 0, flags[kFlamesRight] == 0,
-        record.mSimulationCounter < kMostExtraPlaces};
-    Data().mEndlessUpgradesLeft = static_cast<int>(std::count(std::begin(open), std::end(open), true));
+        record.mSimulationCounter < kMostExtraPlaceUpgrades};
+    UpdateData().mEndlessUpgradesLeft = static_cast<int>(std::count(std::begin(open), std::end(open), true));
 }
 
 void TBWLevel::ShowMessage(const char* label)

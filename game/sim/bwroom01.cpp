@@ -13,8 +13,8 @@
 namespace {
 
 const char* const kInteriorFile = "config/%d/interior.xml";
-const char* const kFont = "fonts/arial.mvec";
-constexpr int kFontSize = 20;
+const char* const kRoomFont = "fonts/arial.mvec";
+constexpr int kRoomFontSize = 20;
 constexpr int kBoxWidth = 100;
 constexpr int kBoxHeight = 50;
 constexpr int kTextHalfHeight = 20;
@@ -23,14 +23,14 @@ constexpr int kBadgeHalfWidth = 80;
 
 constexpr int32_t kCountersBought = 2;
 
-TUserData& Data()
+TUserData& RoomData()
 {
     return *TUserData::Get();
 }
 
 TLevelData& ActiveRecord()
 {
-    return Data().GetWorkingRecord();
+    return RoomData().GetWorkingRecord();
 }
 
 TXmlNode* Element(TXmlNode* interior, const char* name)
@@ -44,7 +44,7 @@ std::shared_ptr<TSpriteText> TextSprite(int layer, const TString& label, TVec2 c
     auto sprite = TSpriteText::Create(layer);
     // Opaque black: a transparent base colour would hide a text without colour markup.
     sprite->mTextLayout = TTextLayout::Create(GameText(label.CStr()), kBoxWidth, kBoxHeight,
-                                              kTextCentre | kTextMiddle, kFont, kFontSize, TColor(0, 0, 0, 1));
+                                              kTextCentre | kTextMiddle, kRoomFont, kRoomFontSize, TColor(0, 0, 0, 1));
     sprite->mTextRect = TRect(static_cast<int>(centre.x - halfWidth), static_cast<int>(centre.y - kTextHalfHeight),
                               static_cast<int>(centre.x + halfWidth), static_cast<int>(centre.y + kTextHalfHeight));
     sprite->params.alpha = 1.0f;
@@ -72,7 +72,7 @@ TXmlNode* TBWRoom01::Interior()
 
 const TLevelData& TBWRoom01::RestaurantRecord()
 {
-    TUserData& data = Data();
+    TUserData& data = RoomData();
     return *data.GetRestaurantLevelRecord(static_cast<int>(data.mRestaurant));
 }
 
@@ -174,7 +174,7 @@ void TBWRoom01::Register(const std::vector<std::shared_ptr<TSprite>>& first, boo
 
 void TBWRoom01::Update(float)
 {
-    TUserData& data = Data();
+    TUserData& data = RoomData();
     if (data.GetLevelTime() <= 0 && data.GetCurrGameMode() == 0) {
         mParts[kClosedRest]->SetVisible(true);
         mParts[kClosedText]->SetVisible(true);

@@ -17,7 +17,7 @@ const char* const kPriceNames[TBWScoreSys::kPriceCount] = {"donut", "yoghurt", "
     "dessert", "deliver", "clear", "penalty", "color", "extra_tips", "star", "tips_min", "tips_max", "max_mood",
     "good_cooking", "food_loss"};
 const char* const kColourCodes[] = {"", "FF0000", "00FF00", "0000FF", "FFFF00", "FF00FF", "00FFDD"};
-const char* const kCurveFiles[] = {"config/curves/fx_message_center.xml", "config/curves/fx_message_left.xml",
+const char* const kScoreCurveFiles[] = {"config/curves/fx_message_center.xml", "config/curves/fx_message_left.xml",
     "config/curves/fx_message_right.xml"};
 const TVec2 kBeside(60, -20);
 const TVec2 kBesideHigh(60, -30);
@@ -174,5 +174,5 @@ void TBWScoreSys::OnTrash(const TVec2& position, int count)
 
 void TBWScoreSys::Show(const TString& text, const TVec2& position, const TVec2& offset, TCurve curve)
 {
-    new TBWFlyText(900, text, position + offset, kCurveFiles[curve], TVec2(200, 200));
+    new TBWFlyText(900, text, position + offset, kScoreCurveFiles[curve], TVec2(200, 200));
 }

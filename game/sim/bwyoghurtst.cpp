@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int kYoghurt1 = 4;
+constexpr int kFirstYoghurt = 4;
 constexpr int kSnowflakes = 6;
 constexpr float kSnowflakeTurn = 1.0471976f;  // a sixth of a turn
 
@@ -29,7 +29,7 @@ void TBWYoghurtSt::Init()
     mWorkTime = kitchen::FloatOf(element, "work_time");
     mSprite = TAnimatedSprite::Create(0);
     mSprite->SetClock(kitchen::GameClock());
-    mSprite->SetTexture(kitchen::TextureCopy(kitchen::RestaurantPath(mProduct == kYoghurt1
+    mSprite->SetTexture(kitchen::TextureCopy(kitchen::RestaurantPath(mProduct == kFirstYoghurt
             ? "restaurants/%d/objects/yoghurt_st/yoghurt01"
             : "restaurants/%d/objects/yoghurt_st/yoghurt02")));
     TXmlNode* own = element ? element->FindChild(TString::Format("yoghurt%d", mStationNumber).CStr()) : nullptr;

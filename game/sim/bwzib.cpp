@@ -18,7 +18,7 @@ const TPoint kStartCell(19, 14);
 const char* const kPoseAnimations[kPoseCount] = {"zib/stand", "zib/run_u", "zib/run_d", "zib/run_r", "zib/run_r"};
 const char* const kPoseElements[kPoseCount] = {"stand", "up", "down", "left", "right"};
 
-float FloatAttribute(TXmlNode* element, const char* name)
+float ZibFloat(TXmlNode* element, const char* name)
 {
     return element ? element->GetAttribute(name).ToFloat() : 0.0f;
 }
@@ -71,16 +71,16 @@ void TBWZib::ReadConfig()
 {
     TResourceManager* resources = TResourceManager::Get();
     TXmlNode* zib = resources ? FindRoot(resources->GetXml("config/c_zib.xml"), "zib") : nullptr;
-    mSpeed = FloatAttribute(zib, "speed");
-    mUpgradedSpeed = FloatAttribute(zib, "upg_speed_increase");
+    mSpeed = ZibFloat(zib, "speed");
+    mUpgradedSpeed = ZibFloat(zib, "upg_speed_increase");
     mLayer = zib ? zib->GetAttribute("layer").ToInt() : 0;
     mLowerLayer = zib ? zib->GetAttribute("layer2").ToInt() : 0;
-    mHandOffsetBase = TVec2(FloatAttribute(zib, "hand_pos_off_x"), FloatAttribute(zib, "hand_pos_off_y"));
-    mCentreOffset = TVec2(0, FloatAttribute(zib, "center_pos_off_y"));
+    mHandOffsetBase = TVec2(ZibFloat(zib, "hand_pos_off_x"), ZibFloat(zib, "hand_pos_off_y"));
+    mCentreOffset = TVec2(0, ZibFloat(zib, "center_pos_off_y"));
     for (int pose = 0; pose < kPoseCount; ++pose) {
         TXmlNode* element = zib ? zib->FindChild(kPoseElements[pose]) : nullptr;
         for (int side = 0; side < 2; ++side) {
-            const float multiplier = FloatAttribute(element, side == 0 ? "right_hand_pos_off_x" : "left_hand_pos_off_x");
+            const float multiplier = ZibFloat(element, side == 0 ? "right_hand_pos_off_x" : "left_hand_pos_off_x");
             mHandOffsets[pose * 2 + side] = TVec2(multiplier * mHandOffsetBase.x, mHandOffsetBase.y);
         }
     }

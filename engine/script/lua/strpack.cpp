@@ -16,7 +16,7 @@ namespace {
 // gigabytes of output.
 constexpr uint64_t kMaxCount = 1u << 24;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsCountDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsWideCapable(char c) { return c == 'A' || c == 'z' || c == 'p' || c == 'P' || c == 'a'; }
 
 [[noreturn]] void BadCode(lua_State* L, char c) {
@@ -33,7 +33,7 @@ public:
 
   bool AtEnd() const { return mP >= mEnd; }
   char Next() { return *mP++; }
-  bool PeekDigit() const { return mP < mEnd && IsDigit(*mP); }
+  bool PeekDigit() const { return mP < mEnd && IsCountDigit(*mP); }
   bool PeekChar(char c) const { return mP < mEnd && *mP == c; }
 
   // Decimal digits at the current position; 0 when there are none.

@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string ReadAll(const char* name, int mode = kFileRead)
+std::string ReadWhole(const char* name, int mode = kFileRead)
 {
     TFile* file = FileOpen(name, mode);
     if (!file)
@@ -49,12 +49,12 @@ TEST_F(FileLayerTest, LogicalNamesResolveThroughTheIndexWhateverTheirCase)
 {
     Write("assets/Config/Items.xml", "items");
     BuildAssetIndex();
-    EXPECT_EQ(ReadAll("config/items.xml"), "items");
-    EXPECT_EQ(ReadAll("Config/Items.XML"), "items");
-    EXPECT_EQ(ReadAll("assets/config/items.xml"), "items");
-    EXPECT_EQ(ReadAll("assets\\config/items.xml"), "items");
-    EXPECT_EQ(ReadAll("config\\items.xml"), "<none>");
-    EXPECT_EQ(ReadAll("items.xml"), "<none>");
+    EXPECT_EQ(ReadWhole("config/items.xml"), "items");
+    EXPECT_EQ(ReadWhole("Config/Items.XML"), "items");
+    EXPECT_EQ(ReadWhole("assets/config/items.xml"), "items");
+    EXPECT_EQ(ReadWhole("assets\\config/items.xml"), "items");
+    EXPECT_EQ(ReadWhole("config\\items.xml"), "<none>");
+    EXPECT_EQ(ReadWhole("items.xml"), "<none>");
     // The real path keeps the case the file system has.
     EXPECT_STREQ(ResolvePath("config/items.xml", true).CStr(), "assets/Config/Items.xml");
 }
@@ -65,8 +65,8 @@ TEST_F(FileLayerTest, ProgramFolderNamesBypassTheIndex)
     Write("assets/other.xml", "<other/>");
     BuildAssetIndex();
     AssetIndexSet("settings.xml", "assets/other.xml");  // the index now sends the logical name elsewhere
-    EXPECT_EQ(ReadAll("settings.xml"), "<other/>");
-    EXPECT_EQ(ReadAll("::assets/settings.xml"), "<settings/>");
+    EXPECT_EQ(ReadWhole("settings.xml"), "<other/>");
+    EXPECT_EQ(ReadWhole("::assets/settings.xml"), "<settings/>");
     EXPECT_EQ(FileOpen("::assets/missing.xml", kFileRead), nullptr);
     EXPECT_EQ(FileOpen("::assets/missing.xml", kFileWrite), nullptr);
     EXPECT_FALSE(std::filesystem::exists(mDir.Path() / "assets/missing.xml"));
@@ -79,7 +79,7 @@ TEST_F(FileLayerTest, UserNamesCreateTheirFoldersOnlyWhenWriting)
 
     ASSERT_TRUE(WriteAll("user:sub/dir/file.dat", "saved"));
     EXPECT_EQ(Read("user/sub/dir/file.dat"), "saved");
-    EXPECT_EQ(ReadAll("user:sub/dir/file.dat"), "saved");
+    EXPECT_EQ(ReadWhole("user:sub/dir/file.dat"), "saved");
 
     // Once resolved, the name keeps pointing at its path; the open then fails on the missing file.
     std::filesystem::remove(mDir.Path() / "user/sub/dir/file.dat");
@@ -101,15 +101,15 @@ TEST_F(FileLayerTest, NamesNeverReachOutsideTheirFolder)
         "assets/user:../secret.txt", "user:sub/..", "user:.."};
     for (const std::string& name : names) {
         EXPECT_EQ(ResolvePath(name.c_str(), false).Length(), 0) << name;
-        EXPECT_EQ(ReadAll(name.c_str()), "<none>") << name;
+        EXPECT_EQ(ReadWhole(name.c_str()), "<none>") << name;
         EXPECT_FALSE(WriteAll(name.c_str(), "overwritten")) << name;
         const std::string logged = name.rfind("assets/", 0) == 0 ? name.substr(7) : name;
         EXPECT_NE(LogText().find(logged + " reaches outside its folder"), std::string::npos) << name;
     }
     EXPECT_EQ(Read("secret.txt"), "outside the user folder");
-    EXPECT_EQ(ReadAll("user:a..b.txt"), "dots inside a name");
-    EXPECT_EQ(ReadAll("user:sub/./x.txt"), "below the user folder");
-    EXPECT_EQ(ReadAll("::assets/settings.xml"), "<settings/>");
+    EXPECT_EQ(ReadWhole("user:a..b.txt"), "dots inside a name");
+    EXPECT_EQ(ReadWhole("user:sub/./x.txt"), "below the user folder");
+    EXPECT_EQ(ReadWhole("::assets/settings.xml"), "<settings/>");
 }
 
 // What the game saves is its player's alone, whatever the umask lets through: new folders 0700,
@@ -194,8 +194,8 @@ TEST_F(FileLayerTest, GetcDeliversHighBytesAndEndsWithMinusOne)
 TEST_F(FileLayerTest, TextModeDropsCarriageReturnsBeforeLineFeeds)
 {
     Write("user/dos.txt", "a\r\nb\rc\r\n");
-    EXPECT_EQ(ReadAll("user:dos.txt", kFileReadText), "a\nb\rc\n");
-    EXPECT_EQ(ReadAll("user:dos.txt", kFileRead), "a\r\nb\rc\r\n");
+    EXPECT_EQ(ReadWhole("user:dos.txt", kFileReadText), "a\nb\rc\n");
+    EXPECT_EQ(ReadWhole("user:dos.txt", kFileRead), "a\r\nb\rc\r\n");
 
     // Tell counts the bytes of the file; Eof only comes from reading into the end.
     TFile* file = FileOpen("user:dos.txt", kFileReadText);

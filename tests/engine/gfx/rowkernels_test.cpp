@@ -12,14 +12,14 @@ namespace {
 
 using namespace gfx;
 
-struct Lit
+struct RowLit
 {
     float x, y, z;
     uint32_t reserved, diffuse, specular;
     float u, v;
 };
 
-std::shared_ptr<Surface> MakeSurface(int w, int h, Format f)
+std::shared_ptr<Surface> MakeRowSurface(int w, int h, Format f)
 {
     std::shared_ptr<Surface> s;
     EXPECT_EQ(Driver::Get().CreateSurface(w, h, f, false, s), Result::Ok);
@@ -30,7 +30,7 @@ std::shared_ptr<Surface> MakeSurface(int w, int h, Format f)
 // opaque runs too, so the blend's shortcuts run).
 std::shared_ptr<Surface> Pattern(int w, int h, Format f)
 {
-    auto s = MakeSurface(w, h, f);
+    auto s = MakeRowSurface(w, h, f);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const uint32_t a = (x / 9 + y) % 4 == 0 ? 0 : (x / 9 + y) % 4 == 1 ? 255 : (x * 37 + y * 91) & 0xFF;
@@ -61,7 +61,7 @@ struct Textured
 Textured MakeTextured(int w, int h, int textureW, int textureH, Format textureFormat)
 {
     Driver::Get().Reset();
-    Textured t{MakeSurface(w, h, Format::A8R8G8B8), MakeSurface(textureW, textureH, textureFormat), nullptr};
+    Textured t{MakeRowSurface(w, h, Format::A8R8G8B8), MakeRowSurface(textureW, textureH, textureFormat), nullptr};
     t.device = PixelDevice(t.target);
     t.device->SetTexture(t.texture.get());
     EXPECT_EQ(t.device->BeginScene(), Result::Ok);
@@ -93,7 +93,7 @@ void BlendBySourceAlpha(Device& device)
 std::vector<uint32_t> DrawScene()
 {
     Driver::Get().Reset();
-    auto target = MakeSurface(67, 53, Format::A8R8G8B8);
+    auto target = MakeRowSurface(67, 53, Format::A8R8G8B8);
     for (int y = 0; y < 53; ++y)
         for (int x = 0; x < 67; ++x)
             target->SetArgb(x, y, 0xC0000000u | (x * 3) << 16 | (y * 4) << 8 | 0x5A);
@@ -109,7 +109,7 @@ std::vector<uint32_t> DrawScene()
         const float c = std::cos(angle), s = std::sin(angle);
         const float corners[4][2] = {{-w / 2, -h / 2}, {w / 2, -h / 2}, {w / 2, h / 2}, {-w / 2, h / 2}};
         const float uvs[4][2] = {{0, 0}, {uv, 0}, {uv, uv}, {0, uv}};
-        Lit q[4];
+        RowLit q[4];
         for (int i = 0; i < 4; ++i)
             q[i] = {cx + corners[i][0] * c - corners[i][1] * s, cy + corners[i][0] * s + corners[i][1] * c, 0, 0,
                     diffuse, 0, uvs[i][0], uvs[i][1]};
@@ -173,7 +173,7 @@ TEST(GfxRowKernels, BilinearSamplingFollowsChangesToTheTexture)
     device.stage.addressU = device.stage.addressV = Address::Clamp;
     // A turned quad over the whole target: the sampler's path.
     auto draw = [&] {
-        const Lit q[4] = {{8, -4, 0, 0, 0xFFFFFFFFu, 0, 0, 0}, {20, 8, 0, 0, 0xFFFFFFFFu, 0, 1, 0},
+        const RowLit q[4] = {{8, -4, 0, 0, 0xFFFFFFFFu, 0, 0, 0}, {20, 8, 0, 0, 0xFFFFFFFFu, 0, 1, 0},
                           {8, 20, 0, 0, 0xFFFFFFFFu, 0, 1, 1}, {-4, 8, 0, 0, 0xFFFFFFFFu, 0, 0, 1}};
         EXPECT_EQ(device.DrawPrimitive(6, kFvfLit, q, 4), Result::Ok);
         return target->GetArgb(8, 8);
@@ -191,7 +191,7 @@ TEST(GfxRowKernels, OpaqueTexturesArriveOpaqueWhateverTheirUnusedBytesHold)
     auto [target, texture, owner] = MakeTextured(8, 8, 8, 8, Format::X8R8G8B8);
     Device& device = *owner;
     auto draw = [&] {
-        const Lit q[4] = {{-0.5f, -0.5f, 0, 0, 0xFFFFFFFFu, 0, 0, 0}, {7.5f, -0.5f, 0, 0, 0xFFFFFFFFu, 0, 1, 0},
+        const RowLit q[4] = {{-0.5f, -0.5f, 0, 0, 0xFFFFFFFFu, 0, 0, 0}, {7.5f, -0.5f, 0, 0, 0xFFFFFFFFu, 0, 1, 0},
                           {7.5f, 7.5f, 0, 0, 0xFFFFFFFFu, 0, 1, 1}, {-0.5f, 7.5f, 0, 0, 0xFFFFFFFFu, 0, 0, 1}};
         target->Fill(nullptr, 0);
         EXPECT_EQ(device.DrawPrimitive(6, kFvfLit, q, 4), Result::Ok);
@@ -259,7 +259,7 @@ TEST(GfxRowKernels, UnscaledBlendingSkipsClearStretchesAndCopiesOpaqueOnesExactl
                     before.push_back(target->GetArgb(x, y));
                 }
             const float l = c.left - 0.5f, r = l + 260, t = 0.5f, b = 4.5f;
-            const Lit q[4] = {{l, t, 0, 0, c.diffuse, 0, 0, 0}, {r, t, 0, 0, c.diffuse, 0, 1, 0},
+            const RowLit q[4] = {{l, t, 0, 0, c.diffuse, 0, 0, 0}, {r, t, 0, 0, c.diffuse, 0, 1, 0},
                               {r, b, 0, 0, c.diffuse, 0, 1, 1}, {l, b, 0, 0, c.diffuse, 0, 0, 1}};
             ASSERT_EQ(device.DrawPrimitive(6, kFvfLit, q, 4), Result::Ok);
             for (int y = 0; y < 6; ++y)

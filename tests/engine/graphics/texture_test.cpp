@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr uint32_t kBlack = 0xFF000000u;
+constexpr uint32_t kOpaqueBlack = 0xFF000000u;
 
 uint32_t AlphaAt(TTexture& texture, int x, int y)
 {
@@ -40,19 +40,19 @@ TEST_F(TextureTest, A300By200PngFillsA512By256SurfaceAndDrawsOneToOne)
     EXPECT_EQ(texture->GetImageSize(), TPoint(512, 256));
     EXPECT_TRUE(texture->HasAlpha());
 
-    DrawFrame(kBlack, [&] { texture->Draw(AtCorner(10, 20)); });
+    DrawFrame(kOpaqueBlack, [&] { texture->Draw(AtCorner(10, 20)); });
     EXPECT_EQ(Back().GetArgb(10, 20), 0xFFFF0000u);
     EXPECT_EQ(Back().GetArgb(109, 219), 0xFFFF0000u);  // last red column, last row
     EXPECT_EQ(Back().GetArgb(110, 219) & 0xFFFFFF, 0x008000u);
-    EXPECT_EQ(Back().GetArgb(309, 120), kBlack);     // transparent third
-    EXPECT_EQ(Back().GetArgb(10, 220), kBlack);      // below the image: nothing of the margin drawn
-    EXPECT_EQ(Back().GetArgb(310, 20), kBlack);
+    EXPECT_EQ(Back().GetArgb(309, 120), kOpaqueBlack);     // transparent third
+    EXPECT_EQ(Back().GetArgb(10, 220), kOpaqueBlack);      // below the image: nothing of the margin drawn
+    EXPECT_EQ(Back().GetArgb(310, 20), kOpaqueBlack);
 
     // Centred without the pivot flag; both mirror bits turn the image around.
-    DrawFrame(kBlack, [&] { texture->Draw(TDrawParams(TVec2(400, 300), 1.0f, 1.0f, kDrawMirrorX | kDrawMirrorY)); });
-    EXPECT_EQ(Back().GetArgb(250, 200), kBlack);        // top-left now shows the transparent third
+    DrawFrame(kOpaqueBlack, [&] { texture->Draw(TDrawParams(TVec2(400, 300), 1.0f, 1.0f, kDrawMirrorX | kDrawMirrorY)); });
+    EXPECT_EQ(Back().GetArgb(250, 200), kOpaqueBlack);        // top-left now shows the transparent third
     EXPECT_EQ(Back().GetArgb(549, 399), 0xFFFF0000u);   // bottom-right shows the red one
-    EXPECT_EQ(Back().GetArgb(550, 399), kBlack);
+    EXPECT_EQ(Back().GetArgb(550, 399), kOpaqueBlack);
 }
 
 TEST_F(TextureTest, DrawScaledCentresTheScaledImageOnThePoint)
@@ -60,13 +60,13 @@ TEST_F(TextureTest, DrawScaledCentresTheScaledImageOnThePoint)
     std::shared_ptr<TTexture> texture = TTexture::Get("user:small4x4.png");
     ASSERT_TRUE(texture);
     texture->DrawScaled(400, 300, 1.0f, 2.0f, 0.0f, 0);  // outside a frame: ignored
-    DrawFrame(kBlack, [&] { texture->DrawScaled(400, 300, 1.0f, 2.0f, 0.0f, 0); });
+    DrawFrame(kOpaqueBlack, [&] { texture->DrawScaled(400, 300, 1.0f, 2.0f, 0.0f, 0); });
     EXPECT_EQ(Back().GetArgb(396, 296), 0xFF010203u);
     EXPECT_EQ(Back().GetArgb(403, 303), 0xFF010203u);
-    EXPECT_EQ(Back().GetArgb(395, 296), kBlack);
-    EXPECT_EQ(Back().GetArgb(404, 303), kBlack);
+    EXPECT_EQ(Back().GetArgb(395, 296), kOpaqueBlack);
+    EXPECT_EQ(Back().GetArgb(404, 303), kOpaqueBlack);
     // A quarter turn about the point keeps the square in place.
-    DrawFrame(kBlack, [&] { texture->DrawScaled(400, 300, 1.0f, 2.0f, 1.5707964f, 0); });
+    DrawFrame(kOpaqueBlack, [&] { texture->DrawScaled(400, 300, 1.0f, 2.0f, 1.5707964f, 0); });
     EXPECT_EQ(Back().GetArgb(397, 297), 0xFF010203u);
     EXPECT_EQ(Back().GetArgb(402, 302), 0xFF010203u);
 }
@@ -168,14 +168,14 @@ TEST_F(TextureTest, SimpleTexturesAreBlittedButNeverDrawn)
     std::shared_ptr<TTexture> texture = TTexture::GetSimple("user:small4x4.png");
     ASSERT_TRUE(texture);
     EXPECT_TRUE(texture->IsSimple());
-    DrawFrame(kBlack, [&] { texture->Draw(AtCorner(10, 10)); });
-    EXPECT_EQ(Back().GetArgb(11, 11), kBlack);
+    DrawFrame(kOpaqueBlack, [&] { texture->Draw(AtCorner(10, 10)); });
+    EXPECT_EQ(Back().GetArgb(11, 11), kOpaqueBlack);
     const TRect source(-5, 0, 2, 100);  // clipped to the image: two columns, four rows
     texture->Blit(30, 40, &source, nullptr);
     EXPECT_EQ(Back().GetArgb(30, 40) & 0xFFFFFF, 0x010203u);
     EXPECT_EQ(Back().GetArgb(31, 43) & 0xFFFFFF, 0x010203u);
-    EXPECT_EQ(Back().GetArgb(32, 40), kBlack);
-    EXPECT_EQ(Back().GetArgb(30, 44), kBlack);
+    EXPECT_EQ(Back().GetArgb(32, 40), kOpaqueBlack);
+    EXPECT_EQ(Back().GetArgb(30, 44), kOpaqueBlack);
 
     // Into another texture.
     std::shared_ptr<TTexture> target = TTexture::Create(8, 8, true);
@@ -203,13 +203,13 @@ TEST_F(TextureTest, BlitUnderAViewportScaleLandsAtThePointScaled)
     ASSERT_TRUE(display->IsDeviceValid());
     std::shared_ptr<TTexture> texture = TTexture::GetSimple("user:small4x4.png");
     ASSERT_TRUE(texture);
-    Back().Fill(nullptr, kBlack);
+    Back().Fill(nullptr, kOpaqueBlack);
     texture->Blit(10, 20, nullptr, nullptr);
     EXPECT_EQ(Back().GetArgb(20, 40) & 0xFFFFFF, 0x010203u);
     EXPECT_EQ(Back().GetArgb(27, 47) & 0xFFFFFF, 0x010203u);
-    EXPECT_EQ(Back().GetArgb(28, 40), kBlack);
-    EXPECT_EQ(Back().GetArgb(19, 40), kBlack);
-    EXPECT_EQ(Back().GetArgb(0, 0), kBlack);
+    EXPECT_EQ(Back().GetArgb(28, 40), kOpaqueBlack);
+    EXPECT_EQ(Back().GetArgb(19, 40), kOpaqueBlack);
+    EXPECT_EQ(Back().GetArgb(0, 0), kOpaqueBlack);
     display->SetHost(&host);
 }
 

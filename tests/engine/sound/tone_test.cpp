@@ -11,15 +11,15 @@
 
 namespace {
 
-struct Decoded {
+struct DecodedTone {
     int rate = 0;
     int channels = 0;
     std::vector<int16_t> samples;
 };
 
-Decoded Decode(const std::string& path)
+DecodedTone DecodeTone(const std::string& path)
 {
-    Decoded result;
+    DecodedTone result;
     OggVorbis_File file;
     if (ov_fopen(path.c_str(), &file) != 0)
         return result;
@@ -43,7 +43,7 @@ int Tone(const std::string& arguments)
 }
 
 // Rising zero crossings of the first channel per second: the frequency of a pure tone.
-double Frequency(const Decoded& sound)
+double Frequency(const DecodedTone& sound)
 {
     int crossings = 0;
     size_t frames = sound.samples.size() / sound.channels;
@@ -65,7 +65,7 @@ TEST(ToneTest, DescriptionsGiveLengthRateChannelsAndPitch)
     for (const Case& c : cases) {
         std::string out = dir / "out.ogg";
         ASSERT_EQ(Tone(out + " " + c.words), 0) << c.words;
-        Decoded sound = Decode(out);
+        DecodedTone sound = DecodeTone(out);
         EXPECT_EQ(sound.rate, c.rate) << c.words;
         EXPECT_EQ(sound.channels, c.channels) << c.words;
         EXPECT_EQ(sound.samples.size(), c.frames * c.channels) << c.words;
@@ -81,7 +81,7 @@ TEST(ToneTest, SameDescriptionSameBytesAndBadOnesWriteNothing)
     ASSERT_EQ(Tone(dir / "a.ogg" + " noise length=0.3 seed=7 fadeout=0.1"), 0);
     ASSERT_EQ(Tone(dir / "b.ogg" + " noise length=0.3 seed=7 fadeout=0.1"), 0);
     EXPECT_EQ(ostrand::test::ReadFileText(dir / "a.ogg"), ostrand::test::ReadFileText(dir / "b.ogg"));
-    EXPECT_FALSE(Decode(dir / "a.ogg").samples.empty());
+    EXPECT_FALSE(DecodeTone(dir / "a.ogg").samples.empty());
     for (const char* bad : {"hum 50", "tone", "tone 440 length", "tone 440 colour=red", "noise channels=3"}) {
         EXPECT_NE(Tone(dir / "bad.ogg " + bad), 0) << bad;
         EXPECT_FALSE(std::filesystem::exists(dir.Path() / "bad.ogg")) << bad;

@@ -34,7 +34,7 @@ public:
 };
 
 // A display host that keeps the process alive whatever the display decides.
-class QuietHost : public TDisplayHost
+class QuietDrawHost : public TDisplayHost
 {
 public:
     void ExitProcess(int) override {}
@@ -72,7 +72,7 @@ protected:
         return probe;
     }
 
-    QuietHost host;
+    QuietDrawHost host;
     Journal journal;
     FakePlatform platform;
     TWindowManager manager{&platform};

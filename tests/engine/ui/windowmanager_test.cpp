@@ -10,14 +10,14 @@ using namespace uitest;
 
 namespace {
 
-struct ManualClock
+struct ManagerClock
 {
-    ManualClock()
+    ManagerClock()
     {
         os::UseManualClock(true);
         os::SetManualTime(100000);
     }
-    ~ManualClock() { os::UseManualClock(false); }
+    ~ManagerClock() { os::UseManualClock(false); }
 };
 
 // Notes the mode of every pass that runs it.
@@ -42,7 +42,7 @@ private:
 };
 
 // A bottom modal window ("base", 800 x 600) under test.
-class Manager : private ManualClock, public ::testing::Test
+class Manager : private ManagerClock, public ::testing::Test
 {
 protected:
     Manager()

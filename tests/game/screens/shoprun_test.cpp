@@ -21,12 +21,12 @@ namespace {
 
 using panelrun::PanelRunTest;
 
-constexpr int kZib = 0;
-constexpr int kMlDouble = 5;
-constexpr int kFloor = 14;
+constexpr int kZibUpgrade = 0;
+constexpr int kMlDoubleUpgrade = 5;
+constexpr int kFloorUpgrade = 14;
 constexpr int kCoffeeCost = 1700;  // restaurant 1's price; level 2 brings the machine
 
-TUserData& Data()
+TUserData& ShopUser()
 {
     return *TUserData::Get();
 }
@@ -43,8 +43,8 @@ protected:
         ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TBWPanelStart>(platform) == nullptr; }, 60));
         if (beforeEnd)
             beforeEnd();
-        Data().GetWorkingRecord().mLevelScore = score;
-        Data().SetLevelTime(0);
+        ShopUser().GetWorkingRecord().mLevelScore = score;
+        ShopUser().SetLevelTime(0);
         ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TBWPanelWin>(platform) != nullptr; }, 400));
         ASSERT_TRUE(FramesUntil(platform, [&] { return Shown(platform, "continue"); }, 60));
         Press(platform, "continue");
@@ -103,7 +103,7 @@ TEST_F(ShopRunTest, TheShopAfterLevelTwoSellsWhatLevelThreeThenHas)
         WinLevel(platform, 2500);
         ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TSHShopLoop>(platform) != nullptr; }, 100));
         TSHShopLoop* shop = TopPanel<TSHShopLoop>(platform);
-        EXPECT_EQ(Data().GetCurrLevelNum(), 3);
+        EXPECT_EQ(ShopUser().GetCurrLevelNum(), 3);
         // Black at first, clear after half a second; the leave buttons hide until then.
         EXPECT_TRUE(shop->IsFadingIn());
         EXPECT_EQ(DrawnPixel(shop, 400, 300), 0xff000000u);
@@ -126,9 +126,9 @@ TEST_F(ShopRunTest, TheShopAfterLevelTwoSellsWhatLevelThreeThenHas)
         ASSERT_NE(tutorial, nullptr);
         ASSERT_NE(tutorial->GetTutorial(), nullptr);
         EXPECT_FALSE(list->AreButtonsEnabled()) << "the tutorial holds the buttons";
-        EXPECT_EQ(Data().mTutorial, 0);
+        EXPECT_EQ(ShopUser().mTutorial, 0);
         ASSERT_TRUE(platform.GetWindowScript()->DoLuaString("SkipSHTutorial()"));
-        EXPECT_EQ(Data().mTutorial, 1);
+        EXPECT_EQ(ShopUser().mTutorial, 1);
         EXPECT_EQ(tutorial->GetTutorial(), nullptr);
         EXPECT_TRUE(list->AreButtonsEnabled());
         Frame(platform);
@@ -144,7 +144,7 @@ TEST_F(ShopRunTest, TheShopAfterLevelTwoSellsWhatLevelThreeThenHas)
 
         auto* panel = dynamic_cast<TSHButtonsPanel*>(TopChild(platform, "shbuttonspanel"));
         ASSERT_NE(panel, nullptr);
-        for (int index : {kFloor, kZib}) {
+        for (int index : {kFloorUpgrade, kZibUpgrade}) {
             SCOPED_TRACE(index);
             TSHShopButton* button = Button(list, index);
             ASSERT_NE(button, nullptr);
@@ -169,7 +169,7 @@ TEST_F(ShopRunTest, TheShopAfterLevelTwoSellsWhatLevelThreeThenHas)
         }
 
         // Too dear: it lights and previews but does not open the buy panel.
-        TSHShopButton* dear = Button(list, kMlDouble);
+        TSHShopButton* dear = Button(list, kMlDoubleUpgrade);
         ASSERT_NE(dear, nullptr);
         ASSERT_GT(dear->GetCost(), list->GetCash());
         EXPECT_TRUE(dear->IsDisabled());
@@ -186,10 +186,10 @@ TEST_F(ShopRunTest, TheShopAfterLevelTwoSellsWhatLevelThreeThenHas)
         Press(platform, "continue");
         EXPECT_FALSE(Shown(platform, "continue"));
         ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TBWPanelStart>(platform) != nullptr; }, 100));
-        const int32_t* upgrades = Data().GetWorkingRecord().mUpgrades;
+        const int32_t* upgrades = ShopUser().GetWorkingRecord().mUpgrades;
         EXPECT_EQ(upgrades[TBWLevel::kZib], 2);
         EXPECT_EQ(upgrades[31], 1);  // upgfloor
-        EXPECT_EQ(Data().mLevels[3].mUpgrades[TBWLevel::kZib], 2);
+        EXPECT_EQ(ShopUser().mLevels[3].mUpgrades[TBWLevel::kZib], 2);
         TPrefs stored(false);
         int user = stored.GetInt("curuser", -1, -1);
         EXPECT_EQ(stored.GetInt("3upgzib", -1, user), 2);
@@ -211,10 +211,10 @@ TEST_F(ShopRunTest, TheBuyPanelClosesOnceAndTheMenuLeavesPurchasesUncommitted)
 
         // Two hides while leaving restart the exit; the panel's window closes once, unbought.
         // The pointer's last move came over another button: the click's own point decides.
-        Hover(platform, panel, Button(list, kZib));
-        Click(panel, Button(list, kFloor));
+        Hover(platform, panel, Button(list, kZibUpgrade));
+        Click(panel, Button(list, kFloorUpgrade));
         ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TSHPanelBuy>(platform) != nullptr; }, 10));
-        EXPECT_EQ(Label(platform, "text_desc"), std::string(Button(list, kFloor)->GetDescription().CStr()));
+        EXPECT_EQ(Label(platform, "text_desc"), std::string(Button(list, kFloorUpgrade)->GetDescription().CStr()));
         TSHPanelBuy* buy = TopPanel<TSHPanelBuy>(platform);
         ASSERT_TRUE(FramesUntil(platform, [&] { return !buy->IsEntering(); }, 60));
         TModalWindow* shopModal = shop->GetModal();
@@ -225,7 +225,7 @@ TEST_F(ShopRunTest, TheBuyPanelClosesOnceAndTheMenuLeavesPurchasesUncommitted)
         ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TSHPanelBuy>(platform) == nullptr; }, 60));
         EXPECT_EQ(platform.GetWindowManager()->GetTopModal(), shopModal);
         EXPECT_EQ(list->GetCash(), cash);
-        ASSERT_NE(Button(list, kFloor), nullptr);
+        ASSERT_NE(Button(list, kFloorUpgrade), nullptr);
 
         // The developer reload fades out and builds the shop again; other keys do nothing.
         shop->OnKeyDown('A', 0);
@@ -238,13 +238,13 @@ TEST_F(ShopRunTest, TheBuyPanelClosesOnceAndTheMenuLeavesPurchasesUncommitted)
         EXPECT_EQ(list->GetCash(), cash);
 
         // Bought, then left for the menu: the loader takes over and level 3 keeps its record.
-        ShopSelection().upgradeIndex = kFloor;
+        ShopSelection().upgradeIndex = kFloorUpgrade;
         ASSERT_TRUE(platform.GetWindowScript()->DoLuaString("Upgrade()"));
-        EXPECT_EQ(Data().GetWorkingRecord().mUpgrades[31], 1);
+        EXPECT_EQ(ShopUser().GetWorkingRecord().mUpgrades[31], 1);
         Press(platform, "tomainmenu");
         EXPECT_TRUE(shop->IsFadingOut());
         ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TLoader>(platform) != nullptr; }, 60));
-        EXPECT_EQ(Data().mLevels[3].mUpgrades[31], 0);
+        EXPECT_EQ(ShopUser().mLevels[3].mUpgrades[31], 0);
         ShutDown();
     }, "--multiple");
 }
@@ -256,13 +256,13 @@ TEST_F(ShopRunTest, WithEverythingOwnedTheShopSaysSoOnceAndStillShowsTheCash)
         WinLevel(platform, 3000);
         // Level 2 is won owning every upgrade, so its record holds them all.
         WinLevel(platform, 2500, [] {
-            int32_t* upgrades = Data().GetWorkingRecord().mUpgrades;
+            int32_t* upgrades = ShopUser().GetWorkingRecord().mUpgrades;
             for (int field : {TBWLevel::kZib, TBWLevel::kVelka, TBWLevel::kCoffee, TBWLevel::kMainLeft2,
                      TBWLevel::kMainRight2, TBWLevel::kChili, TBWLevel::kJukebox})
                 upgrades[field] = 2;
             for (int field : {13, 28, 29, 30, 31, 32})  // centre places, the three decorations, floor, wall
                 upgrades[field] = 1;
-            Data().GetWorkingRecord().mCountersLevel = 2;
+            ShopUser().GetWorkingRecord().mCountersLevel = 2;
         });
         ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TSHShopLoop>(platform) != nullptr; }, 100));
         TSHShopLoop* shop = TopPanel<TSHShopLoop>(platform);

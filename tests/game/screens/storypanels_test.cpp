@@ -15,7 +15,7 @@ namespace {
 using panelrun::PanelRunTest;
 using screenstest::Writes;
 
-TUserData& Data()
+TUserData& StoryUser()
 {
     return *TUserData::Get();
 }
@@ -86,13 +86,13 @@ protected:
             bool expertShown;
         };
         int last = status->GetTimerDial()->GetFrameCount() - 1;
-        float total = Data().mLevelTime;
+        float total = StoryUser().mLevelTime;
         // Half the goal, the goal, halfway to the expert target, beyond it.
         for (const Case& c : {Case{goal / 2, 1.0f, 26, 0, 0, false}, Case{goal, 0.5f, 52, 0, last / 2, true},
                  Case{goal + (expert - goal) / 2, 0.25f, 52, 26, static_cast<int>(0.75f * last), true},
                  Case{expert + 100, 0.0f, 52, 52, last, true}}) {
-            Data().GetWorkingRecord().mLevelScore = c.score;
-            Data().SetLevelTime(c.timeLeft * total);
+            StoryUser().GetWorkingRecord().mLevelScore = c.score;
+            StoryUser().SetLevelTime(c.timeLeft * total);
             Frame(platform);
             SCOPED_TRACE(c.score);
             EXPECT_NEAR(status->GetGoalFill(), c.goalFill, 1);
@@ -114,16 +114,16 @@ protected:
             int goalFill, expertFill;
         };
         for (const Target& t : {Target{0, 0, 0, 0, 0}, Target{0, 100, 50, 52, 26}, Target{300, 300, 300, 52, 52}}) {
-            Data().mGoal = t.goal;
-            Data().mExpert = t.expert;
-            Data().GetWorkingRecord().mLevelScore = t.score;
+            StoryUser().mGoal = t.goal;
+            StoryUser().mExpert = t.expert;
+            StoryUser().GetWorkingRecord().mLevelScore = t.score;
             Frame(platform);
             SCOPED_TRACE(t.goal);
             EXPECT_NEAR(status->GetGoalFill(), t.goalFill, 1);
             EXPECT_NEAR(status->GetExpertFill(), t.expertFill, 1);
         }
-        Data().mGoal = static_cast<int32_t>(goal);
-        Data().mExpert = static_cast<int32_t>(expert);
+        StoryUser().mGoal = static_cast<int32_t>(goal);
+        StoryUser().mExpert = static_cast<int32_t>(expert);
 
         // A level time of 0 shows the dial's first frame; more time left than the level has
         // hides the dial.
@@ -132,8 +132,8 @@ protected:
             bool shown;
         };
         for (const Dial& d : {Dial{0.0f, 5.0f, true}, Dial{total, 1.5f * total, false}}) {
-            Data().mLevelTime = d.total;
-            Data().SetLevelTime(d.left);
+            StoryUser().mLevelTime = d.total;
+            StoryUser().SetLevelTime(d.left);
             Frame(platform);
             SCOPED_TRACE(d.total);
             EXPECT_EQ(status->GetTimerDial()->IsVisible(), d.shown);
@@ -141,16 +141,16 @@ protected:
                 EXPECT_EQ(status->GetTimerDial()->GetCurrentFrame(), 0);
             }
         }
-        Data().mLevelTime = total;
-        Data().SetLevelTime(total);
+        StoryUser().mLevelTime = total;
+        StoryUser().SetLevelTime(total);
     }
 
     // Ends the level with the time up and the given score, and waits for the panel of the class.
     template <class T>
     T* EndLevel(TPlatform& platform, uint32_t score)
     {
-        Data().GetWorkingRecord().mLevelScore = score;
-        Data().SetLevelTime(0);
+        StoryUser().GetWorkingRecord().mLevelScore = score;
+        StoryUser().SetLevelTime(0);
         FramesUntil(platform, [&] { return TopPanel<T>(platform) != nullptr; }, 400);
         return TopPanel<T>(platform);
     }
@@ -170,13 +170,13 @@ TEST_F(StoryPanelsTest, AWonLevelGoesOnByContinue)
     run.Run([this](TPlatform& platform) {
         SetUpGame(platform, 0);
         StartThroughPanel(platform);
-        uint32_t goal = static_cast<uint32_t>(Data().GetLevelGoal());
-        uint32_t expert = static_cast<uint32_t>(Data().GetLevelExpert());
+        uint32_t goal = static_cast<uint32_t>(StoryUser().GetLevelGoal());
+        uint32_t expert = static_cast<uint32_t>(StoryUser().GetLevelExpert());
         CheckStatusPanel(platform, goal, expert);
         auto* win = EndLevel<TBWPanelWin>(platform, goal);
         ASSERT_NE(win, nullptr);
         EXPECT_EQ(Outcome(), "0");
-        EXPECT_EQ(Data().mLevels[1].mBestScore, goal);
+        EXPECT_EQ(StoryUser().mLevels[1].mBestScore, goal);
         EXPECT_FALSE(Shown(platform, "continue"));
 
         // Pressed twice while leaving: the exit restarts and its strings still run once.
@@ -186,8 +186,8 @@ TEST_F(StoryPanelsTest, AWonLevelGoesOnByContinue)
         Press(platform, "continue");
         ASSERT_TRUE(win->IsLeaving());
         ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TBWPanelWin>(platform) == nullptr; }, 40));
-        EXPECT_EQ(Data().GetCurrLevelNum(), 2);
-        EXPECT_EQ(Data().mHighLevel, 2u);
+        EXPECT_EQ(StoryUser().GetCurrLevelNum(), 2);
+        EXPECT_EQ(StoryUser().mHighLevel, 2u);
         EXPECT_FALSE(GamePaused());
         EXPECT_TRUE(Wrote("LatestLevelStory", "2"));
 
@@ -212,7 +212,7 @@ TEST_F(StoryPanelsTest, AWonPanelOfTheEndingKindLeavesForTheMainMenu)
     run.Run([this](TPlatform& platform) {
         SetUpGame(platform, 0);
         StartThroughPanel(platform);
-        auto* win = EndLevel<TBWPanelWinFP>(platform, static_cast<uint32_t>(Data().GetLevelGoal()));
+        auto* win = EndLevel<TBWPanelWinFP>(platform, static_cast<uint32_t>(StoryUser().GetLevelGoal()));
         ASSERT_NE(win, nullptr);
         ASSERT_TRUE(FramesUntil(platform, [&] { return Shown(platform, "continue"); }, 40));
         Press(platform, "continue");
@@ -233,7 +233,7 @@ TEST_F(StoryPanelsTest, AFailedLevelIsPlayedAgainByTryAgain)
         auto* fail = EndLevel<TBWPanelFail>(platform, 10);
         ASSERT_NE(fail, nullptr);
         EXPECT_EQ(Outcome(), "1");
-        EXPECT_EQ(Data().mLevels[1].mBestScore, 0u);
+        EXPECT_EQ(StoryUser().mLevels[1].mBestScore, 0u);
 
         // "tryagain" hidden until the board is in; pressing it during the entry skips the wait.
         EXPECT_FALSE(Shown(platform, "tryagain"));
@@ -242,12 +242,12 @@ TEST_F(StoryPanelsTest, AFailedLevelIsPlayedAgainByTryAgain)
         ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TBWPanelFail>(platform) == nullptr; }, 40));
         EXPECT_FALSE(Shown(platform, "tryagain"));
         EXPECT_EQ(Outcome(), "3");
-        EXPECT_EQ(Data().GetCurrLevelNum(), 1);
+        EXPECT_EQ(StoryUser().GetCurrLevelNum(), 1);
 
         // The same level again, from a fresh record.
         ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TBWPanelStart>(platform) != nullptr; }, 100));
-        EXPECT_EQ(Data().GetLevelScore(), 0u);
-        EXPECT_EQ(Data().GetLevelTime(), Data().mLevelTime);
+        EXPECT_EQ(StoryUser().GetLevelScore(), 0u);
+        EXPECT_EQ(StoryUser().GetLevelTime(), StoryUser().mLevelTime);
         ShutDown();
     }, "--multiple");
 }

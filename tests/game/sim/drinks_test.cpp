@@ -33,7 +33,7 @@ constexpr float kWorkTime = 6.0f;         // config/1/o_yoghurt_st.xml
 constexpr int kFoodLoss = -10;            // config/1/scores.xml
 constexpr int kBinFrames = 4;
 
-TItemInfo Item(int code)
+TItemInfo DrinkItem(int code)
 {
     return TItemInfo{0, false, code};
 }
@@ -96,7 +96,7 @@ TEST_F(DrinksTest, SmoothieMachineBlendsEitherFruitAndIgnoresEverythingElse)
         SCOPED_TRACE(c.code);
         TBWSmoothiesSt machine(101);
         EXPECT_EQ(machine.GetSprite()->GetCurrentFrame(), 0);
-        EXPECT_EQ(machine.SetItem(Item(c.code)), c.taken);
+        EXPECT_EQ(machine.SetItem(DrinkItem(c.code)), c.taken);
         EXPECT_EQ(machine.GetProduct(), c.product);
         EXPECT_EQ(machine.GetItem().code, 0);
         if (!c.taken) {
@@ -105,7 +105,7 @@ TEST_F(DrinksTest, SmoothieMachineBlendsEitherFruitAndIgnoresEverythingElse)
         }
         EXPECT_EQ(machine.GetState(), TBWSmoothiesSt::kWorking);
         EXPECT_EQ(machine.GetSprite()->GetCurrentFrame(), c.workFrame);
-        EXPECT_FALSE(machine.SetItem(Item(49 - c.code)));  // working: not even the other fruit
+        EXPECT_FALSE(machine.SetItem(DrinkItem(49 - c.code)));  // working: not even the other fruit
         Work(machine, kFillTime - 0.1f);
         EXPECT_EQ(machine.GetState(), TBWSmoothiesSt::kWorking);
         Work(machine, 0.2f);
@@ -114,7 +114,7 @@ TEST_F(DrinksTest, SmoothieMachineBlendsEitherFruitAndIgnoresEverythingElse)
         EXPECT_EQ(machine.GetItem().code, c.product);
         EXPECT_EQ(machine.GetSprite()->GetCurrentFrame(), c.product == 7 ? 5 : 6);
         EXPECT_FALSE(machine.Interact(nullptr, nullptr, false));  // ready: the heroine takes it
-        EXPECT_TRUE(machine.SetItem(Item(3)));                    // taken: empty, whatever came
+        EXPECT_TRUE(machine.SetItem(DrinkItem(3)));                    // taken: empty, whatever came
         EXPECT_EQ(machine.GetState(), TBWSmoothiesSt::kEmpty);
         EXPECT_EQ(machine.GetItem().code, 0);
         EXPECT_EQ(machine.GetProduct(), 0);
@@ -140,13 +140,13 @@ TEST_F(DrinksTest, SmoothieMachineTakesTheFirstHandsFruit)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hand1 * 1000 + c.hand2);
         TBWSmoothiesSt machine(101);
-        TItemInfo a = Item(c.hand1), b = Item(c.hand2);
+        TItemInfo a = DrinkItem(c.hand1), b = DrinkItem(c.hand2);
         EXPECT_EQ(machine.Interact(&a, &b, c.testOnly), c.acted);
         EXPECT_EQ(a.code, c.after1);
         EXPECT_EQ(b.code, c.after2);
         EXPECT_EQ(machine.GetState(), c.state);
         if (c.state == TBWSmoothiesSt::kWorking) {
-            TItemInfo fruit = Item(24);
+            TItemInfo fruit = DrinkItem(24);
             EXPECT_FALSE(machine.Interact(&fruit, &fruit, false));
             EXPECT_EQ(fruit.code, 24);
         }
@@ -166,7 +166,7 @@ TEST_F(DrinksTest, OnlyADoubledPairBlendsFaster)
 TEST_F(DrinksTest, YoghurtMachineStartsOnAVisitAndIsReadyInASnowBurst)
 {
     TBWYoghurtSt machine(101, 5);
-    TItemInfo a, b = Item(24);
+    TItemInfo a, b = DrinkItem(24);
     EXPECT_TRUE(machine.Interact(&a, &b, true));
     EXPECT_EQ(machine.GetState(), TBWYoghurtSt::kEmpty);
     EXPECT_TRUE(machine.Interact(&a, &b, false));
@@ -174,7 +174,7 @@ TEST_F(DrinksTest, YoghurtMachineStartsOnAVisitAndIsReadyInASnowBurst)
     EXPECT_EQ(machine.GetState(), TBWYoghurtSt::kWorking);
     EXPECT_EQ(machine.GetSprite()->GetCurrentFrame(), 1);
     EXPECT_FALSE(machine.Interact(&a, &b, false));
-    EXPECT_FALSE(machine.SetItem(Item(0)));
+    EXPECT_FALSE(machine.SetItem(DrinkItem(0)));
     EXPECT_EQ(machine.GetItem().code, 0);
     Work(machine, kWorkTime - 0.1f);
     EXPECT_EQ(TBWFXSnowflake::GetLiveCount(), 0u);
@@ -209,7 +209,7 @@ TEST_F(DrinksTest, YoghurtMachineStartsOnAVisitAndIsReadyInASnowBurst)
     EXPECT_NEAR(sum.x, 0.0f, 0.01f);
     EXPECT_NEAR(sum.y, 0.0f, 0.01f);
 
-    EXPECT_TRUE(machine.SetItem(Item(0)));
+    EXPECT_TRUE(machine.SetItem(DrinkItem(0)));
     EXPECT_EQ(machine.GetState(), TBWYoghurtSt::kEmpty);
     EXPECT_EQ(machine.GetItem().code, 0);
 }
@@ -240,13 +240,13 @@ TEST_F(DrinksTest, TheBinThrowsWasteAloneElseEverythingAndChargesForFood)
         SCOPED_TRACE(c.hand1 * 1000 + c.hand2);
         TBWTrashSt bin;
         Data().GetWorkingRecord().mLevelScore = 100;
-        TItemInfo a = Item(c.hand1), b = Item(c.hand2);
+        TItemInfo a = DrinkItem(c.hand1), b = DrinkItem(c.hand2);
         EXPECT_EQ(bin.Interact(&a, &b, true), c.thrown);
         EXPECT_EQ(a.code, c.after1);
         EXPECT_EQ(b.code, c.after2);
         EXPECT_EQ(Score(), 100);
         EXPECT_EQ(bin.GetSprite()->GetCurrentFrame(), 0);
-        a = Item(c.hand1), b = Item(c.hand2);
+        a = DrinkItem(c.hand1), b = DrinkItem(c.hand2);
         EXPECT_EQ(bin.Interact(&a, &b, false), c.thrown);
         EXPECT_EQ(a.code, c.after1);
         EXPECT_EQ(b.code, c.after2);
@@ -260,16 +260,16 @@ TEST_F(DrinksTest, EachThrowFillsTheBinAFrameAndAFullBinEmptiesItself)
     TBWTrashSt bin;
     ASSERT_EQ(bin.GetSprite()->GetFrameCount(), kBinFrames);
     for (int frame = 1; frame < kBinFrames; ++frame) {
-        EXPECT_TRUE(bin.SetItem(Item(0)));
+        EXPECT_TRUE(bin.SetItem(DrinkItem(0)));
         EXPECT_EQ(bin.GetSprite()->GetCurrentFrame(), frame);
     }
-    EXPECT_TRUE(bin.SetItem(Item(0)));
+    EXPECT_TRUE(bin.SetItem(DrinkItem(0)));
     EXPECT_TRUE(bin.GetSprite()->IsPlaying(0));
     for (int ms = 0; ms < 2000; ms += 50)
         Animate(50);
     EXPECT_FALSE(bin.GetSprite()->IsPlaying(0));
     EXPECT_EQ(bin.GetSprite()->GetCurrentFrame(), 0);
-    bin.SetItem(Item(0));
+    bin.SetItem(DrinkItem(0));
     EXPECT_EQ(bin.GetSprite()->GetCurrentFrame(), 1);
 }
 
@@ -371,7 +371,7 @@ TEST_F(DrinksLevelTest, TheSecondSmoothieMachineTakesOverTheBlendingOne)
     level.AddObject(heroine);
     TBWSmoothiesSt* old = level.GetSmoothies(0);
     ASSERT_NE(old, nullptr);
-    ASSERT_TRUE(old->SetItem(Item(25)));
+    ASSERT_TRUE(old->SetItem(DrinkItem(25)));
     Work(*old, 3.0f);
     level.ApplyEndlessUpgrade(3);
     EXPECT_EQ(Flag(TBWLevel::kSmoothie2), 1);
@@ -397,8 +397,8 @@ TEST_F(DrinksLevelTest, TutorialQueriesFollowTheFirstMachinesAndLocksKeepClicksO
     TBWLevel level;
     EXPECT_TRUE(level.IsYoghurt1Empty());
     EXPECT_TRUE(level.IsSmoothies1NotReady());
-    level.GetYoghurt1()->SetItem(Item(0));
-    level.GetSmoothies(0)->SetItem(Item(24));
+    level.GetYoghurt1()->SetItem(DrinkItem(0));
+    level.GetSmoothies(0)->SetItem(DrinkItem(24));
     EXPECT_TRUE(level.IsYoghurt1Working());
     EXPECT_TRUE(level.IsSmoothies1Working());
     Work(*level.GetYoghurt1(), kWorkTime + 0.1f);

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr float kFrame = 1.0f / 30;
+constexpr float kGameFrame = 1.0f / 30;
 
 struct Outcome {
     int score = 0;
@@ -68,9 +68,9 @@ public:
         Outcome outcome;
         if (!player.IsReady())
             return outcome;
-        for (float t = 0; t < seconds && !level.IsFinished(); t += kFrame) {
+        for (float t = 0; t < seconds && !level.IsFinished(); t += kGameFrame) {
             player.Step();
-            level.Update(kFrame);
+            level.Update(kGameFrame);
         }
         outcome.score = static_cast<int>(Data().GetLevelScore());
         outcome.seatings = player.GetSeatings();

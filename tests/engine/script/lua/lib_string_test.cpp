@@ -8,7 +8,7 @@ namespace ostrand::test {
 namespace {
 
 // Behaviour the classic library defines; results cross-checked against a reference interpreter.
-const LibCase kClassicCases[] = {
+const LibCase kClassicStringCases[] = {
     {"return string.find(\"hello world\", \"o w\")", "5|7"},
     {"return string.find(\"hello\", \"l+\")", "3|4"},
     {"return string.find(\"hello\", \"(h)(e)\")", "1|2|h|e"},
@@ -104,7 +104,7 @@ const LibCase kClassicCases[] = {
     {"return string.format(\"%10.4s|\", string.rep(\"x\", 150))", "      xxxx|"},
 };
 
-TEST(StringLibrary, ClassicBehaviour) { CheckCases(kClassicCases); }
+TEST(StringLibrary, ClassicBehaviour) { CheckCases(kClassicStringCases); }
 
 const LibCase kReplacementCases[] = {
     // A function result that is neither string nor number replaces the match by nothing.

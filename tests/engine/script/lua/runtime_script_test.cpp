@@ -114,7 +114,7 @@ const LibCase kLoopCases[] = {
     {"local t = {} for i = 1, 100 do t[i] = i end for k in pairs(t) do t[k] = nil end return next(t)", "nil"},
 };
 
-const LibCase kCoroutineCases[] = {
+const LibCase kScriptCoroutineCases[] = {
     {"local co = coroutine.create(function(a, b) local c = coroutine.yield(a + b) "
      "local d, e = coroutine.yield(c * 2) return d + e end) "
      "local _, x = coroutine.resume(co, 1, 2) local _, y = coroutine.resume(co, 10) "
@@ -143,7 +143,7 @@ const LibCase kCollectorCases[] = {
     {"local t = {} for i = 1, 20000 do t[i] = {i} end t = nil collectgarbage() return gcinfo() < 1000", "true"},
 };
 
-const LibCase kWideCases[] = {
+const LibCase kScriptWideCases[] = {
     {"return L\"ab\" .. 1, L\"x\" .. L\"y\" .. 2.5", "L\"ab1\"|L\"xy2.5\""},
     {"return 'a' .. L\"b\"", "error~attempt to concatenate a string value"},
     {"return L\"b\" .. 'a'", "error~attempt to concatenate a wstring value"},
@@ -156,9 +156,9 @@ TEST(RuntimeScript, Closures) { CheckCases(kClosureCases); }
 TEST(RuntimeScript, VarargTable) { CheckCases(kVarargCases); }
 TEST(RuntimeScript, Metamethods) { CheckCases(kMetamethodCases); }
 TEST(RuntimeScript, Loops) { CheckCases(kLoopCases); }
-TEST(RuntimeScript, Coroutines) { CheckCases(kCoroutineCases); }
+TEST(RuntimeScript, Coroutines) { CheckCases(kScriptCoroutineCases); }
 TEST(RuntimeScript, Collector) { CheckCases(kCollectorCases); }
-TEST(RuntimeScript, WideStrings) { CheckCases(kWideCases); }
+TEST(RuntimeScript, WideStrings) { CheckCases(kScriptWideCases); }
 
 }  // namespace
 }  // namespace ostrand::test
