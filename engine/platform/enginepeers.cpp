@@ -127,6 +127,12 @@ void TEnginePeers::RestoreMouseImage()
         display->RestoreMouseImage();
 }
 
+void TEnginePeers::ShowCursorMove()
+{
+    if (TDisplayHandler* display = GetDisplayHandler())
+        display->PresentCursorMove();
+}
+
 void TEnginePeers::SetCursorImage(const std::shared_ptr<TTexture>& texture, int hotX, int hotY)
 {
     if (TDisplayHandler* display = GetDisplayHandler())

@@ -19,6 +19,7 @@ public:
     void GetMousePosition(int& x, int& y) override;
     void OnMouseMove(int& x, int& y) override;
     void RestoreMouseImage() override;
+    void ShowCursorMove() override;
     void SetCursorImage(const std::shared_ptr<TTexture>& texture, int hotX, int hotY) override;
     void ShowMouseCursor(bool on) override;
     void ToggleDebugOverlay() override;

@@ -113,6 +113,7 @@ void TPlatformWin32::FrameStep(TInputEvent* event)
     if (mPeers->IsDisplayFullScreen() && mActive && !mActivationPending)
         KeepFullScreenInFront();
     mPeers->UpdateSound();
+    mPeers->ShowCursorMove();
     mTaskList.RunAll(0);
     MakeEvent(event, kEventIdle, 0, 0, 0, 0);
     mSource->Wait(1);

@@ -36,6 +36,8 @@ public:
     // turn the point into game coordinates in place.
     virtual void OnMouseMove(int& x, int& y) {}
     virtual void RestoreMouseImage() {}
+    // Shows a cursor move the cursor thread found (main thread, between frames).
+    virtual void ShowCursorMove() {}
     virtual void SetCursorImage(const std::shared_ptr<TTexture>& texture, int hotX, int hotY) {}
     virtual void ShowMouseCursor(bool on) {}
     virtual std::shared_ptr<TTexture> LoadSystemCursorTexture() { return nullptr; }

@@ -1,6 +1,7 @@
 #include "engine/os/gfx/device.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -416,7 +417,26 @@ Result Device::DrawPrimitive(int type, uint32_t fvf, const void* vertices, int c
         return Result::InvalidParams;
     if (!vertices || count <= 0)
         return Result::Ok;
+    if (mRecording) {
+        Record(type, fvf, vertices, count);
+        return Result::Ok;
+    }
+    Rasterise(CurrentState(), type, fvf, vertices, count, mTarget->Bounds());
+    return Result::Ok;
+}
 
+Device::DrawState Device::CurrentState() const
+{
+    return {states, stage, mViewport, mWorldViewProjection,
+            states.lighting ? LitColor(mMaterial, states.ambient) : 0xFFFFFFFFu,
+            mTexture && !mTexture->IsLost() ? mTexture : nullptr};
+}
+
+void Device::Rasterise(const DrawState& d, int type, uint32_t fvf, const void* vertices, int count, const Rect& limit)
+{
+    const RenderStates& states = d.states;
+    const StageStates& stage = d.stage;
+    const Viewport& mViewport = d.viewport;
     raster::Pipeline p;
     p.target = mTarget.get();
     p.scissor = Intersect({mViewport.x, mViewport.y, mViewport.x + mViewport.width, mViewport.y + mViewport.height},
@@ -431,7 +451,8 @@ Result Device::DrawPrimitive(int type, uint32_t fvf, const void* vertices, int c
             mZUniform = false;
     }
     p.zFunc = states.zFunc;
-    p.texture = mTexture && !mTexture->IsLost() ? mTexture : nullptr;
+    p.texture = d.texture;
+    p.limit = limit;
     p.linear = stage.magFilter == Filter::Linear;
     p.addressU = stage.addressU;
     p.addressV = stage.addressV;
@@ -452,12 +473,13 @@ Result Device::DrawPrimitive(int type, uint32_t fvf, const void* vertices, int c
                         s.alphaArg1.source == Source::Texture && !s.alphaArg1.alphaReplicate &&
                         s.alphaArg2.source == Source::Current && !s.alphaArg2.alphaReplicate;
 
-    const VertexReader in{static_cast<const uint8_t*>(vertices), fvf, mWorldViewProjection,
-                          states.lighting ? LitColor(mMaterial, states.ambient) : 0xFFFFFFFFu};
+    const VertexReader in{static_cast<const uint8_t*>(vertices), fvf, d.wvp, d.unlit};
     const Projection projection(fvf == kFvfScreen, mViewport);
     if (type == static_cast<int>(Primitive::LineList)) {
+        // A line's pixels do not depend on where it is cut off.
+        p.scissor = Intersect(p.scissor, limit);
         DrawLineList(p, in, count, projection);
-        return Result::Ok;
+        return;
     }
 
     // Reused between calls: most draws are a few vertices and should not allocate.
@@ -518,7 +540,169 @@ Result Device::DrawPrimitive(int type, uint32_t fvf, const void* vertices, int c
             triangle(clip[0], clip[i], clip[i + 1]);
         break;
     }
-    return Result::Ok;
+}
+
+}  // namespace gfx
+
+// ---- frames drawn in parts --------------------------------------------------------------------
+
+namespace gfx {
+
+namespace {
+
+// A 64-bit digest, eight bytes at a time.
+class Digest
+{
+public:
+    void Add(const void* data, size_t size)
+    {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        size_t i = 0;
+        for (; i + 8 <= size; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            Mix(word);
+        }
+        uint64_t tail = size;
+        for (; i < size; ++i)
+            tail = tail << 8 | bytes[i];
+        Mix(tail);
+    }
+    void Add(uint64_t value) { Mix(value); }
+    void Add(float value)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &value, 4);
+        Mix(bits);
+    }
+    uint64_t Value() const { return mHash ^ (mHash >> 29); }
+
+private:
+    void Mix(uint64_t word)
+    {
+        mHash ^= word + 0x9E3779B97F4A7C15ull + (mHash << 6) + (mHash >> 2);
+        mHash *= 0xFF51AFD7ED558CCDull;
+    }
+    uint64_t mHash = 0xCBF29CE484222325ull;
+};
+
+void AddArg(Digest& d, const Arg& a) { d.Add(static_cast<uint64_t>(a.source) << 1 | a.alphaReplicate); }
+
+// Field by field: the structures have padding, whose bytes mean nothing.
+void AddStates(Digest& d, const RenderStates& s, const StageStates& t)
+{
+    d.Add(uint64_t{s.alphaBlend} | uint64_t{s.alphaTest} << 1 | uint64_t{s.zEnable} << 2 | uint64_t{s.zWrite} << 3 |
+          uint64_t{s.lighting} << 4 | uint64_t{s.specular} << 5 | static_cast<uint64_t>(s.srcBlend) << 8 |
+          static_cast<uint64_t>(s.dstBlend) << 16 | static_cast<uint64_t>(s.alphaFunc) << 24 |
+          static_cast<uint64_t>(s.zFunc) << 32 | static_cast<uint64_t>(s.cull) << 40 |
+          static_cast<uint64_t>(s.shade) << 48 | static_cast<uint64_t>(s.alphaRef) << 56);
+    AddArg(d, t.colorArg1);
+    AddArg(d, t.colorArg2);
+    AddArg(d, t.alphaArg1);
+    AddArg(d, t.alphaArg2);
+    d.Add(static_cast<uint64_t>(t.colorOp) | static_cast<uint64_t>(t.alphaOp) << 8 |
+          static_cast<uint64_t>(t.minFilter) << 16 | static_cast<uint64_t>(t.magFilter) << 24 |
+          static_cast<uint64_t>(t.addressU) << 32 | static_cast<uint64_t>(t.addressV) << 40);
+    d.Add(uint64_t{t.textureFactor});
+}
+
+// The target pixels a draw can touch: its vertices' box, a pixel wider all round, within the
+// scissor; the whole scissor when a vertex is behind the eye or outside the depth range.
+Rect Reach(const VertexReader& in, int count, const Viewport& vp, const Rect& scissor)
+{
+    const Projection project(in.fvf == kFvfScreen, vp);
+    float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
+    for (int i = 0; i < count; ++i) {
+        float c[4];
+        in.Position(i, c);
+        if (!project.Inside(c))
+            return scissor;
+        const Projection::Point at = project(c);
+        if (!(std::fabs(at.x) < 1e7f && std::fabs(at.y) < 1e7f))
+            return scissor;
+        minX = std::min(minX, at.x), maxX = std::max(maxX, at.x);
+        minY = std::min(minY, at.y), maxY = std::max(maxY, at.y);
+    }
+    const Rect box{static_cast<int>(std::floor(minX)) - 1, static_cast<int>(std::floor(minY)) - 1,
+                   static_cast<int>(std::ceil(maxX)) + 2, static_cast<int>(std::ceil(maxY)) + 2};
+    return Intersect(box, scissor);
+}
+
+}  // namespace
+
+void Device::Record(int type, uint32_t fvf, const void* vertices, int count)
+{
+    const DrawState state = CurrentState();
+    const Rect scissor = Intersect({state.viewport.x, state.viewport.y, state.viewport.x + state.viewport.width,
+                                    state.viewport.y + state.viewport.height},
+                                   mTarget->Bounds());
+    const VertexReader in{static_cast<const uint8_t*>(vertices), fvf, state.wvp, state.unlit};
+    const Rect rect = Reach(in, count, state.viewport, scissor);
+
+    Digest d;
+    d.Add(static_cast<uint64_t>(type) << 32 | fvf);
+    d.Add(vertices, static_cast<size_t>(count) * 32);
+    AddStates(d, state.states, state.stage);
+    d.Add(static_cast<uint64_t>(static_cast<uint32_t>(scissor.left)) << 32 | static_cast<uint32_t>(scissor.top));
+    d.Add(static_cast<uint64_t>(static_cast<uint32_t>(scissor.right)) << 32 | static_cast<uint32_t>(scissor.bottom));
+    // The viewport's mapping as well as its extent.
+    d.Add(static_cast<uint64_t>(static_cast<uint32_t>(state.viewport.x)) << 32 |
+          static_cast<uint32_t>(state.viewport.y));
+    d.Add(static_cast<uint64_t>(static_cast<uint32_t>(state.viewport.width)) << 32 |
+          static_cast<uint32_t>(state.viewport.height));
+    d.Add(state.viewport.minZ);
+    d.Add(state.viewport.maxZ);
+    if (fvf != kFvfScreen)
+        d.Add(&state.wvp.m[0][0], sizeof state.wvp.m);
+    d.Add(uint64_t{state.unlit});
+    if (state.texture)
+        d.Add(uint64_t{state.texture->Serial() * 0x100000001B3ull ^ state.texture->Version()});
+    mDigests.push_back({d.Value(), rect});
+
+    std::shared_ptr<const Surface> keep = state.texture ? state.texture->weak_from_this().lock() : nullptr;
+    const size_t offset = mRecordedVertices.size();
+    const auto* bytes = static_cast<const uint8_t*>(vertices);
+    mRecordedVertices.insert(mRecordedVertices.end(), bytes, bytes + static_cast<size_t>(count) * 32);
+    mRecorded.push_back({state, std::move(keep), type, fvf, count, offset, rect});
+}
+
+void Device::BeginFrame()
+{
+    mRecorded.clear();
+    mRecordedVertices.clear();
+    mDigests.clear();
+    mDiff.SetSize(mTarget->Width(), mTarget->Height());
+    // Written by someone who did not say where: nothing of the last frame can be trusted.
+    if (mTarget->Version() != mSettledVersion)
+        mDiff.Forget();
+    mRecording = true;
+}
+
+void Device::EndFrame(std::vector<Rect>& changed)
+{
+    changed.clear();
+    if (!mRecording)
+        return;
+    mRecording = false;
+    mDiff.Compare(mDigests, changed);
+    for (const Recorded& r : mRecorded) {
+        for (const Rect& part : changed) {
+            if (Intersect(part, r.rect).IsEmpty())
+                continue;
+            Rasterise(r.state, r.type, r.fvf, mRecordedVertices.data() + r.offset, r.count, part);
+        }
+    }
+    mRecorded.clear();
+    mRecordedVertices.clear();
+    mDigests.clear();
+    Settle();
+}
+
+void Device::Invalidate(const Rect& rect)
+{
+    mDiff.SetSize(mTarget->Width(), mTarget->Height());
+    mDiff.Invalidate(rect);
+    Settle();
 }
 
 }  // namespace gfx

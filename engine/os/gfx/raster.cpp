@@ -633,10 +633,11 @@ public:
     {
     }
 
-    // Pixels left .. right of `row`, the first at texel coordinate (u, v).
-    void Draw(uint32_t* row, int64_t left, int64_t right, float u, float v) const
+    // Pixels left .. right of `row`, the first at texel coordinate (u, v) stepped `skip` times.
+    void Draw(uint32_t* row, int64_t left, int64_t right, float u, float v, int64_t skip) const
     {
-        const uint32_t fu = Fixed(u - mShift), fv = Fixed(v - mShift);
+        const uint32_t fu = Fixed(u - mShift) + mDfu * static_cast<uint32_t>(skip);
+        const uint32_t fv = Fixed(v - mShift) + mDfv * static_cast<uint32_t>(skip);
         const int n = static_cast<int>(right - left + 1);
         uint32_t* dst = row + left;
         if (mRowWise && K == BlendKind::Alpha) {
@@ -781,8 +782,10 @@ void FillTriangle(const Pipeline& p, const Vertex* v[3])
         M[i] = topLeft ? 0 : 1;
     }
     const Rect& s = p.scissor;
-    TriangleRows rows(A, B, C, M, std::max<int64_t>(s.top, CeilDiv(std::min({Y[0], Y[1], Y[2]}), 256)),
-                      std::min<int64_t>(s.bottom - 1, FloorDiv(std::max({Y[0], Y[1], Y[2]}), 256)));
+    const Rect& lim = p.limit;
+    TriangleRows rows(A, B, C, M,
+                      std::max<int64_t>({s.top, lim.top, CeilDiv(std::min({Y[0], Y[1], Y[2]}), 256)}),
+                      std::min<int64_t>({s.bottom - 1, lim.bottom - 1, FloorDiv(std::max({Y[0], Y[1], Y[2]}), 256)}));
 
     const bool perspective = v[0]->rhw != v[1]->rhw || v[0]->rhw != v[2]->rhw;
     Setup setup{X[0] / kSnap, Y[0] / kSnap, X[1] / kSnap, Y[1] / kSnap, X[2] / kSnap, Y[2] / kSnap, 0};
@@ -812,7 +815,10 @@ void FillTriangle(const Pipeline& p, const Vertex* v[3])
     for (int64_t y = rows.minY; y <= rows.maxY; ++y) {
         int64_t left = s.left, right = s.right - 1;
         rows.Next(left, right);
-        if (left > right)
+        // The attributes start at the span's own left and are stepped to the limit's, so that
+        // each pixel gets the sums it gets unlimited.
+        const int64_t from = std::max<int64_t>(left, lim.left), to = std::min<int64_t>(right, lim.right - 1);
+        if (from > to)
             continue;
         if (plain) {
             // Only the texture coordinates vary: walk them alone.
@@ -821,10 +827,12 @@ void FillTriangle(const Pipeline& p, const Vertex* v[3])
             float v = planes[kV].At(fx, fyy, setup.x0, setup.y0) * th;
             uint32_t* row = reinterpret_cast<uint32_t*>(p.target->Row(static_cast<int>(y)));
             if (spans) {
-                spans->Draw(row, left, right, u, v);
+                spans->Draw(row, from, to, u, v, from - left);
                 continue;
             }
-            for (int64_t x = left; x <= right; ++x, u += du, v += dv) {
+            for (int64_t x = left; x < from; ++x)
+                u += du, v += dv;
+            for (int64_t x = from; x <= to; ++x, u += du, v += dv) {
                 const uint32_t texel = p.texture ? Sample(p, u, v) : 0xFFFFFFFFu;
                 Write<K>(p, row + x, Combine(p, texel, flatDiffuse, flatSpecular));
             }
@@ -834,7 +842,10 @@ void FillTriangle(const Pipeline& p, const Vertex* v[3])
         const float fy = static_cast<float>(y);
         for (int k = 0; k < kAttrCount; ++k)
             attrs[k] = planes[k].At(static_cast<float>(left), fy, setup.x0, setup.y0);
-        for (int64_t x = left; x <= right; ++x) {
+        for (int64_t x = left; x < from; ++x)
+            for (int k = 0; k < kAttrCount; ++k)
+                attrs[k] += planes[k].dx;
+        for (int64_t x = from; x <= to; ++x) {
             ShadePixel<K>(p, static_cast<int>(x), static_cast<int>(y), attrs, perspective, flatDiffuse, flatSpecular);
             for (int k = 0; k < kAttrCount; ++k)
                 attrs[k] += planes[k].dx;
@@ -1022,15 +1033,17 @@ void FillUnscaled(const Pipeline& p, const Rect& r, int col0, const RowMap& rows
     }
 }
 
-// Any rectangle, a pixel at a time through its taps (unused without a texture).
+// Any rectangle, a pixel at a time through its taps (unused without a texture), which start
+// `dx` columns and `dy` rows before the rectangle.
 template <BlendKind K>
-void FillRect(const Pipeline& p, const Rect& r, const Taps& cols, const Taps& rows, uint32_t diffuse, uint32_t specular)
+void FillRect(const Pipeline& p, const Rect& r, const Taps& cols, const Taps& rows, uint32_t diffuse, uint32_t specular,
+              int dx = 0, int dy = 0)
 {
     const Surface* t = p.texture;
     const int n = r.Width();
     for (int y = r.top; y < r.bottom; ++y) {
         uint32_t* dst = reinterpret_cast<uint32_t*>(p.target->Row(y)) + r.left;
-        const int k = y - r.top;
+        const int k = y - r.top + dy;
         if (!t) {
             const uint32_t color = Combine(p, 0xFFFFFFFFu, diffuse, specular);
             for (int x = 0; x < n; ++x)
@@ -1039,11 +1052,12 @@ void FillRect(const Pipeline& p, const Rect& r, const Taps& cols, const Taps& ro
         }
         if (!p.linear) {
             for (int x = 0; x < n; ++x)
-                Write<K>(p, dst + x, Combine(p, Texel(*t, cols.i0[x], rows.i0[k]), diffuse, specular));
+                Write<K>(p, dst + x, Combine(p, Texel(*t, cols.i0[x + dx], rows.i0[k]), diffuse, specular));
             continue;
         }
         for (int x = 0; x < n; ++x) {
-            uint32_t texel = Bilinear(*t, cols.i0[x], cols.i1[x], rows.i0[k], rows.i1[k], cols.w[x], rows.w[k]);
+            const int c = x + dx;
+            uint32_t texel = Bilinear(*t, cols.i0[c], cols.i1[c], rows.i0[k], rows.i1[k], cols.w[c], rows.w[k]);
             Write<K>(p, dst + x, Combine(p, texel, diffuse, specular));
         }
     }
@@ -1060,24 +1074,26 @@ void WithKind(const Pipeline& p, F&& fill)
     }
 }
 
-// Fills `r` with the texture mapped by the two axes: one texel per pixel across when the axes
-// allow it, else through taps for every column and row.
+// Fills the part `part` of `r` with the texture mapped by the two axes (which span `r`): one
+// texel per pixel across when the axes allow it, else through taps for every column and row. The
+// way is chosen for the whole of `r`, so a part comes out as it does drawn with the rest.
 // False, drawing nothing, when the rectangle is better drawn as its two triangles.
-bool FillMapped(const Pipeline& p, const Rect& r, const Axis& across, const Axis& down, uint32_t diffuse,
-                uint32_t specular)
+bool FillMapped(const Pipeline& p, const Rect& r, const Rect& part, const Axis& across, const Axis& down,
+                uint32_t diffuse, uint32_t specular)
 {
     static thread_local Taps cols, rows;
+    const int dx = part.left - r.left, dy = part.top - r.top;
     const bool wide = BytesPerPixel(p.texture->GetFormat()) == 4;
     const int col0 = wide ? UnitStart(across, p.linear) : -1;
     // Rows can be scaled under point sampling; bilinear needs them on texel centres too.
     const int row0 = col0 >= 0 ? UnitStart(down, p.linear) : -1;
     if (row0 >= 0 || (col0 >= 0 && !p.linear)) {
-        RowMap map{nullptr, row0, 1};
+        RowMap map{nullptr, row0 + dy, 1};
         if (row0 < 0) {
             BuildTaps(rows, down, false);
-            map.index = rows.i0.data();
+            map.index = rows.i0.data() + dy;
         }
-        WithKind(p, [&](auto k) { FillUnscaled<decltype(k)::value>(p, r, col0, map, diffuse, specular); });
+        WithKind(p, [&](auto k) { FillUnscaled<decltype(k)::value>(p, part, col0 + dx, map, diffuse, specular); });
         return true;
     }
     BuildTaps(cols, across, p.linear);
@@ -1088,9 +1104,9 @@ bool FillMapped(const Pipeline& p, const Rect& r, const Axis& across, const Axis
     if (p.linear && centred(cols) && centred(rows))
         exact.linear = false;
     if (wide && !exact.linear && Consecutive(cols.i0, r.Width())) {
-        const int first = cols.i0[0];
-        const RowMap map{rows.i0.data(), 0, 0};
-        WithKind(p, [&](auto k) { FillUnscaled<decltype(k)::value>(p, r, first, map, diffuse, specular); });
+        const int first = cols.i0[0] + dx;
+        const RowMap map{rows.i0.data() + dy, 0, 0};
+        WithKind(p, [&](auto k) { FillUnscaled<decltype(k)::value>(p, part, first, map, diffuse, specular); });
         return true;
     }
     // Scaled under bilinear filtering: the row kernels sample the two triangles faster than the
@@ -1098,7 +1114,7 @@ bool FillMapped(const Pipeline& p, const Rect& r, const Axis& across, const Axis
     if (exact.linear && wide && p.addressU == Address::Clamp && p.addressV == Address::Clamp && WideRows() &&
         RowWise(p, KindOf(p), diffuse, specular))
         return false;
-    WithKind(p, [&](auto k) { FillRect<decltype(k)::value>(exact, r, cols, rows, diffuse, specular); });
+    WithKind(p, [&](auto k) { FillRect<decltype(k)::value>(exact, part, cols, rows, diffuse, specular, dx, dy); });
     return true;
 }
 
@@ -1165,21 +1181,22 @@ bool DrawRect(const Pipeline& p, const Vertex v[4])
     Rect r{static_cast<int>(CeilDiv(xl, 256)), static_cast<int>(CeilDiv(yt, 256)),
            static_cast<int>(CeilDiv(xr, 256)), static_cast<int>(CeilDiv(yb, 256))};
     r = Intersect(r, p.scissor);
-    if (r.IsEmpty())
+    const Rect part = Intersect(r, p.limit);
+    if (part.IsEmpty())
         return true;
     const uint32_t diffuse = Pack(v[0].color);
     const float specularRgb[4] = {v[0].specular[0], v[0].specular[1], v[0].specular[2], 0};
     const uint32_t specular = Pack(specularRgb);
     if (!p.texture) {
         static const Taps none;
-        WithKind(p, [&](auto k) { FillRect<decltype(k)::value>(p, r, none, none, diffuse, specular); });
+        WithKind(p, [&](auto k) { FillRect<decltype(k)::value>(p, part, none, none, diffuse, specular); });
         return true;
     }
     const int tw = p.texture->Width(), th = p.texture->Height();
     const float w = static_cast<float>(tw), h = static_cast<float>(th);
     const Axis across{r.left, r.Width(), setup.x0, v[0].u * w, pu.dx * w, tw, p.addressU};
     const Axis down{r.top, r.Height(), setup.y0, v[0].v * h, pv.dy * h, th, p.addressV};
-    return FillMapped(p, r, across, down, diffuse, specular);
+    return FillMapped(p, r, part, across, down, diffuse, specular);
 }
 
 namespace {
