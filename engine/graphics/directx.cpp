@@ -172,6 +172,9 @@ gfx::Result TDXContext::Present(const std::vector<gfx::Rect>* changed)
         if (mCursorDisabled)
             return gfx::Result::Ok;
     }
+    // Nothing changed and the cursor is shown where it is: the window shows this frame already.
+    if (changed && changed->empty() && (!mVisible || !HasCursorImage() || (mCursorDrawn && mPosition == mLastDrawn)))
+        return gfx::Result::Ok;
     mCursorDrawn = false;
     UpdateMouseCursor(mPosition, true);
     std::vector<gfx::Rect> rects;

@@ -558,6 +558,17 @@ public:
     {
         const auto* bytes = static_cast<const uint8_t*>(data);
         size_t i = 0;
+        // Four lanes, 32 bytes a step (a vertex): their multiplications overlap.
+        uint64_t lanes[4] = {mHash, mHash ^ 1, mHash ^ 2, mHash ^ 3};
+        for (; i + 32 <= size; i += 32)
+            for (int k = 0; k < 4; ++k) {
+                uint64_t word;
+                std::memcpy(&word, bytes + i + 8 * k, 8);
+                lanes[k] = (lanes[k] ^ word) * 0x9E3779B97F4A7C15ull;
+                lanes[k] ^= lanes[k] >> 29;
+            }
+        for (uint64_t lane : lanes)
+            Mix(lane);
         for (; i + 8 <= size; i += 8) {
             uint64_t word;
             std::memcpy(&word, bytes + i, 8);
@@ -580,8 +591,8 @@ public:
 private:
     void Mix(uint64_t word)
     {
-        mHash ^= word + 0x9E3779B97F4A7C15ull + (mHash << 6) + (mHash >> 2);
-        mHash *= 0xFF51AFD7ED558CCDull;
+        mHash = (mHash ^ word) * 0xFF51AFD7ED558CCDull;
+        mHash ^= mHash >> 32;
     }
     uint64_t mHash = 0xCBF29CE484222325ull;
 };
@@ -611,20 +622,51 @@ void AddStates(Digest& d, const RenderStates& s, const StageStates& t)
 Rect Reach(const VertexReader& in, int count, const Viewport& vp, const Rect& scissor)
 {
     const Projection project(in.fvf == kFvfScreen, vp);
-    float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
-    for (int i = 0; i < count; ++i) {
-        float c[4];
-        in.Position(i, c);
-        if (!project.Inside(c))
-            return scissor;
-        const Projection::Point at = project(c);
-        if (!(std::fabs(at.x) < 1e7f && std::fabs(at.y) < 1e7f))
-            return scissor;
-        minX = std::min(minX, at.x), maxX = std::max(maxX, at.x);
-        minY = std::min(minY, at.y), maxY = std::max(maxY, at.y);
+    const float(&m)[4][4] = in.wvp.m;
+    // A flat transform (what 2-D drawing uses) maps the box of the vertices onto the box of their
+    // images: only the box's corners need projecting.
+    const bool flat = in.fvf == kFvfScreen ||
+                      (m[0][3] == 0 && m[1][3] == 0 && m[2][3] == 0 && m[3][3] == 1 && m[2][0] == 0 && m[2][1] == 0);
+    float lowX = 1e30f, lowY = 1e30f, highX = -1e30f, highY = -1e30f;
+    auto extend = [&](float x, float y) {
+        lowX = std::min(lowX, x), highX = std::max(highX, x);
+        lowY = std::min(lowY, y), highY = std::max(highY, y);
+    };
+    if (flat) {
+        float lowZ = 1e30f, highZ = -1e30f;
+        for (int i = 0; i < count; ++i) {
+            float f[4];
+            std::memcpy(f, in.At(i), sizeof f);
+            extend(f[0], f[1]);
+            lowZ = std::min(lowZ, f[2]), highZ = std::max(highZ, f[2]);
+        }
+        const float corners[4][2] = {{lowX, lowY}, {highX, lowY}, {lowX, highY}, {highX, highY}};
+        lowX = lowY = 1e30f, highX = highY = -1e30f;
+        for (const auto& corner : corners)
+            for (float z : {lowZ, highZ}) {
+                float c[4] = {corner[0], corner[1], z, 1};
+                if (in.fvf != kFvfScreen)
+                    VertexReader::ToClip(m, corner[0], corner[1], z, c);
+                if (!project.Inside(c))
+                    return scissor;
+                const Projection::Point at = project(c);
+                extend(at.x, at.y);
+            }
+    } else {
+        for (int i = 0; i < count; ++i) {
+            float c[4];
+            in.Position(i, c);
+            if (!project.Inside(c))
+                return scissor;
+            const Projection::Point at = project(c);
+            extend(at.x, at.y);
+        }
     }
-    const Rect box{static_cast<int>(std::floor(minX)) - 1, static_cast<int>(std::floor(minY)) - 1,
-                   static_cast<int>(std::ceil(maxX)) + 2, static_cast<int>(std::ceil(maxY)) + 2};
+    if (!(std::fabs(lowX) < 1e7f && std::fabs(lowY) < 1e7f && std::fabs(highX) < 1e7f && std::fabs(highY) < 1e7f))
+        return scissor;
+    // Truncation and the margins stand in for floor and ceil: a pixel more makes no difference.
+    const Rect box{static_cast<int>(lowX) - 2, static_cast<int>(lowY) - 2, static_cast<int>(highX) + 3,
+                   static_cast<int>(highY) + 3};
     return Intersect(box, scissor);
 }
 
@@ -632,7 +674,9 @@ Rect Reach(const VertexReader& in, int count, const Viewport& vp, const Rect& sc
 
 void Device::Record(int type, uint32_t fvf, const void* vertices, int count)
 {
-    const DrawState state = CurrentState();
+    Recorded& recorded = mRecorded.emplace_back();
+    recorded.state = CurrentState();
+    const DrawState& state = recorded.state;
     const Rect scissor = Intersect({state.viewport.x, state.viewport.y, state.viewport.x + state.viewport.width,
                                     state.viewport.y + state.viewport.height},
                                    mTarget->Bounds());
@@ -659,11 +703,16 @@ void Device::Record(int type, uint32_t fvf, const void* vertices, int count)
         d.Add(uint64_t{state.texture->Serial() * 0x100000001B3ull ^ state.texture->Version()});
     mDigests.push_back({d.Value(), rect});
 
-    std::shared_ptr<const Surface> keep = state.texture ? state.texture->weak_from_this().lock() : nullptr;
-    const size_t offset = mRecordedVertices.size();
-    const auto* bytes = static_cast<const uint8_t*>(vertices);
-    mRecordedVertices.insert(mRecordedVertices.end(), bytes, bytes + static_cast<size_t>(count) * 32);
-    mRecorded.push_back({state, std::move(keep), type, fvf, count, offset, rect});
+    if (state.texture)
+        recorded.texture = state.texture->weak_from_this().lock();
+    recorded.type = type;
+    recorded.fvf = fvf;
+    recorded.count = count;
+    recorded.offset = mRecordedVertices.size();
+    recorded.rect = rect;
+    const size_t size = static_cast<size_t>(count) * 32;
+    mRecordedVertices.resize(recorded.offset + size);
+    std::memcpy(&mRecordedVertices[recorded.offset], vertices, size);
 }
 
 void Device::BeginFrame()
@@ -685,12 +734,19 @@ void Device::EndFrame(std::vector<Rect>& changed)
         return;
     mRecording = false;
     mDiff.Compare(mDigests, changed);
+    Rect all{};
+    for (const Rect& part : changed)
+        all = all.IsEmpty() ? part : Rect{std::min(all.left, part.left), std::min(all.top, part.top),
+                                          std::max(all.right, part.right), std::max(all.bottom, part.bottom)};
+    auto meet = [](const Rect& a, const Rect& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
     for (const Recorded& r : mRecorded) {
-        for (const Rect& part : changed) {
-            if (Intersect(part, r.rect).IsEmpty())
-                continue;
-            Rasterise(r.state, r.type, r.fvf, mRecordedVertices.data() + r.offset, r.count, part);
-        }
+        if (!meet(r.rect, all))
+            continue;
+        for (const Rect& part : changed)
+            if (meet(part, r.rect))
+                Rasterise(r.state, r.type, r.fvf, mRecordedVertices.data() + r.offset, r.count, part);
     }
     mRecorded.clear();
     mRecordedVertices.clear();

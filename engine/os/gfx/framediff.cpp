@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <unordered_map>
 
 namespace gfx {
 
@@ -45,28 +44,31 @@ void FrameDiff::Mark(const Rect& rect)
 // subsequence: each match lies after the one before on both sides) and marks what is left over.
 void FrameDiff::MarkUnmatched(const std::vector<DrawDigest>& frame)
 {
-    std::unordered_map<uint64_t, std::vector<size_t>> positions;
-    positions.reserve(mLast.size());
+    // The last frame's draws by key, then by position: the draws of one key form a run, and a
+    // run's first entry keeps how far into the run matching has moved.
+    mByKey.resize(mLast.size());
     for (size_t i = 0; i < mLast.size(); ++i)
-        positions[mLast[i].key].push_back(i);
-    // Per key, the first of its positions not yet passed: matches only move forward.
-    std::unordered_map<uint64_t, size_t> cursor;
+        mByKey[i] = {mLast[i].key, static_cast<uint32_t>(i)};
+    std::sort(mByKey.begin(), mByKey.end());
+    mPassed.assign(mByKey.size(), 0);
     mLastMatched.assign(mLast.size(), 0);
     size_t next = 0;  // the first position of the last frame still open
     for (const DrawDigest& draw : frame) {
-        const auto found = positions.find(draw.key);
+        const auto run = std::lower_bound(mByKey.begin(), mByKey.end(), std::pair<uint64_t, uint32_t>{draw.key, 0});
         bool matched = false;
-        if (found != positions.end()) {
-            const std::vector<size_t>& at = found->second;
-            size_t& k = cursor[draw.key];
-            while (k < at.size() && at[k] < next)
+        if (run != mByKey.end() && run->first == draw.key) {
+            const size_t first = static_cast<size_t>(run - mByKey.begin());
+            uint32_t& passed = mPassed[first];
+            size_t k = first + passed;
+            while (k < mByKey.size() && mByKey[k].first == draw.key && mByKey[k].second < next)
                 ++k;
-            if (k < at.size() && at[k] - next <= kMaxSkip) {
-                mLastMatched[at[k]] = 1;
-                next = at[k] + 1;
+            if (k < mByKey.size() && mByKey[k].first == draw.key && mByKey[k].second - next <= kMaxSkip) {
+                mLastMatched[mByKey[k].second] = 1;
+                next = mByKey[k].second + 1;
                 ++k;
                 matched = true;
             }
+            passed = static_cast<uint32_t>(k - first);
         }
         if (!matched)
             Mark(draw.rect);

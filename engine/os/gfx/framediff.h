@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/os/gfx/types.h"
@@ -46,7 +47,9 @@ private:
     std::vector<DrawDigest> mLast;
     std::vector<uint8_t> mTiles;  // marked tiles, row by row
     bool mAnyMarked = false;
-    // Scratch between calls.
+    // Reused from frame to frame.
+    std::vector<std::pair<uint64_t, uint32_t>> mByKey;
+    std::vector<uint32_t> mPassed;
     std::vector<uint8_t> mLastMatched;
 };
 
