@@ -153,6 +153,12 @@ void TEnginePeers::ToggleDebugOverlay()
 
 bool TEnginePeers::HasWindowManager() { return GetWindowManager() != nullptr; }
 
+bool TEnginePeers::IsScreenDirty()
+{
+    TWindowManager* manager = GetWindowManager();
+    return !manager || manager->IsDirty();
+}
+
 void TEnginePeers::SetDirty()
 {
     if (TWindowManager* manager = GetWindowManager())

@@ -28,6 +28,7 @@ public:
     void SetSoundActive(bool active) override;
 
     bool HasWindowManager() override;
+    bool IsScreenDirty() override;
     void SetDirty() override;
     bool IsMouseInputSuspended() override;
 

@@ -45,6 +45,8 @@ public:
 
     // Window manager.
     virtual bool HasWindowManager() { return false; }
+    // Something marked the screen for drawing (the window manager's dirty flag).
+    virtual bool IsScreenDirty() { return true; }
     virtual void SetDirty() {}
     virtual bool IsMouseInputSuspended() { return false; }
     // Stops a playing movie and resumes the script waiting on it.

@@ -1,6 +1,7 @@
 #include "engine/os/gfx/device.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -564,8 +565,7 @@ public:
             for (int k = 0; k < 4; ++k) {
                 uint64_t word;
                 std::memcpy(&word, bytes + i + 8 * k, 8);
-                lanes[k] = (lanes[k] ^ word) * 0x9E3779B97F4A7C15ull;
-                lanes[k] ^= lanes[k] >> 29;
+                lanes[k] = std::rotl(lanes[k] ^ word, 23) * 0x9E3779B97F4A7C15ull;
             }
         for (uint64_t lane : lanes)
             Mix(lane);
@@ -623,35 +623,34 @@ Rect Reach(const VertexReader& in, int count, const Viewport& vp, const Rect& sc
 {
     const Projection project(in.fvf == kFvfScreen, vp);
     const float(&m)[4][4] = in.wvp.m;
-    // A flat transform (what 2-D drawing uses) maps the box of the vertices onto the box of their
-    // images: only the box's corners need projecting.
-    const bool flat = in.fvf == kFvfScreen ||
-                      (m[0][3] == 0 && m[1][3] == 0 && m[2][3] == 0 && m[3][3] == 1 && m[2][0] == 0 && m[2][1] == 0);
     float lowX = 1e30f, lowY = 1e30f, highX = -1e30f, highY = -1e30f;
     auto extend = [&](float x, float y) {
         lowX = std::min(lowX, x), highX = std::max(highX, x);
         lowY = std::min(lowY, y), highY = std::max(highY, y);
     };
+    // A flat transform (what 2-D drawing uses: x and y from x and y alone, w = 1, depth from z
+    // alone) maps the box of the vertices onto the box of its corners' images.
+    const bool screen = in.fvf == kFvfScreen;
+    const bool flat = screen || (m[0][3] == 0 && m[1][3] == 0 && m[2][3] == 0 && m[3][3] == 1 && m[2][0] == 0 &&
+                                 m[2][1] == 0 && m[0][2] == 0 && m[1][2] == 0);
     if (flat) {
         float lowZ = 1e30f, highZ = -1e30f;
         for (int i = 0; i < count; ++i) {
-            float f[4];
+            float f[3];
             std::memcpy(f, in.At(i), sizeof f);
             extend(f[0], f[1]);
             lowZ = std::min(lowZ, f[2]), highZ = std::max(highZ, f[2]);
         }
-        const float corners[4][2] = {{lowX, lowY}, {highX, lowY}, {lowX, highY}, {highX, highY}};
-        lowX = lowY = 1e30f, highX = highY = -1e30f;
-        for (const auto& corner : corners)
-            for (float z : {lowZ, highZ}) {
-                float c[4] = {corner[0], corner[1], z, 1};
-                if (in.fvf != kFvfScreen)
-                    VertexReader::ToClip(m, corner[0], corner[1], z, c);
-                if (!project.Inside(c))
+        if (!screen) {
+            for (float z : {lowZ, highZ})
+                if (!Projection::InDepthRange(z * m[2][2] + m[3][2], 1.0f))
                     return scissor;
-                const Projection::Point at = project(c);
-                extend(at.x, at.y);
-            }
+            const float corners[4][2] = {{lowX, lowY}, {highX, lowY}, {lowX, highY}, {highX, highY}};
+            lowX = lowY = 1e30f, highX = highY = -1e30f;
+            for (const auto& c : corners)
+                extend(project.X(c[0] * m[0][0] + c[1] * m[1][0] + m[3][0], 1.0f),
+                       project.Y(c[0] * m[0][1] + c[1] * m[1][1] + m[3][1], 1.0f));
+        }
     } else {
         for (int i = 0; i < count; ++i) {
             float c[4];
@@ -674,7 +673,9 @@ Rect Reach(const VertexReader& in, int count, const Viewport& vp, const Rect& sc
 
 void Device::Record(int type, uint32_t fvf, const void* vertices, int count)
 {
-    Recorded& recorded = mRecorded.emplace_back();
+    // A frame that changes everything is drawn as it comes: only its digests are kept.
+    Recorded scratch;
+    Recorded& recorded = mDrawThrough ? scratch : mRecorded.emplace_back();
     recorded.state = CurrentState();
     const DrawState& state = recorded.state;
     const Rect scissor = Intersect({state.viewport.x, state.viewport.y, state.viewport.x + state.viewport.width,
@@ -702,7 +703,10 @@ void Device::Record(int type, uint32_t fvf, const void* vertices, int count)
     if (state.texture)
         d.Add(uint64_t{state.texture->Serial() * 0x100000001B3ull ^ state.texture->Version()});
     mDigests.push_back({d.Value(), rect});
-
+    if (mDrawThrough) {
+        Rasterise(state, type, fvf, vertices, count, mTarget->Bounds());
+        return;
+    }
     if (state.texture)
         recorded.texture = state.texture->weak_from_this().lock();
     recorded.type = type;
@@ -710,9 +714,8 @@ void Device::Record(int type, uint32_t fvf, const void* vertices, int count)
     recorded.count = count;
     recorded.offset = mRecordedVertices.size();
     recorded.rect = rect;
-    const size_t size = static_cast<size_t>(count) * 32;
-    mRecordedVertices.resize(recorded.offset + size);
-    std::memcpy(&mRecordedVertices[recorded.offset], vertices, size);
+    const auto* bytes = static_cast<const uint8_t*>(vertices);
+    mRecordedVertices.insert(mRecordedVertices.end(), bytes, bytes + static_cast<size_t>(count) * 32);
 }
 
 void Device::BeginFrame()
@@ -724,6 +727,7 @@ void Device::BeginFrame()
     // Written by someone who did not say where: nothing of the last frame can be trusted.
     if (mTarget->Version() != mSettledVersion)
         mDiff.Forget();
+    mDrawThrough = mDiff.ChangesEverything();
     mRecording = true;
 }
 

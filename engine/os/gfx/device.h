@@ -189,6 +189,7 @@ private:
     bool mInScene = false;
 
     bool mRecording = false;
+    bool mDrawThrough = false;  // this frame changes everything
     std::vector<Recorded> mRecorded;
     std::vector<uint8_t> mRecordedVertices;
     std::vector<DrawDigest> mDigests;

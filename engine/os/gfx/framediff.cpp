@@ -29,6 +29,11 @@ void FrameDiff::SetSize(int width, int height)
 
 void FrameDiff::Invalidate(const Rect& rect) { Mark(rect); }
 
+bool FrameDiff::ChangesEverything() const
+{
+    return !mKnown || std::all_of(mTiles.begin(), mTiles.end(), [](uint8_t t) { return t != 0; });
+}
+
 void FrameDiff::Mark(const Rect& rect)
 {
     const Rect r = Intersect(rect, {0, 0, mWidth, mHeight});

@@ -32,6 +32,8 @@ public:
     // The next frame differs inside `rect` too (the target was written outside a frame).
     void Invalidate(const Rect& rect);
 
+    // True when the next comparison will find every pixel changed.
+    bool ChangesEverything() const;
     // Compares `frame` with the last one and keeps it for the next comparison; `changed` gets
     // disjoint rectangles that cover every difference.
     void Compare(std::vector<DrawDigest>& frame, std::vector<Rect>& changed);
