@@ -560,14 +560,19 @@ public:
         const auto* bytes = static_cast<const uint8_t*>(data);
         size_t i = 0;
         // Four lanes, 32 bytes a step (a vertex): their multiplications overlap.
-        uint64_t lanes[4] = {mHash, mHash ^ 1, mHash ^ 2, mHash ^ 3};
-        for (; i + 32 <= size; i += 32)
-            for (int k = 0; k < 4; ++k) {
-                uint64_t word;
-                std::memcpy(&word, bytes + i + 8 * k, 8);
-                lanes[k] = std::rotl(lanes[k] ^ word, 23) * 0x9E3779B97F4A7C15ull;
-            }
-        for (uint64_t lane : lanes)
+        uint64_t a = mHash, b = mHash ^ 1, c = mHash ^ 2, e = mHash ^ 3;
+        auto step = [](uint64_t lane, const uint8_t* at) {
+            uint64_t word;
+            std::memcpy(&word, at, 8);
+            return std::rotl(lane ^ word, 23) * 0x9E3779B97F4A7C15ull;
+        };
+        for (; i + 32 <= size; i += 32) {
+            a = step(a, bytes + i);
+            b = step(b, bytes + i + 8);
+            c = step(c, bytes + i + 16);
+            e = step(e, bytes + i + 24);
+        }
+        for (uint64_t lane : {a, b, c, e})
             Mix(lane);
         for (; i + 8 <= size; i += 8) {
             uint64_t word;
