@@ -1,3 +1,2 @@
 # Debian's libexpat is the yardstick the XML reader is measured against.
-find_package(EXPAT REQUIRED)
-target_link_libraries(bench_xml PRIVATE EXPAT::EXPAT)
+ostrand_link_found(bench_xml EXPAT EXPAT::EXPAT)

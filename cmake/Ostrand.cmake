@@ -58,3 +58,16 @@ function(ostrand_library name)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
+
+# ostrand_link_found(target package imported): links `imported` from find_package(package) when the
+# package is installed, else leaves the target out of the build. What only the tests, benchmarks
+# and tools use is installed by `setup.sh test`, not by `setup.sh run`.
+function(ostrand_link_found target package imported)
+  find_package(${package} QUIET)
+  if(TARGET ${imported})
+    target_link_libraries(${target} PRIVATE ${imported})
+  else()
+    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+    message(STATUS "${package} is not installed: ${target} is left out (tools/setup.sh test installs it)")
+  endif()
+endfunction()

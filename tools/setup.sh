@@ -1,18 +1,26 @@
 #!/usr/bin/env bash
 # Set-up, build and run for a Debian 12 machine.
-#   tools/setup.sh run    installs what is missing, builds, and starts the game on the sample assets
-#   tools/setup.sh test   installs what is missing, builds, runs every test, ends with "N passed, N failed"
+#   tools/setup.sh run    installs what the game needs and is missing, builds the game and its asset
+#                         pack, and starts the game on the sample assets
+#   tools/setup.sh test   installs what is missing, builds everything, runs every test, ends with
+#                         "N passed, N failed"
+#   tools/setup.sh deps   installs what is missing, builds nothing
+# Both builds share one build folder and configuration: a run after a test builds nothing new.
 # Environment: BUILD_DIR (default build), CMAKE_ARGS (extra configure arguments), JOBS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:-}
 case "$mode" in run|test|deps) ;; *) echo "usage: $0 run|test" >&2; exit 2 ;; esac
 
-packages=(g++ clang cmake ninja-build pkg-config ccache git
-  libsdl2-dev zlib1g-dev libpng-dev libjpeg62-turbo-dev libvorbis-dev libogg-dev
-  libcurl4-openssl-dev libgtest-dev libgmock-dev libexpat1-dev libclang-rt-14-dev lua5.1 xvfb xauth
-  bc time ca-certificates xdotool x11-apps python3
-  libfreetype-dev fonts-dejavu-core)
+# What building and starting the game needs.
+packages=(g++ cmake ninja-build pkg-config ccache ca-certificates
+  libsdl2-dev zlib1g-dev libpng-dev libjpeg62-turbo-dev libvorbis-dev libogg-dev libcurl4-openssl-dev)
+# What the tests, benchmarks, tools, fuzz targets and CI add.
+if [ "$mode" != run ]; then
+  packages+=(clang git libgtest-dev libgmock-dev libexpat1-dev libclang-rt-14-dev lua5.1 xvfb xauth
+    bc time xdotool x11-apps python3 libfreetype-dev fonts-dejavu-core
+    xfonts-base)  # Xvfb's fonts for SDL's message boxes (a desktop's X server has its own)
+fi
 
 install_missing() {
   local missing=()
@@ -35,11 +43,11 @@ build=${BUILD_DIR:-build}
 jobs=${JOBS:-$(nproc)}
 # shellcheck disable=SC2086
 cmake -S . -B "$build" -G Ninja ${CMAKE_ARGS:-} >/dev/null
-cmake --build "$build" -j "$jobs"
-
 if [ "$mode" = run ]; then
+  cmake --build "$build" -j "$jobs" --target brasswick assetpack
   exec "$build/bin/brasswick"
 fi
+cmake --build "$build" -j "$jobs"
 
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 log=$(mktemp)

@@ -1,14 +1,16 @@
 -- The introduction of a story level: the level, its goal and expert target; "start" lets the
 -- panel slide out and the level begin.
 ReadFile( 'scripts/panelstyle.lua' )
+-- The level waits behind the panel: Escape opens the pause window once the panel has let it start.
+SetPauseMenuCanShow( false )
 MakeDialog{
   BWPanelStart{ name = 'bwpanelstart', x = 0, y = 0, w = 800, h = 600,
     enter_curve = 'config/curves/fx_start.xml', exit_curve = 'config/curves/fx_end.xml',
     wink_x = '620', wink_y = '360',
     Bitmap{ name = 'panel', x = 250, y = -410, w = 300, h = 220, image = 'ui/panels/panel_start',
-      Text{ name = 'level', x = 20, y = 20, w = 260, h = 30, label = GetString( 'panel_level', GetCurrLevelNumStr() ) },
-      Text{ name = 'goal', x = 20, y = 60, w = 260, h = 30, label = GetString( 'panel_goal', GetLevelGoalStr() ) },
-      Text{ name = 'expert', x = 20, y = 95, w = 260, h = 30, label = GetString( 'panel_expert', GetLevelExpertStr() ) },
+      PanelText( 'level', 20, GetString( 'panel_level', GetCurrLevelNumStr() ) ),
+      PanelText( 'goal', 60, GetString( 'panel_goal', GetLevelGoalStr() ) ),
+      PanelText( 'expert', 95, GetString( 'panel_expert', GetLevelExpertStr() ) ),
       PanelButton{ name = 'start', x = 90, y = 160, w = 120, h = 40, text = GetString( 'panel_start' ),
         command = function() HideStartPanel() end },
     },

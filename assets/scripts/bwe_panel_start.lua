@@ -1,12 +1,14 @@
 -- The introduction of an endless game: "start" lets the panel slide out and the game begin.
 ReadFile( 'scripts/panelstyle.lua' )
+-- The level waits behind the panel: Escape opens the pause window once the panel has let it start.
+SetPauseMenuCanShow( false )
 MakeDialog{
   BWEPanelStart{ name = 'bwepanelstart', x = 0, y = 0, w = 800, h = 600,
     enter_curve = 'config/curves/fx_start.xml', exit_curve = 'config/curves/fx_end.xml',
     wink_x = '620', wink_y = '360',
     Bitmap{ name = 'panel', x = 250, y = -410, w = 300, h = 220, image = 'ui/panels/panel_endless_start',
-      Text{ name = 'title', x = 20, y = 20, w = 260, h = 30, label = GetString( 'panel_endless' ) },
-      Text{ name = 'rules', x = 20, y = 60, w = 260, h = 60, label = GetString( 'panel_endless_rules' ) },
+      PanelText( 'title', 20, GetString( 'panel_endless' ) ),
+      PanelText( 'rules', 60, GetString( 'panel_endless_rules' ), 60 ),
       PanelButton{ name = 'start', x = 90, y = 160, w = 120, h = 40, text = GetString( 'panel_start' ),
         command = function() HideEndlessStartPanel() end },
     },

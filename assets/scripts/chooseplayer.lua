@@ -57,14 +57,13 @@ end
 
 -- Two columns of five, the even numbers on the left.
 function PlayerButton( i, column, row )
-  return Button{ name = 'button' .. i, x = 40 + column * 170, y = 70 + row * 38, type = kRadio,
-    graphics = kToggleGraphics,
-    Text{ name = 'label', x = 8, y = 6, w = 104, h = 20, font = kSmallFont, label = '' } }
+  return Button{ name = 'button' .. i, x = 60 + column * 160, y = 70 + row * 40, type = kRadio,
+    graphics = kRadioGraphics, ButtonLabel( 120, 32, kSmallFont, '' ) }
 end
 
 MakeDialog{
   ChoosePlayerWindow{ name = 'chooseplayer', x = 200, y = 80, w = 400, h = 440,
-    Bitmap{ name = 'panel', x = 0, y = 0, image = 'ui/menu/panel' },
+    Bitmap{ name = 'panel', x = 0, y = 0, image = 'ui/menu/panel_tall' },
     Title( 'title', 30, 15, 340, 'chooseplayer_title' ),
     BeginGroup(), PlayerButton( 0, 0, 0 ), PlayerButton( 1, 1, 0 ), PlayerButton( 2, 0, 1 ), PlayerButton( 3, 1, 1 ),
     PlayerButton( 4, 0, 2 ), PlayerButton( 5, 1, 2 ), PlayerButton( 6, 0, 3 ), PlayerButton( 7, 1, 3 ),
@@ -72,7 +71,7 @@ MakeDialog{
     SmallButton( 'newplayer', 20, 340, 'chooseplayer_new', NewPlayer ),
     SmallButton( 'rename', 140, 340, 'chooseplayer_rename', RenamePlayer ),
     SmallButton( 'delete', 260, 340, 'chooseplayer_delete', DeletePlayer ),
-    SmallButton( 'ok', 80, 390, 'ok', ChoosePlayer ),
-    SmallButton( 'cancel', 200, 390, 'cancel', function() CloseWindow( 'cancel' ) end ),
+    SmallButton( 'ok', 60, 390, 'ok', ChoosePlayer, kPush, { default = true } ),
+    BackButton( 'cancel', 220, 390, 'cancel', function() CloseWindow( 'cancel' ) end ),
   },
 }

@@ -1,11 +1,13 @@
--- The credits scroll over the map until Back is pressed.
+-- The credits rise over the map until Back is pressed: the credits file begins with a screenful
+-- of blank lines, so the roll comes up from below. The two columns and the centre one share
+-- their middle: twice the column width and three gaps make the screen's width.
 ReadFile( 'scripts/menustyle.lua' )
 
 MakeDialog{
-  Bitmap{ name = 'backdrop', x = 0, y = 0, image = 'map/background' },
-  CreditsWindow{ name = 'credits', x = 0, y = 0, w = 800, h = 600, time = 24000, intropause = 1500,
-    columngap = 40, columnwidth = 320, font = 'fonts/default.mvec', fontsize = 22,
+  Bitmap{ name = 'backdrop', x = 0, y = 0, image = 'ui/menu/backdrop' },
+  CreditsWindow{ name = 'credits', x = 0, y = 0, w = 800, h = 600, time = 24000, intropause = 500,
+    columngap = 40, columnwidth = 340, font = 'fonts/default.mvec', fontsize = 22,
     fontcolor = { 1, 1, 1, 1 }, headercolor = { 1, 0.8, 0.3, 1 }, file = 'credits.txt',
-    SmallButton( 'back', 660, 550, 'back', function() CloseWindow() end ),
+    BackButton( 'back', 660, 550, 'back', function() CloseWindow() end ),
   },
 }

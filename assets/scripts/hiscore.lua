@@ -11,8 +11,8 @@ function RowTexts( k )
     Text{ name = 'score' .. k, x = 360, y = y, w = 110, h = 30, font = kMenuFont, label = '' }
 end
 
-function InfoText( name, y, label )
-  return Text{ name = name, x = 500, y = y, w = 280, h = 60, font = kSmallFont, label = GetString( label ) }
+function InfoText( name, y, label, h )
+  return Text{ name = name, x = 500, y = y, w = 280, h = h or 60, font = kSmallFont, label = GetString( label ) }
 end
 
 gHiscoreLeft = {
@@ -55,11 +55,11 @@ end
 
 MakeDialog{
   HiscoreWindow{ name = 'hiscore', x = 0, y = 0, w = 800, h = 600,
-    Bitmap{ name = 'backdrop', x = 0, y = 0, image = 'map/background' },
+    Bitmap{ name = 'backdrop', x = 0, y = 0, image = 'ui/menu/backdrop' },
     Title( 'title', 300, 10, 300, 'hiscore_title' ),
     Window( gHiscoreLeft ),
-    Bitmap{ name = 'rightpanel', x = 490, y = 100, image = 'ui/menu/panel' },
-    Bitmap{ name = 'rightpanelsmall', x = 490, y = 100, image = 'ui/menu/panel' },
+    Bitmap{ name = 'rightpanel', x = 490, y = 100, image = 'ui/menu/panel_side' },
+    Bitmap{ name = 'rightpanelsmall', x = 490, y = 100, image = 'ui/menu/panel_side' },
     SmallButton( 'scrollup', 200, 110, 'hiscore_up' ),
     SmallButton( 'scrolldown', 200, 560, 'hiscore_down' ),
     Text{ name = 'category', x = 560, y = 110, w = 160, h = 30, font = kMenuFont, label = '' },
@@ -67,7 +67,7 @@ MakeDialog{
     SmallButton( 'categoryright', 660, 150, 'hiscore_next' ),
     InfoText( 'eligible', 200, 'hiscore_eligible' ),
     Text{ name = 'eligibleasterisk', x = 480, y = 200, w = 20, h = 30, font = kMenuFont, label = '*' },
-    InfoText( 'info', 260, 'hiscore_info' ),
+    InfoText( 'info', 260, 'hiscore_info', 100 ),
     InfoText( 'server', 260, 'hiscore_server' ),
     InfoText( 'error', 260, 'hiscore_server' ),
     InfoText( 'congratulations', 200, 'hiscore_congratulations' ),
@@ -79,6 +79,6 @@ MakeDialog{
     SmallButton( 'submit', 660, 420, 'hiscore_submit' ),
     SmallButton( 'privacy', 520, 480, 'hiscore_privacy', function() LaunchPrivacyPolicy() end ),
     SmallButton( 'home', 660, 480, 'hiscore_home', function() LaunchKorvane() end ),
-    SmallButton( 'back', 660, 550, 'back', function() CloseWindow() end ),
+    BackButton( 'back', 660, 550, 'back', function() CloseWindow() end ),
   },
 }

@@ -10,15 +10,15 @@ end
 
 function Field( name, y, label, text, password )
   return Text{ name = name .. 'label', x = 20, y = y, w = 160, h = 26, font = kSmallFont, label = GetString( label ) },
-    TextEdit{ name = name, x = 180, y = y, w = 200, h = 26, font = kSmallFont, length = 32, label = text,
-      password = password }
+    TextField( name, 180, y, 'ui/menu/field_small', { w = 184, h = 22, font = kPaperFont, length = 32, label = text,
+      password = password } )
 end
 
 gSubmitForm = { name = 'submitform', x = 0, y = 50, w = 400, h = 230,
   Text{ name = 'score', x = 20, y = 0, w = 360, h = 26, font = kMenuFont, label = tostring( gEligibleScore ) },
   SmallButton( 'remember', 20, 130, 'submit_remember', nil, kToggle ),
-  SmallButton( 'submittoserver', 60, 180, 'submit_send', Send ),
-  SmallButton( 'cancel', 220, 180, 'cancel', function() CloseWindow() end ),
+  SmallButton( 'submittoserver', 60, 180, 'submit_send', Send, kPush, { default = true } ),
+  BackButton( 'cancel', 220, 180, 'cancel', function() CloseWindow() end ),
 }
 for _, child in ipairs( { Field( 'nameedit', 40, 'submit_name', gNameEdit ) } ) do
   table.insert( gSubmitForm, child )
@@ -37,7 +37,8 @@ MakeDialog{
     Window( gSubmitForm ),
     Text{ name = 'submitconnect', x = 20, y = 120, w = 360, h = 30, font = kMenuFont, label = GetString( 'submit_connect' ) },
     Text{ name = 'submiterror', x = 20, y = 120, w = 360, h = 90, font = kSmallFont, label = '' },
-    SmallButton( 'submiterrorok', 140, 240, 'ok', function() CloseWindow() end ),
+    SmallButton( 'submiterrorok', 140, 240, 'ok', function() CloseWindow() end, kPush,
+      { default = true, cancel = true } ),
   },
 }
 EnableWindow( 'submitconnect', false )

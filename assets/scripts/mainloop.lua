@@ -6,6 +6,7 @@ kCream = Color( 250, 240, 220 )
 -- A push button in the quit and pause windows' looks, with its label on it.
 function ButtonWithLabel( t )
   return Button{ name = t.name, x = t.x, y = t.y, w = 240, h = 56, close = t.close, command = t.command,
+                 default = t.default, cancel = t.cancel,
                  graphics = { 'ui/button.png', 'ui/button_down.png', 'ui/button_over.png' },
                  Text{ name = 'label', w = 240, h = 56, label = t.label,
                        font = { 'fonts/bold.mvec', 36, kCream }, flags = kHAlignCenter + kVAlignCenter } }

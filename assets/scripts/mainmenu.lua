@@ -1,6 +1,8 @@
 -- The main menu: the first screen, at the bottom of the modal windows, so that the way back from
 -- the game (QuitToMainMenu) ends here.
 ReadFile( 'scripts/menustyle.lua' )
+-- No level runs behind the menu: Escape presses Quit and opens no pause window.
+SetPauseMenuCanShow( false )
 
 -- The greeting and the change-player button appear once there is a player to greet.
 function UpdateWelcome()
@@ -29,7 +31,7 @@ end
 
 MakeDialog{
   MainMenu{ name = 'mainmenu', x = 0, y = 0, w = 800, h = 600,
-    Bitmap{ name = 'backdrop', x = 0, y = 0, image = 'map/background' },
+    Bitmap{ name = 'backdrop', x = 0, y = 0, image = 'ui/menu/backdrop' },
     Text{ name = 'welcome_shadow', x = 202, y = 42, w = 500, h = 40, font = kShadowFont, label = '' },
     Text{ name = 'welcome', x = 200, y = 40, w = 500, h = 40, font = kTitleFont, label = '' },
     MenuButton( 'play', 300, 110, 'menu_play', function() OpenMap( 0 ) end ),
@@ -45,6 +47,6 @@ MakeDialog{
     MenuButton( 'credits', 300, 410, 'menu_credits', function() DoModal( 'scripts/credits.lua' ) end ),
     MenuButton( 'moregames', 300, 460, 'menu_moregames', function() DoModal( 'scripts/xsell.lua' ) end ),
     MenuButton( 'mossgate', 560, 540, 'menu_family', function() ToMossgate() end ),
-    MenuButton( 'quit', 300, 520, 'menu_quit', function() DoModal( 'scripts/quitwindow.lua' ) end ),
+    MenuButton( 'quit', 300, 520, 'menu_quit', function() DoModal( 'scripts/quitwindow.lua' ) end, { cancel = true } ),
   },
 }

@@ -4,8 +4,21 @@ ReadFile( 'scripts/menustyle.lua' )
 
 gEndless = GetCurrGameMode() ~= 0
 
+-- The chosen level's goal and expert target, under its best score.
+function ShowLevelGoal()
+  if not gEndless then
+    SetLabel( 'levelgoal', GetString( 'map_level_goal', GetCurrLevelNumStr(), GetLevelGoalStr(), GetLevelExpertStr() ) )
+  end
+end
+
+-- The number on an open level's disc. The disc's command, which chooses the level, then also
+-- tells the level's goal.
 function CreateMapRadioButtonText( level )
-  return Text{ name = 'label', x = 12, y = 12, w = 30, h = 20, font = kSmallFont, label = '#' .. level }
+  local label = ButtonLabel( 44, 44, kSmallFont, level )
+  return function()
+    label()
+    SetCommand( 'level' .. level, function() SetCurrLevelNum( tonumber( level ) ); ShowLevelGoal() end )
+  end
 end
 
 -- In endless mode the chosen restaurant is where the game starts.
@@ -19,7 +32,7 @@ end
 function CafeButton( name, restaurant, x, y )
   return Button{ name = name, x = x, y = y, type = kRadio, graphics = kCafeGraphics,
     command = function() ChooseCafe( restaurant ) end,
-    Text{ name = 'label', x = 8, y = 20, w = 74, h = 20, font = kSmallFont, label = '#' .. restaurant } }
+    ButtonLabel( 90, 60, kSmallFont, tostring( restaurant ) ) }
 end
 
 -- A story begun at its first level opens with the opening comic, shown over the map.
@@ -31,11 +44,17 @@ function PlayStory()
   SetDifficulty( 0 )
 end
 
-function MapText( name, x, y, font )
-  return Text{ name = name, x = x, y = y, w = 300, h = 28, font = font or kMenuFont, label = '' }
-end
-
 kShadowText = { 'fonts/default.mvec', 20, { 0, 0, 0, 0.6 } }
+
+-- A line of the plate in the top left corner, with its shadow when it has a name for one.
+function MapText( name, y, shadow, font, label )
+  local text = Text{ name = name, x = 20, y = y, w = 320, h = 28, font = font or kMenuFont, label = label or '' }
+  if not shadow then
+    return text
+  end
+  return Group{ Text{ name = name .. '_shadow', x = 22, y = y + 2, w = 320, h = 28, font = kShadowText, label = '' },
+    text }
+end
 
 MakeDialog{
   Map{ name = 'map', x = 0, y = 0, w = 800, h = 600,
@@ -49,20 +68,25 @@ MakeDialog{
     CafeButton( 'cafe_japan_button', 4, 320, 470 ),
     CafeButton( 'cafe_zib_tv_button', 5, 420, 470 ),
     Window{ name = 'cloud', x = 420, y = 470, w = 90, h = 60 },
-    MapText( 'cafe_name_st_shadow', 22, 22, kShadowText ), MapText( 'cafe_name_st', 20, 20 ),
-    MapText( 'bestscore_shadow', 22, 52, kShadowText ), MapText( 'bestscore', 20, 50 ),
-    MapText( 'customerslost_shadow', 22, 82, kShadowText ), MapText( 'customerslost', 20, 80 ),
-    MapText( 'cafe_name_shadow', 22, 22, kShadowText ), MapText( 'cafe_name', 20, 20 ),
-    MapText( 'endless_easy_score_shadow', 22, 52, kShadowText ), MapText( 'endless_easy_score', 20, 50 ),
-    MapText( 'endless_normal_score_shadow', 22, 82, kShadowText ), MapText( 'endless_normal_score', 20, 80 ),
-    MapText( 'endless_hard_score_shadow', 22, 112, kShadowText ), MapText( 'endless_hard_score', 20, 110 ),
+    Bitmap{ name = 'plate', x = 10, y = 8, image = 'ui/menu/plate' },
+    Bitmap{ name = 'plate_endless', x = 10, y = 8, image = 'ui/menu/plate_tall' },
+    MapText( 'cafe_name_st', 16, true ), MapText( 'bestscore', 44, true ), MapText( 'customerslost', 72, true ),
+    MapText( 'levelgoal', 100, false, kSmallFont ),
+    MapText( 'endless_title', 16, false, kMenuFont, GetString( 'map_endless_title' ) ),
+    MapText( 'endless_hint', 44, false, kSmallFont, GetString( 'map_endless_hint' ) ),
+    MapText( 'cafe_name', 72, true ), MapText( 'endless_easy_score', 100, true ),
+    MapText( 'endless_normal_score', 128, true ), MapText( 'endless_hard_score', 156, true ),
     MenuButton( 'play', 580, 540, 'map_play', PlayStory ),
-    SmallButton( 'easy', 540, 480, 'map_easy', function() SetDifficulty( 1 ) end ),
-    SmallButton( 'normal', 540, 520, 'map_normal', function() SetDifficulty( 2 ) end ),
-    SmallButton( 'hard', 540, 560, 'map_hard', function() SetDifficulty( 3 ) end ),
-    SmallButton( 'back', 660, 20, 'map_back', function() CloseWindow() end ),
+    SmallButton( 'easy', 540, 440, 'map_easy', function() SetDifficulty( 1 ) end ),
+    SmallButton( 'normal', 540, 480, 'map_normal', function() SetDifficulty( 2 ) end ),
+    SmallButton( 'hard', 540, 520, 'map_hard', function() SetDifficulty( 3 ) end ),
+    BackButton( 'back', 660, 20, 'map_back', function() CloseWindow() end ),
   },
 }
-EnableWindow( 'easy', gEndless )
-EnableWindow( 'normal', gEndless )
-EnableWindow( 'hard', gEndless )
+for _, name in ipairs( { 'easy', 'normal', 'hard', 'plate_endless', 'endless_title', 'endless_hint' } ) do
+  EnableWindow( name, gEndless )
+end
+for _, name in ipairs( { 'plate', 'levelgoal' } ) do
+  EnableWindow( name, not gEndless )
+end
+ShowLevelGoal()

@@ -20,11 +20,11 @@ end
 
 gMedalDialog = {
   name = 'medals', x = 0, y = 0, w = 800, h = 600,
-  Bitmap{ name = 'backdrop', x = 0, y = 0, image = 'map/background' },
+  Bitmap{ name = 'backdrop', x = 0, y = 0, image = 'ui/menu/backdrop' },
   Title( 'title', 300, 10, 300, 'medals_title' ),
 }
 for _, row in ipairs( MedalRows() ) do
   table.insert( gMedalDialog, row )
 end
-table.insert( gMedalDialog, SmallButton( 'back', 660, 550, 'back', function() CloseWindow() end ) )
+table.insert( gMedalDialog, BackButton( 'back', 660, 550, 'back', function() CloseWindow() end ) )
 MakeDialog{ MedalsWindow( gMedalDialog ) }

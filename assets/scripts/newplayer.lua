@@ -18,12 +18,12 @@ MakeDialog{
   Window{ name = 'newplayer', x = 200, y = 150, w = 400, h = 300,
     Bitmap{ name = 'panel', x = 0, y = 0, image = 'ui/menu/panel' },
     Title( 'title', 20, 30, 360, 'newplayer_title' ),
-    TextEdit{ name = 'nameedit', x = 30, y = 100, w = 340, h = 30, font = kMenuFont, length = 16,
+    TextField( 'nameedit', 30, 100, 'ui/menu/field', { w = 324, h = 26, length = 16,
       label = gPlayerNameInitial or GetString( 'newplayer_initial' ), clearinitial = gPlayerNameInitial == nil,
-      enablewindow = 'ok' },
+      enablewindow = 'ok' } ),
     Text{ name = 'nameerror', x = 30, y = 140, w = 340, h = 24, font = kSmallFont, label = '' },
-    SmallButton( 'ok', 60, 220, 'ok', AcceptName ),
-    SmallButton( 'cancel', 220, 220, 'cancel', function() CloseWindow() end ),
+    SmallButton( 'ok', 60, 220, 'ok', AcceptName, kPush, { default = true } ),
+    BackButton( 'cancel', 220, 220, 'cancel', function() CloseWindow() end ),
   },
 }
 EnableWindow( 'ok', gPlayerNameInitial ~= nil )

@@ -4,6 +4,20 @@
 kPanelButtonGraphics = { 'ui/buttons/buttonup', 'ui/buttons/buttondown', 'ui/buttons/buttonrollover' }
 kPanelButtonFont = { 'fonts/default.mvec', 16, { 1, 1, 1, 1 } }
 kPanelTextButtonFont = { 'fonts/default.mvec', 16, { 0.35, 0.2, 0.1, 1 } }
+-- The texts on the panels' light paper, and on the shop's dark borders.
+kPanelFont = { 'fonts/default.mvec', 20, { 0.3, 0.17, 0.08, 1 } }
+kPanelSmallFont = { 'fonts/default.mvec', 16, { 0.3, 0.17, 0.08, 1 } }
+kBorderFont = { 'fonts/default.mvec', 18, { 0.98, 0.94, 0.86, 1 } }
+
+-- A line of a level panel's paper, from its left margin.
+function PanelText( name, y, label, h )
+  return Text{ name = name, x = 20, y = y, w = 260, h = h or 30, font = kPanelFont, label = label }
+end
+
+-- A text of the status board.
+function BoardText( name, x, y, w, label )
+  return Text{ name = name, x = x, y = y, w = w, h = 20, font = kPanelSmallFont, label = label }
+end
 
 -- style: the Button's keys, with 'text' for its label.
 function PanelButton( style )

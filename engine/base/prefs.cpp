@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include "engine/files/file.h"
 #include "engine/files/xmlnode.h"
@@ -61,18 +62,6 @@ bool ReadWholeFile(const TString& name, std::string& data)
     return true;
 }
 
-// The file layer writes beside the final name and renames on close; reading the result back is
-// the only way to learn that the rename happened.
-bool WriteWholeFile(const TString& name, const std::string& data)
-{
-    TFile* file = FileOpen(name.CStr(), kFileWrite);
-    if (!file)
-        return false;
-    int written = FileWrite(file, data.data(), static_cast<int>(data.size()));
-    bool saved = FileClose(file);
-    return saved && written == static_cast<int>(data.size());
-}
-
 // The check word of the enciphered legacy form: each byte, sign-extended, shifted into one of
 // the four byte lanes.
 uint32_t LegacyCheckWord(const TString& text)
@@ -120,7 +109,7 @@ struct TPrefs::TInstallFile {
 TPrefs::TPrefs(bool saveEnabled)
     : mKeyText(GetConfig("encryptionkey")),
       mCipher(mKeyText),
-      mFileName("user:prefs.dat"),
+      mFile("user:prefs.dat", "ERROR: "),
       mInstallKey(GetConfig("installkey")),
       mSaveEnabled(saveEnabled)
 {
@@ -206,79 +195,113 @@ void TPrefs::Load()
     mInstallKey.ToLower();
 
     std::string data;
-    if (!ReadWholeFile(mFileName, data)) {
+    if (!ReadWholeFile(mFile.GetName(), data)) {
         if (install.exists && !install.content.IsEmpty())
             mInstallKey = install.content;
+        TString problem = FileProblem(mFile.GetName());
+        if (!problem.IsEmpty()) {
+            Log("ERROR: prefs.dat cannot be read (%s); it is moved aside as prefs.dat.bad before anything is saved",
+                problem.CStr());
+            NoteUnreadFile();
+        }
         return;
     }
     if (data.size() >= 2 && data[0] == '<' && data[1] == '>') {
         if (!LoadLegacy(data, install))
-            mUnreadFile = data;
+            NoteUnreadFile();
         Save();
         return;
     }
     LoadChunks(data, install);
 }
 
-void TPrefs::LoadChunks(const std::string& data, const TInstallFile& install)
-{
-    size_t at = 0;
+// How far the loss of a damaged chunk reaches: a pair is only itself; after a record index the
+// pairs up to the next index have no record, after a group key everything up to the next key has
+// no group.
+enum class TPrefsSkip { kNothing, kToRecord, kToGroup };
+
+struct TPrefs::TChunkReading {
+    explicit TChunkReading(const TInstallFile& file) : install(file) {}
+
+    const TInstallFile& install;
     bool first = true;
+    TPrefsSkip skip = TPrefsSkip::kToGroup;  // until the run's own key, the first chunk, is read
     TString groupKey;
     int record = -1;
-    while (at < data.size()) {
-        if (data.size() - at < 8)
-            break;
-        std::string tag = data.substr(at, 4);
+    int damaged = 0;
+};
+
+void TPrefs::LoadChunks(const std::string& data, const TInstallFile& install)
+{
+    TChunkReading reading(install);
+    size_t at = 0;
+    while (data.size() - at >= 8) {
         uint32_t length = ReadLe32(data, at + 4);
         if (length < 1 || length > kMaxChunk || length > data.size() - at - 8)
             break;
-        std::string payload = data.substr(at + 8, length);
-        if (tag[0] != 'U') {
-            int needed = mCipher.Decrypt(payload.data(), static_cast<int>(length), nullptr, 0, false);
-            std::string plain(static_cast<size_t>(needed), '\0');
-            if (needed <= 0 || mCipher.Decrypt(payload.data(), static_cast<int>(length), plain.data(), needed, false) != 0)
-                break;
-            payload = plain;
-        }
-        if (first) {
-            // A key text that deciphers to anything but one zero-terminated text is damage or
-            // another key; nothing after it can be trusted.
-            if (tag[0] != 'I' || payload.back() != '\0')
-                break;
-            groupKey = Lowered(TextOf(payload.data(), payload.size()));
-            if (install.IsEmpty())
-                mInstallKey = groupKey;
-            first = false;
-        } else if (tag[0] == 'I') {
-            groupKey = Lowered(TextOf(payload.data(), payload.size()));
-        } else if (tag[0] == 'U') {
-            if (length < 2)
-                break;
-            record = static_cast<int>(ReadLe16(payload, 0));
-            if (record > kMaxRecordIndex)
-                break;
-            TGroup& group = mGroups[groupKey];
-            if (static_cast<int>(group.size()) <= record)
-                group.resize(static_cast<size_t>(record + 1));
-        } else if (tag[0] == 'K') {
-            if (payload.size() < 2)
-                break;
-            size_t keyLength = ReadLe16(payload, 0);
-            if (payload.size() < keyLength + 2)
-                break;
-            TGroup& group = mGroups[groupKey];
-            // A pair before any record index of its group was not written by Save: skip it.
-            if (record >= 0 && record < static_cast<int>(group.size()))
-                group[static_cast<size_t>(record)][TextOf(payload.data() + 2, keyLength)] = payload.substr(2 + keyLength);
+        char kind = data[at];
+        std::string plain;
+        if (OpenChunk(kind, data.substr(at + 8, length), plain) && (!reading.first || kind == 'I')) {
+            TakeChunk(kind, plain, reading);
         } else {
-            break;
+            ++reading.damaged;
+            TPrefsSkip reach = kind == 'K' ? TPrefsSkip::kNothing : kind == 'U' ? TPrefsSkip::kToRecord : TPrefsSkip::kToGroup;
+            reading.skip = std::max(reading.skip, reach);
         }
+        reading.first = false;
         at += 8 + length;
     }
-    if (at < data.size()) {
+    if (at < data.size())
         Log("ERROR: prefs.dat could not be read past byte %zu of %zu (damaged, or written with another key)", at, data.size());
-        mUnreadFile = data;
+    if (reading.damaged > 0)
+        Log("ERROR: prefs.dat: %d damaged chunk(s) skipped (or written with another key); the rest was read", reading.damaged);
+    if (at < data.size() || reading.damaged > 0)
+        NoteUnreadFile();
+}
+
+// The plaintext of a chunk, which must be what Save writes: an enciphered payload that the cipher
+// would not make again from its own plaintext (a wrong pad), or a plaintext of another shape, is
+// damage or another key.
+bool TPrefs::OpenChunk(char kind, const std::string& payload, std::string& plain)
+{
+    if (kind == 'U') {
+        plain = payload;
+        return payload.size() == 2 && static_cast<int>(ReadLe16(payload, 0)) <= kMaxRecordIndex;
+    }
+    if (kind != 'I' && kind != 'K')
+        return false;
+    int needed = mCipher.Decrypt(payload.data(), static_cast<int>(payload.size()), nullptr, 0, false);
+    if (needed <= 0)
+        return false;
+    plain.assign(static_cast<size_t>(needed), '\0');
+    mCipher.Decrypt(payload.data(), static_cast<int>(payload.size()), plain.data(), needed, false);
+    if (Encipher(plain) != payload || plain.back() != '\0')
+        return false;
+    if (kind == 'I')
+        return plain.find('\0') == plain.size() - 1;
+    size_t keyLength = plain.size() >= 2 ? ReadLe16(plain, 0) : 0;
+    return keyLength >= 1 && plain.size() >= keyLength + 2 && plain.find('\0', 2) == keyLength + 1;
+}
+
+void TPrefs::TakeChunk(char kind, const std::string& plain, TChunkReading& reading)
+{
+    if (kind == 'I') {
+        reading.groupKey = Lowered(TextOf(plain.data(), plain.size()));
+        if (reading.first && reading.install.IsEmpty())
+            mInstallKey = reading.groupKey;
+        reading.skip = TPrefsSkip::kNothing;
+    } else if (kind == 'U' && reading.skip != TPrefsSkip::kToGroup) {
+        reading.record = static_cast<int>(ReadLe16(plain, 0));
+        reading.skip = TPrefsSkip::kNothing;
+        TGroup& group = mGroups[reading.groupKey];
+        if (static_cast<int>(group.size()) <= reading.record)
+            group.resize(static_cast<size_t>(reading.record + 1));
+    } else if (kind == 'K' && reading.skip == TPrefsSkip::kNothing) {
+        TGroup& group = mGroups[reading.groupKey];
+        size_t keyLength = ReadLe16(plain, 0);
+        // A pair before any record index of its group was not written by Save: skip it.
+        if (reading.record >= 0 && reading.record < static_cast<int>(group.size()))
+            group[static_cast<size_t>(reading.record)][TextOf(plain.data() + 2, keyLength)] = plain.substr(2 + keyLength);
     }
 }
 
@@ -335,14 +358,17 @@ bool TPrefs::ReadLegacyGroups(const TString& document, const TInstallFile& insta
     return true;
 }
 
+std::string TPrefs::Encipher(const std::string& plain)
+{
+    int needed = mCipher.Encrypt(plain.data(), static_cast<int>(plain.size()), nullptr, 0, false);
+    std::string out(static_cast<size_t>(needed), '\0');
+    mCipher.Encrypt(plain.data(), static_cast<int>(plain.size()), out.data(), needed, false);
+    return out;
+}
+
 void TPrefs::AppendChunk(std::string& out, const char* tag, const std::string& payload, bool encipher)
 {
-    std::string body = payload;
-    if (encipher) {
-        int needed = mCipher.Encrypt(payload.data(), static_cast<int>(payload.size()), nullptr, 0, false);
-        body.assign(static_cast<size_t>(needed), '\0');
-        mCipher.Encrypt(payload.data(), static_cast<int>(payload.size()), body.data(), needed, false);
-    }
+    std::string body = encipher ? Encipher(payload) : payload;
     out.append(tag, 4);
     AppendLe(out, static_cast<uint32_t>(body.size()), 4);
     out += body;
@@ -370,29 +396,37 @@ std::string TPrefs::BuildFile()
     return out;
 }
 
-bool TPrefs::KeepUnreadFile()
+void TPrefs::NoteUnreadFile()
 {
-    if (mUnreadFile.empty())
-        return true;
-    TString badName = mFileName + ".bad";
-    if (!WriteWholeFile(badName, mUnreadFile)) {
-        Log("ERROR: could not keep the unreadable prefs.dat aside as prefs.dat.bad; not saving over it");
-        return false;
-    }
-    Log("prefs.dat could not be read in full; kept it aside as prefs.dat.bad");
-    mUnreadFile.clear();
-    return true;
+    mFile.NoteUnread();
+    mUnreadNotice = true;
 }
 
 bool TPrefs::Save()
 {
     if (!mSaveEnabled)
         return true;
-    if (!KeepUnreadFile())
-        return false;
-    if (!WriteWholeFile(mFileName, BuildFile())) {
-        Log("ERROR: could not save prefs.dat; the previous file is kept");
-        return false;
+    if (mHolds > 0) {
+        mSavePending = true;
+        return true;
     }
-    return true;
+    mSavePending = false;
+    std::string file = BuildFile();
+    return mFile.Write(file.data(), static_cast<int>(file.size()));
+}
+
+bool TPrefs::TakeUnreadNotice()
+{
+    return std::exchange(mUnreadNotice, false);
+}
+
+bool TPrefs::TakeSaveFailedNotice()
+{
+    return mFile.TakeSaveFailedNotice();
+}
+
+TPrefs::TSaveHold::~TSaveHold()
+{
+    if (--mPrefs.mHolds == 0 && mPrefs.mSavePending)
+        mPrefs.Save();
 }

@@ -6,16 +6,31 @@
 
 #include "engine/base/cipher.h"
 #include "engine/base/string.h"
+#include "engine/files/savefile.h"
 
 // The player's persistent values by key, in numbered user records plus one shared record (user
 // index -1), kept enciphered in "user:prefs.dat". Records are held per install key, so two
 // installations sharing a user folder keep separate players in one file.
 //
 // A file is replaced only whole (written beside it, then renamed). A file that could not be read
-// in full is copied to "prefs.dat.bad" before anything is saved over it, so records this run could
-// not read (damage, another key) can still be recovered.
+// in full, or not at all, is renamed to "prefs.dat.bad" before anything is saved in its place, so
+// records this run could not read (damage, another key, a file it may not open) can still be
+// recovered. A damaged chunk costs only what it held: reading goes on after it wherever the chunk
+// lengths allow.
 class TPrefs {
 public:
+    // While one lives, the saves that SetString asks for wait; the last to go makes them as one.
+    class TSaveHold {
+    public:
+        explicit TSaveHold(TPrefs& prefs) : mPrefs(prefs) { ++mPrefs.mHolds; }
+        ~TSaveHold();
+        TSaveHold(const TSaveHold&) = delete;
+        TSaveHold& operator=(const TSaveHold&) = delete;
+
+    private:
+        TPrefs& mPrefs;
+    };
+
     explicit TPrefs(bool saveEnabled);
     ~TPrefs();
     TPrefs(const TPrefs&) = delete;
@@ -29,29 +44,40 @@ public:
     void DeleteUser(int user);
 
     void Load();
-    // True when the file was written, or when saving is disabled.
+    // True when the file was written (or will be, when a hold ends), or when saving is disabled.
     bool Save();
+
+    // Each true once, for the game to tell the player: after a load that left records unread, and
+    // when a save fails after the last one succeeded.
+    bool TakeUnreadNotice();
+    bool TakeSaveFailedNotice();
 
 private:
     // A value is the text's bytes and its terminating zero, as stored in the file.
     using TRecord = std::map<TString, std::string>;
     using TGroup = std::vector<TRecord>;
     struct TInstallFile;
+    struct TChunkReading;
 
     void LoadChunks(const std::string& data, const TInstallFile& install);
+    bool OpenChunk(char kind, const std::string& payload, std::string& plain);
+    void TakeChunk(char kind, const std::string& plain, TChunkReading& reading);
     bool LoadLegacy(const std::string& data, const TInstallFile& install);
     bool ReadLegacyGroups(const TString& document, const TInstallFile& install);
+    std::string Encipher(const std::string& plain);
     std::string BuildFile();
     void AppendChunk(std::string& out, const char* tag, const std::string& payload, bool encipher);
-    bool KeepUnreadFile();
+    void NoteUnreadFile();
     const TGroup* CurrentGroup() const;
     TGroup& CurrentGroup();
 
     TString mKeyText;
     TCipher mCipher;
     std::map<TString, TGroup> mGroups;
-    TString mFileName;
+    TSaveFile mFile;
     TString mInstallKey;
     bool mSaveEnabled;
-    std::string mUnreadFile;  // the bytes of a file that did not load in full, until kept aside
+    bool mUnreadNotice = false;
+    int mHolds = 0;
+    bool mSavePending = false;
 };

@@ -39,8 +39,9 @@ bool ReadEntryName(TFile& file, TString& name)
     return true;
 }
 
-// Reads the directory into the index. Stops at the end of the file when the directory is shorter
-// than its count says; entries whose data would lie outside the file are skipped.
+// Reads the directory into the index. An entry that cannot be (the directory ends before its
+// count, the data would lie outside the file) stops the reading with one log line: a cut or
+// damaged archive has nothing to offer after it, and a count in the millions must not fill the log.
 void ReadDirectory(TFile& file, int number, const TString& archive)
 {
     int32_t count;
@@ -50,8 +51,10 @@ void ReadDirectory(TFile& file, int number, const TString& archive)
     for (int32_t i = 0; i < count; ++i) {
         TString name;
         int32_t offset, length;
-        if (!ReadEntryName(file, name) || !ReadInt32(file, offset) || !ReadInt32(file, length))
+        if (!ReadEntryName(file, name) || !ReadInt32(file, offset) || !ReadInt32(file, length)) {
+            Log("ERROR: archive %s: the directory ends after %d of its %d entries", archive.CStr(), i, count);
             return;
+        }
         // A nameless entry would be an empty key, which an enumeration of the index could never
         // step past.
         if (name.IsEmpty()) {
@@ -59,9 +62,10 @@ void ReadDirectory(TFile& file, int number, const TString& archive)
             continue;
         }
         if (offset < 0 || length < 0 || static_cast<long long>(offset) + length > archiveSize) {
-            Log("ERROR: archive %s: entry %s (offset %d, length %d) does not lie inside the archive; skipped",
-                archive.CStr(), name.CStr(), offset, length);
-            continue;
+            Log("ERROR: archive %s: entry %s (offset %d, length %d) does not lie inside the archive; "
+                "it and the %d entries after it are not read", archive.CStr(), name.CStr(), offset, length,
+                count - i - 1);
+            return;
         }
         name.ToLower();
         AssetIndexSet(name, TString::Format("@%d:%ld,%ld", number, static_cast<long>(offset),

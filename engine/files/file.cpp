@@ -28,6 +28,14 @@ void CreateFoldersFor(const TString& path)
     }
 }
 
+// The path on disk of a logical name that need not exist; empty for archive entries and memory
+// blocks.
+TString DiskPath(const TString& name)
+{
+    TString path = ResolvePath(name, false);
+    return path.At(0) == '@' || path.At(0) == '&' ? TString() : path;
+}
+
 TFileData* NewFileData(const TString& path)
 {
     switch (path.At(0)) {
@@ -201,6 +209,18 @@ char* FileGets(char* buffer, int size, TFile* file)
 bool FileExists(TString name)
 {
     return !ResolvePath(name, true).IsEmpty();
+}
+
+TString FileProblem(TString name)
+{
+    TString path = DiskPath(name);
+    return path.IsEmpty() ? TString() : TString(OsAccessProblem(path.CStr()).c_str());
+}
+
+bool FileMoveAside(TString name)
+{
+    TString path = DiskPath(name);
+    return !path.IsEmpty() && OsRename(path.CStr(), (path + ".bad").CStr());
 }
 
 TFindFile::TFindFile() : mEnum(new OsFolderEnum) {}

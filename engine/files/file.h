@@ -93,6 +93,12 @@ int FileIsClosed(TFile* file);
 char* FileGets(TFile* file, char* buffer, int size);
 char* FileGets(char* buffer, int size, TFile* file);
 bool FileExists(TString name);
+// Why a file that is there cannot be opened for reading, in the system's words; empty when it can
+// be, or when there is no such file. Tells a save that is missing from one the program may not read.
+TString FileProblem(TString name);
+// Renames a file on disk to its name with ".bad" added, replacing an earlier one, so that a save
+// this run could not read is kept whole; false when that fails.
+bool FileMoveAside(TString name);
 
 // The real path of a logical name, or empty. With mustExist (the read modes) the file must be
 // there; "user:", "common:" and "desktop:" names are remembered in the asset index.

@@ -57,6 +57,8 @@ public:
     // Cursor. Unforced, a position is a point of the window (from a pointer message); (-1, -1)
     // means "read the pointer". Forced, it is in game coordinates.
     TPoint UpdateMouseCursor(TPoint position, bool forced);
+    // A point of the window in game coordinates, as the window showed the last frame.
+    TPoint ToGame(TPoint window) const;
     void EraseMouseCursor();
     void ResetMouseCursor();
     TPoint GetMousePosition();
@@ -93,7 +95,6 @@ private:
 
     void PrepareImage(const TTexturePtr& texture, PreparedImage& out);
     float DrawingScale() const;
-    TPoint ToGame(TPoint window) const;
     TPoint ReadPosition();
     gfx::Rect CursorRect(TPoint p) const;
     bool OnDesktop(TPoint p) const;

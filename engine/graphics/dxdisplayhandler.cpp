@@ -871,6 +871,7 @@ void TDisplayHandler::CalibratePixelOffset()
 // ---- cursor -----------------------------------------------------------------------------------
 
 TPoint TDisplayHandler::UpdateMouseCursor(TPoint position) { return GetContext()->UpdateMouseCursor(position, false); }
+TPoint TDisplayHandler::WindowToGame(TPoint position) { return GetContext()->ToGame(position); }
 void TDisplayHandler::RefreshMouseCursor() { GetContext()->RefreshMouseCursor(); }
 void TDisplayHandler::ApplySystemCursor() { GetContext()->ApplySystemCursor(mHost->HideSystemCursor()); }
 TPoint TDisplayHandler::GetMousePosition() { return GetContext()->GetMousePosition(); }

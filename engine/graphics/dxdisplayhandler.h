@@ -128,6 +128,7 @@ public:
 
     // Cursor, passed to the DirectX context.
     TPoint UpdateMouseCursor(TPoint position);
+    TPoint WindowToGame(TPoint position);
     void RefreshMouseCursor();
     void ApplySystemCursor();
     TPoint GetMousePosition();

@@ -290,6 +290,9 @@ void TTextLayout::ReadCharacter(TLineBuilder& b, TTextRun& run, int& runLast, in
     const uint32_t code = DecodeUtf8(text.CStr(), textLength, b.position);
     const int before = runLast >= 0 ? runLast : run.start - 1;
     if (code == 0 || code == '\n') {  // 0: the text ends (a sequence cut short, or a terminator)
+        // A line break is read as a character: a line that holds nothing else is a line all the same.
+        if (code == '\n')
+            ++items;
         run.end = before;
         b.position = code == 0 ? textLength : b.position + 1;
         b.done = true;

@@ -1,6 +1,8 @@
 #include "engine/net/hiscorefile.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "engine/base/cipher.h"
 #include "engine/files/xmlnode.h"
@@ -9,6 +11,45 @@
 namespace {
 
 constexpr int kBlock = 8;
+// The file's elements go two levels deep: a "row" in a "score", a "medal" in "medals".
+constexpr int kDeepestElement = 2;
+
+// Measures how deep the elements of a text nest without building them: every element is taken
+// into the probe itself, so nothing is allocated however deep a crafted text goes.
+class TDepthProbe : public TXmlNode {
+public:
+    TXmlNode* CreateChild(std::string_view) override
+    {
+        mDeepest = std::max(mDeepest, ++mDepth);
+        return this;
+    }
+    void EndElement(std::string_view) override { mDepth = std::max(mDepth - 1, 0); }
+    void AddText(std::string_view) override {}
+    void SetAttributeFromReader(std::string_view, std::string_view, bool) override {}
+    int Deepest() const { return mDeepest; }
+
+private:
+    int mDepth = 0;
+    int mDeepest = 0;
+};
+
+// The text is read only when it is plain XML (a compressed container would inflate far past the
+// file's size limit) nested no deeper than the file's own elements.
+bool IsHiscoreText(const char* text, int length)
+{
+    if (IsZxml(text, static_cast<size_t>(length))) {
+        Log("HiScores: hiscore.dat holds compressed text; ignoring saved score data.\n");
+        return false;
+    }
+    TDepthProbe probe;
+    probe.ParseString(text, length);
+    if (probe.Deepest() > kDeepestElement) {
+        Log("HiScores: hiscore.dat nests elements %d deep, deeper than a hiscore file does; ignoring saved score data.\n",
+            probe.Deepest());
+        return false;
+    }
+    return true;
+}
 
 void SetIfPresent(TXmlNode* node, const char* name, const TString& value)
 {
@@ -193,6 +234,8 @@ bool OpenHiscoreFile(const uint8_t* bytes, size_t size, TCipher& cipher, THiscor
     // The key ships with the game, so the text may be crafted: it ends at its zero byte or at the
     // end of the body, whichever comes first.
     int length = static_cast<int>(strnlen(body.data(), body.size()));
+    if (!IsHiscoreText(body.data(), length))
+        return false;
     ReadText(body.data(), length, data);
     return true;
 }

@@ -44,5 +44,6 @@ std::vector<uint8_t> SealHiscoreFile(const THiscoreData& data, TCipher& cipher);
 std::vector<uint8_t> SealHiscoreText(const void* text, int length, TCipher& cipher);
 
 // Fills `data` from the bytes of a file. False, with everything left empty, for a file of 8 bytes
-// or less or one whose check word does not match (the latter logged).
+// or less, and, logged, for one whose check word does not match or whose text is compressed or
+// nested deeper than the file's elements go.
 bool OpenHiscoreFile(const uint8_t* bytes, size_t size, TCipher& cipher, THiscoreData& data);

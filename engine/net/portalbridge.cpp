@@ -8,7 +8,6 @@
 #include "engine/platform/commandline.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/platformwin32.h"
-#include "engine/sound/soundmanager.h"
 
 #include <cstring>
 
@@ -33,16 +32,8 @@ public:
         message.lParam = high;
         platform->GetMessageSource().SendToHost(message);
     }
-    float GetMasterVolume() override
-    {
-        TSoundManager* sound = Sound();
-        return sound ? sound->GetVolume(-1) : 1.0f;
-    }
-    void SetMasterVolume(float volume) override
-    {
-        if (TSoundManager* sound = Sound())
-            sound->SetMasterVolume(volume);
-    }
+    float GetMasterVolume() override { return GetEngineMasterVolume().GetMasterVolume(); }
+    void SetMasterVolume(float volume) override { GetEngineMasterVolume().SetMasterVolume(volume); }
     void HideGameCursor() override
     {
         if (GetPlatform())
@@ -61,9 +52,6 @@ public:
         if (platform)
             platform->GetMessageSource().ReleaseCapture();
     }
-
-private:
-    static TSoundManager* Sound() { return GetPlatform() ? GetPlatform()->GetSoundManager() : nullptr; }
 };
 
 uint32_t Now() { return os::GetMilliseconds(); }
@@ -198,12 +186,23 @@ void TPortalBridge::PortalCheckRestart()
     SendPortalCommand("Restart", false);
 }
 
+uint32_t TPortalBridge::GetPortalPausedTime() const
+{
+    std::lock_guard<std::mutex> lock(mPauseMutex);
+    if (!IsPortalMode())
+        return 0;
+    return mPausedTotal + (mHostPaused ? Now() - mPauseStart : 0);
+}
+
 void TPortalBridge::PortalPauseGame()
 {
     if (mHostPaused)
         return;
-    mHostPaused = true;
-    mPauseStart = Now();
+    {
+        std::lock_guard<std::mutex> lock(mPauseMutex);
+        mHostPaused = true;
+        mPauseStart = Now();
+    }
     if (mGamePaused)
         return;
     mGameClock.Pause();
@@ -214,9 +213,12 @@ void TPortalBridge::PortalResumeGame()
 {
     if (!mHostPaused)
         return;
-    mHostPaused = false;
-    mPausedTotal += Now() - mPauseStart;
-    mPauseStart = 0;
+    {
+        std::lock_guard<std::mutex> lock(mPauseMutex);
+        mHostPaused = false;
+        mPausedTotal += Now() - mPauseStart;
+        mPauseStart = 0;
+    }
     if (mGamePaused)
         return;
     mGameClock.Start();

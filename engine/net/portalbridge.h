@@ -3,8 +3,10 @@
 #include "engine/base/string.h"
 #include "engine/platform/clock.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 class TZuvQuarvHandler;
 
@@ -43,7 +45,9 @@ public:
 
     bool PortalIsPaused() const { return IsPortalMode() && mHostPaused; }
     bool PortalIsMuted() const { return mHostMuted; }
-    uint32_t GetPortalPausedTime() const { return IsPortalMode() ? mPausedTotal : 0; }
+    // The ended host pauses and the one under way; the platform's timer leaves them out, from the
+    // cursor thread too.
+    uint32_t GetPortalPausedTime() const;
 
     void PortalSessionReady();
     void PortalGameReady(const TString& mode);
@@ -78,8 +82,8 @@ private:
 
     std::unique_ptr<TPortalHost> mHost;
     TZuvQuarvHandler* mHandler = nullptr;
-    bool mZuvMode = false;
-    bool mQuarvMode = false;
+    std::atomic<bool> mZuvMode{false};
+    std::atomic<bool> mQuarvMode{false};
     bool mReadySent = false;
     bool mJumpToMenuRequested = false;
     bool mRestartRequested = false;
@@ -87,6 +91,7 @@ private:
     bool mHostMuted = false;
     bool mVolumeTaken = false;
     float mSavedVolume = 0;
+    mutable std::mutex mPauseMutex;  // over the three below, which the cursor thread reads
     bool mHostPaused = false;
     uint32_t mPauseStart = 0;
     uint32_t mPausedTotal = 0;

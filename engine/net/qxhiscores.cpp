@@ -7,10 +7,10 @@
 
 #include "engine/base/cipher.h"
 #include "engine/base/computerid.h"
-#include "engine/files/file.h"
 #include "engine/files/xmlnode.h"
 #include "engine/net/hiscoreanswer.h"
 #include "engine/net/hiscorefile.h"
+#include "engine/net/hiscoresavefile.h"
 #include "engine/net/localhiscoreserver.h"
 #include "engine/net/passwordprotector.h"
 #include "engine/net/simplehttp.h"
@@ -110,6 +110,7 @@ struct TQxHiscoresImpl {
     TString defaultError;
     TCipher cipher;
     bool keepLocal;
+    THiscoreSaveFile file{kFileName};
     std::unique_ptr<TLocalHiscoreServer> server;
     THiscoreOptions options;
     TPasswordProtector protector{kSecretFile};
@@ -513,26 +514,17 @@ bool TQxHiscores::GetStoredAccount(TString* name, TString* password)
 
 void TQxHiscores::LoadLocalScores()
 {
-    TFile* file = FileOpen(kFileName, kFileRead);
-    if (!file)
-        return;
-    std::vector<uint8_t> bytes(static_cast<size_t>(std::max(FileSize(file), 0)));
-    int read = bytes.empty() ? 0 : FileRead(file, bytes.data(), static_cast<int>(bytes.size()));
-    FileClose(file);
-    bytes.resize(static_cast<size_t>(std::max(read, 0)));
-    OpenHiscoreFile(bytes.data(), bytes.size(), mImpl->cipher, mImpl->local);
+    mImpl->file.Load(mImpl->cipher, mImpl->local);
     mImpl->currentTable = nullptr;
 }
 
 void TQxHiscores::SaveLocalScores()
 {
-    if (!mImpl->keepLocal)
-        return;
-    std::vector<uint8_t> bytes = SealHiscoreFile(mImpl->local, mImpl->cipher);
-    TFile* file = FileOpen(kFileName, kFileWrite);
-    if (!file)
-        return;
-    FileWrite(file, bytes.data(), static_cast<int>(bytes.size()));
-    if (!FileClose(file))
-        Log("HiScores: %s could not be written", kFileName);
+    if (mImpl->keepLocal)
+        mImpl->file.Save(SealHiscoreFile(mImpl->local, mImpl->cipher));
+}
+
+bool TQxHiscores::TakeSaveFailedNotice()
+{
+    return mImpl->file.TakeSaveFailedNotice();
 }

@@ -67,6 +67,8 @@ public:
     bool GetStoredAccount(TString* name, TString* password);
     void LoadLocalScores();
     void SaveLocalScores();
+    // True once when writing the file fails after the last write succeeded.
+    bool TakeSaveFailedNotice();
 
 private:
     bool ReadServerResult();

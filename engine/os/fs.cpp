@@ -1,6 +1,8 @@
 #include "engine/os/fs.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -16,6 +18,13 @@ bool OsCanRead(const char* path)
 bool OsCanReadWrite(const char* path)
 {
     return path && access(path, R_OK | W_OK) == 0;
+}
+
+std::string OsAccessProblem(const char* path)
+{
+    if (!path || access(path, R_OK | W_OK) == 0 || errno == ENOENT)
+        return std::string();
+    return std::strerror(errno);
 }
 
 namespace {

@@ -9,6 +9,9 @@
 
 bool OsCanRead(const char* path);
 bool OsCanReadWrite(const char* path);
+// Why something that stands at the path cannot be read and written, in the system's words; empty
+// when it can be, or when nothing stands there.
+std::string OsAccessProblem(const char* path);
 
 // What the game keeps is its user's alone: the folders and files made here are open to their
 // owner only (0700 and 0600; a umask can take bits away but never add any).

@@ -145,9 +145,10 @@ void TSdlMessageSource::Translate(const SDL_Event& event)
     case SDL_MOUSEMOTION: OnMouseMove(event); break;
     case SDL_MOUSEWHEEL: OnWheel(event); break;
     case SDL_WINDOWEVENT: OnWindowEvent(event); break;
-    // A quit request from outside the window (a signal, the session ending) is a close request:
-    // the game decides when to end.
-    case SDL_QUIT: Post(0, kMsgClose, 0, 0); break;
+    // SDL turns SIGTERM and SIGINT (a logout, a shutdown, Ctrl+C in a terminal) into a quit
+    // request: nobody is there to answer a question, so the game ends at once, saving as it goes.
+    // Closing the window is a request of its own, which the game may ask about.
+    case SDL_QUIT: PostQuitMessage(0); break;
     case SDL_DISPLAYEVENT: Post(0, kMsgDisplayChange, 0, 0); break;
     default: break;
     }

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
 namespace os {
 
 TVideoSession::TVideoSession()
@@ -102,6 +104,16 @@ void TWindow::CentreIfInCorner()
 bool TWindow::IsForeground() const
 {
     return (SDL_GetWindowFlags(mWindow) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+bool TWindow::ShowErrorBox(const std::string& title, const std::string& text)
+{
+    // A headless run (SDL's dummy driver) has no box to show, and one that SDL found on some
+    // display all the same would wait for a click that never comes.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "dummy") == 0)
+        return false;
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), mWindow) == 0;
 }
 
 bool GetDesktopSize(int& width, int& height)

@@ -59,6 +59,9 @@ public:
     void CentreIfInCorner();
     // True when this window has the keyboard focus of the desktop.
     bool IsForeground() const;
+    // An error box over the window, shown until the player closes it. False when none can show
+    // (SDL's dummy video driver has none): the caller's log line must then say it all.
+    bool ShowErrorBox(const std::string& title, const std::string& text);
 
 private:
     TWindow() = default;

@@ -121,6 +121,16 @@ void TEnginePeers::OnMouseMove(int& x, int& y)
     y = p.y;
 }
 
+void TEnginePeers::WindowToGame(int& x, int& y)
+{
+    TDisplayHandler* display = GetDisplayHandler();
+    if (!display)
+        return;
+    TPoint p = display->WindowToGame(TPoint{x, y});
+    x = p.x;
+    y = p.y;
+}
+
 void TEnginePeers::RestoreMouseImage()
 {
     if (TDisplayHandler* display = GetDisplayHandler())

@@ -18,6 +18,7 @@ public:
     void ReadDesktopMode() override;
     void GetMousePosition(int& x, int& y) override;
     void OnMouseMove(int& x, int& y) override;
+    void WindowToGame(int& x, int& y) override;
     void RestoreMouseImage() override;
     void ShowCursorMove() override;
     void SetCursorImage(const std::shared_ptr<TTexture>& texture, int hotX, int hotY) override;

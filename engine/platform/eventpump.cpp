@@ -129,6 +129,18 @@ void TPlatformWin32::FillMouseEvent(TInputEvent* event, int kind, int key, int m
     MakeEvent(event, kind, x, y, key, modifiers);
 }
 
+// A mouse message's own point, in game coordinates (the window may show the frame scaled): a click
+// acts where it was pressed and released. The pointer read when the message is taken from the
+// queue may have moved on since, and the desktop's pointer position can lag behind a pointer that
+// was warped without a device moving it.
+void TPlatformWin32::FillMouseEventAt(TInputEvent* event, const os::TMessage& message, int kind, int key,
+                                      int modifiers)
+{
+    int x = os::PointX(message.lParam), y = os::PointY(message.lParam);
+    mPeers->WindowToGame(x, y);
+    MakeEvent(event, kind, x, y, key, modifiers);
+}
+
 // True when the message must be dropped: it falls within the guard time after an activating
 // click, or mouse input is suspended. Button-up messages disarm the guard first.
 bool TPlatformWin32::ClickFiltered(bool disarm)
@@ -142,7 +154,7 @@ bool TPlatformWin32::ClickFiltered(bool disarm)
     return filtered || mPeers->IsMouseInputSuspended();
 }
 
-void TPlatformWin32::ButtonDown(TInputEvent* event, int kind, int key, int modifiers)
+void TPlatformWin32::ButtonDown(TInputEvent* event, const os::TMessage& message, int kind, int key, int modifiers)
 {
     if (ClickFiltered(false))
         return MakeEvent(event, kEventNothing, 0, 0, 0, 0);
@@ -150,17 +162,17 @@ void TPlatformWin32::ButtonDown(TInputEvent* event, int kind, int key, int modif
         mMainWindow->TakeFocus();
     if (mMainWindow)
         mSource->SetCapture(mMainWindow->Id());
-    FillMouseEvent(event, kind, key, modifiers);
+    FillMouseEventAt(event, message, kind, key, modifiers);
 }
 
-void TPlatformWin32::ButtonUp(TInputEvent* event, int kind, int key)
+void TPlatformWin32::ButtonUp(TInputEvent* event, const os::TMessage& message, int kind, int key)
 {
     bool filtered = ClickFiltered(true);
     // Released also when the press was dropped, so a capture can never outlive its button.
     mSource->ReleaseCapture();
     if (filtered)
         return MakeEvent(event, kEventNothing, 0, 0, 0, 0);
-    FillMouseEvent(event, kind, key, 0);
+    FillMouseEventAt(event, message, kind, key, 0);
 }
 
 void TPlatformWin32::MapMessage(const os::TMessage& message, TInputEvent* event)
@@ -185,7 +197,7 @@ void TPlatformWin32::MapMessage(const os::TMessage& message, TInputEvent* event)
         return MakeEvent(event, kEventNothing, 0, 0, 0, 0);
     case os::kMsgMouseHover:
         mHoverTracking = mSource->TrackMouse(true, false);
-        return FillMouseEvent(event, kEventHover, 0, 0);
+        return FillMouseEventAt(event, message, kEventHover, 0, 0);
     default:
         return MapMouse(message, event);
     }
@@ -196,42 +208,42 @@ void TPlatformWin32::MapMouse(const os::TMessage& message, TInputEvent* event)
     int modifiers = MouseKeyMods(message.wParam);
     switch (message.message) {
     case os::kMsgMouseMove:
-        FillMouseEvent(event, kEventMouseMove, 0, 0);
+        FillMouseEventAt(event, message, kEventMouseMove, 0, 0);
         if (!mHoverTracking)
             mHoverTracking = mSource->TrackMouse(true, false);
         if (!mLeaveTracking)
             mLeaveTracking = mSource->TrackMouse(false, true);
         return;
     case os::kMsgLeftButtonDown:
-        return ButtonDown(event, kEventLeftDown, 0, modifiers);
+        return ButtonDown(event, message, kEventLeftDown, 0, modifiers);
     case os::kMsgLeftButtonUp:
-        return ButtonUp(event, kEventLeftUp, 0);
+        return ButtonUp(event, message, kEventLeftUp, 0);
     case os::kMsgRightButtonDown:
-        return ButtonDown(event, kEventButton, kButtonRightDown, modifiers);
+        return ButtonDown(event, message, kEventButton, kButtonRightDown, modifiers);
     case os::kMsgRightButtonUp:
-        return ButtonUp(event, kEventButton, kButtonRightUp);
+        return ButtonUp(event, message, kEventButton, kButtonRightUp);
     case os::kMsgMiddleButtonDown:
-        return ButtonDown(event, kEventButton, kButtonMiddleDown, modifiers);
+        return ButtonDown(event, message, kEventButton, kButtonMiddleDown, modifiers);
     case os::kMsgMiddleButtonUp:
-        return ButtonUp(event, kEventButton, kButtonMiddleUp);
+        return ButtonUp(event, message, kEventButton, kButtonMiddleUp);
     case os::kMsgMouseWheel:
         if (ClickFiltered(false))
             return MakeEvent(event, kEventNothing, 0, 0, 0, 0);
-        return FillMouseEvent(event, kEventButton,
-                              int16_t(os::HighWord(message.wParam)) > 0 ? kButtonWheelForward
-                                                                        : kButtonWheelBackward,
-                              modifiers);
+        return FillMouseEventAt(event, message, kEventButton,
+                                int16_t(os::HighWord(message.wParam)) > 0 ? kButtonWheelForward
+                                                                          : kButtonWheelBackward,
+                                modifiers);
     case os::kMsgXButtonDown: {
         uint64_t keys = os::LowWord(message.wParam);
         int key = (keys & os::kMouseKeyX1) ? kButtonX1Down : (keys & os::kMouseKeyX2) ? kButtonX2Down : -1;
-        ButtonDown(event, kEventButton, key, 0);
+        ButtonDown(event, message, kEventButton, key, 0);
         if (key < 0)
             MakeEvent(event, kEventNothing, 0, 0, 0, 0);
         return;
     }
     case os::kMsgXButtonUp:
         // No event of its own, but it ends the capture its press took.
-        ButtonUp(event, kEventNothing, 0);
+        ButtonUp(event, message, kEventNothing, 0);
         return MakeEvent(event, kEventNothing, 0, 0, 0, 0);
     default:
         return MakeEvent(event, kEventNothing, 0, 0, 0, 0);

@@ -26,25 +26,51 @@
 #include "engine/ui/screenwindow.h"
 #include "engine/ui/windowmanager.h"
 
+#include <atomic>
 #include <cstdlib>
 
 namespace {
 
-TPlatform* gPlatform = nullptr;
-uint32_t gTimerStart = 0;
-// The last answer of GetTimer: the time a portal pause took away is subtracted only once the
-// pause ends, which would otherwise make the timer jump back.
-uint32_t gTimerLast = 0;
+// Atomic, for the cursor thread reads the timer too.
+std::atomic<TPlatform*> gPlatform{nullptr};
+std::atomic<uint32_t> gTimerStart{0};
 
 constexpr char kMemoryMax[] = "100000000";
 
+// The master volume that the state "mute" switches: the engine's sound manager's, while there is
+// one.
+class TEngineMasterVolume : public TMasterVolume
+{
+public:
+    float GetMasterVolume() override
+    {
+        TSoundManager* sound = Sound();
+        return sound ? sound->GetVolume(-1) : 1.0f;
+    }
+    void SetMasterVolume(float volume) override
+    {
+        if (TSoundManager* sound = Sound())
+            sound->SetMasterVolume(volume);
+    }
+
+private:
+    static TSoundManager* Sound()
+    {
+        TPlatform* platform = gPlatform;
+        return platform ? platform->GetSoundManager() : nullptr;
+    }
+};
+
+TEngineMasterVolume gMasterVolume;
+
 } // namespace
+
+TMasterVolume& GetEngineMasterVolume() { return gMasterVolume; }
 
 TPlatform::TPlatform() : mFontCache(std::make_unique<TFontCache>()), mVecDraw(std::make_unique<TQxMiniVecDraw>())
 {
     gPlatform = this;
     gTimerStart = os::GetMilliseconds();
-    gTimerLast = 0;
 }
 
 TPlatform::TPlatform(TPlatformWin32* platform) : TPlatform()
@@ -160,15 +186,12 @@ void TPlatform::LoadMoreStringFiles(const char* folder)
 uint32_t TPlatform::GetTimer()
 {
     uint32_t now = os::GetMilliseconds();
-    if (!gPlatform)
+    TPlatform* platform = gPlatform;
+    if (!platform)
         return now;
-    uint32_t paused = gPlatform->mPlatform ? gPlatform->mPlatform->GetPeers().GetPortalPausedTime() : 0;
-    uint32_t timer = now - gTimerStart - paused;
-    // Wrapping with the system timer is a step forward, not back.
-    if (int32_t(timer - gTimerLast) < 0)
-        return gTimerLast;
-    gTimerLast = timer;
-    return timer;
+    // The paused time counts a pause under way, so the timer stands still while a portal pauses.
+    uint32_t paused = platform->mPlatform ? platform->mPlatform->GetPeers().GetPortalPausedTime() : 0;
+    return now - gTimerStart - paused;
 }
 
 bool TPlatform::CreateMainWindow() { return mPlatform->CreateMainWindow(); }
@@ -176,6 +199,9 @@ bool TPlatform::CreateSoundManager()
 {
     if (!mSoundManager)
         mSoundManager = std::make_unique<TSoundManager>();
+    // A game-state module or a script setting "mute" is heard through the store's link.
+    if (TGameState* store = GetGameState())
+        store->SetMasterVolume(&gMasterVolume);
     return mSoundManager->Init();
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 class TAssetManager;
+class TMasterVolume;
 class TDisplayHost;
 class TFontCache;
 class TPlatformWin32;
@@ -33,8 +34,9 @@ public:
     TPlatform(const TPlatform&) = delete;
     TPlatform& operator=(const TPlatform&) = delete;
 
-    // Milliseconds since the engine object was created, less the time a portal kept the game
-    // paused; never smaller than an earlier answer. The raw system time while no engine exists.
+    // Milliseconds since the engine object was created, less the time a portal kept or keeps the
+    // game paused, so it stands still during a portal pause. The raw system time while no engine
+    // exists. Safe to call from the cursor thread.
     static uint32_t GetTimer();
 
     bool CreateMainWindow();
@@ -120,3 +122,7 @@ private:
 
 // The engine object, or null before it is created and after it is destroyed.
 TPlatform* GetPlatform();
+
+// The sound manager's master volume, which the state "mute" and a portal's silences switch; it
+// does nothing while there is no sound manager.
+TMasterVolume& GetEngineMasterVolume();

@@ -35,6 +35,8 @@ public:
     // A mouse-move point in window pixels: refresh the cursor, move the software cursor there and
     // turn the point into game coordinates in place.
     virtual void OnMouseMove(int& x, int& y) {}
+    // A pointer message's point in window pixels turned into game coordinates in place.
+    virtual void WindowToGame(int& x, int& y) {}
     virtual void RestoreMouseImage() {}
     // Shows a cursor move the cursor thread found (main thread, between frames).
     virtual void ShowCursorMove() {}

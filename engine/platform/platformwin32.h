@@ -123,12 +123,13 @@ private:
     void FrameStep(TInputEvent* event);
     bool ClickFiltered(bool disarm);
     void FillMouseEvent(TInputEvent* event, int kind, int key, int modifiers);
+    void FillMouseEventAt(TInputEvent* event, const os::TMessage& message, int kind, int key, int modifiers);
     void MapMessage(const os::TMessage& message, TInputEvent* event);
     void MapKeyDown(const os::TMessage& message, bool sysKey, TInputEvent* event);
     void MapChar(const os::TMessage& message, TInputEvent* event);
     void MapMouse(const os::TMessage& message, TInputEvent* event);
-    void ButtonDown(TInputEvent* event, int kind, int key, int modifiers);
-    void ButtonUp(TInputEvent* event, int kind, int key);
+    void ButtonDown(TInputEvent* event, const os::TMessage& message, int kind, int key, int modifiers);
+    void ButtonUp(TInputEvent* event, const os::TMessage& message, int kind, int key);
     static void SettingChangedHook(const TString& name, const TString& value);
 
     bool mEmbedded = false;

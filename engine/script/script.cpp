@@ -211,6 +211,7 @@ bool TScript::RunScript(const TString& fileName)
     std::shared_ptr<TScriptCode> code = TScriptCode::Load(fileName, GetDefaultSearchPath(), &error);
     if (!code || luaL_loadbuffer(mState, code->GetCode().CStr(), static_cast<size_t>(code->GetLength()),
                                  fileName.CStr()) != 0) {
+        mLastError = error.IsEmpty() ? LuaToEngineString(mState, -1) : error;
         lua_getglobal(mState, "_ALERT");
         if (error.IsEmpty())
             lua_pushvalue(mState, -2);
@@ -238,6 +239,7 @@ int TScript::RunFunction(int args, int results)
     }
     int code = ProtectedCall(mState, args, results);
     if (code != 0) {
+        mLastError = LuaToEngineString(mState, -1);
         if (results > 1)
             Log("TScript::RunFunction failure. Too many return results? (%d, FAILURE CODE %d)", results,
                 code);
@@ -293,6 +295,8 @@ int TScript::ResumeState(int args)
     int code = lua_resume(mState, args);
     lua_Debug record;
     mSuspended = code == 0 && lua_getstack(mState, 0, &record) != 0;
+    if (code != 0)
+        mLastError = LuaToEngineString(mState, -1);
     return code;
 }
 

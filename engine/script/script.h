@@ -45,6 +45,9 @@ public:
     virtual bool ResumeWith();
     // A coroutine of this state waits in a yield.
     bool IsSuspended() const { return mSuspended; }
+    // The message of the last error a script file, a call or a resume ended with; empty when
+    // none did. A coroutine that is no longer suspended after one has died of it.
+    const TString& GetLastError() const { return mLastError; }
 
     double PopNumber();
     TString PopString();
@@ -72,6 +75,7 @@ private:
     std::unique_ptr<TLuaThread> mThread;
     std::vector<TLuaObjectWrapper*> mPending;
     bool mSuspended = false;
+    TString mLastError;
     // The script "_SCRIPT" named before this one registered itself in a shared global table.
     TScript* mPreviousScript = nullptr;
     bool mLibrariesLater;

@@ -29,6 +29,7 @@ public:
     void SetImage(std::shared_ptr<TTexture> texture, float scale) override;
     bool HasTexture() const override { return mTexture != nullptr; }
     void SetAlpha(float alpha);
+    float GetAlpha() const { return mAlpha; }
     void SetFlip(int bits);
     void SetRotate(bool rotate);
 

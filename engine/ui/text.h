@@ -35,6 +35,8 @@ public:
     TRect GetTextExtent() const;
     void SetRotation(float degrees, int originX, int originY);
     void SetAlpha(float alpha) { mAlpha = alpha; }
+    float GetAlpha() const { return mAlpha; }
+    const TTextLayout* GetLayout() const { return mLayout; }
 
 protected:
     bool HasLayout() const { return mLayout != nullptr; }

@@ -174,7 +174,7 @@ void TTextEdit::FocusNextInGroup()
     manager->SetFocus(*next);
 }
 
-void TTextEdit::PostChanged()
+void TTextEdit::TextChanged()
 {
     if (TWindowManager* manager = GetWindowManager())
         manager->PostMessage(new TMessage(kTextEditChanged, GetName(), nullptr));
@@ -207,7 +207,7 @@ bool TTextEdit::OnChar(uint8_t c)
             UpdateDisplay();
         }
     }
-    PostChanged();
+    TextChanged();
     return true;
 }
 
@@ -221,12 +221,16 @@ bool TTextEdit::OnKeyDown(uint8_t key, int modifiers)
             FilterAction(kRefused, key);
             return true;
         }
-        if (key == kKeyDelete)
+        if (key == kKeyDelete) {
             mText.Erase(static_cast<int>(mCursor), 1);
-        else if (FilterAction(kMove, key))
-            mCursor = key == kKeyLeft ? mCursor - 1 : mCursor + 1;
-        else
+            UpdateDisplay();
+            // The text changed as much as by a Backspace: whoever follows it must hear.
+            TextChanged();
+            return true;
+        }
+        if (!FilterAction(kMove, key))
             return (modifiers & (kModCtrl | kModAlt | kModExtended)) == 0;
+        mCursor = key == kKeyLeft ? mCursor - 1 : mCursor + 1;
         UpdateDisplay();
         return true;
     }
@@ -255,5 +259,6 @@ bool TTextEdit::Paste()
             result += c;
     }
     SetLabel(result);
+    TextChanged();
     return true;
 }

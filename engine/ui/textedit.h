@@ -9,7 +9,8 @@
 
 // A one-line entry field: a text window whose label is the typed text, with a blinking cursor, a
 // password mode, a length limit, characters that are dropped, clipboard paste and Tab cycling
-// between the edits of one modal window. Every accepted keystroke posts kTextEditChanged.
+// between the edits of one modal window. Every accepted keystroke and every change of the text
+// by the player (typing, Backspace, Delete, a paste) posts kTextEditChanged.
 class TTextEdit : public TText
 {
 public:
@@ -43,13 +44,16 @@ public:
     void JoinTabGroup();
     void LeaveTabGroup();
 
+protected:
+    // Posts kTextEditChanged; a subclass that follows the text hears every change here.
+    virtual void TextChanged();
+
 private:
     using TTabGroup = std::vector<TTextEdit*>;
 
     static TTextEdit* FindGroupedEdit(TWindow* window, const TTextEdit* self);
     bool Paste();
     void FocusNextInGroup();
-    void PostChanged();
 
     int mLengthLimit = 10;
     std::shared_ptr<TTabGroup> mTabGroup;

@@ -12,6 +12,7 @@
 #include "engine/ui/windowmanagerplatform.h"
 #include "engine/ui/windowscriptlink.h"
 #include "engine/ui/windowspider.h"
+#include "engine/ui/windowtree.h"
 
 namespace {
 
@@ -326,6 +327,7 @@ void TWindowManager::HandleEvent(const TInputEvent& event)
         ProcessMessages();
         Render();
         ProcessMessages();
+        WriteWindowTreeOnRequest(GetTopModal());
         return;
     case kEventMouseLeave:
         HandleMouseLeft(top);
@@ -336,9 +338,9 @@ void TWindowManager::HandleEvent(const TInputEvent& event)
     case kEventLeftUp:
     case kEventMouseMove:
     case kEventHover:
-        if (!mHover.empty())
-            HandleMouseWithHover(top, event);
-        else
+        // The windows the pointer has left let go of it, and the point is the tree's again: a
+        // press or a move onto another window right after leaving one reaches it.
+        if (mHover.empty() || (!HandleMouseWithHover(top, event) && mHover.empty() && GetTopModal() == top))
             HandleMouseInTree(top, event);
         ProcessMessages();
         return;
@@ -372,12 +374,14 @@ void TWindowManager::HandleMouseLeft(TModalWindow* top)
 }
 
 // While windows track the mouse, they alone receive it; one the mouse has left is told so first.
-void TWindowManager::HandleMouseWithHover(TModalWindow* top, const TInputEvent& event)
+// Answers whether a window received the event.
+bool TWindowManager::HandleMouseWithHover(TModalWindow* top, const TInputEvent& event)
 {
+    bool received = false;
     std::vector<TWindow*> windows = mHover;
     for (TWindow* window : windows) {
         if (GetTopModal() != top)
-            return;
+            return received;
         if (!IsHovering(window))
             continue;
         if (!Contains(window->GetScreenRect(), event.x, event.y)) {
@@ -390,7 +394,9 @@ void TWindowManager::HandleMouseWithHover(TModalWindow* top, const TInputEvent& 
         local.x = point.x;
         local.y = point.y;
         window->DispatchEvent(local, false);
+        received = true;
     }
+    return received;
 }
 
 void TWindowManager::HandleMouseInTree(TModalWindow* top, const TInputEvent& event)

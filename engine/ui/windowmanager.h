@@ -79,7 +79,7 @@ public:
 
 private:
     void HandleMouseLeft(TModalWindow* top);
-    void HandleMouseWithHover(TModalWindow* top, const TInputEvent& event);
+    bool HandleMouseWithHover(TModalWindow* top, const TInputEvent& event);
     void HandleMouseInTree(TModalWindow* top, const TInputEvent& event);
     bool IsQueuedForDeletion(const TWindow* window) const;
 

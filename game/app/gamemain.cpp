@@ -3,15 +3,18 @@
 #include "engine/base/stringtable.h"
 #include "engine/graphics/renderer.h"
 #include "engine/os/messages.h"
+#include "engine/os/window.h"
 #include "engine/platform/inputevent.h"
 #include "engine/platform/log.h"
 #include "engine/platform/platform.h"
+#include "engine/platform/platformwin32.h"
 #include "engine/platform/startupmarks.h"
 #include "engine/script/windowscript.h"
 #include "engine/ui/buttonbase.h"
 #include "engine/ui/modalwindow.h"
 #include "engine/ui/windowmanager.h"
 #include "game/app/audiomanager.h"
+#include "game/app/notices.h"
 #include "game/app/resourcemanager.h"
 #include "game/app/spriteholder.h"
 #include "game/app/userprofilemanager.h"
@@ -50,6 +53,8 @@ namespace {
 constexpr char kMainLoopScript[] = "scripts/mainloop.lua";
 constexpr char kPauseScript[] = "DoModal( 'scripts/pause.lua' );";
 constexpr char kQuitScript[] = "DoModal('scripts/quitwindow.lua')";
+
+int gExitCode = 0;
 
 // The profiles switch the game window through the engine object.
 class TPlatformScreenMode : public TScreenMode {
@@ -113,7 +118,8 @@ void OnEscape(TPlatform& platform)
         static_cast<TButtonBase*>(resume)->DoAction();
 }
 
-void SetUp(TPlatform& platform, TScreenMode& screen)
+// False when the first script fails.
+bool SetUp(TPlatform& platform, TScreenMode& screen)
 {
     if (TRenderer* renderer = TRenderer::Instance())
         renderer->SetOption("texture_rectangle", "1");
@@ -130,8 +136,48 @@ void SetUp(TPlatform& platform, TScreenMode& screen)
     if (auto arrow = resources->GetPermanentTexture("cursor/arrow"))
         platform.SetCursor(arrow, 1, 1, false);
     MarkStartup("script");
-    if (!platform.GetWindowScript()->RunScript(kMainLoopScript))
-        Log("Error: \"%s\" is missing or failed; no screen opens", kMainLoopScript);
+    if (platform.GetWindowScript()->RunScript(kMainLoopScript))
+        return true;
+    Log("Error: \"%s\" is missing or failed; no screen opens", kMainLoopScript);
+    return false;
+}
+
+// The script file a script error names: the error begins with it ("assets/scripts/menu.lua:12:
+// ...", "cannot read assets/scripts/menu.lua: ..."). The first script when no file is named.
+TString FileOfScriptError(const TString& error)
+{
+    int end = error.Find(".lua");
+    if (end < 0)
+        return kMainLoopScript;
+    int begin = end;
+    while (begin > 0 && error.At(begin - 1) != ' ')
+        --begin;
+    return error.Substr(begin, end + 4 - begin);
+}
+
+// No working screen is left: the damaged file is named in a box over the window (only in the log
+// where no box can show) and the game ends with a failure code.
+void ReportDamagedData(TPlatform& platform, const TString& file)
+{
+    TString text = platform.GetStringTable()->Lookup("damageddata", file);
+    if (text.Find(file.CStr()) < 0)  // the texts themselves may be what is damaged
+        text = "The game's data is damaged: " + file + ". Please reinstall.";
+    Log("Error: %s The game ends.", text.CStr());
+    os::TWindow* window = platform.GetPlatformWin32()->GetMainWindow();
+    if (!window || !window->ShowErrorBox(window->GetTitle(), text.CStr()))
+        Log("No message box can be shown here; the log line above is all the player gets.");
+    gExitCode = 1;
+}
+
+// The screens run in the window script's coroutine, which waits for input between events; once
+// an error has ended it, nothing answers the player any more.
+bool ScreensAnswer(TPlatform& platform)
+{
+    TWindowScript* script = platform.GetWindowScript();
+    if (script->IsSuspended() || script->GetLastError().IsEmpty())
+        return true;
+    ReportDamagedData(platform, FileOfScriptError(script->GetLastError()));
+    return false;
 }
 
 // The game's singletons go in this order whatever the game was doing.
@@ -143,6 +189,7 @@ void ShutDown()
     TAudioManager::Destroy();
     TResourceManager::Destroy();
     TStatistics::Destroy();
+    ClearNotices();
 }
 
 } // namespace
@@ -208,12 +255,23 @@ bool HandleGameEvent(TPlatform& platform, const TInputEvent& event, bool& window
 
 void GameMain(TPlatform* platform, const TString&)
 {
+    gExitCode = 0;
     TPlatformScreenMode screen(*platform);
-    SetUp(*platform, screen);
+    bool started = SetUp(*platform, screen);
+    if (!started)
+        ReportDamagedData(*platform, FileOfScriptError(platform->GetWindowScript()->GetLastError()));
     bool windowActive = true;
     TInputEvent event;
-    do
+    while (started && ScreensAnswer(*platform)) {
         platform->GetNextEvent(&event);
-    while (HandleGameEvent(*platform, event, windowActive));
+        if (!HandleGameEvent(*platform, event, windowActive))
+            break;
+        ShowPendingNotice(*platform);
+    }
     ShutDown();
+}
+
+int GameExitCode()
+{
+    return gExitCode;
 }

@@ -7,8 +7,12 @@ class TWindowManager;
 struct TInputEvent;
 
 // The game's main routine: finishes the set-up, opens the first screen and runs the event loop
-// until the quit event.
+// until the quit event, or until a script error leaves no working screen: the damaged file is
+// then named in a message box and the game ends.
 void GameMain(TPlatform* platform, const TString& commandLine);
+
+// The process's exit code once GameMain has returned: 0, or 1 when it ended on damaged data.
+int GameExitCode();
 
 // Runs the game's own reactions to one event and hands it on to the window manager. False for
 // the quit event, which ends the loop without reaching the window manager. `windowActive` is the

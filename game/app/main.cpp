@@ -7,5 +7,5 @@ int main(int argc, char** argv)
 {
     RegisterGameSettings();
     RunEngine(JoinCommandLine(argc, argv), &GameMain, 0);
-    return 0;
+    return GameExitCode();
 }

@@ -1,6 +1,9 @@
 #include "game/app/userdata.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 
 #include "engine/base/prefs.h"
 #include "engine/files/xmlnode.h"
@@ -18,6 +21,19 @@ const char* const kEndlessKeys[TUserData::kRestaurantCount] = {"endlesszib", "en
 TString LevelKey(int level, const char* name)
 {
     return TString::Format("%d%s", level, name);
+}
+
+// A level attribute's number; false when the text is not a number of the field's kind (a whole
+// number for all but the time), is negative, or does not fit.
+bool ParseLevelNumber(const TString& text, bool whole, double& value)
+{
+    const char* begin = text.CStr();
+    char* end = nullptr;
+    errno = 0;
+    value = whole ? static_cast<double>(std::strtoll(begin, &end, 10)) : std::strtod(begin, &end);
+    while (end && *end == ' ')
+        ++end;
+    return end != begin && *end == '\0' && errno == 0 && std::isfinite(value) && value >= 0 && value <= INT32_MAX;
 }
 
 }  // namespace
@@ -52,11 +68,13 @@ void TUserData::SaveLevelRecord(int user, int level)
         mPrefs->SetInt(LevelKey(level, TLevelData::GetKey(i).name), record.GetKeyValue(i), user, true);
 }
 
+// Every value is written with the store's save-now flag; the hold makes them one save.
 void TUserData::SaveProfile()
 {
     int user = CurrentUser();
     if (user == -1)
         return;
+    TPrefs::TSaveHold hold(*mPrefs);
     mPrefs->SetInt("curlevel", static_cast<int>(mCurrLevel), user, true);
     mPrefs->SetInt("highlevel", static_cast<int>(mHighLevel), user, true);
     mPrefs->SetInt("flamestutorialshowed", mFlamesTutorialShown, user, true);
@@ -105,6 +123,7 @@ void TUserData::SaveEndlessScores()
     int user = CurrentUser();
     if (user == -1)
         return;
+    TPrefs::TSaveHold hold(*mPrefs);
     for (int d = 0; d < kDifficultyCount; ++d) {
         for (int r = 0; r < kRestaurantCount; ++r)
             mPrefs->SetInt(TString::Format("%d%s", d, kEndlessKeys[r]), mEndlessBest[r][d], user, true);
@@ -128,8 +147,16 @@ void TUserData::RaiseEndlessBest(int restaurant, int difficulty, int score)
     best = std::max(best, score);
 }
 
+void TUserData::SaveProgress()
+{
+    TPrefs::TSaveHold hold(*mPrefs);
+    SaveProfile();
+    SaveEndlessScores();
+}
+
 void TUserData::CommitLevelResult()
 {
+    TPrefs::TSaveHold hold(*mPrefs);
     if (mGameMode == 0 && mCurrLevel >= 1 && mCurrLevel <= kLevelCount) {
         TLevelData& stored = mLevels[mCurrLevel];
         const TLevelData& played = mStoryRecord;
@@ -275,20 +302,61 @@ void TUserData::ReadLevelValues(const TString& document, int current, int previo
     TResourceManager* resources = TResourceManager::Get();
     mLevelPack = resources ? resources->GetXml(document) : nullptr;
     TXmlNode* levels = FindRootChild(mLevelPack, "levels");
-    mLevelElement = levels ? levels->FindChild(TString::Format("level%d", current).CStr()) : nullptr;
-    mPathElement = FindRootChild(resources ? resources->GetXml("config/levels/path.xml") : nullptr, "path");
+    TString element = TString::Format("level%d", current);
+    mLevelElement = levels ? levels->FindChild(element.CStr()) : nullptr;
+    SelectPathElement();
     mPreviousElement = nullptr;
     if (levels && mRestaurantLevel != 1)
         mPreviousElement = levels->FindChild(TString::Format("level%d", previous).CStr());
+    mLevelFile = document;
     mLevelTime = mTimeLeft = 0;
     mGoal = mMinGoal = mExpert = 0;
-    if (!mLevelElement)
+    if (!mLevelElement) {
+        LogLevelFault(element, "", "is missing");
         return;
-    mLevelTime = mLevelElement->GetAttribute("level_time").ToFloat();
+    }
+    // A story level is played against its clock and its goal; an endless one has neither.
+    bool story = mGameMode == 0;
+    mLevelTime = static_cast<float>(ReadLevelValue(element, "level_time", false, story));
     mTimeLeft = mLevelTime;
-    mGoal = mLevelElement->GetAttribute("goal").ToInt();
-    mMinGoal = mLevelElement->GetAttribute("min_goal").ToInt();
-    mExpert = mLevelElement->GetAttribute("expert").ToInt();
+    mGoal = static_cast<int32_t>(ReadLevelValue(element, "goal", true, story));
+    mMinGoal = static_cast<int32_t>(ReadLevelValue(element, "min_goal", true, false));
+    mExpert = static_cast<int32_t>(ReadLevelValue(element, "expert", true, false));
+}
+
+double TUserData::ReadLevelValue(const TString& element, const char* field, bool whole, bool aboveZero)
+{
+    TString text = mLevelElement->GetAttribute(field);
+    double value = 0;
+    const char* fault = text.IsEmpty() ? "is missing"
+        : !ParseLevelNumber(text, whole, value) ? "is not a usable number"
+        : aboveZero && value <= 0 ? "is not above 0" : nullptr;
+    if (!fault)
+        return value;
+    TString named = TString::Format(" \"%s\"", field);
+    if (!text.IsEmpty())
+        named += TString::Format(" (\"%s\")", text.CStr());
+    LogLevelFault(element, named, fault);
+    return 0;
+}
+
+// Each fault once: levels are selected again and again while the player moves about.
+void TUserData::LogLevelFault(const TString& element, const TString& field, const char* fault)
+{
+    TString line = TString::Format("%s: %s%s %s", mLevelFile.CStr(), element.CStr(), field.CStr(), fault);
+    if (mLoggedLevelFaults.insert(line.CStr()).second)
+        Log("ERROR: %s", line.CStr());
+}
+
+bool TUserData::IsLevelPlayable() const
+{
+    return mLevelElement && (mGameMode != 0 || (mLevelTime > 0 && mGoal > 0));
+}
+
+void TUserData::SelectPathElement()
+{
+    TResourceManager* resources = TResourceManager::Get();
+    mPathElement = FindRootChild(resources ? resources->GetXml("config/levels/path.xml") : nullptr, "path");
 }
 
 void TUserData::ResetEndlessData()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
+#include <string>
 
 #include "engine/base/string.h"
 #include "game/app/gamescript.h"
@@ -40,6 +42,8 @@ public:
     void LoadProfile();
     void SaveEndlessScores();
     void LoadEndlessScores();
+    // The profile and the endless best scores in one save.
+    void SaveProgress();
     void CommitLevelResult();
     void ComputeTotalScore();
     void CheckCompletionMedals();
@@ -53,8 +57,14 @@ public:
 
     // Level selection. A negative level is refused; above 50 means the story is finished.
     void SetCurrLevelNum(int level);
+    // The walk path lives in the configuration cache: whoever reloads the cache selects it again.
+    void SelectPathElement();
     void ResetEndlessData();
     int IsIntroPictureRequired();
+    // False when the selected level's element is missing or, in story mode, it has no time above 0
+    // or no goal above 0: such a level is not started. GetLevelFile names its file.
+    bool IsLevelPlayable() const;
+    const TString& GetLevelFile() const { return mLevelFile; }
 
     // What the simulation and the scripts read of the current level.
     int GetCurrGameMode() { return mGameMode; }
@@ -106,6 +116,8 @@ private:
     int CurrentUser() const;
     void SetStoryLevel(int level, TString& document, int& current, int& previous);
     void ReadLevelValues(const TString& document, int current, int previous);
+    double ReadLevelValue(const TString& element, const char* field, bool whole, bool aboveZero);
+    void LogLevelFault(const TString& element, const TString& field, const char* fault);
     void SaveLevelRecord(int user, int level);
     void LoadLevelRecord(int user, int level);
 
@@ -132,5 +144,7 @@ private:
 
     TPrefs* mPrefs;
     TQxHiscores* mHiscores;
+    TString mLevelFile;
+    std::set<std::string> mLoggedLevelFaults;
     TGameScriptFunctions mScriptFunctions;
 };

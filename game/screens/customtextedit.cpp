@@ -50,20 +50,25 @@ bool TCustomTextEdit::FilterAction(int action, int key)
         int pick = 1 + static_cast<int>(mRandom.Next() * kUnitScale * kTypingSounds);
         if (TAudioManager* audio = TAudioManager::Get())
             audio->PlaySound(TString::Format("audio/sfx/menu/sfx_typing_%02d.ogg", pick));
-        UpdateEnableWindow(1);
-    } else if (action == kMove && key == 8) {
-        UpdateEnableWindow(-1);
     }
     return true;
 }
 
-void TCustomTextEdit::UpdateEnableWindow(int change)
+// Delete and a paste change the text without a filter question that tells by how much, so the
+// window follows the text the field holds after each change.
+void TCustomTextEdit::TextChanged()
+{
+    TTextEdit::TextChanged();
+    UpdateEnableWindow();
+}
+
+void TCustomTextEdit::UpdateEnableWindow()
 {
     TModalWindow* modal = GetModal();
     TWindow* window = mEnableWindow.Length() > 0 && modal ? modal->FindChild(mEnableWindow) : nullptr;
     if (!window)
         return;
-    int length = GetLabel().Length() + change;
+    int length = GetLabel().Length();
     uint32_t flags = window->GetFlags();
     window->SetFlags(length > 0 ? flags | kWindowShown : flags & ~kWindowShown);
     if (TWindowManager* manager = GetWindowManager())

@@ -19,9 +19,13 @@ public:
     bool OnMouseUp(const TPoint& point) override;
     bool FilterAction(int action, int key) override;
 
+protected:
+    void TextChanged() override;
+
 private:
     void ClearInitialText();
-    void UpdateEnableWindow(int change);
+    // Shown while the field holds text.
+    void UpdateEnableWindow();
 
     TRandom mRandom;
     bool mCleared = true;

@@ -241,8 +241,7 @@ void TSHShopLoop::StartFadeOut(int exitAction)
 void TSHShopLoop::ToMenu()
 {
     StartFadeOut(kExitToMenu);
-    Data().SaveProfile();
-    Data().SaveEndlessScores();
+    Data().SaveProgress();
 }
 
 void TSHShopLoop::ToGame()

@@ -29,6 +29,7 @@ public:
     void CopyStateTo(TBWChiliSt* other);
     float GetCountdown() const { return mCountdown; }
     const std::shared_ptr<TSprite>& GetGlow() const { return mGlow; }
+    const std::shared_ptr<TSprite>& GetStationSprite() const { return mStation; }
 
 private:
     std::shared_ptr<TSprite> mStation;

@@ -3,6 +3,7 @@
 #include "engine/graphics/sprite.h"
 #include "game/app/resourcemanager.h"
 #include "game/app/utils.h"
+#include "game/sim/bwitem.h"
 
 namespace {
 
@@ -35,8 +36,9 @@ float BlinkStep()
 
 TBWCloud::TBWCloud()
     : mBubble(MakeSprite("customers/cloud", 0.0f)), mAccent(MakeSprite("customers/cloud_a", kAccentAlpha)),
-      mBlinkCurve(TBezierFunctionUnion::Create("config/curves/fx_blink.xml"))
+      mPicture(std::make_unique<TBWItem>()), mBlinkCurve(TBezierFunctionUnion::Create("config/curves/fx_blink.xml"))
 {
+    mPicture->SetAlpha(0.0f);
     mAccent->SetVisible(false);
     mBlinkCurve->Start(false);
 }
@@ -57,15 +59,17 @@ void TBWCloud::Update(float dt)
             mAppearing = false;
             alpha = 1.0f;
         }
-        mBubble->params.alpha = mItemAlpha = alpha;
+        mBubble->params.alpha = alpha;
+        mPicture->SetAlpha(alpha);
     } else if (mDisappearing) {
         float alpha = mBubble->params.alpha - kFadeSpeed * dt;
         if (alpha <= 0.0f) {
             mDisappearing = false;
-            mItem = TItemInfo();
+            mPicture->SetItem(TItemInfo());
             alpha = 0.0f;
         }
-        mBubble->params.alpha = mItemAlpha = alpha;
+        mBubble->params.alpha = alpha;
+        mPicture->SetAlpha(alpha);
     }
     if (!mBlinking)
         return;
@@ -79,12 +83,13 @@ void TBWCloud::SetLayer(int layer)
 {
     mBubble->SetLayer(layer);
     mAccent->SetLayer(layer + 1);
+    mPicture->SetLayer(layer + 2);
     TBWGameObject::SetLayer(layer);
 }
 
 TItemInfo TBWCloud::GetItem()
 {
-    return mAppearing || mDisappearing ? TItemInfo() : mItem;
+    return mAppearing || mDisappearing ? TItemInfo() : mPicture->GetItem();
 }
 
 void TBWCloud::SetPosition(const TVec2& position)
@@ -92,11 +97,12 @@ void TBWCloud::SetPosition(const TVec2& position)
     TBWGameObject::SetPosition(position);
     PlaceAt(*mBubble, position);
     PlaceAt(*mAccent, position);
+    mPicture->SetPosition(position);
 }
 
 void TBWCloud::ShowItem(TItemInfo record, int)
 {
-    mItem = record;
+    mPicture->SetItem(record);
 }
 
 void TBWCloud::Appear()
@@ -126,6 +132,7 @@ void TBWCloud::SetScale(float scale)
         sprite->params.transform = TMat3().Scale(scale);
         sprite->params.transform[2] = origin;
     }
+    mPicture->SetScale(scale);
 }
 
 float TBWCloud::GetAlpha() const

@@ -5,11 +5,11 @@
 #include "game/sim/bezierfunctionunion.h"
 #include "game/sim/bwgameobject.h"
 
+class TBWItem;
 class TSprite;
 
-// The order bubble over a customer's head: it fades in with the wanted item, pulses while the
-// heroine carries that item and fades out, forgetting the item, once the order is served. The item
-// is kept as its record; its picture belongs to the item drawing.
+// The order bubble over a customer's head: it fades in with a picture of the wanted item, pulses
+// while the heroine carries that item and fades out, forgetting the item, once the order is served.
 class TBWCloud : public TBWGameObject {
 public:
     TBWCloud();
@@ -29,11 +29,12 @@ public:
     bool IsBlinking() const { return mBlinking; }
     void SetScale(float scale);
     float GetAlpha() const;
+    const TBWItem& GetShownItem() const { return *mPicture; }
 
 private:
     std::shared_ptr<TSprite> mBubble;
     std::shared_ptr<TSprite> mAccent;
-    float mItemAlpha = 0.0f;
+    std::unique_ptr<TBWItem> mPicture;  // the wanted item
     bool mAppearing = false;
     bool mDisappearing = false;
     bool mBlinking = false;

@@ -12,6 +12,8 @@
 namespace {
 
 constexpr int kDragLayer = 2000;
+constexpr int kWaiting = 2;
+constexpr int kSeatedPreview = 6;
 
 bool IsGone(const TBWCustomer* customer)
 {
@@ -102,7 +104,7 @@ void TBWCustomerGroup::DragTo(const TPoint& mouse, TBWCustomerPlace* place)
         return;
     if (place && place->GetType() == 3 && !IsAnyLeaving()) {
         if (HoverPlace(place)) {
-            SetAllStates(6);
+            SetAllStates(kSeatedPreview);
             Layout();
             return;
         }
@@ -115,7 +117,7 @@ void TBWCustomerGroup::DragTo(const TPoint& mouse, TBWCustomerPlace* place)
             return;
         }
     }
-    SetAllStates(2);
+    SetAllStates(kWaiting);
     Layout();
 }
 
@@ -160,11 +162,10 @@ bool TBWCustomerGroup::HoverPlace(TBWCustomerPlace* place)
 
 void TBWCustomerGroup::DropOnPlaces()
 {
-    if (mGrabbed < 0 || mTargets.empty()) {
-        mHovered = mGrabbed = -1;
-        ClearTargets(1, true);
-        RestoreArrivalOrder();
-        Layout();
+    // A member whose patience ran out while the group was held over the places has left and was
+    // counted lost: nobody of the group sits down, and it goes back to its slot to leave with it.
+    if (mGrabbed < 0 || mTargets.empty() || IsAnyLeaving()) {
+        ReturnToSlot();
         return;
     }
     auto target = mTargets.begin();
@@ -177,6 +178,17 @@ void TBWCustomerGroup::DropOnPlaces()
     mArrivalOrder.clear();
     mPickOrder.clear();
     ClearTargets(0, true);
+}
+
+void TBWCustomerGroup::ReturnToSlot()
+{
+    mHovered = mGrabbed = -1;
+    ClearTargets(1, true);
+    RestoreArrivalOrder();
+    for (TBWCustomer* customer : mMembers)
+        if (customer->GetState() == kSeatedPreview)
+            customer->SetState(kWaiting);
+    Layout();
 }
 
 void TBWCustomerGroup::Layout()
@@ -250,8 +262,10 @@ TBWCustomerPlace* TBWCustomerGroup::PreviousPlace(TBWCustomerPlace* place) const
 
 void TBWCustomerGroup::ClearTargets(int chairFrame, bool empty)
 {
+    // A chair with a guest on it stays as the guest has it.
     for (TBWCustomerPlace* target : mTargets)
-        target->SetChairFrame(chairFrame);
+        if (!target->GetCustomer())
+            target->SetChairFrame(chairFrame);
     if (empty)
         mTargets.clear();
 }

@@ -28,6 +28,8 @@ public:
     void DragTo(const TPoint& mouse, TBWCustomerPlace* place);
     bool HoverPlace(TBWCustomerPlace* place);
     void DropOnPlaces();
+    // Back in arrival order in its slot, standing, its chairs let out.
+    void ReturnToSlot();
     void Layout();
     void SetAllStates(int state);
     bool IsAnyLeaving() const;

@@ -52,6 +52,8 @@ public:
     int GetCustomerLayer() const { return mCustomerLayer; }
     TVec2 GetChairOffset() const { return mChairOffset; }
     const std::shared_ptr<TAnimatedSprite>& GetChainSprite() const { return mChainSprite; }
+    const std::shared_ptr<TAnimatedSprite>& GetChairSprite() const { return mChairSprite; }
+    const std::shared_ptr<TSprite>& GetTraySprite() const { return mTraySprite; }
 
 private:
     void ShowChainNumber();

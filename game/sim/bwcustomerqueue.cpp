@@ -276,6 +276,9 @@ void TBWCustomerQueue::UpdateGroups(float dt)
         if (!group)
             continue;
         if (group->IsFinished()) {
+            // A group that leaves while shown on places lets their chairs out. (Not in the
+            // destructor: the level deletes the places before the queue.)
+            group->ClearTargets(1, true);
             delete group;
             group = nullptr;
         } else {

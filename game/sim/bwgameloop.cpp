@@ -14,6 +14,7 @@
 #include "engine/ui/windowmanager.h"
 #include "engine/ui/windowscriptlink.h"
 #include "game/app/audiomanager.h"
+#include "game/app/notices.h"
 #include "game/app/resourcemanager.h"
 #include "game/app/spriteholder.h"
 #include "game/app/userdata.h"
@@ -116,13 +117,17 @@ bool TBWGameLoop::Animate()
     return true;
 }
 
-bool TBWGameLoop::OnMouseDown(const TPoint&)
+bool TBWGameLoop::OnMouseDown(const TPoint& point)
 {
     ShowPause(false);
     if (mTutorialPanel)
         mTutorialPanel->Animate();
-    if (mLevel)
+    if (mLevel) {
+        // The press acts on what is under its own point: the object under the last move may have
+        // been locked then and unlocked since, and a press without a move before it has no move.
+        mLevel->OnMouseMove(point);
         mLevel->OnMouseDown();
+    }
     return true;
 }
 
@@ -253,6 +258,13 @@ void TBWGameLoop::RunNextStep()
 
 void TBWGameLoop::StartLevel()
 {
+    // A level whose data is damaged is not played: the player is told and goes back to the menu.
+    if (!Data().IsLevelPlayable()) {
+        PostNotice("damageddata", Data().GetLevelFile());
+        mNextStep = kMainMenu;
+        RunNextStep();
+        return;
+    }
     mNextStep = kStartLevel;
     RunScript("SetGamePause(true)");
     if (TSpriteHolder* holder = TSpriteHolder::Get())
@@ -284,14 +296,17 @@ TString TBWGameLoop::ChooseTutorial()
     const int32_t* previous = data.mPreviousRecord.mUpgrades;
     bool leftNew = current[TBWLevel::kFlamesLeft] != previous[TBWLevel::kFlamesLeft];
     bool rightNew = current[TBWLevel::kFlamesRight] != previous[TBWLevel::kFlamesRight];
-    if (leftNew && current[TBWLevel::kFlamesRight] != 1)
-        key = "super_flame_left";
-    if (rightNew && current[TBWLevel::kFlamesLeft] != 1)
-        key = "super_flame_right";
-    if (leftNew && rightNew)
-        key = "super_flame_both";
-    if (leftNew || rightNew)
+    // Each choice of a flame tutorial marks it shown; a new flame that chooses none does not.
+    auto choose = [&key, &data](const char* flameKey) {
+        key = flameKey;
         data.mFlamesTutorialShown = 1;
+    };
+    if (leftNew && current[TBWLevel::kFlamesRight] != 1)
+        choose("super_flame_left");
+    if (rightNew && current[TBWLevel::kFlamesLeft] != 1)
+        choose("super_flame_right");
+    if (leftNew && rightNew)
+        choose("super_flame_both");
     return key;
 }
 
@@ -372,16 +387,14 @@ void TBWGameLoop::ToMainMenu()
     MetricsReportLevelComplete(2);
     mNextStep = kMainMenu;
     LeaveLevel();
-    Data().SaveProfile();
-    Data().SaveEndlessScores();
+    Data().SaveProgress();
 }
 
 void TBWGameLoop::ToHighscore()
 {
     mNextStep = kHiscores;
     LeaveLevel();
-    Data().SaveProfile();
-    Data().SaveEndlessScores();
+    Data().SaveProgress();
 }
 
 void TBWGameLoop::OnKey(uint8_t key)
@@ -393,6 +406,9 @@ void TBWGameLoop::OnKey(uint8_t key)
         resources->ClearXmlCache();
         resources->PreloadConfigFiles();
         resources->ReloadCurveSets();
+        // The endless restart keeps the game going rather than selecting the level afresh, so
+        // the path kept from the old cache is selected here, with or without a level.
+        Data().SelectPathElement();
         if (!mLevel)
             return;
         ResetLevel(IsStory());

@@ -32,6 +32,7 @@ public:
     int GetNotesLeft() const { return mNotesLeft; }
     float GetPhaseCountdown() const { return mPhaseCountdown; }
     const std::shared_ptr<TSprite>& GetGlow() const { return mGlow; }
+    const std::shared_ptr<TSprite>& GetStationSprite() const { return mStation; }
     const std::shared_ptr<TAnimatedSprite>& GetBar() const { return mBar; }
     const std::shared_ptr<TSprite>& GetBarBack() const { return mBarBack; }
 

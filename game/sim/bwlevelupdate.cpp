@@ -171,6 +171,9 @@ bool TBWLevel::IsStoryFinished()
         return false;
     if (mQueue && !mQueue->IsEmpty())
         return false;
+    // Guests still eating or waiting to pay have money to bring.
+    if (IsAnyPlaceOccupied())
+        return false;
     mEndCountdownRunning = true;
     bool dirtyPlate = mZib && (mZib->GetHandItem(0).code == kDirtyPlate || mZib->GetHandItem(1).code == kDirtyPlate);
     return !dirtyPlate || mEndCountdown <= 0;

@@ -76,7 +76,8 @@ void TBWScoreSys::AdvanceChain(int& chain)
     chain = next;
 }
 
-// The studio audience applauds a chain of deliveries and throws hats for it.
+// The studio audience applauds a run of deliveries, payments, cleared tables or one colour and
+// throws hats for it.
 void TBWScoreSys::CheerChain(int n)
 {
     if (!TBWFXCrowd::IsStudio())
@@ -121,8 +122,10 @@ void TBWScoreSys::OnPay(const TVec2& position, int price, int mood)
         Show(Message("pay_tips", tips), position, kBeside, kCurveRight);
         AddMoney(tips);
     }
-    if (n > 1)
+    if (n > 1) {
         TStatistics::Get()->AddPayCombo(n - 2);
+        CheerChain(n);
+    }
     AdvanceChain(mPayChain);
 }
 
@@ -133,8 +136,10 @@ void TBWScoreSys::OnClear(const TVec2& position)
     Show(n > 1 ? Message("clear_combo_m", n, n * clear) : Message("clear_combo", clear), position, kBesideHigh,
         kCurveCenter);
     AddMoney(n * clear);
-    if (n > 1)
+    if (n > 1) {
         TStatistics::Get()->AddClearCombo(n - 2);
+        CheerChain(n);
+    }
     AdvanceChain(mClearChain);
 }
 
@@ -145,6 +150,8 @@ void TBWScoreSys::OnColourMatch(int colour, int count, const TVec2& position)
     TString text = count > 1 ? GameText("color_combo_m", code, Number(count), Number(count * color))
                              : GameText("color_combo", code, Number(color));
     AddMoney(count * color);
+    if (count > 1)
+        CheerChain(count);
     Show(text, position, kBesideHigh, kCurveCenter);
     TStatistics::Get()->AddColorCombo(colour, count - 1);
 }

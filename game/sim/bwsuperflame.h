@@ -36,6 +36,7 @@ public:
     float GetRechargeCountdown() const { return mRechargeCountdown; }
     const std::shared_ptr<TSprite>& GetHighlight() const { return mHighlight; }
     const std::shared_ptr<TSprite>& GetChargedLook() const { return mChargedLook; }
+    const std::shared_ptr<TSprite>& GetDisabledLook() const { return mDisabledLook; }
     const TBWFXButton& GetGlow() const { return *mGlow; }
 
 private:

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """End-to-end check of the game's first screens in a real X server (run it under xvfb-run with a
 screen larger than 800 x 600): the game starts with its data folders in a temporary folder and,
-as this is its first start, asks for a player's name; the typed name is taken and the main menu
-opens greeting the player. A second copy is refused, a window close asks before the game quits, and the game ends
-with exit code 0 and a log without errors.
+as this is its first start, asks for a player's name; a name erased with Delete takes the OK button
+with it, the typed name is taken and the main menu opens greeting the player. A second copy is
+refused, a window close asks before the game quits, and the game ends with exit code 0 and a log
+without errors.
 
 Usage: xvfb-run -a -s "-screen 0 1280x1024x24" tests/e2e/firstscreen.py build/bin/brasswick
 Needs xdotool and xwd (x11-apps); the shared driving is in xgame.py.
@@ -20,7 +21,7 @@ NAME = "Ann"
 
 # Where the menus and the quit window put things, in game pixels (see assets/scripts and the
 # picture descriptions in tools/art).
-MAP_LAND = ((20, 40), (130, 182, 100))
+MAP_LAND = ((20, 40), (52, 72, 40))  # the menus' map in the dusk
 NAME_PANEL = ((210, 300), (58, 40, 32))
 OK_BUTTON = (320, 386)
 OK_FACE = (264, 386)
@@ -60,6 +61,12 @@ def type_name(window):
     raise Failure("the name dialog took no keys")
 
 
+def erase_name(window):
+    """Left to the name's start, then Delete letter by letter: the OK button goes with the last one."""
+    xdotool("key", "--delay", 60, *(["Left"] * len(NAME) + ["Delete"] * len(NAME)))
+    poll("the OK button to go with the erased name", lambda: not ok_shown(window), timeout=TIMEOUT / 2)
+
+
 def run(program, env, log):
     game = subprocess.Popen([program], env=env)
     try:
@@ -70,6 +77,8 @@ def run(program, env, log):
         shot = poll("the name dialog", lambda: name_dialog(window))
         check(not shows(shot, MAP_LAND), "the main menu opened before a player was named")
 
+        type_name(window)
+        erase_name(window)
         type_name(window)
         shot = click_until(window, OK_BUTTON, "the main menu greeting the player", lambda: main_menu(window))
         check(not shows(shot, NAME_PANEL), "the name dialog stayed")

@@ -15,7 +15,11 @@ player, the progress, the upgrade, the volume and the local hiscores as they wer
 
 A screenshot of each screen is kept in SHOTS (default build/e2e-shots).
 
-Usage: xvfb-run -a -s "-screen 0 1280x1024x24" tests/e2e/wholegame.py build/bin/brasswick [SHOTS]
+With --from DATA the run starts from the data folder that a game played by sight left after winning
+levels 1 and 2 (tests/e2e/sightedgame.py), in place of naming a player and winning those levels
+with the developer keys.
+
+Usage: xvfb-run -a -s "-screen 0 1280x1024x24" tests/e2e/wholegame.py build/bin/brasswick [--from DATA] [SHOTS]
 Needs xdotool and xwd (x11-apps); the shared driving is in xgame.py.
 """
 import base64
@@ -31,7 +35,7 @@ import threading
 import time
 
 from xgame import (TIMEOUT, Failure, Screenshot, check, click_until, count, game_environment, game_window,
-                   log_errors, near, poll, to_window_mode, xdotool)
+                   log_errors, near, outcome, poll, to_window_mode, xdotool)
 
 NAME = "Ann"
 ENCRYPTION_KEY = "Zb7qLw2KfR9x"  # the game's built-in "encryptionkey"
@@ -114,10 +118,10 @@ def read_prefs(path, cipher):
     return records
 
 
-def player_record(game):
-    """The first player's saved values."""
+def saved_records(game):
+    """The shared record and the first player's, as saved."""
     path = os.path.join(game.env["XDG_DATA_HOME"], "brasswick", "prefs.dat")
-    return read_prefs(path, Blowfish(ENCRYPTION_KEY))[1]
+    return read_prefs(path, Blowfish(ENCRYPTION_KEY))[:2]
 
 
 def cheat_code():
@@ -127,9 +131,18 @@ def cheat_code():
 
 # --- The program folder ----------------------------------------------------------------------
 
-def make_program_folder(program, folder, server_address):
+def program_folder(program):
+    """Where the runs put the program with its settings, beside the build's programs."""
+    return os.path.join(os.path.dirname(os.path.abspath(program)), "..", "e2e-program")
+
+
+def make_program_folder(program, folder, server_address=None, developer=True):
     """The program, its assets (the built pack; loose files there win over packed ones, so the
-    settings file written here replaces the packed one) and the hiscore service's address."""
+    settings file written here replaces the packed one) and the hiscore service's address. The
+    settings name the computer, whose id seals the saved players (with the program's path: every run
+    puts it in the same folder, program_folder); for a developer they also grant the developer
+    keys and fix the random seed."""
+    shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(os.path.join(folder, "assets"))
     copy = os.path.join(folder, "brasswick")
     try:
@@ -139,12 +152,13 @@ def make_program_folder(program, folder, server_address):
     pack = os.path.join(os.path.dirname(program), "..", "pack", "assets", "brasswick.qxp")
     check(os.path.exists(pack), "no asset pack at " + pack)
     os.symlink(os.path.abspath(pack), os.path.join(folder, "assets", "brasswick.qxp"))
+    developer_settings = '  <cheatcode>%s</cheatcode>\n  <randomseed>2024</randomseed>\n' % cheat_code() if developer else ''
     with open(os.path.join(folder, "assets", "settings.xml"), "w") as settings:
-        settings.write('<?xml version="1.0"?>\n<settings>\n  <computerid>%s</computerid>\n'
-                       '  <cheatcode>%s</cheatcode>\n  <randomseed>2024</randomseed>\n</settings>\n'
-                       % (COMPUTER_ID, cheat_code()))
-    with open(os.path.join(folder, "hiscoreserver.txt"), "w") as address:
-        address.write(server_address + "\n")
+        settings.write('<?xml version="1.0"?>\n<settings>\n  <computerid>%s</computerid>\n%s</settings>\n'
+                       % (COMPUTER_ID, developer_settings))
+    if server_address:
+        with open(os.path.join(folder, "hiscoreserver.txt"), "w") as address:
+            address.write(server_address + "\n")
     return copy
 
 
@@ -190,14 +204,17 @@ class Game:
 
     def start(self, saved_windowed=False):
         """Starts the game and brings it into its window; a game whose player left it windowed
-        starts so, and Alt+Enter would take it to full screen."""
+        starts so, and Alt+Enter would take it to full screen. None: as the saved set-up says, so
+        Alt+Enter only when no window of its own size shows for a while."""
         self.process = subprocess.Popen([self.program], env=self.env)
-        pressed = {}
-        if saved_windowed:
-            self.window = poll("the 800 x 600 window", lambda: game_window(self.process.pid), timeout=3 * TIMEOUT)
+        pressed, began = {}, time.monotonic()
+        windowed = lambda: game_window(self.process.pid)
+        into_window = lambda: to_window_mode(self.process.pid, pressed)
+        if saved_windowed is None:
+            find = lambda: windowed() or (time.monotonic() - began > TIMEOUT and into_window())
         else:
-            self.window = poll("the 800 x 600 window", lambda: to_window_mode(self.process.pid, pressed),
-                               timeout=3 * TIMEOUT)
+            find = windowed if saved_windowed else into_window
+        self.window = poll("the 800 x 600 window", find, timeout=3 * TIMEOUT)
         xdotool("windowfocus", self.window)
 
     def stop(self):
@@ -220,19 +237,9 @@ class Game:
         number = len([f for f in os.listdir(self.shots) if f.endswith(".png")]) + 1
         (shot or self.look()).save_png(os.path.join(self.shots, "%02d-%s.png" % (number, name)))
 
-    def click(self, point, what, probe, timeout=TIMEOUT / 2):
-        """Clicks until the probe sees the effect; a click that comes while the screen changes may be
-        lost, so it is repeated, three times at most."""
-        x, y = point
-        for attempt in range(3):
-            xdotool("mousemove", "--window", self.window, x + attempt, y)  # a new point makes a new move
-            time.sleep(0.05)  # the rollover look comes first, as with a real pointer
-            xdotool("click", 1)  # through XTEST: a click sent to the window would be marked synthetic
-            try:
-                return self.wait(what, probe, timeout)
-            except Failure:
-                pass
-        raise Failure("no " + what + " after three clicks")
+    def click(self, point, what, probe, timeout=TIMEOUT):
+        """Clicks once and waits for the probe to see the effect."""
+        return click_until(self.window, point, what, lambda: self.seen(probe), timeout)
 
     def key(self, key, what, probe, timeout=TIMEOUT / 2):
         """Presses a key until the probe sees its effect, three times at most; only for keys whose
@@ -275,13 +282,16 @@ def both(*probes):
     return lambda shot: all(probe(shot) for probe in probes)
 
 
-MAP_LAND = ((20, 40), (130, 182, 100))
+MAP_LAND = ((20, 40), (52, 72, 40))  # the menus' map in the dusk
 NAME_PANEL = has((205, 290, 215, 310), (58, 40, 32), 100)
 NAME_OK = (320, 386)
 WELCOME = has((200, 40, 700, 80), (255, 230, 153), 50)
 MENU_BUTTON = (92, 60, 44)
-# The menu with nothing over it: the options button's face is whole.
-MAIN_MENU = both(lambda shot: near(shot[MAP_LAND[0]], MAP_LAND[1]), WELCOME, has((300, 262, 500, 298), MENU_BUTTON, 3000))
+# The menu with nothing over it: the options button's face is whole, and the dial that shows the
+# menu's pictures still loading (over the menu, which takes no click until it is gone) is gone.
+LOADING_DIAL = both(lacks((366, 266, 434, 334), (70, 62, 56)), lacks((366, 266, 434, 334), (255, 186, 64)))
+MAIN_MENU = both(lambda shot: near(shot[MAP_LAND[0]], MAP_LAND[1]), WELCOME, has((300, 262, 500, 298), MENU_BUTTON, 3000),
+                 LOADING_DIAL)
 QUIT_PANEL = has((125, 295, 135, 305), (64, 40, 28), 100)
 QUIT_YES = (270, 338)
 
@@ -292,7 +302,7 @@ MENU_HISCORES = (660, 500)
 # The map: level buttons are discs at the script's positions; open, toggled, expert and locked looks.
 LEVEL_DISCS = [(62, 244), (138, 195), (214, 180), (290, 205), (366, 261)]
 DISC_ON, DISC_LOCKED, EXPERT_RING = (60, 38, 28), (110, 110, 110), (240, 200, 60)
-MAP_PLAY, MAP_BACK, MAP_EASY, MAP_CAFE1 = (680, 560), (720, 36), (600, 496), (65, 500)
+MAP_PLAY, MAP_BACK, MAP_EASY, MAP_CAFE1 = (680, 560), (720, 36), (600, 456), (65, 500)
 
 
 def disc(level, colour):
@@ -319,19 +329,13 @@ FINISH_HISCORES = (490, 390)
 STATUS_BOARD = has((10, 550, 790, 590), rgb("f4e8c8"), 10000)
 LEVEL_RUNNING = both(STATUS_BOARD, lambda shot: not START_PANEL(shot))
 # The status panel's score, written from x 240, reaches past x 265 only with seven digits (1,000,000).
-SCORE_MILLION = lambda shot: sum(green(shot[x, y]) for y in range(546, 566) for x in range(265, 300)) >= 20
-
-
-def green(pixel):
-    red, green, blue = pixel
-    return green > 180 and red < 170 and blue < 170
+SCORE_MILLION = lambda shot: sum(max(shot[x, y]) < 140 for y in range(546, 566) for x in range(265, 300)) >= 20  # dark ink
 
 # The shop: its borders, the tutorial's board, the confirmation panel.
 SHOP = has((0, 0, 800, 30), rgb("5e3a26"), 10000)
 SHOP_HINT = has((270, 430, 550, 560), rgb("eef8f4"), 20000)
 SHOP_SKIP, SHOP_CONTINUE, SHOP_TO_MENU = (501, 544), (720, 574), (580, 574)
 SHOP_FIRST_BUTTON = (110, 500)  # the coffee machine's power-up, new, so first in the strip
-SHOP_FIRST_HOVERED = has((60, 452, 70, 548), (244, 232, 200), 300)
 BUY_PANEL = has((230, 190, 570, 410), rgb("fff8e0"), 20000)
 BUY = (320, 380)
 
@@ -344,7 +348,7 @@ STAR = (240, 196, 60)
 BACK = (720, 566)
 MEDAL_PICTURES = [(220, 60 + k * 52, 268, 108 + k * 52) for k in range(9)]
 HELP = both(has((300, 20, 600, 60), (255, 230, 153), 50),  # the title, then the first two guests' shirts
-            has((90, 240, 110, 265), (255, 154, 154), 200), has((230, 240, 250, 265), (154, 255, 154), 200))
+            has((70, 140, 90, 165), (255, 154, 154), 200), has((210, 140, 230, 165), (154, 255, 154), 200))
 
 
 def gold(pixel):
@@ -371,15 +375,20 @@ SUBMIT_DIALOG = has((200, 150, 600, 450), (58, 40, 32), 50000)
 
 # --- The flow ----------------------------------------------------------------------------------
 
-def name_player(game):
-    game.keep("name-dialog", game.wait("the name dialog", NAME_PANEL))
+def type_name(game):
+    """Types the player's name until the dialog's OK button shows that the field holds it."""
     for attempt in range(3):  # keys that come before the game reads its input are lost
         xdotool("type", "--delay", 60, NAME)
         try:
-            game.wait("the OK button", has((262, 380, 266, 392), (92, 60, 44), 10, slack=40), TIMEOUT / 3)
-            break
+            return game.wait("the OK button", has((262, 380, 266, 392), (92, 60, 44), 10, slack=40), TIMEOUT / 3)
         except Failure:
             pass
+    raise Failure("the name dialog took no keys")
+
+
+def name_player(game):
+    game.keep("name-dialog", game.wait("the name dialog", NAME_PANEL))
+    type_name(game)
     game.keep("main-menu", game.click(NAME_OK, "the main menu greeting the player", MAIN_MENU))
 
 
@@ -413,8 +422,6 @@ def shop(game):
     game.keep("shop-tutorial", game.wait("the shop's tutorial", both(SHOP, SHOP_HINT), 2 * TIMEOUT))
     game.click(SHOP_SKIP, "the tutorial skipped", lambda shot: not SHOP_HINT(shot))
     # The shop takes the hovered upgrade as the one to buy: the click waits for the hover to show.
-    xdotool("mousemove", "--window", game.window, *SHOP_FIRST_BUTTON)
-    game.wait("the first upgrade under the mouse", SHOP_FIRST_HOVERED)
     game.keep("shop-buy", game.click(SHOP_FIRST_BUTTON, "the buy panel", BUY_PANEL))
     game.keep("shop-bought", game.click(BUY, "the purchase", lambda shot: not BUY_PANEL(shot)))
     game.click(SHOP_CONTINUE, "the third level", START_PANEL, 3 * TIMEOUT)
@@ -425,9 +432,14 @@ def shop(game):
     game.click(SHOP_TO_MENU, "the main menu", MAIN_MENU, 3 * TIMEOUT)
 
 
+def four_levels_open(expert_levels):
+    """The map with levels 1 to 4 open and the expert ring on the levels won past the expert score."""
+    return both(*[ring(level) for level in expert_levels], disc(4, DISC_ON), disc(5, DISC_LOCKED),
+                *[lambda shot, level=level: not disc(level, DISC_LOCKED)(shot) for level in (1, 2)])
+
+
 def menus(game):
-    shot = game.click(MENU_PLAY, "the map with four levels open",
-                      both(ring(1), ring(2), ring(3), disc(4, DISC_ON), disc(5, DISC_LOCKED)))
+    shot = game.click(MENU_PLAY, "the map with four levels open", four_levels_open(game.expert_levels))
     game.keep("map", shot)
     game.click(MAP_BACK, "the main menu", MAIN_MENU)
 
@@ -436,7 +448,7 @@ def menus(game):
     game.keep("options-changed")
     xdotool("mousemove", "--window", game.window, 320, 360)  # off the slider, which keeps the mouse while over it
     game.click(OPTIONS_OK, "the main menu", MAIN_MENU)
-    check(int(player_record(game)["soundlevel"]) < 750, "the effects volume was not saved lowered")
+    check(int(saved_records(game)[1]["soundlevel"]) < 750, "the effects volume was not saved lowered")
 
     game.keep("medals", game.click(MENU_MEDALS, "the medals", has(MEDAL_PICTURES[2], STAR, 100)))
     game.click(BACK, "the main menu", MAIN_MENU)
@@ -446,7 +458,7 @@ def menus(game):
 
 def endless(game, store):
     game.keep("map-endless", game.click(MENU_ENDLESS, "the endless map", has((540, 480, 660, 512), (92, 60, 44), 1000)))
-    game.click(MAP_CAFE1, "the first restaurant and its best scores", has((20, 20, 320, 140), WHITE, 100))
+    game.click(MAP_CAFE1, "the first restaurant and its best scores", has((20, 72, 340, 184), WHITE, 100))
     game.click(MAP_EASY, "the endless game", ENDLESS_START, 3 * TIMEOUT)
     game.keep("endless", start_level(game, "endless", ENDLESS_START))
     xdotool("key", "x")
@@ -487,18 +499,30 @@ def quit_game(game):
     check(game.process.returncode == 0, "the game ended with %d" % game.process.returncode)
 
 
-def first_run(game, store):
-    game.start()
-    name_player(game)
-    story_levels(game)
+def first_run(game, store, saved):
+    if saved:
+        from_saved_progress(game)
+    else:
+        game.start()
+        name_player(game)
+        story_levels(game)
     shop(game)
     menus(game)
     endless(game, store)
     quit_game(game)
 
 
+def from_saved_progress(game):
+    """The player of the saved progress, levels 1 and 2 won: on from the map to the shop before level 3."""
+    game.start(saved_windowed=None)
+    game.keep("saved-menu", game.wait("the main menu greeting the player", MAIN_MENU, 3 * TIMEOUT))
+    game.keep("saved-map", game.click(MENU_PLAY, "the map with level 3 open", both(disc(3, DISC_ON), disc(4, DISC_LOCKED))))
+    game.click(MAP_PLAY, "the shop before level 3", SHOP, 3 * TIMEOUT)
+
+
 def saved_files(game):
-    record = player_record(game)
+    shared, record = saved_records(game)
+    check(shared.get("fullscreen") == "0", "the window Alt+Enter chose was not saved for the next start")
     check(record.get("name") == NAME, "the player's name was not saved")
     check(record.get("highlevel") == "4", "the highest level saved is %s, not 4" % record.get("highlevel"))
     check(record.get("3upgcoffee") == "2", "level 3's record does not hold the coffee power-up")
@@ -518,8 +542,7 @@ def second_run(game, record):
     check(not NAME_PANEL(shot), "the game asked for a name again")
     game.keep("restart", shot)
 
-    shot = game.click(MENU_PLAY, "the map with four levels open",
-                      both(ring(1), ring(2), ring(3), disc(4, DISC_ON), disc(5, DISC_LOCKED)))
+    shot = game.click(MENU_PLAY, "the map with four levels open", four_levels_open(game.expert_levels))
     game.keep("restart-map", shot)
     game.click(MAP_PLAY, "the shop before level 4", SHOP, 3 * TIMEOUT)
     game.keep("restart-shop", game.wait("the coffee power-up owned in the shop", both(SHOP, SHOP_COFFEE_OWNED)))
@@ -542,18 +565,25 @@ def second_run(game, record):
     quit_game(game)
 
 
-def run(program, folder, shots):
+def run(program, folder, shots, saved):
     store = os.path.join(folder, "hiscores.xml")
     server, address = start_server(program, store)
     proxy = Proxy()
     try:
-        game_program = make_program_folder(program, os.path.join(folder, "program"), address)
+        # Saved progress is sealed with the program's path: a run that goes on from it takes the
+        # sighted game's folder; a run of its own keeps to its own, beside any other run.
+        here = program_folder(program) if saved else os.path.join(folder, "program")
+        game_program = make_program_folder(program, here, address)
         env = dict(game_environment(folder), http_proxy=proxy.address, all_proxy=proxy.address,
                    ALL_PROXY=proxy.address)
+        if saved:
+            shutil.copytree(saved, env["XDG_DATA_HOME"], dirs_exist_ok=True)
         log = os.path.join(folder, "data", "brasswick", "logfile.txt")
         first, second = Game(game_program, env, shots), Game(game_program, env, shots)
+        # Levels won with the developer keys pass the expert score.
+        first.expert_levels = second.expert_levels = [3] if saved else [1, 2, 3]
         try:
-            first_run(first, store)
+            first_run(first, store, saved)
             record = saved_files(first)
             second_run(second, record)
         except Failure:
@@ -575,20 +605,22 @@ def run(program, folder, shots):
 
 
 def main():
-    program = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/bin/brasswick")
-    shots = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else
+    arguments = sys.argv[1:]
+    saved = None
+    if "--from" in arguments:
+        at = arguments.index("--from")
+        saved = os.path.abspath(arguments[at + 1])
+        del arguments[at:at + 2]
+    program = os.path.abspath(arguments[0] if arguments else "build/bin/brasswick")
+    shots = os.path.abspath(arguments[1] if len(arguments) > 1 else
                             os.path.join(os.path.dirname(program), "..", "e2e-shots"))
-    shutil.rmtree(shots, ignore_errors=True)
-    os.makedirs(shots)
-    began = time.monotonic()
+    # Only this run's own screenshots go: other runs keep theirs in folders of their own here.
+    os.makedirs(shots, exist_ok=True)
+    for name in os.listdir(shots):
+        if name.endswith(".png"):
+            os.remove(os.path.join(shots, name))
     with tempfile.TemporaryDirectory() as folder:
-        try:
-            run(program, folder, shots)
-        except (Failure, subprocess.TimeoutExpired) as failure:
-            print("whole game: FAILED:", failure)
-            return 1
-    print("whole game: passed in %.0f s" % (time.monotonic() - began))
-    return 0
+        return outcome("whole game", lambda: run(program, folder, shots, saved))
 
 
 if __name__ == "__main__":

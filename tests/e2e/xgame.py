@@ -108,19 +108,16 @@ def shows(shot, point_colour):
     return near(shot[point], colour)
 
 
-def click_until(window, point, what, effect, timeout=TIMEOUT / 3):
-    """Clicks until the effect shows: the game drops a click that comes right on top of the
-    activation of its window, and the test cannot see when that guard has passed."""
-    x, y = point
-    for attempt in range(3):
-        xdotool("mousemove", "--window", window, x + attempt, y)  # a new point makes a new move
-        time.sleep(0.05)  # the rollover look comes first, as with a real pointer
-        xdotool("click", 1)  # through XTEST: a click sent to the window would be marked synthetic
-        try:
-            return poll(what, effect, timeout=timeout)
-        except Failure:
-            pass
-    raise Failure("no " + what + " after three clicks")
+def click(window, point):
+    """Moves the pointer onto the point and presses and releases the button there, as a player does
+    (through XTEST: a click sent to the window would be marked synthetic)."""
+    xdotool("mousemove", "--window", window, *point, "click", 1)
+
+
+def click_until(window, point, what, effect, timeout=TIMEOUT):
+    """Clicks once and waits for the effect to show."""
+    click(window, point)
+    return poll(what, effect, timeout=timeout)
 
 
 def send_close(window):
@@ -156,6 +153,18 @@ def game_environment(folder):
                XDG_DESKTOP_DIR=os.path.join(folder, "desktop"), SDL_AUDIODRIVER="dummy")
     env.pop("SDL_VIDEODRIVER", None)
     return env
+
+
+def outcome(name, run):
+    """Runs an end-to-end run and prints how it went; answers its exit code."""
+    began = time.monotonic()
+    try:
+        run()
+    except (Failure, subprocess.TimeoutExpired) as failure:
+        print("%s: FAILED: %s" % (name, failure))
+        return 1
+    print("%s: passed in %.0f s" % (name, time.monotonic() - began))
+    return 0
 
 
 def log_errors(log):

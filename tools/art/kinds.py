@@ -54,7 +54,8 @@ def chair(restaurant, name, tray, fill, legs, back):
     lines = ["picture %schair_%s01 44 60 frames 2" % (folder, name)]
     for k in range(2):
         lines += ["frame %d" % k] + frame
-    lines += ["anim %schair_%s01" % (folder, name),
+    # The seat's top under the seated guest's seat point, the chair's middle under the guest.
+    lines += ["anim %schair_%s01" % (folder, name), "reg 22 39",
               "picture %stray_%s01 56 20" % (folder, tray),
               "rect 0 0 56 20 %s 3a2a18 2" % fill, "rect 6 4 44 12 f4ecd8"]
     return lines
@@ -69,7 +70,7 @@ def chairs():
         lines += ["picture %schair_nums 20 16 frames 3" % folder]
         for k in range(3):
             lines += ["frame %d" % k, "rect 0 0 20 16 fff4d6 %s 1" % legs, "label 2 4 2 c0392b X%d" % (k + 2)]
-        lines += ["anim %schair_nums" % folder]
+        lines += ["anim %schair_nums" % folder, "reg 10 8"]
     return "\n".join(lines) + "\n"
 
 

@@ -2,8 +2,9 @@
 """Writes the pictures of the menus and the map (assets/ui/menu, assets/map, assets/medals).
 
 Every picture is a flat shape drawn from the tables below: rounded boxes with a dark edge for the
-buttons, rail and knob of the menus, discs for the level buttons, a two-tone map, a four-frame
-flickering flame (with its animation file) and a star for the medals.
+buttons, check boxes, text fields, panels, rail and knob of the menus, discs for the level buttons,
+a two-tone map and its darkened copy behind the menus' texts, a four-frame flickering flame (with
+its animation file) and a star for the medals.
 Usage: tools/art/menus.py [assets folder]
 """
 import math
@@ -70,10 +71,31 @@ def flame(size, frame):
     return pixel
 
 
+def check_box(width, height, fill, ticked):
+    """A toggle's look: a button with a light square at its left, ticked while it is on."""
+    button = box(width, height, fill)
+
+    def pixel(x, y):
+        inside = 8 <= x < 26 and (height - 18) // 2 <= y < (height + 18) // 2
+        if not inside:
+            return button(x, y)
+        sx, sy = x - 8, y - (height - 18) // 2
+        if sx in (0, 17) or sy in (0, 17):
+            return EDGE
+        tick = ticked and (abs(sy - (sx + 6)) <= 1 if sx < 7 else abs(sy - (19 - sx)) <= 1) and 2 <= sx <= 15
+        return EDGE if tick else (250, 240, 220, 255)
+    return pixel
+
+
 def map_background(x, y):
     land = (118, 170, 92) if (x // 100 + y // 100) % 2 else (130, 182, 100)
     road = abs((y - 300) - 120 * math.sin(x / 130)) < 10
     return (196, 170, 120, 255) if road else land + (255,)
+
+
+def menu_backdrop(x, y):
+    """The map in the dusk, so that the menus' light texts stand out on it."""
+    return tuple(int(c * 0.4) for c in map_background(x, y)[:3]) + (255,)
 
 
 LOOKS = {"normal": (92, 60, 44), "pressed": (60, 38, 28), "over": (132, 88, 60), "on": (170, 110, 50)}
@@ -82,6 +104,8 @@ PICTURES = {}
 for look, colour in LOOKS.items():
     PICTURES["ui/menu/button_%s.png" % look] = (200, 40, box(200, 40, colour))
     PICTURES["ui/menu/small_%s.png" % look] = (120, 32, box(120, 32, colour))
+    if look != "pressed":
+        PICTURES["ui/menu/check_%s.png" % look] = (160, 32, check_box(160, 32, colour, look == "on"))
     PICTURES["map/cafe_%s.png" % look] = (90, 60, box(90, 60, colour, 10))
     PICTURES["map/goal_%s.png" % look] = (44, 44, disc(44, colour))
     PICTURES["map/expert_%s.png" % look] = (44, 44, disc(44, colour, (240, 200, 60)))
@@ -89,13 +113,22 @@ PICTURES["map/locked.png"] = (44, 44, disc(44, (110, 110, 110)))
 # A slider lays its rail pieces one after the other along the rail with their rows running along
 # it: each picture is as wide as the rail is thick. The two caps are rounded; the middle piece,
 # stretched between them, has its edge on both long sides only.
-RAIL = (70, 50, 40)
-PICTURES["ui/menu/rail_top.png"] = (6, 3, box(6, 6, RAIL, 3))
-PICTURES["ui/menu/rail_mid.png"] = (6, 6, lambda x, y: EDGE if x in (0, 5) else RAIL + (255,))
-PICTURES["ui/menu/rail_bot.png"] = (6, 3, lambda x, y: box(6, 6, RAIL, 3)(x, y + 3))
+RAIL = (176, 138, 100)
+PICTURES["ui/menu/rail_top.png"] = (8, 4, box(8, 8, RAIL, 4))
+PICTURES["ui/menu/rail_mid.png"] = (8, 8, lambda x, y: EDGE if x in (0, 7) else RAIL + (255,))
+PICTURES["ui/menu/rail_bot.png"] = (8, 4, lambda x, y: box(8, 8, RAIL, 4)(x, y + 4))
 PICTURES["ui/menu/knob.png"] = (20, 20, disc(20, (230, 200, 150)))
 PICTURES["ui/menu/knob_over.png"] = (20, 20, disc(20, (255, 230, 180)))
-PICTURES["ui/menu/panel.png"] = (400, 300, box(400, 300, (58, 40, 32), 14))
+PANEL = (58, 40, 32)
+PICTURES["ui/menu/panel.png"] = (400, 300, box(400, 300, PANEL, 14))
+PICTURES["ui/menu/panel_tall.png"] = (400, 440, box(400, 440, PANEL, 14))
+PICTURES["ui/menu/panel_side.png"] = (300, 440, box(300, 440, PANEL, 14))
+PICTURES["ui/menu/plate.png"] = (340, 132, box(340, 132, PANEL, 10))
+PICTURES["ui/menu/plate_tall.png"] = (340, 184, box(340, 184, PANEL, 10))
+PICTURES["ui/menu/paper.png"] = (720, 420, box(720, 420, (250, 240, 220), 10))
+PICTURES["ui/menu/field.png"] = (340, 32, box(340, 32, (250, 240, 220), 4))
+PICTURES["ui/menu/field_small.png"] = (200, 26, box(200, 26, (250, 240, 220), 4))
+PICTURES["ui/menu/backdrop.png"] = (800, 600, menu_backdrop)
 PICTURES["medals/medal.png"] = (48, 48, star(48, (240, 196, 60)))
 PICTURES["map/background.png"] = (800, 600, map_background)
 

@@ -379,7 +379,9 @@ int BaseUnpack(lua_State* L) {
 // ---- Errors and protected calls ----
 
 int BaseError(lua_State* L) {
-  const int level = Arguments(L).Int(2, 1);
+  const Arguments args(L);
+  const int level = args.Int(2, 1);
+  args.Any(1);
   lua_settop(L, 1);
   const int t = lua_type(L, 1);
   if ((t == LUA_TSTRING || t == LUA_TNUMBER) && level > 0) {

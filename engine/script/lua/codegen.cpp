@@ -1,5 +1,6 @@
 #include "engine/script/lua/codegen.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/script/lua/lexer.h"
@@ -24,6 +25,25 @@ bool IsLiteral(const Expr* e) {
 }
 
 bool LiteralIsTrue(const Expr* e) { return e->kind != ExprKind::Nil && e->kind != ExprKind::False; }
+
+bool IsLocal(const Expr* e) {
+  return e->kind == ExprKind::Name && static_cast<const NameExpr*>(e)->scope == NameScope::Local;
+}
+
+// The left operand of a link of a left-leaning chain (an index, a call, or a binary operator
+// other than `..', whose runs lean right), which the link reads first; null for other nodes.
+// Such chains can be tens of thousands of links long, so they are walked in loops.
+Expr* ChainLeft(Expr* e) {
+  switch (e->kind) {
+    case ExprKind::Index: return static_cast<IndexExpr*>(e)->object;
+    case ExprKind::Call: return static_cast<CallExpr*>(e)->callee;
+    case ExprKind::Binary: {
+      auto* b = static_cast<BinaryExpr*>(e);
+      return b->op == BinaryOp::Concat ? nullptr : b->left;
+    }
+    default: return nullptr;
+  }
+}
 
 // A call whose results are not cut to one value by the context.
 bool IsOpenCall(const Expr* e) { return e->kind == ExprKind::Call; }
@@ -247,22 +267,16 @@ void FunctionCompiler::ToReg(Expr* e, int target) {
     case ExprKind::String:
     case ExprKind::WString: EmitABx(OP_LOADK, target, LiteralConstant(e), e->line); break;
     case ExprKind::Name: NameToReg(static_cast<NameExpr*>(e), target); break;
-    case ExprKind::Index: {
-      auto* i = static_cast<IndexExpr*>(e);
-      const int object = OperandReg(i->object, target);
-      const int key = SecondOperand(i->key, target, object);
-      EmitABC(OP_GETTABLE, target, object, key, e->line);
-      break;
-    }
-    case ExprKind::Call: {
-      // A call on the top temporary returns straight into it.
-      if (IsTopTemporary(target)) top_ = target;
-      const int base = CallInto(static_cast<CallExpr*>(e), 1);
-      if (base != target) EmitABC(OP_MOVE, target, base, 0, e->line);
-      break;
-    }
     case ExprKind::Function: ClosureToReg(static_cast<FunctionExpr*>(e), target); break;
-    case ExprKind::Binary: BinaryToReg(static_cast<BinaryExpr*>(e), target); break;
+    case ExprKind::Index:
+    case ExprKind::Call: ChainToReg(e, target); break;
+    case ExprKind::Binary:
+      if (ChainLeft(e)) {
+        ChainToReg(e, target);
+      } else {
+        ConcatToReg(static_cast<BinaryExpr*>(e), target);
+      }
+      break;
     case ExprKind::Unary: {
       auto* u = static_cast<UnaryExpr*>(e);
       const int operand = OperandReg(u->operand, target);
@@ -271,10 +285,12 @@ void FunctionCompiler::ToReg(Expr* e, int target) {
     }
     case ExprKind::And:
     case ExprKind::Or: {
-      auto* b = static_cast<BinaryExpr*>(e);
+      // Every operand but the last jumps out with its value when it decides the result.
       Jumps done;
-      ValueJump(b->left, e->kind == ExprKind::Or, target, done);
-      ToReg(b->right, target);
+      const size_t first = PushRun(static_cast<BinaryExpr*>(e));
+      for (size_t i = chain_.size() - 1; i > first; i--) ValueJump(chain_[i], e->kind == ExprKind::Or, target, done);
+      ToReg(chain_[first], target);
+      chain_.resize(first);
       PatchJumps(done, pc());
       break;
     }
@@ -284,15 +300,85 @@ void FunctionCompiler::ToReg(Expr* e, int target) {
   top_ = mark;
 }
 
+// A chain such as a.b[c]:d() + e == f is walked from its innermost link out. Its value moves
+// through one register: target when that is the top temporary, else one temporary taken when
+// first needed (a chain on a local needs none for its first link).
+void FunctionCompiler::ChainToReg(Expr* e, int target) {
+  const int mark = top_;
+  const size_t outer = chain_.size();
+  Expr* base = e;
+  for (Expr* left; (left = ChainLeft(base)) != nullptr; base = left) chain_.push_back(base);
+  int reg = IsTopTemporary(target) ? target : -1;
+  auto chainReg = [&] {
+    if (reg < 0) reg = Reserve(1);
+    return reg;
+  };
+  int value;
+  if (IsLiteral(base) || IsLocal(base)) {
+    value = ToRK(base);
+  } else {
+    value = chainReg();
+    ToReg(base, value);
+  }
+  for (size_t i = chain_.size(); i-- > outer;) {
+    const bool last = i == outer;
+    value = LinkToReg(chain_[i], value, last ? target : chainReg(), chainReg);
+    top_ = reg < 0 ? mark : std::max(mark, reg + 1);
+  }
+  chain_.resize(outer);
+}
+
+// Applies one link to the value in register (or constant) in, leaving the result in out.
+template <class ChainReg>
+int FunctionCompiler::LinkToReg(Expr* link, int in, int out, ChainReg chainReg) {
+  switch (link->kind) {
+    case ExprKind::Index: {
+      auto* i = static_cast<IndexExpr*>(link);
+      EmitABC(OP_GETTABLE, out, in, SecondOperand(i->key, out, in), link->line);
+      return out;
+    }
+    case ExprKind::Call: {
+      auto* call = static_cast<CallExpr*>(link);
+      const int base = chainReg();
+      if (call->method.empty() && in != base) EmitABC(OP_MOVE, base, in, 0, link->line);
+      CallAt(call, base, in, 1);
+      if (out != base) EmitABC(OP_MOVE, out, base, 0, link->line);
+      return out;
+    }
+    default: {
+      auto* b = static_cast<BinaryExpr*>(link);
+      if (b->op >= BinaryOp::Eq) {
+        Jumps isTrue;
+        CompareWith(b, in, true, isTrue);
+        EmitABC(OP_LOADBOOL, out, 0, 1, link->line);
+        PatchJumps(isTrue, pc());
+        EmitABC(OP_LOADBOOL, out, 1, 0, link->line);
+      } else {
+        EmitABC(ArithOpcode(b->op), out, in, SecondOperand(b->right, out, in), link->line);
+      }
+      return out;
+    }
+  }
+}
+
+// The operands of a run of one kind of `and' or `or' (a or b or c), pushed on chain_ from the last
+// to the first; returns where the run starts there.
+size_t FunctionCompiler::PushRun(BinaryExpr* e) {
+  const size_t first = chain_.size();
+  Expr* rest = e;
+  for (; rest->kind == e->kind; rest = static_cast<BinaryExpr*>(rest)->left) {
+    chain_.push_back(static_cast<BinaryExpr*>(rest)->right);
+  }
+  chain_.push_back(rest);
+  return first;
+}
+
 bool FunctionCompiler::IsTopTemporary(int reg) const {
   return reg == top_ - 1 && reg >= static_cast<int>(active_.size());
 }
 
 int FunctionCompiler::ToAnyReg(Expr* e) {
-  if (e->kind == ExprKind::Name) {
-    auto* n = static_cast<NameExpr*>(e);
-    if (n->scope == NameScope::Local) return n->local->reg;
-  }
+  if (IsLocal(e)) return static_cast<NameExpr*>(e)->local->reg;
   return ToNextReg(e);
 }
 
@@ -300,8 +386,7 @@ int FunctionCompiler::ToAnyReg(Expr* e) {
 // top temporary the operand goes there, so that a chain like a + b + c ... or a.b.c ... uses one
 // register however long it is.
 int FunctionCompiler::OperandReg(Expr* e, int target) {
-  if (!IsTopTemporary(target)) return ToAnyReg(e);
-  if (e->kind == ExprKind::Name && static_cast<NameExpr*>(e)->scope == NameScope::Local) return ToAnyReg(e);
+  if (!IsTopTemporary(target) || IsLocal(e)) return ToAnyReg(e);
   ToReg(e, target);
   return target;
 }
@@ -334,31 +419,6 @@ void FunctionCompiler::NameToReg(NameExpr* e, int target) {
       break;
     case NameScope::Upvalue: EmitABC(OP_GETUPVAL, target, e->upvalue, 0, e->line); break;
     case NameScope::Global: EmitABx(OP_GETGLOBAL, target, StringConstant(e->name), e->line); break;
-  }
-}
-
-void FunctionCompiler::BinaryToReg(BinaryExpr* e, int target) {
-  switch (e->op) {
-    case BinaryOp::Concat: ConcatToReg(e, target); return;
-    case BinaryOp::Eq:
-    case BinaryOp::Ne:
-    case BinaryOp::Lt:
-    case BinaryOp::Le:
-    case BinaryOp::Gt:
-    case BinaryOp::Ge: {
-      Jumps isTrue;
-      CompareJump(e, true, isTrue);
-      EmitABC(OP_LOADBOOL, target, 0, 1, e->line);
-      PatchJumps(isTrue, pc());
-      EmitABC(OP_LOADBOOL, target, 1, 0, e->line);
-      return;
-    }
-    default: {
-      const int left = IsLiteral(e->left) ? ToRK(e->left) : OperandReg(e->left, target);
-      const int right = SecondOperand(e->right, target, left);
-      EmitABC(ArithOpcode(e->op), target, left, right, e->line);
-      return;
-    }
   }
 }
 
@@ -440,13 +500,17 @@ void FunctionCompiler::ClosureToReg(FunctionExpr* f, int target) {
 // was and nresults of them (all, when negative) are left there. Returns that register.
 int FunctionCompiler::CallInto(CallExpr* call, int nresults) {
   const int base = top_;
-  if (call->method.empty()) {
-    ToNextReg(call->callee);
-  } else {
-    const int object = ToAnyReg(call->callee);
+  CallAt(call, base, call->method.empty() ? ToNextReg(call->callee) : ToAnyReg(call->callee), nresults);
+  return base;
+}
+
+// The call's function sits in base already, or for a method call its object in callee; base is
+// the top temporary or the top.
+void FunctionCompiler::CallAt(CallExpr* call, int base, int callee, int nresults) {
+  if (!call->method.empty()) {
     SetTop(base + 2);
     StringExpr name(call->line, call->method);
-    EmitABC(OP_SELF, base, object, ToRK(&name), call->line);
+    EmitABC(OP_SELF, base, callee, ToRK(&name), call->line);
     top_ = base + 2;
   }
   bool open = false;
@@ -463,7 +527,6 @@ int FunctionCompiler::CallInto(CallExpr* call, int nresults) {
   EmitABC(OP_CALL, base, b, nresults + 1, call->line);
   top_ = base;
   if (nresults > 0) SetTop(base + nresults);
-  return base;
 }
 
 // Puts the values in consecutive registers from the top, adjusted to want values (all of them,
@@ -513,21 +576,10 @@ void FunctionCompiler::CondJump(Expr* e, bool jumpIf, Jumps& jumps) {
       }
       break;
     case ExprKind::And:
-    case ExprKind::Or: {
-      auto* b = static_cast<BinaryExpr*>(e);
-      // `a or b` jumps on true when either does; `a and b` jumps on false when either does.
-      const bool shortCut = e->kind == ExprKind::Or;
-      if (jumpIf == shortCut) {
-        CondJump(b->left, jumpIf, jumps);
-        CondJump(b->right, jumpIf, jumps);
-      } else {
-        Jumps skip;
-        CondJump(b->left, shortCut, skip);
-        CondJump(b->right, jumpIf, jumps);
-        PatchJumps(skip, pc());
-      }
+    case ExprKind::Or:
+      RunJumps(static_cast<BinaryExpr*>(e), jumpIf, jumps,
+               [&](Expr* operand, bool when, Jumps& to) { CondJump(operand, when, to); });
       return;
-    }
     case ExprKind::Binary: {
       auto* b = static_cast<BinaryExpr*>(e);
       if (b->op >= BinaryOp::Eq) {
@@ -546,21 +598,45 @@ void FunctionCompiler::CondJump(Expr* e, bool jumpIf, Jumps& jumps) {
   top_ = mark;
 }
 
+// The jumps of a run of `and' or `or' (a or b or c): `or' jumps on true when any operand is
+// true, `and' on false when any is false. When that is the jump asked for, test(operand, jumpIf,
+// jumps) makes each operand's jump; otherwise all but the last operand only skip past the run,
+// and the last one decides.
+template <class Test>
+void FunctionCompiler::RunJumps(BinaryExpr* e, bool jumpIf, Jumps& jumps, Test test) {
+  const bool shortCut = e->kind == ExprKind::Or;
+  const size_t first = PushRun(e);
+  Jumps skip;
+  for (size_t i = chain_.size() - 1; i > first; i--) {
+    if (jumpIf == shortCut) {
+      test(chain_[i], jumpIf, jumps);
+    } else {
+      CondJump(chain_[i], shortCut, skip);
+    }
+  }
+  test(chain_[first], jumpIf, jumps);
+  chain_.resize(first);
+  PatchJumps(skip, pc());
+}
+
 void FunctionCompiler::CompareJump(BinaryExpr* e, bool jumpIf, Jumps& jumps) {
   const int mark = top_;
-  const int left = ToRK(e->left);
+  CompareWith(e, ToRK(e->left), jumpIf, jumps);
+  top_ = mark;
+}
+
+// Compares the left operand, already in the register or constant left, with the right one.
+void FunctionCompiler::CompareWith(BinaryExpr* e, int left, bool jumpIf, Jumps& jumps) {
   const int right = ToRK(e->right);
-  bool expect = jumpIf;
   switch (e->op) {
-    case BinaryOp::Eq: EmitABC(OP_EQ, expect, left, right, e->line); break;
-    case BinaryOp::Ne: EmitABC(OP_EQ, !expect, left, right, e->line); break;
-    case BinaryOp::Lt: EmitABC(OP_LT, expect, left, right, e->line); break;
-    case BinaryOp::Le: EmitABC(OP_LE, expect, left, right, e->line); break;
-    case BinaryOp::Gt: EmitABC(OP_LT, expect, right, left, e->line); break;
-    default: EmitABC(OP_LE, expect, right, left, e->line); break;
+    case BinaryOp::Eq: EmitABC(OP_EQ, jumpIf, left, right, e->line); break;
+    case BinaryOp::Ne: EmitABC(OP_EQ, !jumpIf, left, right, e->line); break;
+    case BinaryOp::Lt: EmitABC(OP_LT, jumpIf, left, right, e->line); break;
+    case BinaryOp::Le: EmitABC(OP_LE, jumpIf, left, right, e->line); break;
+    case BinaryOp::Gt: EmitABC(OP_LT, jumpIf, right, left, e->line); break;
+    default: EmitABC(OP_LE, jumpIf, right, left, e->line); break;
   }
   jumps.push_back(EmitJump(e->line));
-  top_ = mark;
 }
 
 // Jumps with the value of e in target when its truth is jumpIf; falls through otherwise.
@@ -574,17 +650,8 @@ void FunctionCompiler::ValueJump(Expr* e, bool jumpIf, int target, Jumps& jumps)
     return;
   }
   if (e->kind == ExprKind::And || e->kind == ExprKind::Or) {
-    auto* b = static_cast<BinaryExpr*>(e);
-    const bool shortCut = e->kind == ExprKind::Or;
-    if (jumpIf == shortCut) {
-      ValueJump(b->left, jumpIf, target, jumps);
-      ValueJump(b->right, jumpIf, target, jumps);
-    } else {
-      Jumps skip;
-      CondJump(b->left, shortCut, skip);
-      ValueJump(b->right, jumpIf, target, jumps);
-      PatchJumps(skip, pc());
-    }
+    RunJumps(static_cast<BinaryExpr*>(e), jumpIf, jumps,
+             [&](Expr* operand, bool when, Jumps& to) { ValueJump(operand, when, target, to); });
     return;
   }
   const int mark = top_;

@@ -88,6 +88,10 @@ class FunctionCompiler {
 
   // Expressions.
   void ToReg(Expr* e, int target);
+  void ChainToReg(Expr* e, int target);
+  template <class ChainReg>
+  int LinkToReg(Expr* link, int in, int out, ChainReg chainReg);
+  size_t PushRun(BinaryExpr* e);
   bool IsTopTemporary(int reg) const;
   int ToAnyReg(Expr* e);
   int OperandReg(Expr* e, int target);
@@ -95,14 +99,17 @@ class FunctionCompiler {
   int ToNextReg(Expr* e);
   int ToRK(Expr* e);
   int CallInto(CallExpr* call, int nresults);
+  void CallAt(CallExpr* call, int base, int callee, int nresults);
   bool ListToRegs(const List<Expr*>& values, int want);
   void NameToReg(NameExpr* e, int target);
-  void BinaryToReg(BinaryExpr* e, int target);
   void ConcatToReg(BinaryExpr* e, int target);
   void TableToReg(TableExpr* t, int target);
   void ClosureToReg(FunctionExpr* f, int target);
   void CondJump(Expr* e, bool jumpIf, Jumps& jumps);
+  template <class Test>
+  void RunJumps(BinaryExpr* e, bool jumpIf, Jumps& jumps, Test test);
   void CompareJump(BinaryExpr* e, bool jumpIf, Jumps& jumps);
+  void CompareWith(BinaryExpr* e, int left, bool jumpIf, Jumps& jumps);
   void ValueJump(Expr* e, bool jumpIf, int target, Jumps& jumps);
 
   // Statements.
@@ -138,6 +145,7 @@ class FunctionCompiler {
   std::vector<DebugLocal> debugLocals_;
   std::vector<size_t> active_;  // index in debugLocals_ of each active local, by register
   std::vector<Loop> loops_;
+  std::vector<Expr*> chain_;  // links of the chains and runs being compiled, innermost last
   int top_ = 0;  // first free register
   int maxStack_ = 2;
   Where near_;  // the last place seen, for limits hit while generating

@@ -61,7 +61,7 @@ bool JumpedOver(const FuncProto* f, int setpc, int pc) {
   return false;
 }
 
-// What register reg holds at pc: kind ("local", "global", "field", "method", "upvalue") and name.
+// What register reg holds at pc: kind ("local", "global", "field" or "method") and name.
 const char* DescribeRegister(const FuncProto* f, int pc, int reg, const char** name, int depth) {
   *name = LocalName(f, reg + 1, pc);
   if (*name) return "local";
@@ -96,13 +96,7 @@ const char* DescribeRegister(const FuncProto* f, int pc, int reg, const char** n
       return nullptr;
     case OP_GETTABLE: *name = ConstantName(f, ArgC(i)); return "field";
     case OP_SELF: *name = ConstantName(f, ArgC(i)); return "method";
-    case OP_GETUPVAL:
-      if (ArgB(i) < f->num_upvalue_names && f->upvalue_names[ArgB(i)]) {
-        *name = Chars(f->upvalue_names[ArgB(i)]);
-        return "upvalue";
-      }
-      return nullptr;
-    default: return nullptr;
+    default: return nullptr;  // upvalues, among others, go unnamed
   }
 }
 

@@ -14,7 +14,11 @@
 
 namespace lua {
 
+// The declared constructor makes this no plain-old-data type, so that the objects built on it
+// lay their first small fields into the padding after `mark': a string's header is then 24
+// bytes, not 32, and a table's 56, not 64.
 struct HeapObject {
+  HeapObject() = default;
   HeapObject* next_obj;  // the collector's list (for strings: the chain of their interning bucket)
   uint8_t kind;      // LUA_T* type number
   uint8_t mark;
@@ -41,6 +45,8 @@ struct StringObj : HeapObject {
   uint32_t hash;
   size_t length;  // in bytes or in 16-bit units
 };
+
+static_assert(sizeof(StringObj) == 24, "a string's header fills the padding of HeapObject");
 
 inline const char* Chars(const StringObj* sobj) { return reinterpret_cast<const char*>(sobj + 1); }
 inline char* Chars(StringObj* sobj) { return reinterpret_cast<char*>(sobj + 1); }

@@ -34,10 +34,12 @@ bool CallForTruth(lua_State* L, const Slot& handler, const Slot& a, const Slot& 
   return !IsFalse(&result);
 }
 
-// The handler of a binary event: the left operand's, else the right one's.
+// The handler of an arithmetic or concatenation event: the left operand's, else the right one's;
+// null unless it is a function (a callable table is not called here, unlike for comparisons).
 const Slot* EitherHandler(lua_State* L, const Slot* a, const Slot* b, MetaEvent event) {
   const Slot* h = HandlerOf(L, a, event);
-  return h != nullptr ? h : HandlerOf(L, b, event);
+  if (h == nullptr) h = HandlerOf(L, b, event);
+  return h != nullptr && IsFunction(h) ? h : nullptr;
 }
 
 // The handler of a comparison: both operands must carry the same one.
@@ -154,33 +156,44 @@ bool WideRun(const Slot* first, const Slot* last) {
   return false;
 }
 
+// The shared scratch buffer with room for n bytes, its content kept. It grows by at least half
+// its size, so that a text written piece by piece is copied only a few times.
 char* ScratchBuffer(lua_State* L, size_t n) {
   SharedState* g = L->global;
   if (n > g->scratch_size) {
-    g->scratch = static_cast<char*>(Realloc(L, g->scratch, g->scratch_size, n));
-    g->scratch_size = n;
+    const size_t size = n > g->scratch_size + g->scratch_size / 2 ? n : g->scratch_size + g->scratch_size / 2;
+    g->scratch = static_cast<char*>(Realloc(L, g->scratch, g->scratch_size, size));
+    g->scratch_size = size;
   }
   return g->scratch;
 }
 
 // Joins the longest run of joinable operands that ends at end[-1] (at most count of them) into
-// one string stored at its first operand; returns the run's length.
+// one string stored at its first operand; returns the run's length. A number is written into the
+// text as it stands: a string made of it would only be garbage.
 int JoinRun(lua_State* L, Slot* end, int count, bool wide) {
-  const size_t unit = wide ? sizeof(lua_WChar) : 1;
-  size_t total = 0;
   int n = 0;
-  for (; n < count && Joinable(end - n - 1, wide); n++) {
-    Slot* o = end - n - 1;
-    if (wide) ToWStringInPlace(L, o); else ToStringInPlace(L, o);
-    const size_t len = AsString(o)->length;
+  while (n < count && Joinable(end - n - 1, wide)) n++;
+  const size_t unit = wide ? sizeof(lua_WChar) : 1;
+  size_t total = 0;  // characters written
+  for (const Slot* o = end - n; o < end; o++) {
+    char digits[32];
+    size_t len;
+    if (IsNumber(o)) {
+      len = static_cast<size_t>(FormatNumber(AsNumber(o), digits));
+    } else {
+      len = AsString(o)->length;
+    }
     if (len > 4294967293u - total) RaiseError(L, "string size overflow");
+    char* at = ScratchBuffer(L, (total + len + 1) * unit) + total * unit;
+    if (!IsNumber(o)) {
+      std::memcpy(at, AsString(o) + 1, len * unit);
+    } else if (wide) {
+      for (size_t i = 0; i < len; i++) reinterpret_cast<lua_WChar*>(at)[i] = static_cast<unsigned char>(digits[i]);
+    } else {
+      std::memcpy(at, digits, len);
+    }
     total += len;
-  }
-  char* out = ScratchBuffer(L, (total + 1) * unit);
-  for (Slot* o = end - n; o < end; o++) {
-    const size_t bytes = AsString(o)->length * unit;
-    std::memcpy(out, AsString(o) + 1, bytes);
-    out += bytes;
   }
   const char* text = L->global->scratch;
   PutString(end - n, wide ? NewWString(L, reinterpret_cast<const lua_WChar*>(text), total) : NewString(L, text, total));

@@ -584,10 +584,12 @@ Expr* Parser::TableConstructor() {
   if (Tok() == '&') {
     t->hashHint = SizeHint(line);
     if (Tok() == '&') t->arrayHint = SizeHint(line);
-    TestNext(';');
   }
   const size_t mark = items_.size();
   do {
+    // One `;' may stand before the first item and after any separator (an old form of the
+    // language); it also separates the size hints from the first item.
+    TestNext(';');
     if (Tok() == '}') break;
     TableItem item{nullptr, nullptr};
     if (Tok() == TK_NAME && lexer_.Lookahead().token == '=') {

@@ -6,6 +6,24 @@
 
 namespace lua {
 
+namespace {
+
+// The left operand of an index, a call or a binary operator. Chains of these can be tens of
+// thousands of nodes long, so they are walked in a loop: first down to the innermost left
+// operand, then back out resolving each node's other operands, in the order of the source.
+Expr* LeftOperand(Expr* e) {
+  switch (e->kind) {
+    case ExprKind::Index: return static_cast<IndexExpr*>(e)->object;
+    case ExprKind::Call: return static_cast<CallExpr*>(e)->callee;
+    case ExprKind::Binary:
+    case ExprKind::And:
+    case ExprKind::Or: return static_cast<BinaryExpr*>(e)->left;
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
 void Resolver::Run(Chunk& chunk) { ResolveFunction(chunk.main); }
 
 void Resolver::Error(const Where& where, const std::string& message) const {
@@ -137,29 +155,25 @@ void Resolver::ResolveList(const List<Expr*>& list) {
 }
 
 void Resolver::ResolveExpr(Expr* e) {
+  const size_t outer = chain_.size();
+  for (Expr* left; (left = LeftOperand(e)) != nullptr; e = left) chain_.push_back(e);
+  ResolveOperand(e);
+  for (size_t i = chain_.size(); i-- > outer;) ResolveRightOperands(chain_[i]);
+  chain_.resize(outer);
+}
+
+void Resolver::ResolveRightOperands(Expr* e) {
+  switch (e->kind) {
+    case ExprKind::Index: ResolveExpr(static_cast<IndexExpr*>(e)->key); break;
+    case ExprKind::Call: ResolveList(static_cast<CallExpr*>(e)->args); break;
+    default: ResolveExpr(static_cast<BinaryExpr*>(e)->right); break;
+  }
+}
+
+void Resolver::ResolveOperand(Expr* e) {
   switch (e->kind) {
     case ExprKind::Name: ResolveName(static_cast<NameExpr*>(e)); break;
-    case ExprKind::Index: {
-      auto* i = static_cast<IndexExpr*>(e);
-      ResolveExpr(i->object);
-      ResolveExpr(i->key);
-      break;
-    }
-    case ExprKind::Call: {
-      auto* c = static_cast<CallExpr*>(e);
-      ResolveExpr(c->callee);
-      ResolveList(c->args);
-      break;
-    }
     case ExprKind::Function: ResolveFunction(static_cast<FunctionExpr*>(e)->function); break;
-    case ExprKind::Binary:
-    case ExprKind::And:
-    case ExprKind::Or: {
-      auto* b = static_cast<BinaryExpr*>(e);
-      ResolveExpr(b->left);
-      ResolveExpr(b->right);
-      break;
-    }
     case ExprKind::Unary: ResolveExpr(static_cast<UnaryExpr*>(e)->operand); break;
     case ExprKind::Paren: ResolveExpr(static_cast<ParenExpr*>(e)->inner); break;
     case ExprKind::Table:

@@ -44,6 +44,8 @@ class Resolver {
   void ResolveStat(Stat* s);
   void ResolveLoopExit(LoopExitStat* s);
   void ResolveExpr(Expr* e);
+  void ResolveRightOperands(Expr* e);
+  void ResolveOperand(Expr* e);
   void ResolveList(const List<Expr*>& list);
   void ResolveName(NameExpr* e);
   // Finds name in f or its enclosing functions: Local (var set), Upvalue (index set) or Global.
@@ -53,6 +55,7 @@ class Resolver {
 
   const Lexer& lexer_;
   Function* current_ = nullptr;
+  std::vector<Expr*> chain_;  // nodes of the chains being resolved, innermost last
 };
 
 }  // namespace lua

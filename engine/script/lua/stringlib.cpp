@@ -182,7 +182,7 @@ int StrGfind(lua_State* L) {
   return 1;
 }
 
-// What gsub puts in place of each match: the text of argument 3 with %0 to %9 filled in, or
+// What gsub puts in place of each match: the text of argument 3 with %1 to %9 filled in, or
 // the result of calling argument 3 with the captures.
 class Replacer {
 public:
@@ -209,9 +209,9 @@ private:
         continue;
       }
       const char d = t[++i];
-      if (d == '0') {
-        luaL_addlstring(mOut, s, static_cast<size_t>(e - s));
-      } else if (d >= '1' && d <= '9') {
+      if (d >= '0' && d <= '9') {
+        // Only the pattern's own captures have numbers here: %0, and %1 without captures, do not.
+        if (!mMatcher.HasCapture(d - '1')) luaL_error(mL, "invalid capture index");
         mMatcher.PushCapture(d - '1', s, e);
         luaL_addvalue(mOut);
       } else {

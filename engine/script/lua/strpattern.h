@@ -31,6 +31,8 @@ public:
   int PushCaptures(const char* s, const char* e, bool wholeIfNone);
   // Pushes capture i (0-based); with no captures at all, index 0 is the whole match.
   void PushCapture(int i, const char* s, const char* e);
+  // Whether the last match closed a capture i (0-based) of the pattern's own.
+  bool HasCapture(int i) const { return i >= 0 && i < mLevel && mCapture[i].len != kUnfinished; }
 
   const char* Source() const { return mSrc; }
   const char* SourceEnd() const { return mSrcEnd; }

@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kMaxBits = 26;
 constexpr int kDeadKey = 12;  // tag of a cleared slot's collected key (kept for `next`)
+constexpr int kUnplaced = 0x40;  // flag on a key whose entry waits to be placed again (Replace)
 
 inline uint32_t MixPointer(const void* p) {
   uint64_t x = reinterpret_cast<uintptr_t>(p);
@@ -98,24 +99,20 @@ int ComputeArraySize(const int* nums, int total, int* na) {
   return best;
 }
 
-void SetNodeVector(lua_State* L, Table* t, int count) {
-  if (count == 0) {
-    t->hash_part = nullptr;
-    t->log2_hash_size = 0;
-    t->hash_used = 0;
-    return;
-  }
+// log2 of the hash part's size for count keys (kept at most three quarters full); 0 for none.
+int HashBits(lua_State* L, int count) {
+  if (count == 0) return 0;
   int lsize = 2;
   while ((1 << lsize) * 3 / 4 < count) lsize++;
   if (lsize > kMaxBits) RaiseError(L, "table overflow");
-  const int size = 1 << lsize;
-  t->hash_part = AllocArray<HashEntry>(L, size);
-  for (int i = 0; i < size; i++) {
-    PutNil(&t->hash_part[i].key);
-    PutNil(&t->hash_part[i].value);
+  return lsize;
+}
+
+void ClearEntries(HashEntry* from, HashEntry* to) {
+  for (HashEntry* e = from; e < to; e++) {
+    PutNil(&e->key);
+    PutNil(&e->value);
   }
-  t->log2_hash_size = static_cast<uint8_t>(lsize);
-  t->hash_used = 0;
 }
 
 Slot* RawInsertNode(Table* t, const Slot* key) {
@@ -125,6 +122,50 @@ Slot* RawInsertNode(Table* t, const Slot* key) {
   t->hash_part[i].key = *key;
   t->hash_used++;
   return &t->hash_part[i].value;
+}
+
+// Puts an entry where the table's present sizes want it: in the array part, or in the first
+// slot of its probe sequence that is free or holds an entry still waiting to be re-placed (see
+// Replace); such an entry gives up its slot and is placed in its turn.
+void Place(Table* t, HashEntry e) {
+  for (;;) {
+    const int k = ArrayIndex(&e.key);
+    if (k && k <= t->array_size) {
+      t->array_part[k - 1] = e.value;
+      return;
+    }
+    uint32_t step = 0;
+    uint32_t i = HomeIndex(t, HashKey(&e.key));
+    while (!IsNil(&t->hash_part[i].key) && (t->hash_part[i].key.kind & kUnplaced) == 0) i = NextProbe(t, i, step);
+    const HashEntry waiting = t->hash_part[i];
+    t->hash_part[i] = e;
+    t->hash_used++;
+    if (IsNil(&waiting.key)) return;
+    e = waiting;
+    e.key.kind &= ~kUnplaced;
+  }
+}
+
+// Places again, in the hash part as it is now sized, the entries of its first `old` slots, which
+// sit where an older size or array part put them; cleared entries go. Done in place, a growing
+// table only asks for its block to be enlarged, which the allocator can often do where the block
+// stands, and a table that keeps its size asks for nothing.
+void Replace(Table* t, int old) {
+  for (HashEntry* e = t->hash_part; e < t->hash_part + old; e++) {
+    if (IsNil(&e->value)) {
+      PutNil(&e->key);
+    } else {
+      e->key.kind |= kUnplaced;
+    }
+  }
+  t->hash_used = 0;
+  for (HashEntry* e = t->hash_part; e < t->hash_part + old; e++) {
+    if ((e->key.kind & kUnplaced) == 0) continue;  // free, or placed already
+    HashEntry taken = *e;
+    taken.key.kind &= ~kUnplaced;
+    ClearEntries(e, e + 1);
+    Place(t, taken);
+  }
 }
 
 void Rehash(lua_State* L, Table* t, const Slot* extra) {
@@ -182,16 +223,36 @@ Table* NewTable(lua_State* L, int narray, int nhash) {
 
 void ResizeTable(lua_State* L, Table* t, int nasize, int nhsize) {
   const int oldasize = t->array_size;
-  HashEntry* oldnode = t->hash_part;
   const int oldnsize = SizeNode(t);
   if (nasize > (1 << kMaxBits)) RaiseError(L, "table overflow");
+  const int bits = HashBits(L, nhsize);
+  const int nsize = nhsize > 0 ? 1 << bits : 0;
   if (nasize > oldasize) {
     ResizeArray(L, t->array_part, t->array_size, nasize);
     for (int i = oldasize; i < nasize; i++) PutNil(&t->array_part[i]);
   }
-  SetNodeVector(L, t, nhsize);
+  if (nsize >= oldnsize) {
+    if (nsize > oldnsize) {
+      t->hash_part = static_cast<HashEntry*>(
+          Realloc(L, t->hash_part, sizeof(HashEntry) * static_cast<size_t>(oldnsize), sizeof(HashEntry) * static_cast<size_t>(nsize)));
+      t->log2_hash_size = static_cast<uint8_t>(bits);
+      ClearEntries(t->hash_part + oldnsize, t->hash_part + nsize);
+    }
+    if (oldnsize > 0) Replace(t, oldnsize);
+  } else {
+    // A smaller hash part is a new block, filled from the old one.
+    HashEntry* old = t->hash_part;
+    t->hash_part = nsize > 0 ? AllocArray<HashEntry>(L, nsize) : nullptr;
+    t->log2_hash_size = static_cast<uint8_t>(bits);
+    t->hash_used = 0;
+    ClearEntries(t->hash_part, t->hash_part + nsize);
+    for (HashEntry* e = old; e < old + oldnsize; e++) {
+      if (!IsNil(&e->value)) Place(t, *e);
+    }
+    FreeArray(L, old, oldnsize);
+  }
   if (nasize < oldasize) {
-    // Move the cut-off part of the array into the new hash part.
+    // Move the cut-off part of the array into the hash part.
     t->array_size = nasize;
     for (int i = nasize; i < oldasize; i++) {
       if (IsNil(&t->array_part[i])) continue;
@@ -202,18 +263,6 @@ void ResizeTable(lua_State* L, Table* t, int nasize, int nhsize) {
     int size = oldasize;
     ResizeArray(L, t->array_part, size, nasize);
   }
-  // The keys are distinct and the new parts are sized for them: no lookups needed.
-  for (int i = 0; i < oldnsize; i++) {
-    HashEntry* old = &oldnode[i];
-    if (IsNil(&old->value)) continue;
-    const int k = ArrayIndex(&old->key);
-    if (k && k <= t->array_size) {
-      t->array_part[k - 1] = old->value;
-    } else {
-      *RawInsertNode(t, &old->key) = old->value;
-    }
-  }
-  if (oldnode) FreeArray(L, oldnode, oldnsize);
 }
 
 void FreeTable(lua_State* L, Table* t) {

@@ -77,12 +77,13 @@ void ShiftElements(lua_State* L, int from, int to, bool up) {
 }
 
 int TableInsert(lua_State* L) {
-  const int size = ArraySize(L) + 1;
+  const int end = ArraySize(L) + 1;
   const bool atEnd = lua_gettop(L) == 2;
-  const int pos = atEnd ? size : Arguments(L).Int(2);
+  const int pos = atEnd ? end : Arguments(L).Int(2);
   if (!atEnd) lua_settop(L, 3);  // the value is the last argument
-  luaL_setn(L, 1, size);
-  if (pos < size) ShiftElements(L, pos, size - 1, true);
+  // A position past the end grows the size up to it.
+  luaL_setn(L, 1, pos > end ? pos : end);
+  if (pos < end) ShiftElements(L, pos, end - 1, true);
   lua_rawseti(L, 1, pos);
   return 0;
 }

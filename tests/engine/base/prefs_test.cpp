@@ -58,6 +58,15 @@ std::vector<TChunk> Chunks(const std::string& file, const char* key)
     return chunks;
 }
 
+// Where each chunk of a file begins.
+std::vector<size_t> ChunkStarts(const std::string& file)
+{
+    std::vector<size_t> starts;
+    for (size_t at = 0; at + 8 <= file.size(); at += 8 + Le32(file, at + 4))
+        starts.push_back(at);
+    return starts;
+}
+
 std::string Chunk(const char* tag, const std::string& plain, const char* key)
 {
     std::string payload = plain;
@@ -235,7 +244,7 @@ TEST_F(PrefsTest, UnreadableFileIsKeptAsideBeforeTheFirstSave)
         const char* key;
         bool nothingLoaded;
     } cases[] = {
-        {"first chunk not IKEY", "JKEY" + good.substr(4), kKey, true},
+        {"first chunk not IKEY", "JKEY" + good.substr(4), kKey, false},  // the group's own key follows
         {"damaged later chunk", good.substr(0, good.size() - 3), kKey, false},
         {"another key", good, kOtherKey, true},
     };
@@ -281,6 +290,148 @@ TEST_F(PrefsTest, FileCutAtAnyByteLoadsOnlyCorrectValues)
             EXPECT_EQ(shared + ann + bob, "yesAnnBob");
         }
     }
+}
+
+// One damaged chunk costs only what it held. A damaged record index or group key must not hand
+// the pairs after it to the record or the group before it: they are skipped up to the next one.
+TEST_F(PrefsTest, DamagedChunksAreSkippedAndTheChunksAfterThemRead)
+{
+    SetSetting("installkey", "beta");
+    TPrefs(true).SetString("name", "Cid", 0, true);
+    SetSetting("installkey", "alpha");
+    {
+        TPrefs prefs(true);
+        prefs.SetString("shared", "yes", -1, false);
+        prefs.SetString("name", "Ann", 0, false);
+        prefs.SetString("score", "7", 0, false);
+        prefs.SetString("name", "Bob", 1, true);
+    }
+    const std::string good = PrefsFile();
+    const std::vector<TChunk> chunks = Chunks(good, kKey);
+    const std::vector<size_t> starts = ChunkStarts(good);
+    ASSERT_EQ(chunks.size(), starts.size());
+    auto find = [&](const std::string& tag, const std::string& plain, size_t from = 0) {
+        for (size_t i = from; i < chunks.size(); ++i) {
+            if (chunks[i].tag == tag && chunks[i].plain == plain)
+                return i;
+        }
+        ADD_FAILURE() << "no chunk " << tag;
+        return size_t(0);
+    };
+    // A flipped bit in an enciphered payload's last block spoils its pad; a record index above
+    // 1024 cannot be.
+    auto spoilPad = [&](size_t chunk) {
+        std::string file = good;
+        size_t end = starts[chunk] + 8 + Le32(good, starts[chunk] + 4);
+        file[end - 1] = static_cast<char>(file[end - 1] ^ 0x10);
+        return file;
+    };
+    auto spoilIndex = [&](size_t chunk) {
+        std::string file = good;
+        file[starts[chunk] + 8] = file[starts[chunk] + 9] = '\xff';
+        return file;
+    };
+    size_t alphaKey = find("IKEY", std::string("alpha", 6), 1);
+    size_t annRecord = find("USER", std::string("\1\0", 2));
+    struct Case {
+        const char* what;
+        std::string file;
+        const char* alpha;  // shared, Ann's name and score, Bob's name as read under "alpha"
+        const char* cid;    // user 0 under "beta"
+    } cases[] = {
+        {"Ann's name", spoilPad(find("KVPR", Pair("name", std::string("Ann", 4)))), "yes ? 7 Bob", "Cid"},
+        {"Ann's record index", spoilIndex(annRecord), "yes ? ? Bob", "Cid"},
+        {"the group key of alpha", spoilPad(alphaKey), "? ? ? ?", "Cid"},
+        {"the run's own key, the first chunk", spoilPad(0), "yes Ann 7 Bob", "Cid"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir.Path() / "prefs.dat.bad");
+        WritePrefsFile(c.file);
+        SetSetting("installkey", "alpha");
+        TPrefs prefs(true);
+        std::string alpha = std::string(prefs.GetString("shared", "?", -1).CStr()) + " " +
+            prefs.GetString("name", "?", 0).CStr() + " " + prefs.GetString("score", "?", 0).CStr() + " " +
+            prefs.GetString("name", "?", 1).CStr();
+        EXPECT_EQ(alpha, c.alpha) << c.what;
+        EXPECT_TRUE(prefs.TakeUnreadNotice()) << c.what;
+        EXPECT_FALSE(prefs.TakeUnreadNotice()) << c.what;
+        prefs.SetString("fresh", "1", -1, true);
+        EXPECT_EQ(ReadFileText(dir.Path() / "prefs.dat.bad"), c.file) << c.what;
+        SetSetting("installkey", "beta");
+        EXPECT_STREQ(TPrefs(false).GetString("name", "?", 0).CStr(), c.cid) << c.what;
+        EXPECT_EQ(TPrefs(false).GetNumUsers(), 1) << c.what;
+    }
+    EXPECT_NE(LogText().find("damaged chunk(s) skipped"), std::string::npos);
+}
+
+// A save the program may not open (here a link that leads nowhere but back to itself, which no
+// one can open, root neither) is not taken for a missing one: it is kept whole, not written over.
+TEST_F(PrefsTest, AFileThatCannotBeOpenedIsNeitherTakenForNoFileNorWrittenOver)
+{
+    std::filesystem::create_symlink("prefs.dat", dir.Path() / "prefs.dat");
+    TPrefs prefs(true);
+    EXPECT_EQ(prefs.GetNumUsers(), 0);
+    EXPECT_TRUE(prefs.TakeUnreadNotice());
+    EXPECT_NE(LogText().find("prefs.dat cannot be read (Too many levels of symbolic links)"), std::string::npos);
+    EXPECT_FALSE(Exists("prefs.dat.bad"));
+
+    prefs.SetString("name", "Ann", 0, true);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.Path() / "prefs.dat.bad"));
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.Path() / "prefs.dat"));
+    EXPECT_STREQ(TPrefs(false).GetString("name", "", 0).CStr(), "Ann");
+}
+
+TEST_F(PrefsTest, SavesAskedForDuringAHoldAreMadeOnceWhenTheLastHoldEnds)
+{
+    TPrefs prefs(true);
+    {
+        TPrefs::TSaveHold outer(prefs);
+        {
+            TPrefs::TSaveHold inner(prefs);
+            prefs.SetString("name", "Ann", 0, true);
+            prefs.SetString("score", "7", 0, true);
+        }
+        EXPECT_FALSE(Exists("prefs.dat"));
+        prefs.SetString("name", "Bob", 1, true);
+    }
+    TPrefs again(false);
+    EXPECT_STREQ(again.GetString("score", "", 0).CStr(), "7");
+    EXPECT_STREQ(again.GetString("name", "", 1).CStr(), "Bob");
+
+    {
+        TPrefs::TSaveHold hold(prefs);  // nothing asked: nothing written
+        prefs.SetString("name", "Cid", 1, false);
+    }
+    EXPECT_STREQ(TPrefs(false).GetString("name", "", 1).CStr(), "Bob");
+}
+
+// A full disk fails every save until space is made: the player and the log hear of it once, and
+// again only after a save has succeeded in between.
+TEST_F(PrefsTest, FailingSavesAreToldOnceUntilOneSucceeds)
+{
+    auto failures = [this] {
+        std::string log = LogText();
+        size_t count = 0;
+        for (size_t at = log.find("could not save prefs.dat"); at != std::string::npos;
+             at = log.find("could not save prefs.dat", at + 1))
+            ++count;
+        return count;
+    };
+    TPrefs prefs(true);
+    const std::filesystem::path blocker = dir.Path() / "prefs.dat.tmp";  // the temporary file cannot be made
+    std::filesystem::create_directory(blocker);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(prefs.Save());
+    EXPECT_EQ(failures(), 1u);
+    EXPECT_TRUE(prefs.TakeSaveFailedNotice());
+    EXPECT_FALSE(prefs.TakeSaveFailedNotice());
+
+    std::filesystem::remove(blocker);
+    EXPECT_TRUE(prefs.Save());
+    std::filesystem::create_directory(blocker);
+    EXPECT_FALSE(prefs.Save());
+    EXPECT_EQ(failures(), 2u);
+    EXPECT_TRUE(prefs.TakeSaveFailedNotice());
 }
 
 // A save stopped at any byte (here by a file size limit) must leave the previous file whole.

@@ -86,26 +86,41 @@ TEST_F(ArchiveTest, EmptyOrNegativeCountAddsNoNames)
     }
 }
 
-TEST_F(ArchiveTest, EntriesOutsideTheArchiveAreSkippedWithALogLine)
+// A cut or damaged archive has nothing to offer after the first entry that cannot be: the reading
+// stops there with one log line, however many entries the directory goes on to claim. A nameless
+// entry is only skipped.
+TEST_F(ArchiveTest, AnEntryOutsideTheArchiveEndsTheDirectoryWithOneLogLine)
 {
-    ArchiveBuilder archive;
-    archive.Add("good.txt", "good");
-    archive.AddRaw("past-end.txt", 10, 1000);
-    archive.AddRaw("negative.txt", -5, 3);
-    archive.AddRaw("huge.txt", 0x7ffffff0, 0x7ffffff0);
-    archive.Add("", "nameless");
-    Write("assets/a.qxp", archive.Build());
-    MountArchive("::assets/a.qxp");
-    EXPECT_EQ(ReadAll("good.txt"), "good");
-    // A nameless entry would give an empty key, on which an enumeration never moves on.
-    EXPECT_NE(LogText().find("has no name"), std::string::npos);
-    TString cursor;
-    ASSERT_TRUE(AssetIndexFind("", &cursor, true));
-    EXPECT_STREQ(cursor.CStr(), "good.txt");
-    EXPECT_FALSE(AssetIndexFind("", &cursor, true));
-    for (const char* name : {"past-end.txt", "negative.txt", "huge.txt"}) {
-        EXPECT_FALSE(FileExists(name)) << name;
-        EXPECT_NE(LogText().find(std::string("entry ") + name), std::string::npos) << name;
+    struct Case {
+        const char* name;
+        int32_t offset, length;
+    } cases[] = {{"past-end.txt", 10, 1 << 20}, {"negative.txt", -5, 3}, {"huge.txt", 0x7ffffff0, 0x7ffffff0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AssetIndexReset();
+        ArchiveBuilder archive;
+        archive.Add("good.txt", "good");
+        archive.Add("", "nameless");
+        archive.AddRaw(c.name, c.offset, c.length);
+        for (int i = 0; i < 1000; ++i)
+            archive.AddRaw("cut" + std::to_string(i) + ".txt", 10, 1 << 20);
+        archive.Add("later.txt", "later");
+        Write("assets/a.qxp", archive.Build());
+        MountArchive("::assets/a.qxp");
+        EXPECT_EQ(ReadAll("good.txt"), "good");
+        EXPECT_FALSE(FileExists(c.name));
+        EXPECT_FALSE(FileExists("later.txt"));
+        std::string log = LogText();
+        size_t line = log.find(std::string("entry ") + c.name);
+        EXPECT_NE(line, std::string::npos);
+        EXPECT_NE(log.find("the 1001 entries after it are not read", line), std::string::npos);
+        EXPECT_EQ(log.find("cut0.txt"), std::string::npos);
+        // A nameless entry would give an empty key, on which an enumeration never moves on.
+        EXPECT_NE(log.find("has no name"), std::string::npos);
+        TString cursor;
+        ASSERT_TRUE(AssetIndexFind("", &cursor, true));
+        EXPECT_STREQ(cursor.CStr(), "good.txt");
+        EXPECT_FALSE(AssetIndexFind("", &cursor, true));
     }
 }
 
@@ -120,6 +135,7 @@ TEST_F(ArchiveTest, ShortOrForeignArchivesGiveWhatTheyHold)
     for (const char* name : {"::assets/short.qxp", "::assets/cut.qxp", "::assets/foreign.qxp", "::assets/none.qxp"})
         MountArchive(name);
     EXPECT_EQ(ReadAll("a.txt"), "a");
+    EXPECT_NE(LogText().find("archive ::assets/short.qxp: the directory ends after 1 of its 5 entries"), std::string::npos);
     TString cursor;
     ASSERT_TRUE(AssetIndexFind("", &cursor, true));
     EXPECT_FALSE(AssetIndexFind("", &cursor, true));

@@ -189,6 +189,18 @@ TEST_F(LayoutTest, ScrollLimitAndVerticalPlacement)
     EXPECT_EQ(bounds.top, 15 - 12);
 }
 
+// An empty line is a line of the font's height, so that texts laid out side by side (the credits'
+// columns) stay in step whatever lines they leave empty.
+TEST_F(LayoutTest, AnEmptyLineIsAsTallAsALineOfText)
+{
+    const auto layout = Lay("A\n\n\nA");
+    ASSERT_EQ(layout->GetLineCount(), 4);
+    for (const auto& line : layout->GetLines())
+        EXPECT_EQ(line->height, 12);
+    EXPECT_EQ(layout->GetTotalHeight(), 48);
+    EXPECT_EQ(Lay("\n")->GetTotalHeight(), 12);
+}
+
 // Outside text escaped for markup cannot open a link or change a style.
 TEST_F(LayoutTest, EscapedTextIsDrawnAsItStands)
 {

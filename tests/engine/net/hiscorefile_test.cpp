@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/net/hiscoresavefile.h"
 #include "engine/net/qxhiscores.h"
 #include "tests/engine/net/hiscoretest.h"
 
@@ -117,6 +118,87 @@ TEST_F(HiscoreTest, DamagedFilesAreIgnoredWhole)
         bool logged = LogText().find("HiScores: Checksum did not match! Ignoring saved score data.") != std::string::npos;
         EXPECT_EQ(logged, c.logged) << c.what;
     }
+}
+
+// A file this run does not take is not written over: before the first write it is renamed to
+// hiscore.dat.bad, whole, so the scores in it can still be recovered.
+TEST_F(HiscoreTest, AFileThatIsNotTakenIsKeptAsideBeforeTheFirstWrite)
+{
+    Client()->SubmitScore(900, true);
+    std::string good = FileBytes();
+    std::string changed = good;
+    changed[10] = static_cast<char>(changed[10] ^ 0x40);
+    std::string deep = "<score name=\"brasswick_story\">";
+    while (deep.size() < (3u << 20))
+        deep += "<row>";
+    // Exactly the limit is still read; one block more is not.
+    auto sized = [](size_t size) {
+        std::string text = "<score name=\"brasswick_story\"><row score=\"5\" name=\"Ann\"/></score>";
+        text.resize(size - 16, ' ');
+        return SealText(text);
+    };
+    const size_t limit = THiscoreSaveFile::kMaxSize;
+    ASSERT_EQ(sized(limit).size(), limit);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* logged;
+    } cases[] = {
+        {"one byte changed", changed, "Checksum did not match"},
+        {"a row inside a row", SealText("<score name=\"brasswick_story\"><row score=\"5\"><row/></row></score>"),
+         "nests elements 3 deep"},
+        {"three million bytes of nesting", SealText(deep), "deeper than a hiscore file does"},
+        {"over 4 MiB", sized(limit + 8), "more than the 4194304 a hiscore file may"},
+        {"compressed text", SealText(std::string("ZXML") + std::string(8, '\0')), "holds compressed text"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir.Path() / "user" / "hiscore.dat.bad");
+        WriteFileBytes(c.bytes);
+        auto client = Client();
+        EXPECT_EQ(client->GetScoreCount(true), 0) << c.what;
+        EXPECT_NE(LogText().find(c.logged), std::string::npos) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(dir.Path() / "user" / "hiscore.dat.bad")) << c.what;
+        client->SubmitScore(100, true);
+        EXPECT_EQ(ostrand::test::ReadFileText(dir.Path() / "user" / "hiscore.dat.bad"), c.bytes) << c.what;
+        EXPECT_EQ(Rows(*Client()), "Ann 100 1;") << c.what;
+    }
+    WriteFileBytes(sized(limit));
+    EXPECT_EQ(Rows(*Client()), "Ann 5 0;");
+}
+
+// As with a damaged file, one the program may not open (a link leading back to itself, which
+// no one can open) is kept, never written over.
+TEST_F(HiscoreTest, AFileThatCannotBeOpenedIsKeptAside)
+{
+    std::filesystem::create_symlink("hiscore.dat", dir.Path() / "user" / "hiscore.dat");
+    auto client = Client();
+    EXPECT_NE(LogText().find("hiscore.dat cannot be read (Too many levels of symbolic links)"), std::string::npos);
+    client->SubmitScore(100, true);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.Path() / "user" / "hiscore.dat.bad"));
+    EXPECT_EQ(Rows(*Client()), "Ann 100 1;");
+}
+
+// A full disk fails every write: the log and the player hear of it once until a write succeeds.
+TEST_F(HiscoreTest, FailingWritesAreToldOnceUntilOneSucceeds)
+{
+    auto client = Client();
+    const std::filesystem::path blocker = dir.Path() / "user" / "hiscore.dat.tmp";
+    std::filesystem::create_directory(blocker);
+    client->SubmitScore(100, true);
+    client->SubmitScore(200, true);
+    std::string log = LogText();
+    size_t first = log.find("could not save hiscore.dat");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(log.find("could not save hiscore.dat", first + 1), std::string::npos);
+    EXPECT_TRUE(client->TakeSaveFailedNotice());
+    EXPECT_FALSE(client->TakeSaveFailedNotice());
+
+    std::filesystem::remove(blocker);
+    client->SubmitScore(300, true);
+    std::filesystem::create_directory(blocker);
+    client->SubmitScore(400, true);
+    EXPECT_TRUE(client->TakeSaveFailedNotice());
+    EXPECT_EQ(Rows(*Client()), "Ann 300 1;");
 }
 
 // The key ships with the game, so a file can be made to pass the check word with any content.

@@ -215,6 +215,21 @@ TEST_F(PortalTest, HostPausesDuringAGamePauseTouchNeitherClockNorCursorButCount)
     EXPECT_EQ(0, log.captureReleases); // only a hosted game gives the mouse back
 }
 
+// The platform's timer leaves out the paused time, so it must stand still from the pause's start,
+// not freeze after its end.
+TEST_F(PortalTest, APauseUnderWayIsPausedTimeAlready)
+{
+    Start(false);
+    Event(7);
+    os::AdvanceManualTime(500);
+    Event(4);
+    os::AdvanceManualTime(700);
+    EXPECT_EQ(700u, bridge.GetPortalPausedTime());
+    Event(5);
+    os::AdvanceManualTime(300);
+    EXPECT_EQ(700u, bridge.GetPortalPausedTime());
+}
+
 TEST_F(PortalTest, HostedModePostsNothingAndEveryCommandMarksTheGameRunning)
 {
     SetCommandLineText("-wnd=3 -pq=1");

@@ -137,6 +137,22 @@ TEST(SdlMessageSource, MouseAndWindowMessages)
     EXPECT_FALSE(source.IsTrackingLeave()); // used up
 }
 
+// SDL reports SIGTERM and SIGINT as its quit event: nobody is there to answer the question a
+// close request asks, so it ends the game at once, ahead of whatever input waits.
+TEST(SdlMessageSource, SdlsQuitEventEndsTheGame)
+{
+    Source source;
+    source.Translate(Key(SDLK_a, SDL_SCANCODE_A, 0));
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    source.Translate(event);
+    auto messages = source.Drain();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(uint32_t(os::kMsgQuit), messages[0].message);
+    for (const os::TMessage& message : messages)
+        EXPECT_NE(uint32_t(os::kMsgClose), message.message);
+}
+
 TEST(MessageSource, PostedMessagesComeFirstAndQuitCanBePickedOut)
 {
     os::TInjectedMessageSource source;

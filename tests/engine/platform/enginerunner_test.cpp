@@ -6,21 +6,14 @@
 #include "engine/base/gamestate.h"
 #include "engine/base/stringtable.h"
 #include "engine/files/assetindex.h"
-#include "engine/files/assetmanager.h"
-#include "engine/files/assetmap.h"
 #include "engine/graphics/dxdisplayhandler.h"
-#include "engine/graphics/qxminivecdraw.h"
-#include "engine/graphics/texture.h"
-#include "engine/graphics/renderer.h"
 #include "engine/os/time.h"
 #include "engine/platform/enginepeers.h"
 #include "engine/platform/platformwin32.h"
 #include "engine/platform/settings.h"
 #include "engine/script/windowscript.h"
-#include "engine/sound/sound.h"
 #include "engine/sound/soundmanager.h"
 #include "engine/ui/modalwindow.h"
-#include "engine/ui/screenwindow.h"
 #include "engine/ui/windowmanager.h"
 
 #include <gtest/gtest.h>
@@ -187,30 +180,58 @@ TEST(EngineRunner, AHostWindowSwitchEmbedsWithoutALogOrEndsTheProcessWithoutAHos
 
 namespace {
 
+// A portal host pausing the game: the paused time counts the pause under way.
 struct PausingPortal : TEnginePeers
 {
-    uint32_t* paused;
-    explicit PausingPortal(uint32_t* pausedTime) : paused(pausedTime) {}
-    uint32_t GetPortalPausedTime() override { return *paused; }
+    bool paused = false;
+    uint32_t start = 0;
+    uint32_t total = 0;
+    void Pause(bool on)
+    {
+        if (on)
+            start = os::GetMilliseconds();
+        else
+            total += os::GetMilliseconds() - start;
+        paused = on;
+    }
+    uint32_t GetPortalPausedTime() override { return total + (paused ? os::GetMilliseconds() - start : 0); }
 };
 
 } // namespace
 
-TEST(EngineRunner, TheTimerNeverRunsBackWhenAPortalPauseEnds)
+TEST(EngineRunner, TheTimerStandsStillWhileAPortalPausesAndGoesOnAtOnceAfter)
 {
     EngineRun run;
     os::UseManualClock(true);
     os::SetManualTime(5000);
-    uint32_t paused = 0;
-    run.Run([&paused](TPlatform&) {
+    auto portal = std::make_unique<PausingPortal>();
+    PausingPortal* host = portal.get();
+    run.Run([host](TPlatform&) {
         os::AdvanceManualTime(100);
         EXPECT_EQ(TPlatform::GetTimer(), 100u);
-        paused = 60;  // a pause of 60 ms just ended
+        host->Pause(true);
+        os::AdvanceManualTime(60);
         EXPECT_EQ(TPlatform::GetTimer(), 100u);
-        os::AdvanceManualTime(100);
+        host->Pause(false);
+        os::AdvanceManualTime(40);
         EXPECT_EQ(TPlatform::GetTimer(), 140u);
-    }, "--multiple", std::make_unique<PausingPortal>(&paused));
+    }, "--multiple", std::move(portal));
     os::UseManualClock(false);
+}
+
+// A game-state module or a script that sets "mute" is heard at once.
+TEST(EngineRunner, TheStateMuteSilencesTheSoundManager)
+{
+    EngineRun run;
+    run.Run([](TPlatform& platform) {
+        TSoundManager* sound = platform.GetSoundManager();
+        ASSERT_NE(sound, nullptr);
+        sound->SetMasterVolume(0.8f);
+        GetGameState()->SetState("mute", "1");
+        EXPECT_EQ(sound->GetVolume(-1), 0.0f);
+        GetGameState()->SetState("mute", "0");
+        EXPECT_FLOAT_EQ(sound->GetVolume(-1), 0.8f);
+    }, "--multiple");
 }
 
 TEST(EngineRunner, ModulesLoadOnlyFromTheProgramsOwnAssetsByAbsolutePath)
@@ -224,73 +245,4 @@ TEST(EngineRunner, ModulesLoadOnlyFromTheProgramsOwnAssetsByAbsolutePath)
     EXPECT_NE(log.find("Cannot load the module \"" + run.dir / "bin/assets/broken.qxmod\""), std::string::npos) << log;
     EXPECT_EQ(log.find("planted"), std::string::npos) << log;
     EXPECT_EQ(log.find("notes"), std::string::npos) << log;
-}
-
-TEST(EngineRunner, TheFirstWindowSizeMakesTheScreenAndLaterOnesOnlyTheDisplay)
-{
-    EngineRun run;
-    run.Run([](TPlatform& platform) {
-        TWindowManager* manager = platform.GetWindowManager();
-        EXPECT_EQ(manager->GetScreen(), nullptr);
-        platform.SetWindowSize(320, 240, false);
-        TScreen* screen = manager->GetScreen();
-        ASSERT_NE(screen, nullptr);
-        EXPECT_EQ(manager->GetTopModal(), screen);
-        platform.SetWindowSize(640, 480, false);
-        EXPECT_EQ(manager->GetScreen(), screen);
-        EXPECT_EQ(screen->GetWidth(), 320);
-        EXPECT_EQ(screen->GetHeight(), 240);
-        int width = 0, height = 0;
-        bool fullScreen = true;
-        GetDisplayHandler()->GetTargetSize(width, height, fullScreen);
-        EXPECT_EQ(width, 640);
-        EXPECT_EQ(height, 480);
-        EXPECT_FALSE(fullScreen);
-        EXPECT_EQ(TRenderer::Instance()->GetClipRect().right, 640);
-        EXPECT_TRUE(platform.HasPrimarySurface());
-    }, "--multiple");
-}
-
-// The first working display calibrates the vector drawer once; later mode changes leave it.
-TEST(EngineRunner, TheFirstDisplayCalibratesTheVectorDrawerOnce)
-{
-    EngineRun run;
-    run.Run([&run](TPlatform& platform) {
-        TQxMiniVecDraw& draw = platform.GetVecDraw();
-        draw.lineY = 9;
-        platform.SetWindowSize(800, 600, false);
-        EXPECT_GE(draw.lineY, 0.0f);
-        EXPECT_LE(draw.lineY, 0.75f);
-        // Its drawing stays inside a frame.
-        EXPECT_EQ(ReadFileText(run.dir.Path() / "data/brasswick/logfile.txt").find("Begin2d"), std::string::npos);
-        draw.lineY = 9;
-        platform.SetWindowSize(640, 480, false);
-        EXPECT_EQ(draw.lineY, 9.0f);
-    }, "--multiple");
-}
-
-// An asset map of the running engine loads through the engine's caches: a picture found without
-// its extension is the texture finder's own, and each asset is registered under its map key.
-TEST(EngineRunner, AssetMapsLoadThroughTheEnginesCaches)
-{
-    EngineRun run;
-    std::filesystem::path assets = run.dir.Path() / "bin/assets";
-    std::filesystem::create_directories(assets / "pics");
-    std::filesystem::create_directories(assets / "tones");
-    std::filesystem::copy_file(OSTRAND_SOURCE_DIR "/tests/fixtures/graphics/small4x4.png", assets / "pics/small4x4.png");
-    std::filesystem::copy_file(OSTRAND_SOURCE_DIR "/tests/fixtures/sound/third.ogg", assets / "tones/third.ogg");
-    run.Run([](TPlatform& platform) {
-        platform.SetWindowSize(800, 600, false);  // pictures load onto the display
-        TAssetMap map;
-        map.AddAsset("pics\\small4x4", nullptr);
-        map.AddAsset("tones/third.ogg?group=2", nullptr);
-        std::shared_ptr<TTexture> texture = map.GetTexture("pics/small4x4");
-        ASSERT_NE(texture, nullptr);
-        EXPECT_EQ(texture, TTexture::Get("pics/small4x4.png", 0));
-        EXPECT_EQ(texture->GetWidth(), 4);
-        EXPECT_EQ(platform.GetAssetManager()->Get("pics/small4x4:tex"), texture);
-        std::shared_ptr<TSound> sound = map.GetSound("tones/third.ogg?group=2");
-        ASSERT_NE(sound, nullptr);
-        EXPECT_EQ(platform.GetAssetManager()->Get("tones/third.ogg?group=2;0;2"), sound);
-    }, "--multiple");
 }

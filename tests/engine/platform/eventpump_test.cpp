@@ -183,7 +183,7 @@ TEST(EventPump, ActivatingClickIsDropped)
     ExpectEvent(Event(kEventNothing), f.Next());
     for (int i = 0; i < 3; ++i)
         ExpectEvent(Event(kEventNothing), f.Next());
-    ExpectEvent(Event(kEventLeftDown, 0, 11, 22, kModCtrl), f.Next());
+    ExpectEvent(Event(kEventLeftDown, 0, 5, 6, kModCtrl), f.Next());
 
     // Armed again: a click after the guard time passes.
     f.Inject(os::kMsgMouseActivate);
@@ -192,7 +192,7 @@ TEST(EventPump, ActivatingClickIsDropped)
     f.Next();
     ExpectEvent(Event(kEventNothing), f.Next());
     os::AdvanceManualTime(400);
-    ExpectEvent(Event(kEventButton, kButtonRightDown, 11, 22, kModShift), f.Next());
+    ExpectEvent(Event(kEventButton, kButtonRightDown, 5, 6, kModShift), f.Next());
 }
 
 TEST(EventPump, EmbeddedGameArmsNoClickGuard)
@@ -213,10 +213,10 @@ TEST(EventPump, SuspendedMouseInputDropsButtons)
     f.peers->mouseSuspended = true;
     f.Inject(os::kMsgLeftButtonDown);
     f.Inject(os::kMsgMouseWheel);
-    f.Inject(os::kMsgMouseMove);
+    f.Inject(os::kMsgMouseMove, 0, os::PackPoint(7, 8));
     ExpectEvent(Event(kEventNothing), f.Next());
     ExpectEvent(Event(kEventNothing), f.Next());
-    ExpectEvent(Event(kEventMouseMove, 0, 11, 22), f.Next());
+    ExpectEvent(Event(kEventMouseMove, 0, 7, 8), f.Next());
 }
 
 TEST(EventPump, ButtonsAndWheel)
@@ -224,18 +224,20 @@ TEST(EventPump, ButtonsAndWheel)
     PumpFixture f;
     struct Case { uint32_t id; uint64_t wParam; TInputEvent want; };
     const Case cases[] = {
-        {os::kMsgMiddleButtonDown, os::kMouseKeyControl, Event(kEventButton, kButtonMiddleDown, 11, 22, kModCtrl)},
-        {os::kMsgMiddleButtonUp, os::kMouseKeyControl, Event(kEventButton, kButtonMiddleUp, 11, 22)},
-        {os::kMsgRightButtonUp, 0, Event(kEventButton, kButtonRightUp, 11, 22)},
-        {os::kMsgLeftButtonUp, os::kMouseKeyShift, Event(kEventLeftUp, 0, 11, 22)},
-        {os::kMsgMouseWheel, (uint64_t(uint16_t(-120)) << 16) | os::kMouseKeyShift, Event(kEventButton, kButtonWheelBackward, 11, 22, kModShift)},
-        {os::kMsgMouseWheel, uint64_t(240) << 16, Event(kEventButton, kButtonWheelForward, 11, 22)},
-        {os::kMsgXButtonDown, (uint64_t(os::kXButton1) << 16) | os::kMouseKeyX1, Event(kEventButton, kButtonX1Down, 11, 22)},
-        {os::kMsgXButtonDown, (uint64_t(os::kXButton2) << 16) | os::kMouseKeyX2, Event(kEventButton, kButtonX2Down, 11, 22)},
+        {os::kMsgMiddleButtonDown, os::kMouseKeyControl, Event(kEventButton, kButtonMiddleDown, -3, 900, kModCtrl)},
+        {os::kMsgMiddleButtonUp, os::kMouseKeyControl, Event(kEventButton, kButtonMiddleUp, -3, 900)},
+        {os::kMsgRightButtonUp, 0, Event(kEventButton, kButtonRightUp, -3, 900)},
+        {os::kMsgLeftButtonUp, os::kMouseKeyShift, Event(kEventLeftUp, 0, -3, 900)},
+        {os::kMsgMouseWheel, (uint64_t(uint16_t(-120)) << 16) | os::kMouseKeyShift, Event(kEventButton, kButtonWheelBackward, -3, 900, kModShift)},
+        {os::kMsgMouseWheel, uint64_t(240) << 16, Event(kEventButton, kButtonWheelForward, -3, 900)},
+        {os::kMsgXButtonDown, (uint64_t(os::kXButton1) << 16) | os::kMouseKeyX1, Event(kEventButton, kButtonX1Down, -3, 900)},
+        {os::kMsgXButtonDown, (uint64_t(os::kXButton2) << 16) | os::kMouseKeyX2, Event(kEventButton, kButtonX2Down, -3, 900)},
         {os::kMsgXButtonDown, 0, Event(kEventNothing)},
-        {os::kMsgMouseHover, 0, Event(kEventHover, 0, 11, 22)},
+        {os::kMsgMouseHover, 0, Event(kEventHover, 0, -3, 900)},
         {os::kMsgCaptureChanged, 0, Event(kEventMouseLeave)},
     };
+    // Each carries its message's own point, not where the pointer is when the pump takes it
+    // (11, 22); a capture change has no point.
     for (const Case& c : cases) {
         f.Inject(c.id, c.wParam, os::PackPoint(-3, 900));
         ExpectEvent(c.want, f.Next());

@@ -290,7 +290,7 @@ TEST_F(DrawnWidgets, OneDialogHoldsEveryWidgetAndAnswersInjectedInput)
     }
     // Cut to 8 bytes, then without the space, the tab and the byte beyond ASCII.
     EXPECT_EQ(user->GetLabel(), "12345");
-    EXPECT_EQ(NewMessages(), "4:raw:\x11;");  // the paste itself is not announced
+    EXPECT_EQ(NewMessages(), "4:raw:\x11;7:user;");  // the paste is announced as typing is
     Type("\t");
     EXPECT_EQ(manager->GetFocus(), pass);
     Type("pw\xE9");  // a password takes bytes beyond ASCII

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <regex>
 #include <string>
 #include <memory>
 
@@ -18,6 +19,7 @@
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "engine/ui/textedit.h"
+#include "engine/ui/windowtree.h"
 #include "tests/engine/script/binding/scripttest.h"
 #include "tests/engine/ui/widgetsfixture.h"
 
@@ -250,6 +252,32 @@ TEST_F(Widgets, AnImageIsSizedByItsPictureScaleAndQuarterTurn)
     EXPECT_FALSE(image->GetFlags() & kWindowOpaque);
 }
 
+// The view that checks from outside the game read: shown windows only, on the screen's
+// coordinates, with the button's styles and the text's extent and colours.
+TEST_F(Widgets, TheWindowTreeTellsWhatIsShownWhere)
+{
+    Run(R"(Window{ name = 'box', x = 100, y = 50, w = 200, h = 100,
+             Button{ name = 'back', x = 10, y = 10, w = 80, h = 30, cancel = true,
+               Text{ name = 'label', w = 80, h = 30, label = [[Back \ "1"]], flags = 5,
+                     font = { '__DEFAULT', 16, { 1, 0, 0, 1 } } } },
+             Text{ name = 'gone', w = 50, h = 20, label = 'x' } })");
+    ASSERT_TRUE(script->DoLuaString("EnableWindow( 'gone', false )"));
+    const std::string tree = DescribeWindowTree(manager->GetTopModal());
+    EXPECT_NE(tree.find(R"("depth":2,"class":"TButton","name":"back","rect":[110,60,190,90],)"
+                        R"("cancel":1,"default":0,"toggled":0})"), std::string::npos) << tree;
+    EXPECT_NE(tree.find(R"("name":"label","rect":[110,60,190,90],"label":"Back \\ \"1\"","ink":[)"),
+              std::string::npos) << tree;
+    EXPECT_NE(tree.find(R"("alpha":1,"colours":[[255,0,0,255]]})"), std::string::npos) << tree;
+    EXPECT_EQ(tree.find("gone"), std::string::npos) << tree;
+    // The label is centred on the button, so its ink lies inside it.
+    std::smatch ink;
+    ASSERT_TRUE(std::regex_search(tree, ink, std::regex(R"("ink":\[(\d+),(\d+),(\d+),(\d+)\])"))) << tree;
+    EXPECT_GT(std::stoi(ink[1]), 110);
+    EXPECT_GT(std::stoi(ink[2]), 60);
+    EXPECT_LT(std::stoi(ink[3]), 190);
+    EXPECT_LT(std::stoi(ink[4]), 90);
+}
+
 TEST_F(Widgets, ATextEditTakesTypingUpToItsLimitAndTellsTheScript)
 {
     Run("TextEdit{ name = 'who', x = 0, y = 0, w = 200, h = 20, length = 3, ignore = '-' }");
@@ -302,7 +330,8 @@ TEST_F(Widgets, ATextEditKeepsPlainKeysAndLetsCommandKeysAndEnterTravelOn)
     EXPECT_FALSE(edit->OnChar(0xE9));      // no bytes beyond ASCII outside password mode
     Type("\r");
     // The default button is pressed; as it stays in place the default action is announced too.
-    EXPECT_EQ(Log(), "2:;3:ok;");
+    // The Delete that changed the text is announced as a typed key is (the one at the end is not).
+    EXPECT_EQ(Log(), "2:;7:e;3:ok;");
 }
 
 TEST_F(Widgets, APasteIsCutToTheLimitThenLosesIgnoredAndControlBytes)
@@ -313,6 +342,8 @@ TEST_F(Widgets, APasteIsCutToTheLimitThenLosesIgnoredAndControlBytes)
     ASSERT_TRUE(os::SetClipboardText("1-2-3\t45"));
     EXPECT_TRUE(edit->OnKeyDown('V', kModCtrl));
     EXPECT_EQ(edit->GetLabel(), "123");
+    RunUntilIdle();
+    EXPECT_EQ(Log(), "7:e;");
 }
 
 TEST_F(Widgets, APasswordEditShowsStarsAndTabCyclesThroughTheEdits)

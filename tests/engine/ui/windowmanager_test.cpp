@@ -191,14 +191,15 @@ TEST_F(Manager, AHoverWindowHearsTheMouseLeaveBeforeAClickElsewhere)
     // The window stayed in the hover list, so it also received the click, in its coordinates,
     // and the press focused the modal window above it; the target received nothing.
     EXPECT_EQ(journal, (Journal{"hover:leave", "hover:down(450,450)", "base:focus"}));
-    // A window that leaves the list when the mouse goes gets nothing more.
+    // A window that leaves the list when the mouse goes gets nothing more, and the same press
+    // reaches the window under it.
     hover->onLeave = [this, hover] { manager.RemoveHover(hover); };
     journal.clear();
     Send(kEventLeftDown, 450, 450);
-    EXPECT_EQ(journal, (Journal{"hover:leave"}));
-    EXPECT_FALSE(manager.IsHovering(hover));
-    Send(kEventLeftDown, 450, 450);
+    EXPECT_EQ(journal[0], "hover:leave");
+    EXPECT_EQ(Count("hover:down(450,450)"), 0);
     EXPECT_EQ(Count("target:down(50,50)"), 1);
+    EXPECT_FALSE(manager.IsHovering(hover));
 }
 
 TEST_F(Manager, MouseLeavingTheWindowTellsEveryHoverWindow)

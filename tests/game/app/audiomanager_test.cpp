@@ -31,12 +31,7 @@ class AudioTest : public GameTest {
 protected:
     AudioTest()
     {
-        TPlatformWin32Config config;
-        config.source = std::make_shared<os::TInjectedMessageSource>();
-        config.programFile = dir / "bin/brasswick";
-        config.keepCurrentDirectory = true;
-        win32 = std::make_unique<TPlatformWin32>("", true, std::move(config));
-        platform.SetPlatformWin32(win32.get());
+        win32 = gametest::LendPlatformObject(platform, dir);
         os::UseManualAudio(true);
         TAssetManager::SetCurrent(&assets);
         for (const char* name : {kCoins, kClick, "audio/sfx/menu/error.ogg"})

@@ -2,6 +2,7 @@
 
 #include "tests/engine/platform/enginefixture.h"
 
+#include "engine/base/prefs.h"
 #include "engine/files/assetindex.h"
 #include "engine/os/messages.h"
 #include "engine/os/window.h"
@@ -150,6 +151,24 @@ TEST_F(GameMainTest, EscapePausesOrPressesResumeOnThePausePanel)
     EXPECT_EQ(Handle({Event(kEventKeyDown, 'A')}, true, true, true), (V{"key 65", "on", "panels run"}));
 }
 
+// Alt+Enter switches the window and the loop stores the mode; the next start opens in it, so a
+// second Alt+Enter there goes back to full screen.
+TEST_F(GameMainTest, AltEnterIsStoredAndTheNextStartOpensInThatMode)
+{
+    run.Write("assets/scripts/mainloop.lua", "return function() end");
+    for (bool fullScreen : {false, true}) {
+        SCOPED_TRACE(fullScreen);
+        run.source->PostMessage(os::TMessage{0, os::kMsgSysKeyDown, os::kVkReturn, os::kKeyAltContextBit});
+        run.source->PostQuitMessage(0);
+        run.Run([fullScreen](TPlatform& platform) {
+            GameMain(&platform, "");
+            EXPECT_EQ(platform.IsFullScreen(), fullScreen);
+            TPrefs prefs(false);
+            EXPECT_EQ(prefs.GetInt("fullscreen", -1, -1), fullScreen ? 1 : 0);
+        }, "--multiple");
+    }
+}
+
 TEST_F(GameMainTest, MainRoutineSetsTheTitleOpensTheFirstScreenAndEndsOnQuit)
 {
     run.Write("assets/strings.xml", R"(<Workbook><Worksheet><Table><Row><Cell><Data>windowtitle</Data></Cell>)"
@@ -178,4 +197,41 @@ TEST_F(GameMainTest, AMissingMainLoopScriptIsLogged)
     run.Run([](TPlatform& platform) { GameMain(&platform, ""); }, "--multiple");
     std::string log = ReadFileText(run.dir.Path() / "data/brasswick/logfile.txt");
     EXPECT_NE(log.find("\"scripts/mainloop.lua\" is missing or failed"), std::string::npos) << log;
+}
+
+// A script failing so that no working screen is left (the first script, the first screen, or a
+// screen opened later) ends the game with a failure code, naming the file: in the log, as no
+// message box can show under the dummy video driver. Before that, the game used to run on with
+// nothing on the screen, and only the quit that follows here ended it.
+TEST_F(GameMainTest, AFailingScriptThatLeavesNoScreenEndsTheGameNamingTheFile)
+{
+    struct Case {
+        const char* what;
+        const char* mainloop;  // null: none
+        const char* named;
+    } cases[] = {
+        {"no first script", nullptr, "scripts/mainloop.lua"},
+        {"a syntax error in the first script", "return function( end", "scripts/mainloop.lua"},
+        {"a syntax error in the first screen", "return function() DoModal('scripts/broken.lua') end",
+         "assets/scripts/broken.lua"},
+        {"a runtime error in a screen opened later",
+         "SetConfirmExitCanShow(true) return function() DoModal('scripts/first.lua') end",
+         "assets/scripts/quitwindow.lua"},
+    };
+    for (const Case& c : cases) {
+        EngineRun engine;
+        if (c.mainloop)
+            engine.Write("assets/scripts/mainloop.lua", c.mainloop);
+        engine.Write("assets/scripts/first.lua", "MakeDialog{ Window{ name = 'first', w = 10, h = 10 } }");
+        engine.Write("assets/scripts/broken.lua", "MakeDialog{ Window{ name = 'x' ");
+        engine.Write("assets/scripts/quitwindow.lua", "local t = nil\nt.open = true");
+        engine.source->Inject({0, os::kMsgClose, 0, 0});
+        engine.source->Inject({0, os::kMsgQuit, 0, 0});
+        engine.Run([](TPlatform& platform) { GameMain(&platform, ""); }, "--multiple");
+        EXPECT_EQ(GameExitCode(), 1) << c.what;
+        std::string log = ReadFileText(engine.dir.Path() / "data/brasswick/logfile.txt");
+        EXPECT_NE(log.find(std::string("The game's data is damaged: ") + c.named + ". Please reinstall."),
+                  std::string::npos) << c.what << "\n" << log;
+        EXPECT_NE(log.find("No message box can be shown here"), std::string::npos) << c.what;
+    }
 }

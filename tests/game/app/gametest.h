@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "engine/base/gamestate.h"
 #include "engine/base/prefs.h"
 #include "engine/files/assetindex.h"
 #include "engine/files/file.h"
+#include "engine/os/messagesource.h"
 #include "engine/os/time.h"
 #include "engine/platform/log.h"
 #include "engine/platform/platform.h"
+#include "engine/platform/platformwin32.h"
 #include "engine/platform/settings.h"
 #include "engine/script/luastack.h"
 #include "engine/script/windowscript.h"
@@ -24,6 +27,19 @@
 namespace gametest {
 
 class TestPlatform : public TPlatform {};
+
+// A platform object, lent to the bare engine object for its task list and random generator; the
+// borrower hands it back (SetPlatformWin32(nullptr)) before it goes.
+inline std::unique_ptr<TPlatformWin32> LendPlatformObject(TPlatform& platform, const ostrand::test::TempDir& dir)
+{
+    TPlatformWin32Config config;
+    config.source = std::make_shared<os::TInjectedMessageSource>();
+    config.programFile = dir / "bin/brasswick";
+    config.keepCurrentDirectory = true;
+    auto win32 = std::make_unique<TPlatformWin32>("", true, std::move(config));
+    platform.SetPlatformWin32(win32.get());
+    return win32;
+}
 
 // The engine timer counts from the engine object's creation, so the manual clock is on before it.
 struct ManualClock {

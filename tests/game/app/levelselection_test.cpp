@@ -1,5 +1,8 @@
 #include "game/app/userdata.h"
 
+#include <string>
+#include <vector>
+
 #include "engine/files/xmlnode.h"
 #include "tests/game/app/gametest.h"
 
@@ -127,6 +130,58 @@ TEST_F(LevelSelectionTest, IntroPictures)
     Data().SetCurrLevelNum(12);
     EXPECT_EQ(Eval("IsIntroPictureRequired()"), "0");
     EXPECT_EQ(Eval("GetIntroPictureOffY()"), "90");  // the last picture's values stay
+}
+
+// A missing or unusable value is logged once, naming the file, the level and the field, and reads
+// as 0; a story level left without a time or a goal above 0 is not to be played.
+TEST_F(LevelSelectionTest, DamagedLevelValuesAreLoggedOnceAndLeaveTheLevelUnplayable)
+{
+    static const char kPack[] = "<pack><levels>"
+                                "<level1 level_time=\"-7\" goal=\"lots\" min_goal=\"5\" expert=\"9\"/>"
+                                "<level2 level_time=\"300\" min_goal=\"5\" expert=\"9\"/>"
+                                "<level3 level_time=\"300\" goal=\"0\" min_goal=\"many\" expert=\"9\"/>"
+                                "<level4 level_time=\"12.5\" goal=\"900\" min_goal=\"550\" expert=\"1250\"/>"
+                                "</levels></pack>";
+    TResourceManager::Destroy();
+    AssetIndexAdd("config/levels/pack1.xml", kPack, sizeof kPack - 1);
+    TResourceManager::Create();
+    struct Case {
+        int level;
+        bool playable;
+        std::vector<std::string> logged;
+    } cases[] = {
+        {1, false, {"level1 \"level_time\" (\"-7\") is not a usable number", "level1 \"goal\" (\"lots\") is not a usable number"}},
+        {2, false, {"level2 \"goal\" is missing"}},
+        {3, false, {"level3 \"goal\" (\"0\") is not above 0", "level3 \"min_goal\" (\"many\") is not a usable number"}},
+        {4, true, {}},
+        {5, false, {"level5 is missing"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        Data().SetCurrLevelNum(c.level);
+        Data().SetCurrLevelNum(c.level);
+        EXPECT_EQ(Data().IsLevelPlayable(), c.playable);
+        EXPECT_STREQ(Data().GetLevelFile().CStr(), "config/levels/pack1.xml");
+        std::string log = LogText();
+        for (const std::string& line : c.logged) {
+            std::string whole = "ERROR: config/levels/pack1.xml: " + line + "\n";
+            size_t at = log.find(whole);
+            EXPECT_NE(at, std::string::npos) << line;
+            EXPECT_EQ(log.find(whole, at + 1), std::string::npos) << line;
+        }
+    }
+    Data().SetCurrLevelNum(1);
+    EXPECT_EQ(Data().mLevelTime, 0);
+    EXPECT_EQ(Data().mGoal, 0);
+    Data().SetCurrLevelNum(4);
+    EXPECT_EQ(Data().mLevelTime, 12.5f);
+    EXPECT_EQ(Data().mMinGoal, 550);
+
+    // The endless level's time and goal of 0 are its own: it has neither.
+    TUserProfileManager::Get()->SetCurrentGameMode(1);
+    Data().SetCurrLevelNum(1);
+    EXPECT_TRUE(Data().IsLevelPlayable());
+    EXPECT_FALSE(Logged("endless_pack.xml"));
 }
 
 // Without the level files every value reads 0 and no element is kept.

@@ -1,5 +1,10 @@
 #include "game/app/userdata.h"
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <map>
+
 #include "engine/files/xmlnode.h"
 #include "engine/net/qxhiscores.h"
 #include "tests/game/app/gametest.h"
@@ -7,6 +12,38 @@
 namespace {
 
 using gametest::GameTest;
+
+// Counts the files renamed into a folder, which is the last step of every save, by name. The
+// temporary files' creation is watched too: the kernel merges an event into an identical one just
+// before it, so renames alone would count once however many there were.
+class SaveCounter {
+public:
+    explicit SaveCounter(const std::filesystem::path& folder) : mFd(inotify_init1(IN_NONBLOCK))
+    {
+        inotify_add_watch(mFd, folder.c_str(), IN_CREATE | IN_MOVED_TO);
+    }
+    ~SaveCounter() { close(mFd); }
+    SaveCounter(const SaveCounter&) = delete;
+    SaveCounter& operator=(const SaveCounter&) = delete;
+
+    std::map<std::string, int> Take()
+    {
+        std::map<std::string, int> saves;
+        alignas(inotify_event) char buffer[1 << 16];
+        for (ssize_t got; (got = read(mFd, buffer, sizeof buffer)) > 0;) {
+            for (char* at = buffer; at < buffer + got;) {
+                auto* event = reinterpret_cast<inotify_event*>(at);
+                if (event->mask & IN_MOVED_TO)
+                    ++saves[event->name];
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return saves;
+    }
+
+private:
+    int mFd;
+};
 
 class UserDataTest : public GameTest {
 protected:
@@ -87,6 +124,24 @@ TEST_F(UserDataTest, ProgressSurvivesARestartOfTheProfileManager)
 
     TUserProfileManager::Get()->CreateNewUser("Bo");  // another player's bests are their own
     EXPECT_EQ(Data().mEndlessBest[3][2], 0);
+}
+
+// Every value of a level's end is written with the store's save-now flag; the files are saved once
+// each all the same, holding what the values' own saves would.
+TEST_F(UserDataTest, ALevelsEndSavesEachFileOnce)
+{
+    using Saves = std::map<std::string, int>;
+    SaveCounter counter(dir.Path());
+    Finish(3, 900);
+    EXPECT_EQ(counter.Take(), (Saves{{"hiscore.dat", 1}, {"prefs.dat", 1}}));
+    Data().RaiseEndlessBest(2, 1, 450);
+    Data().SaveProgress();
+    EXPECT_EQ(counter.Take(), (Saves{{"prefs.dat", 1}}));
+
+    TPrefs stored(false);
+    EXPECT_EQ(stored.GetInt("3levelhighscore", 0, 0), 900);
+    EXPECT_EQ(stored.GetInt("highlevel", 0, 0), 4);
+    EXPECT_EQ(stored.GetInt("1endlessvelka", 0, 0), 450);
 }
 
 TEST_F(UserDataTest, StoredValuesOutOfRangeAreIgnoredFieldByField)

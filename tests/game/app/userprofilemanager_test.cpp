@@ -12,6 +12,18 @@ protected:
     TUserProfileManager* Restart() { return TUserProfileManager::Create(); }
 };
 
+// A screen that switches whenever asked.
+struct SwitchingScreen : TScreenMode {
+    bool IsFullScreen() override { return full; }
+    bool SetFullScreen(bool on) override
+    {
+        full = on;
+        return true;
+    }
+    void SetWindowSize(int, int, bool fullScreen) override { full = fullScreen; }
+    bool full = false;
+};
+
 // The whole life of two players through the preference file on disk, each step read back by a
 // manager started afresh.
 TEST_F(ProfileTest, PlayersAreCreatedRenamedReloadedAndDeletedThroughThePreferenceFile)
@@ -66,6 +78,21 @@ TEST_F(ProfileTest, RenamingWithNoPlayerSelectedIsRefused)
     EXPECT_STREQ(profiles->GetPrefs()->GetString("name", "none", -1).CStr(), "none");
     EXPECT_STREQ(profiles->GetUserName(0).CStr(), "Ann");
     EXPECT_TRUE(Logged("ERROR: cannot rename the current player"));
+}
+
+// The options' switch stores the mode it switched to, and the next start opens in it.
+TEST_F(ProfileTest, ToggleFullScreenStoresTheNewModeForTheNextStart)
+{
+    SwitchingScreen screen;
+    TUserProfileManager::Create(&screen)->ApplyFullScreenSetting();
+    EXPECT_TRUE(screen.full) << "a first start is full screen";
+    EXPECT_EQ(Eval("ToggleFullScreen()"), "true");
+    EXPECT_FALSE(screen.full);
+    EXPECT_EQ(StoredInt("fullscreen", -1), 0);
+    screen.full = true;
+    TUserProfileManager::Create(&screen)->ApplyFullScreenSetting();
+    EXPECT_FALSE(screen.full);
+    TUserProfileManager::Destroy();  // before the screen it holds
 }
 
 TEST_F(ProfileTest, ScriptFunctionsOfTheMenus)

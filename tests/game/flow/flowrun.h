@@ -111,7 +111,8 @@ private:
 };
 
 // The running program's peers, with the pointer wherever the flow put it last (the dummy video
-// driver has no pointer of its own).
+// driver has no pointer of its own). The flow's points are game coordinates already, whatever size
+// the dummy display gives the window.
 class TPointerPeers : public TEnginePeers {
 public:
     void GetMousePosition(int& x, int& y) override
@@ -119,6 +120,7 @@ public:
         x = pointer.x;
         y = pointer.y;
     }
+    void WindowToGame(int&, int&) override {}
     TPoint pointer{0, 0};
 };
 

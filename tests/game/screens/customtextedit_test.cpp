@@ -1,8 +1,14 @@
 #include "game/screens/customtextedit.h"
 
+#include "engine/os/window.h"
+
 #include "tests/game/screens/menustest.h"
 
 namespace {
+
+constexpr int kKeyLeft = 0x25;
+constexpr int kKeyInsert = 0x2D;
+constexpr int kKeyDelete = 0x2E;
 
 const char* const kTypingSounds[] = {
     "audio/sfx/menu/sfx_typing_01.ogg",
@@ -56,6 +62,24 @@ TEST_F(TextEditTest, TypingReplacesTheHintSoundsAndShowsTheEnableWindow)
     EXPECT_EQ(edit->GetLabel(), TString("xyz"));
     EXPECT_EQ(Typed(), 4u);
     EXPECT_FALSE(Shown("ok"));
+}
+
+// Delete and a paste change the text as typing does: the OK button follows what the field holds.
+TEST_F(TextEditTest, DeleteAndPasteShowOrHideTheEnableWindowByWhatTheFieldHolds)
+{
+    TCustomTextEdit* edit = OpenEdit("clearinitial = true, enablewindow = 'ok'");
+    ASSERT_NE(edit, nullptr);
+    Type("ab");
+    for (int key : {kKeyLeft, kKeyLeft, kKeyDelete, kKeyDelete})
+        Send(kEventKeyDown, 0, 0, key);
+    EXPECT_EQ(edit->GetLabel(), TString(""));
+    EXPECT_FALSE(Shown("ok"));
+    os::TVideoSession video;  // the clipboard lives in the video subsystem
+    ASSERT_TRUE(os::SetClipboardText("xy"));
+    Send(kEventKeyDown, 0, 0, kKeyInsert);
+    EXPECT_EQ(edit->GetLabel(), TString("xy"));
+    EXPECT_TRUE(Shown("ok"));
+    EXPECT_EQ(Typed(), 2u) << "a paste is not typing";
 }
 
 TEST_F(TextEditTest, TheFirstClickOnlyEmptiesTheField)

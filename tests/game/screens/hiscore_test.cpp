@@ -198,6 +198,23 @@ TEST_F(HiscoreScreenTest, ModeWrapsAndNothingIsEligibleWithoutAScore)
     EXPECT_NE(code.find("gEligibleScore=0"), std::string::npos) << code;
 }
 
+// The dialog's send button needs a name or an account; a name erased with Delete takes it away.
+TEST_F(HiscoreScreenTest, ANameErasedWithDeleteHidesTheSendButton)
+{
+    PointAt("", "Ann").SubmitScore(900, true);
+    THiscore* screen = OpenScreen();
+    ASSERT_NE(screen, nullptr);
+    Press(screen, "submit");
+    ASSERT_NE(dynamic_cast<THiscoreSubmit*>(manager.GetTopModal()), nullptr);
+    EXPECT_TRUE(Shown("submittoserver"));
+    constexpr int kKeyLeft = 0x25, kKeyDelete = 0x2E;
+    for (int key : {kKeyLeft, kKeyLeft, kKeyLeft, kKeyDelete, kKeyDelete, kKeyDelete})
+        Send(kEventKeyDown, 0, 0, key);
+    Frame();
+    EXPECT_EQ(Label("nameedit"), "");
+    EXPECT_FALSE(Shown("submittoserver"));
+}
+
 // A web page without an address has no button.
 TEST_F(HiscoreScreenTest, PageButtonsShowOnlyWithTheirAddress)
 {

@@ -46,12 +46,7 @@ protected:
         screen = new TScreen();
         manager.SetScreen(screen);
         screen->SetSize(800, 600);
-        TPlatformWin32Config config;
-        config.source = std::make_shared<os::TInjectedMessageSource>();
-        config.programFile = dir / "bin/brasswick";
-        config.keepCurrentDirectory = true;
-        win32 = std::make_unique<TPlatformWin32>("", true, std::move(config));
-        platform.SetPlatformWin32(win32.get());
+        win32 = gametest::LendPlatformObject(platform, dir);
         os::UseManualAudio(true);
         TAssetManager::SetCurrent(&assets);
         sound.Init();

@@ -132,6 +132,7 @@ TEST_F(MenuWalkTest, TheMenusWalkThroughInjectedInput)
     Data().SetCurrLevelNum(11);
     Data().SaveProfile();
     size_t unlocks = Plays("audio/sfx/menu/location_unlock.ogg");
+    script.SetStringTable(GetPlatform()->GetStringTable());  // the map's own texts, as the game shows them
     Press("play");
     ASSERT_STREQ(TopScreen(), "map");
     Frame();
@@ -147,6 +148,17 @@ TEST_F(MenuWalkTest, TheMenusWalkThroughInjectedInput)
     Press("cafe_zib_button");
     EXPECT_TRUE(Visible("level1"));
     EXPECT_FALSE(Visible("level11"));
+    // Choosing a level's disc tells its goal and expert target.
+    auto goalLine = [this]() {
+        auto number = [](int value) { return TString::Format("%d", value); };
+        return std::string(GetPlatform()->GetStringTable()->Lookup("map_level_goal", number(Data().GetCurrLevelNum()),
+            number(Data().GetLevelGoal()), number(Data().GetLevelExpert())).CStr());
+    };
+    EXPECT_EQ(Find<TText>("levelgoal")->GetLabel().CStr(), goalLine());
+    Press("level3");
+    EXPECT_EQ(Data().GetCurrLevelNum(), 3);
+    EXPECT_NE(goalLine().find("Level 3:"), std::string::npos);
+    EXPECT_EQ(Find<TText>("levelgoal")->GetLabel().CStr(), goalLine());
     Press("back");
     ASSERT_STREQ(TopScreen(), "mainmenu");
 

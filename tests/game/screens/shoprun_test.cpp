@@ -281,4 +281,72 @@ TEST_F(ShopRunTest, WithEverythingOwnedTheShopSaysSoOnceAndStillShowsTheCash)
     }, "--multiple");
 }
 
+// Each upgrade button of the strip takes the pointer where its frame is drawn: a move at the middle
+// of the frame's drawn pixels lights it, and the middle of the points that light it lies within them.
+TEST_F(ShopRunTest, EachUpgradeButtonTakesThePointerWhereItIsDrawn)
+{
+    run.Write("assets/config/levels/tutorial.xml", "<tutorials><levels/></tutorials>");
+    run.Run([this](TPlatform& platform) {
+        TSHShopLoop* shop = EnterShop(platform, 3000, 2500);
+        ASSERT_NE(shop, nullptr);
+        TWindowManager* manager = platform.GetWindowManager();
+        gfx::Surface& back = *TRenderer::Instance()->GetDisplayHandler()->GetData().backBuffer;
+        auto drawn = [&] {
+            DrawnPixel(shop, 0, 0);
+            std::vector<uint32_t> pixels(800 * 600);
+            for (int y = 0; y < 600; ++y)
+                for (int x = 0; x < 800; ++x)
+                    pixels[y * 800 + x] = back.GetArgb(x, y);
+            return pixels;
+        };
+        auto move = [&](int x, int y) {
+            TInputEvent event{kEventMouseMove, 0, x, y, 0};
+            manager->HandleEvent(event);
+        };
+        const std::vector<uint32_t> whole = drawn();
+        std::vector<TSHShopButton*> buttons = shop->GetUpgradesList()->GetButtons();
+        ASSERT_GE(buttons.size(), 3u);
+        int checked = 0;
+        for (TSHShopButton* button : buttons) {
+            SCOPED_TRACE(button->GetUpgradeIndex());
+            button->GetFrameSprite()->SetVisible(false);
+            const std::vector<uint32_t> without = drawn();
+            button->GetFrameSprite()->SetVisible(true);
+            TRect frame(800, 600, -1, -1);
+            long sx = 0, sy = 0, n = 0;
+            for (int y = 0; y < 600; ++y)
+                for (int x = 0; x < 800; ++x)
+                    if (whole[y * 800 + x] != without[y * 800 + x]) {
+                        frame = TRect(std::min(frame.left, x), std::min(frame.top, y), std::max(frame.right, x),
+                            std::max(frame.bottom, y));
+                        sx += x, sy += y, ++n;
+                    }
+            if (n == 0)
+                continue;  // rolled out of the strip's window
+            ++checked;
+            // The strip's selection names the button under the pointer at once; the look follows a frame later.
+            auto lit = [&] {
+                const TSHShopSelection& selection = ShopSelection();
+                return selection.upgradeIndex == button->GetUpgradeIndex() && !selection.description.IsEmpty();
+            };
+            move(static_cast<int>(sx / n), static_cast<int>(sy / n));
+            EXPECT_TRUE(lit());
+            TRect area(800, 600, -1, -1);
+            for (int y = 400; y < 600; y += 4)
+                for (int x = 0; x < 800; x += 4) {
+                    move(x, y);
+                    if (lit())
+                        area = TRect(std::min(area.left, x), std::min(area.top, y), std::max(area.right, x),
+                            std::max(area.bottom, y));
+                }
+            const TPoint middle((area.left + area.right) / 2, (area.top + area.bottom) / 2);
+            EXPECT_TRUE(middle.x >= frame.left && middle.x <= frame.right && middle.y >= frame.top && middle.y <= frame.bottom)
+                << "lit about (" << middle.x << ", " << middle.y << "), drawn over " << frame.left << ".." << frame.right
+                << ", " << frame.top << ".." << frame.bottom;
+        }
+        EXPECT_GE(checked, 3);
+        ShutDown();
+    });
+}
+
 }  // namespace

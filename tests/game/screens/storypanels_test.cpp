@@ -4,6 +4,8 @@
 #include "game/screens/bwpanelstatus.h"
 #include "game/screens/bwpanelstart.h"
 #include "game/screens/bwpanelwin.h"
+#include "game/screens/bwpanelwinfp.h"
+#include "game/screens/loader.h"
 #include "engine/graphics/animatedsprite.h"
 #include "engine/ui/text.h"
 #include "tests/game/screens/panelrun.h"
@@ -191,6 +193,34 @@ TEST_F(StoryPanelsTest, AWonLevelGoesOnByContinue)
 
         // Level 2 follows without the shop, with its own introduction.
         ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TBWPanelStart>(platform) != nullptr; }, 100));
+        ShutDown();
+    }, "--multiple");
+}
+
+// No code opens the won panel that ends the play; a window script may, and its "continue" leaves
+// the level for the main menu's loader.
+TEST_F(StoryPanelsTest, AWonPanelOfTheEndingKindLeavesForTheMainMenu)
+{
+    std::string script = ostrand::test::ReadFileText(OSTRAND_SOURCE_DIR "/assets/scripts/bw_panel_win.lua");
+    for (auto [from, to] : {std::pair<std::string, std::string>{"BWPanelWin{", "BWPanelWinFP{"},
+             {"HideWinPanel", "HideWinFPPanel"}}) {
+        ASSERT_NE(script.find(from), std::string::npos) << from;
+        script.replace(script.find(from), from.size(), to);
+    }
+    run.Write("assets/scripts/bw_panel_win.lua", script);
+    run.Write("assets/config/levels/tutorial.xml", "<tutorials><levels/></tutorials>");
+    run.Run([this](TPlatform& platform) {
+        SetUpGame(platform, 0);
+        StartThroughPanel(platform);
+        auto* win = EndLevel<TBWPanelWinFP>(platform, static_cast<uint32_t>(Data().GetLevelGoal()));
+        ASSERT_NE(win, nullptr);
+        ASSERT_TRUE(FramesUntil(platform, [&] { return Shown(platform, "continue"); }, 40));
+        Press(platform, "continue");
+        ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TBWPanelWinFP>(platform) == nullptr; }, 40));
+        EXPECT_FALSE(GamePaused());
+        EXPECT_EQ(Outcome(), "2");
+        ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TLoader>(platform) != nullptr; }, 100));
+        EXPECT_EQ(TUtils::Get()->mLoadPart, 1);
         ShutDown();
     }, "--multiple");
 }

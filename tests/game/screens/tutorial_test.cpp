@@ -21,7 +21,9 @@
 #include "game/screens/tutorialgeneral.h"
 #include "game/screens/tutorialshop.h"
 #include "game/screens/tutorialyoghurt.h"
+#include "game/sim/bwcustomer.h"
 #include "game/sim/bwcustomergroup.h"
+#include "game/sim/bwcustomerplace.h"
 #include "game/sim/bwcustomerqueue.h"
 #include "game/sim/bwgameobject.h"
 #include "game/sim/bwlevel.h"
@@ -185,6 +187,40 @@ TEST_F(TutorialTest, ATutorialWithNoFrameToShowStillReleasesItsLocks)
     EXPECT_FALSE(panel.IsShown());
     EXPECT_EQ(panel.GetTutorial(), nullptr);
     EXPECT_EQ(LockedCount(level), 0);
+}
+
+// The skip button's script function ends the run as its last frame would: every object, the
+// heroine and the queue usable again and every customer's patience running.
+TEST_F(TutorialTest, SkippingTheLevelTutorialReleasesTheWholeRestaurant)
+{
+    TBWLevel level;
+    TBWPanelTutorial panel;
+    panel.Init(OffScreen());
+    panel.StartTutorial("general", &level);
+    level.ForceArrivals(2);
+    TBWCustomerPlace* place = level.GetPlaces().at(0);
+    place->Seat(new TBWCustomer());
+    level.SetQueueDisabled(true);  // as its first frames hold the first group
+    level.SetCustomersPatienceFrozen(true);
+    panel.Show();
+    ASSERT_EQ(LockedCount(level), static_cast<int>(level.GetObjects().size()));
+    ASSERT_TRUE(Run("SkipTutorial()"));
+    EXPECT_EQ(LockedCount(level), 0);
+    auto* queue = dynamic_cast<TBWCustomerQueue*>(level.GetObjects().back());
+    ASSERT_NE(queue, nullptr);
+    for (TBWCustomerGroup* group : queue->GetSlots()) {
+        if (!group)
+            continue;
+        EXPECT_FALSE(group->IsDisabled());
+        for (TBWCustomer* customer : group->GetMembers())
+            EXPECT_FALSE(customer->mFrozen);
+    }
+    EXPECT_FALSE(place->GetCustomer()->mFrozen);
+    EXPECT_FALSE(panel.IsShown());
+    EXPECT_EQ(panel.GetRect().left, -1000);
+    EXPECT_EQ(Data().mTutorial, 1);
+    panel.Animate();  // a skipped run stays over
+    EXPECT_FALSE(panel.IsShown());
 }
 
 // Leaving the level before the first frame shows drops the run, so nothing points at the level

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <functional>
 
 #include "engine/files/assetindex.h"
 #include "game/app/utils.h"
@@ -61,6 +62,30 @@ TEST_F(AudienceReportsTest, AChainOfDeliveriesIsApplaudedOnlyInTheStudio)
         TBWScoreSys::Get()->OnDeliver(TVec2(100, 100), false, false);
         EXPECT_EQ(TBWFXHumanOfCrowd::GetLiveCount(), studio ? 2u : 0u) << "never built outside the studio";
         EXPECT_EQ(Ready(), studio ? 2 : 0);
+    }
+}
+
+// A run of payments, of cleared tables or of one colour is a chain as much as deliveries are.
+TEST_F(AudienceReportsTest, RunsOfPaymentsClearingsAndColoursAreApplaudedToo)
+{
+    InStudio(true);
+    const TVec2 at(100, 100);
+    struct Case {
+        const char* name;
+        std::function<void(TBWScoreSys&, int)> event;  // the n-th of a run
+    } cases[] = {
+        {"pay", [at](TBWScoreSys& score, int) { score.OnPay(at, 10, 5); }},
+        {"clear", [at](TBWScoreSys& score, int) { score.OnClear(at); }},
+        {"colour", [at](TBWScoreSys& score, int n) { score.OnColourMatch(1, n, at); }},
+    };
+    for (const Case& c : cases) {
+        TBWFXHumanOfCrowd::DeleteAll();
+        TBWFXCrowd::Destroy();
+        TBWScoreSys::Create()->Load();
+        for (int n = 1; n <= 2; ++n) {
+            c.event(*TBWScoreSys::Get(), n);
+            EXPECT_EQ(Ready(), n > 1 ? 2 : 0) << c.name << " " << n;
+        }
     }
 }
 

@@ -1,15 +1,20 @@
 #include <filesystem>
+#include <initializer_list>
+#include <memory>
 #include <set>
 #include <string>
 
 #include "engine/graphics/animatedsprite.h"
+#include "engine/platform/platformwin32.h"
 #include "game/app/resourcemanager.h"
 #include "game/sim/bwcloud.h"
 #include "game/sim/bwcustomer.h"
 #include "game/sim/bwcustomergroup.h"
 #include "game/sim/bwcustomerplace.h"
 #include "game/sim/bwcustomerqueue.h"
+#include "game/sim/bwfxnoise.h"
 #include "game/sim/bwlevel.h"
+#include "game/sim/bwplate.h"
 #include "game/sim/bwscoresys.h"
 #include "tests/game/sim/simtest.h"
 
@@ -233,6 +238,158 @@ TEST_F(CustomersTest, EveryKindARestaurantSeatsHasItsPicturesAndEveryRestaurantI
     }
 }
 
+// ---- The endless modes' queue
+
+// An endless game of the given difficulty in the restaurant of `level`, with a platform object
+// whose generator seeds each queue differently.
+class EndlessQueueTest : public CustomersTest {
+protected:
+    EndlessQueueTest()
+    {
+        win32 = gametest::LendPlatformObject(platform, dir);
+    }
+    ~EndlessQueueTest() override { platform.SetPlatformWin32(nullptr); }
+
+    void StartEndlessAt(int level)
+    {
+        TUserProfileManager::Get()->SetCurrentGameMode(1);
+        Data().SetCurrLevelNum(level);
+    }
+    // The next group to arrive; the one before it has left the queue.
+    TBWCustomerGroup* NextGroup(TBWCustomerQueue& queue)
+    {
+        for (TBWCustomerGroup* group : queue.GetSlots())
+            if (group)
+                group->GetMembers()[0]->SetState(25);
+        queue.UpdateGroups(0);
+        queue.ForceArrivals(1);
+        return queue.GetSlots()[0];
+    }
+
+    std::unique_ptr<TPlatformWin32> win32;
+};
+
+// Six single customers told apart by their orders: entry k (from 0) orders order number k + 1.
+std::string Numbered(const char* extra)
+{
+    std::string line;
+    for (int k = 1; k <= 6; ++k)
+        line += Entry(k, "count=\"1\" color=\"-1\" order_1=\"" + std::to_string(k) + "\" " + extra);
+    return line;
+}
+
+int EntryOf(const TBWCustomerGroup* group)
+{
+    int code = group->GetMembers()[0]->GetOrderPart(0);
+    for (int k = 1; k <= 6; ++k)
+        if (TBWCustomerQueue::OrderPartCode(k) == code)
+            return k - 1;
+    return -1;
+}
+
+// The schedule starts at a random entry and wraps at its end; it is shuffled on a timer by a
+// drawn number of entries; every customer takes a colour, grey ones too, which its entry keeps.
+TEST_F(EndlessQueueTest, TheScheduleStartsAnywhereWrapsIsShuffledAndColoursEveryone)
+{
+    StartEndlessAt(1);
+    UseSchedule(Numbered("time=\"1\""));
+    std::set<int> starts;
+    for (int i = 0; i < 20; ++i) {
+        TBWCustomerQueue queue;
+        starts.insert(EntryOf(NextGroup(queue)));
+    }
+    EXPECT_GT(starts.size(), 1u);
+    TBWCustomerQueue queue;
+    int entry = EntryOf(NextGroup(queue));
+    for (int i = 0; i < 7; ++i) {
+        TBWCustomerGroup* group = NextGroup(queue);
+        EXPECT_EQ(EntryOf(group), (entry + 1) % 6) << "from " << entry;
+        entry = EntryOf(group);
+        int colour = group->GetMembers()[0]->GetColour();
+        EXPECT_TRUE(colour >= 1 && colour <= 6) << colour;
+    }
+    for (const TCustomerSpawn& spawn : queue.GetSchedule())
+        EXPECT_TRUE(spawn.colour >= 1 && spawn.colour <= 6) << spawn.colour;
+
+    // Every 2.5 seconds two entries are skipped: the entry due when the shuffle comes is left.
+    std::string config = kQueueXml;
+    config.insert(config.rfind("/>"),
+                  R"( min_customer_off="2" max_customer_off="2" min_shuffle_time="2.5" max_shuffle_time="2.5")");
+    UseXml("config/c_customers_queue.xml", config);
+    TBWCustomerQueue shuffled;
+    std::vector<int> arrived;
+    for (int step = 0; step < 60 && arrived.size() < 3; ++step)
+        if (shuffled.UpdateArrivals(0.1f))
+            arrived.push_back(EntryOf(shuffled.GetSlots()[0]));
+    ASSERT_EQ(arrived.size(), 3u);
+    EXPECT_EQ((arrived[1] - arrived[0] + 6) % 6, 1);
+    EXPECT_EQ((arrived[2] - arrived[1] + 6) % 6, 3);
+}
+
+// The arrivals are eased by stages: single customers of the easier kinds with simpler dishes.
+TEST_F(EndlessQueueTest, EasingStagesLetInSingleEasierCustomersUntilTheLastIsPassed)
+{
+    StartEndlessAt(11);  // restaurant 2: types 0 to 5 are kinds 0 to 5
+    std::string line;
+    for (int k = 1; k <= 3; ++k)
+        line += "<customer" + std::to_string(k) + R"( type="5" count="3" order_2="3" order_3="5" order_4="7"/>)";
+    UseSchedule(line);
+    struct Case {
+        int stage;
+        size_t members;
+        int leastKind, mostKind;  // of the kinds the customers come as
+        bool dropsPart;           // one of parts 2 and 3 is dropped
+        bool keepsLastPart;       // part 4 stays
+    } cases[] = {{1, 1, 0, 1, true, false}, {2, 1, 0, 2, true, true}, {3, 1, 0, 3, false, true},
+        {0, 3, 5, 5, false, true}};
+    TBWCustomerQueue queue;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stage);
+        ASSERT_EQ(queue.GetEaseStage(), c.stage);
+        std::set<int> dropped;
+        for (int i = 0; i < 12; ++i) {
+            TBWCustomerGroup* group = NextGroup(queue);
+            ASSERT_EQ(group->GetMembers().size(), c.members);
+            TBWCustomer* customer = group->GetMembers()[0];
+            EXPECT_GE(customer->GetKind(), c.leastKind);
+            EXPECT_LE(customer->GetKind(), c.mostKind);
+            int kept = (customer->GetOrderPart(1) != 0) + (customer->GetOrderPart(2) != 0);
+            EXPECT_EQ(kept, c.dropsPart ? 1 : 2);
+            if (customer->GetOrderPart(1) == 0)
+                dropped.insert(1);
+            if (customer->GetOrderPart(2) == 0)
+                dropped.insert(2);
+            EXPECT_EQ(customer->GetOrderPart(3), c.keepsLastPart ? 100000 : 0);
+        }
+        EXPECT_EQ(dropped.size(), c.dropsPart ? 2u : 0u) << "either part may go";
+        queue.AdvanceEase();
+    }
+}
+
+// Story levels let customers in while there is time left, endless games while customers may
+// still be lost.
+TEST_F(EndlessQueueTest, ArrivalsStopWhenTheTimeIsUpOrNoMoreCustomersMayBeLost)
+{
+    struct Case {
+        bool endless;
+        float time;
+        int allowance;
+        bool arrives;
+    } cases[] = {{false, 10, 0, true}, {false, 0, 5, false}, {true, 0, 1, true}, {true, 10, 0, false}};
+    for (const Case& c : cases) {
+        if (c.endless)
+            StartEndlessAt(1);
+        else
+            TUserProfileManager::Get()->SetCurrentGameMode(0);
+        UseSchedule(Numbered(""));
+        Data().SetLevelTime(c.time);
+        Data().GetWorkingRecord().mEndlessAllowance = c.allowance;
+        TBWCustomerQueue queue;
+        queue.Update(5.0f);
+        EXPECT_EQ(!queue.IsEmpty(), c.arrives) << c.endless << " " << c.time << " " << c.allowance;
+    }
+}
+
 // ---- Groups and dragging
 
 class DragTest : public CustomersTest {
@@ -318,6 +475,55 @@ TEST_F(DragTest, ALeavingGroupFollowsTheMouseAndGoesBack)
     EXPECT_EQ(arrival[2]->GetState(), 1);
     queue->DropGroups();
     EXPECT_FALSE(queue->IsGroupDragged());
+}
+
+// A member whose patience runs out while the group is held still over places has left: the drop
+// seats nobody and the group goes back to its slot.
+TEST_F(DragTest, AMemberWhoLeavesWhileHeldOverThePlacesIsNeverSeated)
+{
+    TBWScoreSys::Create()->Load();
+    PickUp(0);
+    queue->DragGroups(Seat(2));
+    ASSERT_EQ(group->GetTargets().size(), 3u);
+    arrival[0]->LoseMood(10);
+    ASSERT_EQ(arrival[0]->GetState(), 1);
+    queue->DropGroups();
+    for (TBWCustomerPlace* place : places) {
+        EXPECT_EQ(place->GetCustomer(), nullptr);
+        EXPECT_EQ(place->GetChairFrame(), 1);
+    }
+    EXPECT_FALSE(queue->IsGroupDragged());
+    EXPECT_EQ(group->GetMembers(), arrival);
+    EXPECT_EQ(arrival[1]->GetState(), 2) << "the others stand up again";
+    EXPECT_EQ(Data().GetWorkingRecord().mCustomersLostOnQueue, 1);
+    TBWScoreSys::Destroy();
+}
+
+TEST_F(DragTest, ARunThatMeetsASeatedCustomerLeavesItsChairDrawnIn)
+{
+    auto* guest = new TBWCustomer();
+    guest->SetKind(1);
+    guest->Init();
+    places[3]->Seat(guest);
+    PickUp(0);
+    queue->DragGroups(Seat(2));  // places 2 to 4, the fourth taken
+    EXPECT_TRUE(group->GetTargets().empty());
+    EXPECT_EQ(places[1]->GetChairFrame(), 1);
+    EXPECT_EQ(places[3]->GetChairFrame(), 0);
+    places[3]->UpdateChairSlide(1.0f);
+    EXPECT_EQ(places[3]->GetChairOffset().x, 0.0f) << "the chair stays under the guest";
+}
+
+TEST_F(DragTest, AGroupGoneWhilePreviewedLetsItsChairsOut)
+{
+    PickUp(0);
+    queue->DragGroups(Seat(2));
+    ASSERT_EQ(places[2]->GetChairFrame(), 0);
+    arrival[1]->SetState(25);  // faded out
+    queue->UpdateGroups(0);
+    EXPECT_TRUE(queue->IsEmpty());
+    for (TBWCustomerPlace* place : places)
+        EXPECT_EQ(place->GetChairFrame(), 1);
 }
 
 // ---- Places
@@ -406,7 +612,24 @@ TEST_F(PlaceTest, RequestsFollowTheCustomersStateAndCoffeeIsTakenWhereWanted)
 
 // ---- Customers
 
-class CustomerTest : public PlaceTest {};
+class CustomerTest : public PlaceTest {
+protected:
+    // Three customers of the given kinds waiting side by side for their orders; the middle one
+    // knows both neighbours.
+    static std::vector<std::unique_ptr<TBWCustomer>> Row(std::initializer_list<int> kinds)
+    {
+        std::vector<std::unique_ptr<TBWCustomer>> row;
+        for (int kind : kinds) {
+            row.push_back(std::make_unique<TBWCustomer>());
+            row.back()->SetKind(kind);
+            row.back()->Init();
+            row.back()->SetState(9);
+        }
+        row[1]->mLeftNeighbour = row[0].get();
+        row[1]->mRightNeighbour = row[2].get();
+        return row;
+    }
+};
 
 TEST_F(CustomerTest, MoodStaysWithinItsLimitsAndFreezesHold)
 {
@@ -457,32 +680,137 @@ TEST_F(CustomerTest, APaidDishLeavesADirtyPlateToClear)
     TBWScoreSys::Destroy();
 }
 
+// Reading, waiting, eating and dessert times of a diner of kind 1.
+const char* const kDinerXml = R"(<customer02 stand_wait_time="110" sit_wait_time="110" sit_read_time="2"
+    eat_dish_time="3" chili_eat_time="5" powered_chili_eat_time="7" sit_wait_dessert_time="30"
+    eat_dessert_time="2"/>)";
+
+class ServingTest : public CustomerTest {
+protected:
+    ServingTest()
+    {
+        UseXml("config/c_customers.xml", CustomersXml(kDinerXml));
+        TBWScoreSys::Create()->Load();
+    }
+    ~ServingTest() override { TBWScoreSys::Destroy(); }
+
+    // A customer seated on a new place, waiting for its dish of left part 1 on a plate.
+    TBWCustomer* WaitingForADish(TBWCustomerPlace*& place, bool dessert)
+    {
+        place = NewPlace(0);
+        TBWCustomer* customer = NewCustomer(0);
+        customer->SetOrderPart(0, 100);
+        customer->SetOrderPart(1, 1000);
+        customer->SetDessertWish(dessert);
+        place->Seat(customer);
+        place->Update(2.5f);
+        place->Update(1.0f);  // the bubble has faded in
+        EXPECT_EQ(place->GetItem().code, 1100);
+        return customer;
+    }
+    static int Score() { return static_cast<int>(TUserData::Get()->GetLevelScore()); }
+    static int Price(int index) { return TBWScoreSys::Get()->GetPrice(index); }
+    // A bare click collects the price and the tips of the mood.
+    static void CollectPayment(TBWCustomerPlace* place, TBWCustomer* customer)
+    {
+        int before = Score();
+        int mood = customer->GetMood();
+        TItemInfo hand0, hand1;
+        ASSERT_TRUE(place->Interact(&hand0, &hand1, false));
+        EXPECT_EQ(customer->GetState(), 22);
+        int tips = mood == 10 ? Price(TBWScoreSys::kMaxMood) : TBWScoreSys::Get()->ComputeTips(mood);
+        EXPECT_EQ(Score() - before, customer->GetPrice() + tips);
+    }
+};
+
+// The dish's chili picks the eating state and how long the meal lasts; each ends over a dirty plate.
+TEST_F(ServingTest, TheChiliOfADishChoosesTheMealAndItsLength)
+{
+    struct Case {
+        int chili;
+        int state;
+        float eatTime;
+    } cases[] = {{0, 12, 3}, {1, 13, 5}, {2, 14, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chili);
+        TBWCustomerPlace* place = nullptr;
+        TBWCustomer* customer = WaitingForADish(place, false);
+        TItemInfo dish{c.chili, false, 1100}, none;
+        ASSERT_TRUE(place->Interact(&none, &dish, false));
+        EXPECT_EQ(customer->GetState(), c.state);
+        EXPECT_TRUE(customer->GetPlate()->IsEating());
+        place->Update(c.eatTime - 0.5f);
+        EXPECT_EQ(customer->GetState(), c.state);
+        place->Update(1.0f);
+        EXPECT_EQ(customer->GetState(), 21);
+        EXPECT_EQ(customer->GetPlate()->GetItem().code, 2);
+        CollectPayment(place, customer);
+    }
+}
+
+// A customer who wants dessert pays with a bare click, after the dessert or at once without it.
+TEST_F(ServingTest, ADessertWishEndsInAPaymentWithOrWithoutTheDessert)
+{
+    for (bool served : {true, false}) {
+        SCOPED_TRACE(served);
+        TBWCustomerPlace* place = nullptr;
+        TBWCustomer* customer = WaitingForADish(place, true);
+        TItemInfo dish{0, false, 1100}, none;
+        ASSERT_TRUE(place->Interact(&dish, &none, false));
+        place->Update(3.5f);
+        ASSERT_EQ(customer->GetState(), 10);
+        place->Update(1.0f);  // the bubble fades in with the dessert
+        EXPECT_EQ(place->GetItem().code, 9);
+        if (served) {
+            int before = Score();
+            TItemInfo dessert{0, false, 9};
+            ASSERT_TRUE(place->Interact(&none, &dessert, false));
+            EXPECT_EQ(customer->GetState(), 11);
+            // The second delivery of a run, and the dessert's bonus.
+            EXPECT_EQ(Score() - before, 2 * Price(TBWScoreSys::kDeliver) + Price(TBWScoreSys::kDessert));
+            place->Update(2.5f);
+            ASSERT_EQ(customer->GetState(), 21);
+        }
+        CollectPayment(place, customer);
+    }
+}
+
+// A noise maker whose neighbours do not react makes its noise alone; one that reacts is disturbed.
+TEST_F(ServingTest, ANoiseMakerDisturbsOnlyNeighboursThatReact)
+{
+    for (int reaction : {0, 2}) {
+        UseXml("config/c_customers.xml", CustomersXml(std::string(kDinerXml) +
+            R"(<customer03 noise_reaction=")" + std::to_string(reaction) + R"(" sit_wait_time="110"/>
+               <customer04 noise_time="2" sit_wait_time="110"/>)"));
+        auto row = Row({2, 3, 2});
+        row[1]->Update(1.0f);
+        EXPECT_EQ(row[1]->GetState(), 19);
+        int neighbours = reaction ? 20 : 9;
+        EXPECT_EQ(row[0]->GetState(), neighbours);
+        EXPECT_EQ(row[2]->GetState(), neighbours);
+        EXPECT_GT(TBWFXNoise::GetLiveCount(), 0u);
+        row[1]->Update(1.0f);
+        EXPECT_EQ(row[1]->GetState(), 9);
+        TBWFXNoise::DeleteAll();
+    }
+}
+
 TEST_F(CustomerTest, AKindEightBetweenTwoKindSevensSetsAllThreeFlirting)
 {
     UseXml("config/c_customers.xml",
            CustomersXml(R"(<customer08 flirt_reaction="2" flirt_time="1" sit_wait_time="110"/>
                <customer09 flirt_reaction="3" flirt_time="2" sit_wait_time="110"/>)"));
-    TBWCustomer* row[3];
-    int kinds[] = {7, 8, 7};
-    for (int i = 0; i < 3; ++i) {
-        row[i] = new TBWCustomer();
-        row[i]->SetKind(kinds[i]);
-        row[i]->Init();
-        row[i]->SetState(9);
-        row[i]->LoseMood(5);
-    }
-    row[1]->mLeftNeighbour = row[0];
-    row[1]->mRightNeighbour = row[2];
-    row[0]->mRightNeighbour = row[2]->mLeftNeighbour = row[1];
+    auto row = Row({7, 8, 7});
+    for (auto& customer : row)
+        customer->LoseMood(5);
+    row[0]->mRightNeighbour = row[2]->mLeftNeighbour = row[1].get();
     row[1]->Update(1.0f);
-    for (TBWCustomer* customer : row)
+    for (auto& customer : row)
         EXPECT_EQ(customer->GetState(), 18);
     row[1]->Update(1.5f);
     EXPECT_EQ(row[1]->GetState(), 7);
     EXPECT_EQ(row[1]->GetMood(), 8);
     EXPECT_EQ(row[1]->GetUnderlyingState(), 9);
-    for (TBWCustomer* customer : row)
-        delete customer;
 }
 
 TEST_F(CustomerTest, ABubbleHiddenWhileFadingInFadesOutFromWhereItWas)

@@ -42,12 +42,7 @@ class DrinksTest : public herotest::HeroTest {
 protected:
     DrinksTest()
     {
-        TPlatformWin32Config config;
-        config.source = std::make_shared<os::TInjectedMessageSource>();
-        config.programFile = dir / "bin/brasswick";
-        config.keepCurrentDirectory = true;
-        win32 = std::make_unique<TPlatformWin32>("", true, std::move(config));
-        platform.SetPlatformWin32(win32.get());
+        win32 = gametest::LendPlatformObject(platform, dir);
         utils = TUtils::Create(nullptr);
         TResourceManager* resources = TResourceManager::Get();
         for (const char* name : {"restaurants/1/objects/smoothie_st/smoothie_st101",
@@ -295,10 +290,17 @@ protected:
         }
         return nullptr;
     }
+    // A click in the middle of the object's hit area, found around its position.
     static void Click(TBWLevel& level, TBWGameObject* object)
     {
-        const TVec2 at = object->GetPosition() + TVec2(15, 15);
-        level.OnMouseMove(TPoint(static_cast<int>(at.x), static_cast<int>(at.y)));
+        const TVec2 around = object->GetPosition();
+        int sx = 0, sy = 0, n = 0;
+        for (int y = int(around.y) - 60; y <= int(around.y) + 60; ++y)
+            for (int x = int(around.x) - 60; x <= int(around.x) + 60; ++x)
+                if (object->HitTest(TPoint(x, y), TDrawParams()))
+                    sx += x, sy += y, ++n;
+        ASSERT_GT(n, 0);
+        level.OnMouseMove(TPoint(sx / n, sy / n));
         ASSERT_EQ(level.GetHovered(), object);
         level.OnMouseDown();
         level.OnMouseUp();

@@ -1,8 +1,10 @@
 #include "game/sim/bwgameloop.h"
 
 #include "engine/platform/settings.h"
+#include "game/app/resourcemanager.h"
 #include "game/app/utils.h"
 #include "game/sim/bwlevel.h"
+#include "game/sim/bwtrashst.h"
 #include "tests/game/sim/simtest.h"
 
 namespace {
@@ -86,6 +88,26 @@ TEST_F(GameLoopTest, TheScriptFunctionsSteerTheLoopAndLeaveWithIt)
     EXPECT_EQ(Eval("EndlessUpgrade"), "nil");
 }
 
+TEST_F(GameLoopTest, APressActsOnWhatIsUnderItsOwnPoint)
+{
+    loop->StartLevel();
+    TBWLevel& level = *loop->GetLevel();
+    TBWTrashSt* bin = level.GetTrash();
+    const TPoint at(static_cast<int>(bin->GetPosition().x) + 18, static_cast<int>(bin->GetPosition().y) + 22);
+    // The pointer came over the bin while a tutorial locked it; the lock is lifted, and the press
+    // comes without a move.
+    level.SetTrashDisabled(true);
+    loop->OnMouseMove(at);
+    level.SetTrashDisabled(false);
+    loop->OnMouseDown(at);
+    EXPECT_EQ(level.GetHovered(), bin);
+    EXPECT_TRUE(bin->GetPointer(0)->IsVisible()) << "the heroine goes to the bin";
+    // A press elsewhere, again without a move, acts there.
+    loop->OnMouseUp(at);
+    loop->OnMouseDown(TPoint(-50, -50));
+    EXPECT_EQ(level.GetHovered(), nullptr);
+}
+
 TEST_F(GameLoopTest, DeveloperKeysActOnlyInCheatMode)
 {
     loop->StartLevel();
@@ -106,18 +128,41 @@ TEST_F(GameLoopTest, DeveloperKeysActOnlyInCheatMode)
     EXPECT_EQ(Data().GetLevelTime(), 0.0f);
 }
 
+// R reloads the configuration; the walk path the player data keeps for the next level start lives
+// in it.
+TEST_F(GameLoopTest, ReloadingTheConfigurationInAnEndlessLevelKeepsThePathTheNextStartReads)
+{
+    StartEndless(2);
+    loop->StartLevel();
+    simtest::GrantCheats();
+    Data().mEndlessUpgradeCredits = 2;
+    loop->OnKeyDown('R', 0);
+    EXPECT_EQ(Data().mEndlessUpgradeCredits, 2) << "the endless game goes on";
+    TXmlNode* path = FindRootChild(TResourceManager::Get()->GetXml("config/levels/path.xml"), "path");
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(Data().mPathElement, path);
+    EXPECT_EQ(Data().GetCurrGameMode(), 2);
+    delete loop;
+    loop = new TBWGameLoop();
+    loop->StartLevel();  // builds the heroine's walk grid from the kept path
+}
+
 TEST_F(GameLoopTest, ANewSuperFlameOnALaterLevelOfARestaurantAsksForItsTutorialOnce)
 {
     struct Case {
         int level;
         int left, right;
+        int previousLeft, previousRight;
         int shown;
-    } cases[] = {{12, 1, 0, 1}, {12, 0, 0, 0}, {11, 1, 1, 0}};
+    } cases[] = {{12, 1, 0, 0, 0, 1}, {12, 0, 0, 0, 0, 0}, {11, 1, 1, 0, 0, 0},
+        {12, 1, 1, 0, 1, 0}};  // a new left flame beside an old right one chooses no tutorial
     for (const Case& c : cases) {
         Data().mFlamesTutorialShown = 0;
         Data().SetCurrLevelNum(c.level);
         Data().mLevels[c.level].mUpgrades[TBWLevel::kFlamesLeft] = c.left;
         Data().mLevels[c.level].mUpgrades[TBWLevel::kFlamesRight] = c.right;
+        Data().mPreviousRecord.mUpgrades[TBWLevel::kFlamesLeft] = c.previousLeft;
+        Data().mPreviousRecord.mUpgrades[TBWLevel::kFlamesRight] = c.previousRight;
         delete loop;
         loop = new TBWGameLoop();
         loop->StartLevel();

@@ -4,6 +4,7 @@
 
 #include "engine/graphics/animatedsprite.h"
 #include "engine/graphics/sprite.h"
+#include "game/sim/bwcloud.h"
 #include "game/sim/bwcustomeritem.h"
 #include "game/sim/bwitem.h"
 #include "game/sim/bwplate.h"
@@ -15,7 +16,7 @@ namespace {
 using ItemTest = herotest::HeroTest;
 
 // Which of the four layers are visible, as "plate left right sauce" bits: "1100" plate and left.
-std::string Shown(TBWItem& item)
+std::string Shown(const TBWItem& item)
 {
     std::string bits;
     for (int k = 0; k < TBWItem::kLayerCount; ++k)
@@ -186,6 +187,39 @@ TEST_F(ItemTest, ASnackPictureIsChosenOnlyWhileNoCodeIsHeld)
     other.SetItemCode(12);
     EXPECT_EQ(other.GetSprite()->GetTexture(), nullptr);
     EXPECT_EQ(other.GetItem().code, 12);
+}
+
+TEST_F(ItemTest, TheBubbleDrawsTheWantedItemFadingAndPulsingWithIt)
+{
+    TBWCloud cloud;
+    cloud.SetLayer(500);
+    cloud.SetPosition(TVec2(210, 215));
+    cloud.ShowItem(TItemInfo{0, false, 1100}, 0);
+    cloud.Appear();
+    const TBWItem& item = cloud.GetShownItem();
+    TSprite& plate = *item.GetLayerSprite(0);
+    TSprite& part = *item.GetLayerSprite(1);
+    EXPECT_EQ(Shown(item), "1100");
+    EXPECT_EQ(plate.params.alpha, 0.0f);
+    cloud.Update(0.1f);
+    EXPECT_NEAR(part.params.alpha, 0.51f, 1e-4);
+    cloud.Update(0.2f);
+    EXPECT_EQ(cloud.GetItem().code, 1100);
+    EXPECT_EQ(plate.params.alpha, 1.0f);
+    EXPECT_EQ(plate.GetLayer(), 502);
+    EXPECT_EQ(part.GetLayer(), 503);
+    EXPECT_EQ(plate.params.transform[2].x, 210.0f);
+    EXPECT_EQ(plate.params.transform[2].y, 215.0f);
+    cloud.SetScale(1.5f);
+    EXPECT_EQ(part.params.transform[0].x, 1.5f);
+
+    // Served: the picture fades with the bubble and is gone with it.
+    cloud.Hide();
+    cloud.Update(0.1f);
+    EXPECT_NEAR(plate.params.alpha, 0.49f, 1e-4);
+    cloud.Update(0.2f);
+    EXPECT_EQ(Shown(item), "0000");
+    EXPECT_EQ(cloud.GetItem().code, 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "engine/os/time.h"
 #include "game/app/utils.h"
+#include "game/sim/bwcustomer.h"
 #include "game/sim/bwcustomerplace.h"
 #include "game/sim/bwflytext.h"
 
@@ -188,6 +189,20 @@ TEST_F(LevelUpdateTest, AStoryLevelEndsWhenTimeIsUpAndTheQueueIsEmpty)
     queue->empty = false;
     EXPECT_FALSE(level.IsFinished());
     queue->empty = true;
+    EXPECT_TRUE(level.IsFinished());
+}
+
+// Guests still eating or waiting to pay bring money the level would lose by ending.
+TEST_F(LevelUpdateTest, AStoryLevelWaitsForItsSeatedCustomersToLeave)
+{
+    TBWLevel level;  // the sample level: its places, its queue with nobody arrived yet
+    Data().SetLevelTime(0);
+    TBWCustomerPlace* place = level.GetPlaces().at(0);
+    place->Seat(new TBWCustomer());
+    place->GetCustomer()->SetState(21);
+    EXPECT_FALSE(level.IsFinished());
+    place->GetCustomer()->SetState(25);
+    place->Update(0);
     EXPECT_TRUE(level.IsFinished());
 }
 

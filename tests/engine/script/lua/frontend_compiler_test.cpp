@@ -1,8 +1,11 @@
 // The compiler's own choices checked through a real state: loop variables shared by the passes
 // of a loop, the lines errors report, names in error messages, number literals out of range,
-// constant folding, and the order in which assignments read and write.
+// constant folding, the order in which assignments read and write, and chains and nesting that no
+// stack of a compiling thread limits.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <functional>
 #include <string>
 
 #include "tests/engine/script/lua/lib_harness.h"
@@ -44,7 +47,10 @@ const LibCase kNameCases[] = {
     {"return missing()", "error: case:1: attempt to call global `missing' (a nil value)"},
     {"local t = {} return t.a.b", "error: case:1: attempt to index field `a' (a nil value)"},
     {"local t = {} t:go()", "error: case:1: attempt to call method `go' (a nil value)"},
-    {"local u return (function() return u.x end)()", "error: case:1: attempt to index upvalue `u' (a nil value)"},
+    // Upvalues go unnamed.
+    {"local u return (function() return u.x end)()", "error: case:1: attempt to index a nil value"},
+    {"local up = {} return (function() return up + 1 end)()",
+     "error: case:1: attempt to perform arithmetic on a table value"},
     {"local a, b = 1 return a + b", "error: case:1: attempt to perform arithmetic on local `b' (a nil value)"},
     {"return -{}", "error: case:1: attempt to perform arithmetic on a table value"},
 };
@@ -87,6 +93,95 @@ TEST(FrontendCompiler, LongChainsFitInAFewRegisters) {
   LibState state;
   EXPECT_EQ(state.Run(sum), "601");
   EXPECT_EQ(state.Run(fields + " == t"), "true");
+}
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+constexpr size_t kSmallStack = 256 * 1024;
+
+// Runs a script in a fresh state on a thread with a small stack, as a host may compile on a
+// worker thread, and returns what LibState::Run gives.
+std::string RunOnSmallStack(const std::string& script, size_t stack = kSmallStack) {
+  struct Job {
+    const std::string* script;
+    std::string result;
+  } job{&script, "not run"};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, stack);
+  pthread_t thread;
+  auto body = [](void* p) -> void* {
+    auto* j = static_cast<Job*>(p);
+    LibState state;
+    j->result = state.Run(*j->script);
+    return nullptr;
+  };
+  if (pthread_create(&thread, &attr, body, &job) == 0) pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  return job.result;
+}
+
+// Left-leaning chains tens of thousands of links long compile and run on a small stack: each pass
+// walks them in a loop.
+TEST(FrontendCompiler, LongChainsNeedNoStack) {
+  struct Case {
+    std::string script;
+    const char* expected;
+  } cases[] = {
+      {"local x = 1 return x" + Repeat(" + x", 29999), "30000"},
+      {"x = 1 return x" + Repeat(" - x", 29999), "-29998"},
+      {"local a = {} a.b = a return a" + Repeat(".b", 50000) + " == a", "true"},
+      {"local a = {} a[1] = a return a" + Repeat("[1]", 50000) + " == a", "true"},
+      {"local function a() return a end return a" + Repeat("()", 50000) + " == a", "true"},
+      {"local a = {} function a:m() return self end return a" + Repeat(":m()", 50000) + " == a", "true"},
+      {"local a = {n = 0} function a:m() self.n = self.n + 1 return self end a" + Repeat(":m()", 50000) +
+           " return a.n",
+       "50000"},
+      {"local x = false return x" + Repeat(" or x", 30000) + " or 'last'", "last"},
+      {"local x = true if x" + Repeat(" and x", 30000) + " then return 'all' end", "all"},
+      {"local x = true return x" + Repeat(" == x", 30000), "true"},
+      {"local t = {v = 1} t.t = t function t.f() return t end return t" + Repeat(".t.f()", 10000) + ".v" +
+           Repeat(" * 2", 10000) + " > 0",
+       "true"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RunOnSmallStack(c.script), c.expected) << c.script.substr(0, 60);
+}
+
+// Nesting is limited as the language limits it, and the deepest nesting allowed compiles on a
+// small stack too (twice as large under AddressSanitizer, whose frames are several times larger).
+TEST(FrontendCompiler, NestingLimitsHoldOnASmallStack) {
+#if defined(__SANITIZE_ADDRESS__)
+  const size_t stack = 2 * kSmallStack;
+#else
+  const size_t stack = kSmallStack;
+#endif
+  struct Case {
+    std::function<std::string(int)> script;
+    int deepest;
+  } cases[] = {
+      {[](int n) { return "return " + Repeat("(", n) + "1" + Repeat(")", n); }, 198},
+      {[](int n) { return Repeat("do ", n) + Repeat("end ", n); }, 199},
+      {[](int n) { return "return " + Repeat("function() return ", n) + "1" + Repeat(" end", n); }, 99},
+      {[](int n) { return "return " + Repeat("- ", n) + "1"; }, 198},
+      {[](int n) { return "return " + Repeat("not ", n) + "1"; }, 198},
+      {[](int n) { return "local y = 'y' return y" + Repeat(" .. y", n - 1); }, 199},
+      {[](int n) { return "local y = 1 return y" + Repeat(" ^ y", n - 1); }, 199},
+      {[](int n) { return "return " + Repeat("{", n) + Repeat("}", n); }, 199},
+      {[](int n) { return "local function f(x) return x end return " + Repeat("f(", n) + Repeat(")", n); }, 199},
+      {[](int n) { return "local a = {1} return " + Repeat("a[", n) + "1" + Repeat("]", n); }, 198},
+      {[](int n) { return Repeat("if true then ", n) + Repeat("end ", n); }, 199},
+  };
+  for (const Case& c : cases) {
+    const std::string deepest = c.script(c.deepest);
+    EXPECT_EQ(RunOnSmallStack(deepest, stack).rfind("error", 0), std::string::npos) << deepest.substr(0, 60);
+    EXPECT_NE(RunOnSmallStack(c.script(c.deepest + 1), stack).find("chunk has too many syntax levels"),
+              std::string::npos)
+        << deepest.substr(0, 60);
+  }
 }
 
 // A constructor with tens of thousands of items: list items stored in batches, keys and values

@@ -50,6 +50,15 @@ TEST(FrontendParser, SyntaxErrorMessages) {
       {"repeat x = 1", "t:1: `until' expected near `<eof>'"},
       {"function a:b:c() end", "t:1: `(' expected near `:'"},
       {"local continue = 1", "t:1: <name> expected near `continue'"},
+      // One `;' may open a constructor and one more may follow any separator.
+      {"t = {;}", "ok"},
+      {"t = {;1}", "ok"},
+      {"t = {1,;2}", "ok"},
+      {"t = {1;;2;}", "ok"},
+      {"t = {x = 1;; [2] = 2,; 3}", "ok"},
+      {"t = {;;}", "t:1: unexpected symbol near `;'"},
+      {"t = {1;;;2}", "t:1: unexpected symbol near `;'"},
+      {"t = {1;,2}", "t:1: unexpected symbol near `,'"},
   };
   for (const Case& c : cases) EXPECT_EQ(Compile(c.source), c.message) << c.source;
 }
@@ -69,6 +78,7 @@ TEST(FrontendParser, SizeHintErrors) {
       {"t = {&2, 1}", "t:1: unexpected symbol near `,'"},
       {"t = {&8 &2}", "ok"},
       {"t = {&2; 1, 2}", "ok"},
+      {"t = {&2;; 1}", "t:1: unexpected symbol near `;'"},
       {"t = {&1.5 &-0 1}", "t:1: size expected following & (line 1) near `-'"},
   };
   for (const Case& c : cases) EXPECT_EQ(Compile(c.source), c.message) << c.source;

@@ -90,6 +90,7 @@ const LibCase kCodegenCases[] = {
     {"local function f(a, ...) return a, arg.n, arg[2] end return f(1, 2, 3)", "1|2|3"},
     {"local function f(n) if n == 0 then return 'done' end return f(n - 1) end return f(10000)", "done"},
     {"local s = 'x' .. 1 .. 2 .. 'y' return s", "x12y"},
+    {"local t = {;1,; 2;; 3} return table.getn(t), t[3]", "3|3"},
     // Line numbers and local names reach runtime messages.
     {"local t = nil\n\nreturn t.x", "error: case:3: attempt to index local `t' (a nil value)"},
     {"local function f() return u.v end\nreturn f()", "error: case:1: attempt to index global `u' (a nil value)"},

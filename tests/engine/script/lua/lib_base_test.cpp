@@ -23,6 +23,8 @@ const LibCase kClassicCases[] = {
     {"return tonumber()", "error: case:1: bad argument #1 to `tonumber' (value expected)"},
     {"return type(nil), type(1), type(\"x\"), type({}), type(print), type(true), type(coroutine.create(function() end))", "nil|number|string|table|function|boolean|thread"},
     {"return pcall(error, \"x\")", "false|x"},
+    {"return pcall(error, nil)", "false|nil"},
+    {"error()", "error: case:1: bad argument #1 to `error' (value expected)"},
     {"return pcall(function() error(\"boom\") end)", "false|case:1: boom"},
     {"return pcall(function() error(\"boom\", 0) end)", "false|boom"},
     {"return pcall(function() error({}) end)", "false|table"},

@@ -43,7 +43,7 @@ const LibCase kClassicCases[] = {
     {"return string.find(\"ab12\", \"%D+\")", "1|2"},
     {"return string.find(\"abc\", \"b\", 10)", "nil"},
     {"return string.gsub(\"hello world\", \"(%w+)\", \"%1 %1\")", "hello hello world world|2"},
-    {"return string.gsub(\"hello world\", \"%w+\", \"%0 %0\", 1)", "hello hello world|1"},
+    {"return string.gsub(\"hello world\", \"(%w+)\", \"%1 %1\", 1)", "hello hello world|1"},
     {"return string.gsub(\"hello world from Lua\", \"(%w+)%s*(%w+)\", \"%2 %1\")", "world hello Lua from|2"},
     {"return string.gsub(\"abc\", \"\", \"-\")", "-a-b-c-|4"},
     {"return string.gsub(\"abc\", \"%w\", \"%%\")", "%%%|3"},
@@ -56,7 +56,8 @@ const LibCase kClassicCases[] = {
     {"return string.gsub(\"abc\", \"(b)\", \"%2\")", "error: case:1: invalid capture index"},
     {"return string.gsub(\"x\", \"x\", 5)", "5|1"},
     {"return string.gsub(\"abc\", \".\", \"x\", 0)", "abc|0"},
-    {"return string.gsub(\"abc\", \"%w\", \"%1\")", "abc|3"},
+    // Only the pattern's own captures have numbers in a replacement: %0, and %1 without captures, do not.
+    {"return string.gsub(\"abc\", \"b\", \"<%1>\")", "error: case:1: invalid capture index"},
     {"return string.gsub(\"a,b,,c\", \",\", \";\", 2)", "a;b;,c|2"},
     {"return string.gsub(\"one two\", \"(%w+) (%w+)\", function(a, b) return b .. \" \" .. a end)", "two one|1"},
     {"local t = {} for w in string.gfind(\"one two three\", \"%a+\") do table.insert(t, w) end return table.concat(t, \",\")", "one,two,three"},
@@ -114,7 +115,7 @@ const LibCase kReplacementCases[] = {
     // Tables are not replacement values.
     {"return string.gsub(\"$name\", \"%$(%w+)\", {name = \"x\"})",
      "error: case:1: bad argument #3 to `gsub' (string or function expected)"},
-    {"return string.gsub(\"abc\", \"%w\", \"%0%0\")", "aabbcc|3"},
+    {"return string.gsub(\"abc\", \"b\", \"<%0>\")", "error: case:1: invalid capture index"},
     {"return string.gsub(\"abc\", \"b\", \"%\")", "a%c|1"},
     {"return string.gsub(\"abc\", \"(b)\", \"[%1%x]\")", "a[bx]c|1"},
     {"return pcall(string.gsub, \"abc\", \"%w\", function() error(\"stop\") end)", "false|case:1: stop"},
@@ -214,7 +215,7 @@ TEST(StringLibrary, PatternLimits) { CheckCases(kPatternLimitCases); }
 const LibCase kFrontierCases[] = {
     {"return string.find(\"THE (quick) fox\", \"%f[%a]%a+\")", "1|3"},
     {"return string.gsub(\"THE (quick) fox\", \"%f[%a]%a+\", \"X\")", "X (X) X|3"},
-    {"return string.gsub(\"hello  big world\", \"%f[%w]%w+%f[%W]\", \"<%0>\")", "<hello>  <big> <world>|3"},
+    {"return string.gsub(\"hello  big world\", \"(%f[%w]%w+%f[%W])\", \"<%1>\")", "<hello>  <big> <world>|3"},
     {"return string.find(\"abc\", \"%f[%l]\")", "1|0"},
     {"return string.find(\"abc\", \"%f[%z]\")", "4|3"},
     {"return string.find(\"aaa bbb\", \"%f[%S]\", 2)", "5|4"},

@@ -20,7 +20,8 @@ const LibCase kTableCases[] = {
     {"local t = {1, 2, 3} table.insert(t, 4) table.insert(t, 1, 0) return table.concat(t, \",\"), table.getn(t)", "0,1,2,3,4|5"},
     {"local t = {1, 2, 3, 4} local a = table.remove(t) local b = table.remove(t, 1) return a, b, table.concat(t, \",\"), table.getn(t)", "4|1|2,3|2"},
     {"return table.remove({})", ""},
-    {"local t = {1, 2, 3} local r = table.remove(t, 5) return r, table.concat(t, \",\")", "nil|1,2,3"},
+    // A position past the end removes nothing and keeps the size.
+    {"local t = {1, 2} local r = table.remove(t, 5) return r, table.concat(t, \",\"), table.getn(t)", "nil|1,2|2"},
     {"return table.getn({n = 5})", "5"},
     {"return table.getn({1, 2, 3})", "3"},
     {"return table.foreach({1, 2, 3}, function(k, v) if v == 2 then return \"found\" .. k end end)", "found2"},
@@ -34,7 +35,9 @@ const LibCase kTableCases[] = {
     {"local t = {} table.setn(t, 3) return table.getn(t)", "3"},
     {"local t = {n = 2, \"a\", \"b\"} table.insert(t, \"c\") return t.n, t[3]", "3|c"},
     {"local t = {n = 3, 1, 2, 3} table.remove(t) return t.n, t[3]", "2|nil"},
-    {"local t = {1, 2} table.insert(t, 5, \"x\") return t[5], table.getn(t)", "x|3"},
+    // A position past the end grows the size up to it.
+    {"local t = {1, 2} table.insert(t, 5, \"x\") return t[5], table.getn(t)", "x|5"},
+    {"local t = {} table.insert(t, 3, \"c\") return table.getn(t), t[1], t[3]", "3|nil|c"},
     {"return table.concat({1, {}})", "error: case:1: bad argument #1 to `concat' (table contains non-strings)"},
     {"return table.getn(1)", "error: case:1: bad argument #1 to `getn' (table expected, got number)"},
     {"return table.foreach({}, 1)", "error: case:1: bad argument #2 to `foreach' (function expected, got number)"},

@@ -83,6 +83,17 @@ const LibCase kMetamethodCases[] = {
     {"return {} < {}", "error~attempt to compare two table values"},
     {"return 1 < 'x'", "error~attempt to compare number with string"},
     {"return 'a' .. {}", "error~attempt to concatenate a table value"},
+    // Arithmetic and concatenation call only a function; comparisons call a callable table too.
+    {"local c = setmetatable({}, {__call = function() return 0 end}) return setmetatable({}, {__add = c}) + 1",
+     "error: case:1: attempt to perform arithmetic on a table value"},
+    {"local c = setmetatable({}, {__call = function() return 0 end}) return -setmetatable({}, {__unm = c})",
+     "error: case:1: attempt to perform arithmetic on a table value"},
+    {"local c = setmetatable({}, {__call = function() return 0 end}) return 1 .. setmetatable({}, {__concat = c})",
+     "error: case:1: attempt to concatenate a table value"},
+    {"return setmetatable({}, {__add = 5}) + 1", "error: case:1: attempt to perform arithmetic on a table value"},
+    {"local c = setmetatable({}, {__call = function() return 0 end}) local mt = {__lt = c, __le = c, __eq = c} "
+     "local a, b = setmetatable({}, mt), setmetatable({}, mt) return a < b, a <= b, a == b",
+     "true|true|true"},
     // Every type but table and userdata has a metatable of its own (an empty table at first).
     {"return type(getmetatable(true)), type(getmetatable(print)), getmetatable({})", "table|table|nil"},
 };

@@ -1,0 +1,63 @@
+#include "engine/files/savefile.h"
+
+#include <utility>
+
+#include "engine/files/file.h"
+#include "engine/platform/log.h"
+
+TSaveFile::TSaveFile(const char* name, const char* logPrefix) : mName(name), mLogPrefix(logPrefix)
+{
+    mShortName = mName.Substr(mName.FindChar(':') + 1);
+}
+
+bool TSaveFile::MoveUnreadAside()
+{
+    if (!mUnread)
+        return true;
+    if (!FileMoveAside(mName)) {
+        NoteFailure(TString::Format("could not keep the unread %s aside as %s.bad; not writing over it",
+                                    mShortName.CStr(), mShortName.CStr()));
+        return false;
+    }
+    Log("%s%s could not be read in full; kept it aside as %s.bad", mLogPrefix.CStr(), mShortName.CStr(),
+        mShortName.CStr());
+    mUnread = false;
+    return true;
+}
+
+bool TSaveFile::Write(const void* bytes, int size)
+{
+    if (!MoveUnreadAside())
+        return false;
+    if (!WriteWhole(bytes, size)) {
+        NoteFailure(TString::Format("could not save %s; the previous file is kept", mShortName.CStr()));
+        return false;
+    }
+    mFailing = false;
+    return true;
+}
+
+// The file layer writes beside the final name and renames on close; only the close can tell that
+// the rename happened.
+bool TSaveFile::WriteWhole(const void* bytes, int size)
+{
+    TFile* file = FileOpen(mName.CStr(), kFileWrite);
+    if (!file)
+        return false;
+    bool written = FileWrite(file, bytes, size) == size;
+    return FileClose(file) && written;
+}
+
+void TSaveFile::NoteFailure(const TString& what)
+{
+    if (mFailing)
+        return;
+    mFailing = true;
+    mFailedNotice = true;
+    Log("%s%s", mLogPrefix.CStr(), what.CStr());
+}
+
+bool TSaveFile::TakeSaveFailedNotice()
+{
+    return std::exchange(mFailedNotice, false);
+}

@@ -1,0 +1,45 @@
+#include "engine/net/hiscoresavefile.h"
+
+#include <algorithm>
+
+#include "engine/files/file.h"
+#include "engine/net/hiscorefile.h"
+#include "engine/platform/log.h"
+
+void THiscoreSaveFile::Load(TCipher& cipher, THiscoreData& data)
+{
+    data = THiscoreData();
+    std::vector<uint8_t> bytes;
+    if (!ReadBytes(bytes))
+        return;
+    // A file of 8 bytes or less holds no scores: there is nothing to keep.
+    if (!OpenHiscoreFile(bytes.data(), bytes.size(), cipher, data) && bytes.size() > 8)
+        mFile.NoteUnread();
+}
+
+// False, with the reason logged, when there is nothing to read or the file is not taken.
+bool THiscoreSaveFile::ReadBytes(std::vector<uint8_t>& bytes)
+{
+    TFile* file = FileOpen(mFile.GetName().CStr(), kFileRead);
+    if (!file) {
+        TString problem = FileProblem(mFile.GetName());
+        if (!problem.IsEmpty()) {
+            Log("HiScores: hiscore.dat cannot be read (%s); ignoring saved score data.\n", problem.CStr());
+            mFile.NoteUnread();
+        }
+        return false;
+    }
+    int size = FileSize(file);
+    if (size > kMaxSize) {
+        FileClose(file);
+        Log("HiScores: hiscore.dat holds %d bytes, more than the %d a hiscore file may; ignoring saved score data.\n",
+            size, kMaxSize);
+        mFile.NoteUnread();
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(std::max(size, 0)));
+    int read = bytes.empty() ? 0 : FileRead(file, bytes.data(), size);
+    FileClose(file);
+    bytes.resize(static_cast<size_t>(std::max(read, 0)));
+    return true;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/files/savefile.h"
+
+class TCipher;
+struct THiscoreData;
+
+// The hiscore file on disk, read once and written whole. A file this run does not take (one it
+// may not open, one over 4 MiB, one failing its check or nested deeper than its elements go) is
+// kept aside as "hiscore.dat.bad" when the first write puts a new one in its place.
+class THiscoreSaveFile {
+public:
+    static constexpr int kMaxSize = 4 << 20;
+
+    explicit THiscoreSaveFile(const char* name) : mFile(name, "HiScores: ") {}
+
+    // Fills `data` from the file; a missing file, or one not taken, leaves it empty.
+    void Load(TCipher& cipher, THiscoreData& data);
+    // False when the file was not written.
+    bool Save(const std::vector<uint8_t>& bytes) { return mFile.Write(bytes.data(), static_cast<int>(bytes.size())); }
+    bool TakeSaveFailedNotice() { return mFile.TakeSaveFailedNotice(); }
+
+private:
+    bool ReadBytes(std::vector<uint8_t>& bytes);
+
+    TSaveFile mFile;
+};

@@ -1,0 +1,181 @@
+#!/usr/bin/env python3
+"""End-to-end check, in a real X server, that a player's saves survive what ends or damages the
+game from outside, and that damaged data stops clearly:
+- SIGTERM and SIGINT (a desktop's logout or shutdown, Ctrl+C in a terminal) end the game at once,
+  with exit code 0 and without the quit question, and the player is there at the next start;
+- a damaged prefs.dat: a notice in the game says so, the file is kept as prefs.dat.bad, and the
+  player whose records could be read is greeted;
+- a screen script with a syntax error: a message box names the file, and the game ends with a
+  failure code once the box is closed.
+
+Usage: xvfb-run -a -s "-screen 0 1280x1024x24" tests/e2e/damage.py build/bin/brasswick
+Needs xdotool and xwd (x11-apps); the shared driving is in xgame.py, the first screens' probes in
+firstscreen.py.
+"""
+import ctypes
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+
+from firstscreen import NAME_PANEL, OK_BUTTON, QUIT_PANEL, main_menu, name_dialog, type_name
+from xgame import (TIMEOUT, Failure, Screenshot, check, click_until, game_environment, game_window, poll, shows,
+                   to_window_mode, xdotool)
+
+NOTICE_OK = (400, 338)  # scripts/notice.lua: its OK button, below the panel's text
+
+
+def ends_by_itself(game, what):
+    try:
+        return game.wait(timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        raise Failure("the game did not end " + what)
+
+
+def start(program, env, windowed):
+    """The game and its 800 x 600 window; a first start goes there from full screen."""
+    game = subprocess.Popen([program], env=env)
+    pressed = {}
+    probe = (lambda: game_window(game.pid)) if windowed else (lambda: to_window_mode(game.pid, pressed))
+    window = poll("the 800 x 600 window", probe, timeout=3 * TIMEOUT)
+    xdotool("windowfocus", window)
+    return game, window
+
+
+def stop(game):
+    if game.poll() is None:
+        game.kill()
+        game.wait()
+
+
+def signals(program, env):
+    """A first player is named, then SIGTERM ends the game; the next start greets the player and
+    SIGINT ends it too."""
+    game, window = start(program, env, windowed=False)
+    try:
+        poll("the name dialog", lambda: name_dialog(window))
+        type_name(window)
+        click_until(window, OK_BUTTON, "the main menu greeting the player", lambda: main_menu(window))
+        game.send_signal(signal.SIGTERM)
+        check(ends_by_itself(game, "on SIGTERM") == 0, "SIGTERM ended the game with %d" % game.returncode)
+    finally:
+        stop(game)
+    game, window = start(program, env, windowed=True)
+    try:
+        shot = poll("the main menu greeting the player", lambda: main_menu(window))
+        check(not shows(shot, NAME_PANEL), "the player named before SIGTERM was lost")
+        game.send_signal(signal.SIGINT)
+        check(ends_by_itself(game, "on SIGINT") == 0, "SIGINT ended the game with %d" % game.returncode)
+    finally:
+        stop(game)
+
+
+def damaged_prefs(program, env, data):
+    """The last chunk of prefs.dat is damaged: the player is told, and the records before it are
+    all there."""
+    prefs = os.path.join(data, "prefs.dat")
+    damaged = bytearray(open(prefs, "rb").read())
+    damaged[-1] ^= 0x10
+    open(prefs, "wb").write(damaged)
+    game, window = start(program, env, windowed=True)
+    try:
+        poll("the notice", lambda: shows(Screenshot(window), QUIT_PANEL))
+        click_until(window, NOTICE_OK, "the main menu greeting the player", lambda: main_menu(window))
+        check(open(prefs + ".bad", "rb").read() == damaged, "prefs.dat.bad is not the damaged file")
+        game.send_signal(signal.SIGTERM)
+        check(ends_by_itself(game, "on SIGTERM") == 0, "the game ended with %d" % game.returncode)
+    finally:
+        stop(game)
+
+
+class TextProperty(ctypes.Structure):
+    _fields_ = [("value", ctypes.c_void_p), ("encoding", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("nitems", ctypes.c_ulong)]
+
+
+def top_windows():
+    """(id, name) of the X server's top-level windows, ids in decimal as xdotool gives them. Asked
+    of Xlib itself: SDL's message box names itself in UTF-8 only, which xdotool does not read."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                               ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                               ctypes.POINTER(ctypes.c_uint)]
+    x11.XGetWMName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(TextProperty)]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    if not display:
+        raise Failure("cannot open the X display")
+    root, parent, count = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_uint()
+    children = ctypes.POINTER(ctypes.c_ulong)()
+    windows = []
+    if x11.XQueryTree(display, x11.XDefaultRootWindow(display), ctypes.byref(root), ctypes.byref(parent),
+                      ctypes.byref(children), ctypes.byref(count)):
+        for i in range(count.value):
+            name = TextProperty()
+            if x11.XGetWMName(display, children[i], ctypes.byref(name)) and name.value:
+                windows.append((str(children[i]), ctypes.string_at(name.value, name.nitems).decode(errors="replace")))
+                x11.XFree(name.value)
+        x11.XFree(children)
+    x11.XCloseDisplay(display)
+    return windows
+
+
+def message_box(pid):
+    """The game's message box: a window of its title that is not one of the game's own."""
+    own = set(xdotool("search", "--pid", pid))
+    for window, name in top_windows():
+        if name == "Brasswick" and window not in own:
+            return window
+    return None
+
+
+def broken_script(program, folder):
+    """The main menu's script does not compile: once the first player is named, a box names the
+    script, and closing the box ends the game. A copy of the program is another installation,
+    whose players are its own, so it starts as on a fresh machine."""
+    program_folder = os.path.join(folder, "program")
+    shutil.copytree(os.path.join(os.path.dirname(program), "assets"), os.path.join(program_folder, "assets"))
+    copy = os.path.join(program_folder, "brasswick")
+    shutil.copy2(program, copy)
+    with open(os.path.join(program_folder, "assets", "scripts", "mainmenu.lua"), "a") as menu:
+        menu.write("\nMakeDialog{ = }\n")
+    game, window = start(copy, game_environment(folder), windowed=False)
+    try:
+        poll("the name dialog", lambda: name_dialog(window))
+        type_name(window)
+        box = click_until(window, OK_BUTTON, "the message box", lambda: message_box(game.pid), timeout=TIMEOUT)
+        check(game.poll() is None, "the game ended before its message box was closed")
+        xdotool("windowfocus", box)
+        xdotool("key", "Return")
+        check(ends_by_itself(game, "when its message box was closed") == 1,
+              "the game ended with %d" % game.returncode)
+    finally:
+        stop(game)
+    log = open(os.path.join(folder, "data", "brasswick", "logfile.txt"), errors="replace").read()
+    check("The game's data is damaged: assets/scripts/mainmenu.lua" in log, "the log does not name the file")
+
+
+def main():
+    program = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/bin/brasswick")
+    with tempfile.TemporaryDirectory() as folder:
+        env = game_environment(folder)
+        data = os.path.join(folder, "data", "brasswick")
+        try:
+            signals(program, env)
+            damaged_prefs(program, env, data)
+            broken_script(program, folder)
+        except (Failure, subprocess.TimeoutExpired, OSError) as failure:
+            print("damage: FAILED:", failure)
+            return 1
+    print("damage: passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Every run of the game in a real X window (Xvfb, no window manager), in two lanes side by side:
+# the game played by sight, some twelve minutes of real time, in one; the drawing tests and every
+# other end-to-end run, one after the other, in the second. Each lane writes its own log in
+# BUILD/e2e-logs; the last lines say which runs failed, and the exit code is non-zero if any did.
+#   tests/e2e/run.sh [BUILD]      (default build)
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+build=${1:-build}
+program=$build/bin/brasswick
+logs=$build/e2e-logs
+rm -rf "$logs"
+mkdir -p "$logs"
+
+# One run on a screen of the given size; its name and time, or its failure, end its output.
+run() {
+  local name=$1 size=$2 limit=$3
+  shift 3
+  local start=$SECONDS
+  if xvfb-run -a -n "$first_server" -s "-screen 0 ${size}x24" timeout "$limit" "$@"; then
+    echo "== $name: passed in $((SECONDS - start)) s"
+  else
+    echo "== $name: FAILED after $((SECONDS - start)) s"
+    return 1
+  fi
+}
+
+# Once more when it fails, said out loud: without a window manager Xvfb now and then drops the
+# first pointer events a new window gets.
+run_twice() {
+  run "$@" || { echo "-- $1 failed once; running it again"; run "$@"; }
+}
+
+# Each lane looks for a free X server number from its own first one, so that two servers starting
+# at the same moment cannot both take one number.
+sighted_lane() {
+  local first_server=200
+  # Played once: a click that did not take is seen and made again inside the run.
+  run "the game played by sight" 1280x1024 1200 python3 tests/e2e/sightedgame.py "$program" \
+    "$build/e2e-sighted-data" "$build/e2e-shots/sighted"
+}
+
+other_lane() {
+  local first_server=100 failed=0
+  run "the drawing tests" 1280x1024 300 "$build/bin/test_engine_gfx" || failed=1
+  run "the display tests" 1280x1024 300 "$build/bin/test_engine_graphics" || failed=1
+  run_twice "the first screens" 1280x1024 120 python3 tests/e2e/firstscreen.py "$program" || failed=1
+  for size in 1024x768 1920x1080; do
+    run_twice "full screen at $size" "$size" 120 python3 tests/e2e/fullscreen.py "$program" || failed=1
+  done
+  run_twice "the whole game" 1280x1024 300 python3 tests/e2e/wholegame.py "$program" || failed=1
+  run_twice "signals and damaged data" 1280x1024 180 python3 tests/e2e/damage.py "$program" || failed=1
+  run_twice "every screen" 1280x1024 300 python3 tests/e2e/screencheck.py "$program" || failed=1
+  return $failed
+}
+
+sighted_lane > "$logs/sighted.log" 2>&1 &
+sighted=$!
+other_lane > "$logs/others.log" 2>&1
+others=$?
+wait $sighted
+sighted=$?
+
+for log in "$logs"/others.log "$logs"/sighted.log; do
+  echo "---- $log"
+  cat "$log"
+done
+echo "---- end-to-end runs:"
+grep -h '^== ' "$logs"/others.log "$logs"/sighted.log
+[ $others -eq 0 ] && [ $sighted -eq 0 ]
