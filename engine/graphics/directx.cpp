@@ -237,7 +237,13 @@ TPoint TDXContext::ReadPosition()
     if (!gfx::GetPointerOnDesktop(x, y))
         return mPosition;
     const gfx::Rect& b = mDisplay.GetBounds();
-    mPosition = ToGame(TPoint(x - b.left, y - b.top));
+    // The desktop's pointer can lag behind the window's own mouse messages (X answers another
+    // thread from a cache the event loop refreshes): a reading that has not moved since the last
+    // leaves the place a message gave.
+    const TPoint read = ToGame(TPoint(x - b.left, y - b.top));
+    if (!(read == mLastRead) || !mInitialised)
+        mPosition = read;
+    mLastRead = read;
     return mPosition;
 }
 
@@ -400,7 +406,7 @@ void TDXContext::EraseMouseCursor()
 void TDXContext::ResetMouseCursor()
 {
     std::lock_guard<std::recursive_timed_mutex> lock(mCursorMutex);
-    mPosition = mLastDrawn = kNoPosition;
+    mPosition = mLastDrawn = mLastRead = kNoPosition;
     mInitialised = false;
     mCursorDrawn = false;
     mShownCursor = {};

@@ -121,6 +121,7 @@ private:
     bool mCursorDisabled = false;
     bool mVSync = false;
     TPoint mPosition{-1, -1};
+    TPoint mLastRead{-1, -1};  // the pointer as last read from the desktop, in game coordinates
     TPoint mLastDrawn{-1, -1};
     int mHotX = 0, mHotY = 0;
     int mCursorWidth = 0, mCursorHeight = 0;
