@@ -9,6 +9,8 @@
 #include "engine/script/binding.h"
 #include "engine/script/script.h"
 
+#include "bench/benchload.h"
+
 namespace {
 
 int gSink = 0;
@@ -40,6 +42,7 @@ double Median(std::vector<double> values)
 
 int main()
 {
+    PrintMachineLoad();
     TScript script;
     BindFunction(script.GetState(), "Native", &Native);
     if (!script.DoLuaString(kSetup))
