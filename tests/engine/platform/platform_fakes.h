@@ -24,10 +24,11 @@ struct FakePeers : TPlatformPeers
     int restores = 0, overlayToggles = 0, soundUpdates = 0, workingResets = 0, scriptUpdates = 0;
     bool vsync = false;
     std::map<std::string, int> states;
-    // Textures are only passed along here, so any distinct address will do.
+    // Textures are only passed along here, so any distinct address will do. The aliasing form owns
+    // nothing and never looks at the object, as taking ownership of a whole TTexture would.
     inline static int sSystemCursorToken = 0;
-    std::shared_ptr<TTexture> systemCursor = std::shared_ptr<TTexture>(
-        reinterpret_cast<TTexture*>(&sSystemCursorToken), [](TTexture*) {});
+    std::shared_ptr<TTexture> systemCursor =
+        std::shared_ptr<TTexture>(std::shared_ptr<void>(), reinterpret_cast<TTexture*>(&sSystemCursorToken));
     std::shared_ptr<TTexture> cursorImage;
     int cursorSets = 0, systemCursorLoads = 0;
     bool cursorShown = true;

@@ -111,7 +111,7 @@ TEST(Platform, CursorImageAndVisibility)
 {
     PumpFixture f;
     int token = 0;
-    std::shared_ptr<TTexture> picture(reinterpret_cast<TTexture*>(&token), [](TTexture*) {});
+    std::shared_ptr<TTexture> picture(std::shared_ptr<void>(), reinterpret_cast<TTexture*>(&token));
 
     f.platform->SetCursorVisible(false);
     EXPECT_FALSE(f.peers->cursorShown);
