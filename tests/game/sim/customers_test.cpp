@@ -849,4 +849,20 @@ TEST_F(CustomersSampleTest, TheLevelBuildsThePlacesAndTheQueueLetsTheFirstGroupI
     EXPECT_EQ(place->GetCustomer()->GetMood(), 6);
 }
 
+// A guest who leaves angry after the meal leaves the dirty plate behind and keeps the place until
+// it is cleared: the plate must show on the table, over the tray, in every layout of places.
+TEST_F(CustomersSampleTest, AGuestsPlateLiesOverItsTrayInEveryLayout)
+{
+    for (int count = 1; count <= 9; ++count) {
+        for (int index = 1; index <= count; ++index) {
+            SCOPED_TRACE(std::to_string(count) + " places, place " + std::to_string(index));
+            TBWCustomerPlace place;
+            place.LoadConfig(count, index);
+            place.Seat(new TBWCustomer());
+            EXPECT_GT(place.GetCustomer()->GetPlate()->GetLayerSprite(0)->GetLayer(),
+                      place.GetTraySprite()->GetLayer());
+        }
+    }
+}
+
 }  // namespace
