@@ -499,6 +499,24 @@ TEST_F(DragTest, AMemberWhoLeavesWhileHeldOverThePlacesIsNeverSeated)
     TBWScoreSys::Destroy();
 }
 
+// A member that has faded out is gone until the queue deletes its group on its next update: a drag
+// or a drop before then neither stands it up again nor seats it.
+TEST_F(DragTest, AMemberGoneWhileHeldIsNeitherStoodUpNorSeated)
+{
+    for (bool overPlaces : {true, false}) {
+        SCOPED_TRACE(overPlaces);
+        PickUp(0);
+        queue->DragGroups(Seat(2));
+        arrival[0]->SetState(25);
+        queue->DragGroups(overPlaces ? Seat(2) : TPoint(700, 50));
+        queue->DropGroups();
+        EXPECT_EQ(arrival[0]->GetState(), 25);
+        for (TBWCustomerPlace* place : places)
+            EXPECT_EQ(place->GetCustomer(), nullptr);
+        arrival[0]->SetState(2);
+    }
+}
+
 TEST_F(DragTest, ARunThatMeetsASeatedCustomerLeavesItsChairDrawnIn)
 {
     auto* guest = new TBWCustomer();
