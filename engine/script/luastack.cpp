@@ -25,19 +25,31 @@ struct TCachedText
     const char* data = nullptr;
     size_t length = 0;
     TString text;
+    const char* bytes = "";  // text's own bytes, which stay put while the slot holds them
 };
 
 constexpr size_t kCachedTextSlots = 64;
 constexpr size_t kCachedTextMaxLength = 64;
 TCachedText gCachedTexts[kCachedTextSlots];
 
+// The texts are short: comparing them in place costs less than a call.
+bool SameBytes(const char* a, const char* b, size_t length)
+{
+    for (size_t i = 0; i < length; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 TString SharedText(const char* data, size_t length)
 {
     TCachedText& slot = gCachedTexts[(reinterpret_cast<uintptr_t>(data) >> 4) % kCachedTextSlots];
-    if (slot.data != data || slot.length != length || std::memcmp(slot.text.CStr(), data, length) != 0) {
+    if (slot.data != data || slot.length != length || !SameBytes(slot.bytes, data, length)) {
         slot.data = data;
         slot.length = length;
         slot.text = TString(data, static_cast<int>(length));
+        slot.bytes = slot.text.CStr();
     }
     return slot.text;
 }
@@ -46,13 +58,13 @@ TString SharedText(const char* data, size_t length)
 
 TString LuaToEngineString(lua_State* state, int index)
 {
-    int type = lua_type(state, index);
-    if (type != LUA_TSTRING && type != LUA_TNUMBER)
+    // The length, not the terminator, ends the text: strings may hold zero bytes. A number
+    // becomes a string in place, which is shared as any other.
+    size_t length = 0;
+    const char* text = lua_tolstring(state, index, &length);
+    if (text == nullptr)
         return TString();
-    // The length, not the terminator, ends the text: strings may hold zero bytes.
-    const char* text = lua_tostring(state, index);
-    size_t length = lua_strlen(state, index);
-    if (type == LUA_TSTRING && length <= kCachedTextMaxLength)
+    if (length <= kCachedTextMaxLength)
         return SharedText(text, length);
     return TString(text, static_cast<int>(length));
 }
