@@ -32,14 +32,24 @@ constexpr size_t kCachedTextSlots = 64;
 constexpr size_t kCachedTextMaxLength = 64;
 TCachedText gCachedTexts[kCachedTextSlots];
 
-// The texts are short: comparing them in place costs less than a call.
+template <typename Word>
+bool SameWord(const char* a, const char* b)
+{
+    Word x, y;
+    std::memcpy(&x, a, sizeof x);
+    std::memcpy(&y, b, sizeof y);
+    return x == y;
+}
+
+// Most texts are names and labels of 4 to 16 bytes: two overlapping words cover them, without the
+// call and the loop of a general comparison.
 bool SameBytes(const char* a, const char* b, size_t length)
 {
-    for (size_t i = 0; i < length; ++i) {
-        if (a[i] != b[i])
-            return false;
-    }
-    return true;
+    if (length >= 8 && length <= 16)
+        return SameWord<uint64_t>(a, b) && SameWord<uint64_t>(a + length - 8, b + length - 8);
+    if (length >= 4 && length < 8)
+        return SameWord<uint32_t>(a, b) && SameWord<uint32_t>(a + length - 4, b + length - 4);
+    return std::memcmp(a, b, length) == 0;
 }
 
 TString SharedText(const char* data, size_t length)

@@ -222,14 +222,15 @@ int lua_toboolean(lua_State* L, int idx) { return !IsFalse(&ValueOrNil(L, idx));
 // A number at idx becomes its string there, as the language converts it.
 const char* lua_tolstring(lua_State* L, int idx, size_t* len) {
   const Slot* o = &ValueOrNil(L, idx);
-  if (IsNumber(o)) {
+  if (!IsString(o)) {
+    if (!IsNumber(o)) {
+      if (len != nullptr) *len = 0;
+      return nullptr;
+    }
     Slot* at = StoreAt(L, idx);
     ToStringInPlace(L, at);
     MaybeCollect(L);
     o = at;
-  } else if (!IsString(o)) {
-    if (len != nullptr) *len = 0;
-    return nullptr;
   }
   if (len != nullptr) *len = AsString(o)->length;
   return Chars(AsString(o));
