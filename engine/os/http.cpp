@@ -131,6 +131,11 @@ THttpSession::~THttpSession()
 std::unique_ptr<THttpTransfer> THttpTransfer::Start(std::shared_ptr<THttpSession> session,
     const THttpRequestSpec& wanted, std::string* error)
 {
+    if (!Curl()) {
+        if (error)
+            *error = std::string("no HTTP library: ") + kCurlLibrary + " cannot be loaded";
+        return nullptr;
+    }
     std::string scheme, host;
     if (!session || !ParseHttpUrl(wanted.url, scheme, host)) {
         if (error)
