@@ -12,10 +12,10 @@ namespace gfx {
 
 namespace {
 
-// Fresh pages of a large surface are mapped in one call before its pixels are cleared: page by page,
-// as the first writes would, each costs a fault, which on virtual machines costs more than
-// clearing the page. Pages already in use are left as they are; where the system cannot do it,
-// the writes map them as before.
+// A surface's fresh pages are mapped in one call before its pixels are cleared: mapped page by
+// page, as the first writes would, each costs a fault, which on virtual machines costs more than
+// clearing the page. Pages already in use stay as they are; where the system cannot do this, the
+// writes map the pages as before.
 void MapPages(uint8_t* pixels, size_t bytes)
 {
     const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
