@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "engine/base/stringtable.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -5,7 +5,7 @@
 
 #include "engine/files/file.h"
 #include "engine/files/xmlnode.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 
 namespace {
 

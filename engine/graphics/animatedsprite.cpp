@@ -3,7 +3,7 @@
 #include "engine/graphics/animatedtexture.h"
 #include "engine/graphics/animationscript.h"
 #include "engine/platform/platform.h"
-#include "engine/platform/tasklist.h"
+#include "engine/system/tasklist.h"
 #include "engine/script/script.h"
 
 const void* TAnimatedSprite::ClassId()

@@ -10,7 +10,7 @@
 
 #include "engine/graphics/animatedsprite.h"
 #include "engine/graphics/animatedtexture.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 #include "engine/platform/platform.h"
 #include "engine/script/binding.h"
 #include "engine/script/lua/lauxlib.h"

@@ -1,7 +1,7 @@
 #include "engine/graphics/ddutil.h"
 
 #include "engine/os/gfx/driver.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 
 CDisplay::~CDisplay()
 {

@@ -6,7 +6,8 @@
 #include "engine/files/assetmanager.h"
 #include "engine/os/time.h"
 #include "engine/platform/platform.h"
-#include "engine/platform/settings.h"
+#include "engine/system/settings.h"
+#include "engine/system/timer.h"
 #include "engine/ui/windowmanager.h"
 
 void TDisplayHost::ExitProcess(int code)
@@ -45,7 +46,7 @@ void TDisplayHost::SetSetting(const char* name, const char* value)
 
 uint32_t TDisplayHost::GetTimer()
 {
-    return TPlatform::GetTimer();
+    return GetEngineTimer();
 }
 
 void TDisplayHost::Sleep(int ms)

@@ -10,7 +10,7 @@
 #include "engine/graphics/texture.h"
 #include "engine/os/gfx/driver.h"
 #include "engine/os/gfx/surface.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 
 namespace {
 

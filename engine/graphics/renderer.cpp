@@ -7,9 +7,10 @@
 #include "engine/base/string.h"
 #include "engine/graphics/dxdisplayhandler.h"
 #include "engine/graphics/textlayout.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 #include "engine/platform/platform.h"
-#include "engine/platform/settings.h"
+#include "engine/system/settings.h"
+#include "engine/system/timer.h"
 
 struct TRendererState
 {
@@ -89,7 +90,7 @@ void TRenderer::EndDraw(bool present)
 void TRenderer::UpdateFrameStatistics()
 {
     TRendererState& s = *mState;
-    const uint32_t t = TPlatform::GetTimer();
+    const uint32_t t = GetEngineTimer();
     s.frameTimes[s.frameIndex] = t;
     s.frameIndex = (s.frameIndex + 1) % 15;
     if (s.frameIndex == 0) {

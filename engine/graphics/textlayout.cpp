@@ -9,9 +9,9 @@
 #include "engine/graphics/qxminivecdraw.h"
 #include "engine/graphics/renderer.h"
 #include "engine/graphics/vectorfont.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 #include "engine/platform/platform.h"
-#include "engine/platform/settings.h"
+#include "engine/system/settings.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include "engine/base/stringtable.h"
 #include "engine/graphics/dxdisplayhandler.h"
 #include "engine/os/moviecontrol.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/platformwin32.h"
-#include "engine/platform/settings.h"
+#include "engine/system/settings.h"
 #include "engine/ui/windowmanager.h"
 
 #include <filesystem>

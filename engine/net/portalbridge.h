@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/base/string.h"
-#include "engine/platform/clock.h"
+#include "engine/system/clock.h"
 
 #include <atomic>
 #include <cstdint>

@@ -3,8 +3,8 @@
 #include "engine/os/messages.h"
 #include "engine/os/module.h"
 #include "engine/os/process.h"
-#include "engine/platform/log.h"
-#include "engine/platform/settings.h"
+#include "engine/system/log.h"
+#include "engine/system/settings.h"
 
 #include <cstdlib>
 #include <memory>

@@ -10,10 +10,10 @@
 #include "engine/platform/commandline.h"
 #include "engine/platform/dllgamestate.h"
 #include "engine/platform/enginepeers.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 #include "engine/platform/platform.h"
-#include "engine/platform/settings.h"
-#include "engine/platform/startupmarks.h"
+#include "engine/system/settings.h"
+#include "engine/system/startupmarks.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -17,10 +17,11 @@
 #include "engine/os/time.h"
 #include "engine/platform/assetloaders.h"
 #include "engine/platform/commandline.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 #include "engine/platform/platformdisplayhost.h"
 #include "engine/platform/platformwin32.h"
-#include "engine/platform/settings.h"
+#include "engine/system/settings.h"
+#include "engine/system/timer.h"
 #include "engine/script/windowscript.h"
 #include "engine/sound/soundmanager.h"
 #include "engine/ui/screenwindow.h"
@@ -71,6 +72,7 @@ TPlatform::TPlatform() : mFontCache(std::make_unique<TFontCache>()), mVecDraw(st
 {
     gPlatform = this;
     gTimerStart = os::GetMilliseconds();
+    SetEngineTimer(&TPlatform::GetTimer);
 }
 
 TPlatform::TPlatform(TPlatformWin32* platform) : TPlatform()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/base/string.h"
-#include "engine/platform/tasklist.h"
+#include "engine/system/tasklist.h"
 #include "engine/ui/windowmanagerplatform.h"
 
 #include <cstdint>

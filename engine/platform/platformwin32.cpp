@@ -9,9 +9,9 @@
 #include "engine/os/time.h"
 #include "engine/os/window.h"
 #include "engine/platform/commandline.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 #include "engine/platform/platform.h"
-#include "engine/platform/settings.h"
+#include "engine/system/settings.h"
 
 #include <cstdlib>
 

@@ -6,7 +6,7 @@
 #include "engine/platform/cursorthread.h"
 #include "engine/platform/inputevent.h"
 #include "engine/platform/platformpeers.h"
-#include "engine/platform/tasklist.h"
+#include "engine/system/tasklist.h"
 
 #include <cstdint>
 #include <functional>

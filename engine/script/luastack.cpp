@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 #include "engine/script/lua/lua.h"
 #include "engine/script/luatable.h"
 

@@ -1,6 +1,6 @@
 #include "engine/script/luawindowstyle.h"
 
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 #include "engine/script/lua/lua.h"
 #include "engine/script/luaobjectwrapper.h"
 #include "engine/script/luastack.h"

@@ -4,7 +4,7 @@
 
 #include "engine/files/file.h"
 #include "engine/files/scriptfilehook.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 #include "engine/script/binding.h"
 #include "engine/script/lua/lauxlib.h"
 #include "engine/script/lua/lua.h"

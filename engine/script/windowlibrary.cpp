@@ -6,9 +6,10 @@
 #include "engine/graphics/renderer.h"
 #include "engine/graphics/texture.h"
 #include "engine/os/window.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 #include "engine/platform/platform.h"
-#include "engine/platform/settings.h"
+#include "engine/system/settings.h"
+#include "engine/system/timer.h"
 #include "engine/script/binding.h"
 #include "engine/script/lua/lua.h"
 #include "engine/script/luaaction.h"
@@ -35,7 +36,7 @@ T* As(TWindow* window)
 
 double GetTimer()
 {
-    return TPlatform::GetTimer();
+    return GetEngineTimer();
 }
 
 TString GetConfigText(TString name, TString defaultValue)

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 #include "engine/script/binding.h"
 #include "engine/script/lua/lauxlib.h"
 #include "engine/script/lua/lua.h"

@@ -5,7 +5,7 @@
 #include "engine/files/assetmanager.h"
 #include "engine/files/assetmap.h"
 #include "engine/files/file.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 #include "engine/sound/memspooler.h"
 #include "engine/sound/soundcallback.h"
 #include "engine/sound/sounddata.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/files/file.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 #include "engine/sound/oggcallbacks.h"
 #include "engine/sound/sound.h"
 #include "engine/sound/soundcallback.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/os/time.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 #include "engine/sound/soundstream.h"
 
 namespace {

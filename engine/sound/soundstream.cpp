@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/os/audio/audiodevice.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 #include "engine/sound/soundmanager.h"
 
 namespace {

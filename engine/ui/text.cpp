@@ -4,7 +4,7 @@
 
 #include "engine/graphics/renderer.h"
 #include "engine/graphics/textlayout.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 #include "engine/script/luatable.h"
 #include "engine/ui/buttonbase.h"
 #include "engine/ui/modalwindow.h"

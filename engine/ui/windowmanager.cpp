@@ -5,7 +5,8 @@
 #include "engine/graphics/renderer.h"
 #include "engine/net/xsellwindow.h"
 #include "engine/platform/platform.h"
-#include "engine/platform/settings.h"
+#include "engine/system/settings.h"
+#include "engine/system/timer.h"
 #include "engine/ui/message.h"
 #include "engine/ui/modalwindow.h"
 #include "engine/ui/screenwindow.h"
@@ -420,7 +421,7 @@ void TWindowManager::Render()
     uint32_t interval = kFrameInterval;
     if (!mPlatform->IsForeground() && !mPlatform->IsHostedOrEmbedded())
         interval = kBackgroundFrameInterval;
-    uint32_t now = TPlatform::GetTimer();
+    uint32_t now = GetEngineTimer();
     // The difference stays right when the millisecond timer wraps.
     if (now - mLastRenderTime < interval)
         return;

@@ -2,7 +2,7 @@
 
 #include "engine/base/prefs.h"
 #include "engine/files/xmlnode.h"
-#include "engine/platform/task.h"
+#include "engine/system/task.h"
 #include "engine/platform/platform.h"
 #include "engine/sound/sound.h"
 #include "engine/sound/soundinstance.h"

@@ -1,6 +1,6 @@
 #include "game/app/musicplayer.h"
 
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 #include "engine/sound/sound.h"
 #include "engine/sound/soundinstance.h"
 

@@ -7,7 +7,7 @@
 
 #include "engine/base/prefs.h"
 #include "engine/files/xmlnode.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 #include "game/app/gamescript.h"
 #include "engine/net/qxhiscores.h"
 #include "game/app/resourcemanager.h"

@@ -2,7 +2,7 @@
 
 #include "engine/base/gamestate.h"
 #include "engine/base/prefs.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 #include "engine/sound/soundmanager.h"
 #include "engine/ui/modalwindow.h"
 #include "engine/ui/windowmanager.h"

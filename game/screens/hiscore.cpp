@@ -7,7 +7,7 @@
 #include "engine/graphics/markupstate.h"
 #include "engine/net/qxhiscores.h"
 #include "engine/platform/platform.h"
-#include "engine/platform/settings.h"
+#include "engine/system/settings.h"
 #include "engine/script/lua/lua.h"
 #include "engine/script/luastack.h"
 #include "engine/ui/image.h"

@@ -4,7 +4,7 @@
 #include "engine/files/file.h"
 #include "engine/graphics/markupstate.h"
 #include "engine/platform/platform.h"
-#include "engine/platform/settings.h"
+#include "engine/system/settings.h"
 #include "engine/script/binding.h"
 #include "engine/ui/modalwindow.h"
 #include "engine/ui/text.h"

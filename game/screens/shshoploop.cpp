@@ -4,7 +4,7 @@
 #include "engine/graphics/renderer.h"
 #include "engine/graphics/sprite.h"
 #include "engine/platform/platform.h"
-#include "engine/platform/settings.h"
+#include "engine/system/settings.h"
 #include "engine/script/windowscript.h"
 #include "engine/ui/button.h"
 #include "engine/ui/modalwindow.h"

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "engine/files/xmlnode.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 #include "engine/platform/platform.h"
 #include "game/app/resourcemanager.h"
 #include "game/app/userdata.h"

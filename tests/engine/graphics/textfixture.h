@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/files/assetindex.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 #include "engine/platform/platform.h"
 #include "tests/support/testenv.h"
 

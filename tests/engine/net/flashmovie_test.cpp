@@ -3,7 +3,7 @@
 #include "engine/net/flashmovie.h"
 #include "engine/os/moviecontrol.h"
 #include "engine/platform/platformwin32.h"
-#include "engine/platform/settings.h"
+#include "engine/system/settings.h"
 #include "engine/script/windowscript.h"
 #include "engine/ui/windowmanager.h"
 #include "tests/engine/script/binding/scripttest.h"

@@ -10,7 +10,7 @@
 #include "engine/os/time.h"
 #include "engine/platform/enginepeers.h"
 #include "engine/platform/platformwin32.h"
-#include "engine/platform/settings.h"
+#include "engine/system/settings.h"
 #include "engine/script/windowscript.h"
 #include "engine/sound/soundmanager.h"
 #include "engine/ui/modalwindow.h"

@@ -11,7 +11,7 @@
 #include "engine/platform/commandline.h"
 #include "engine/platform/platformpeers.h"
 #include "engine/platform/platformwin32.h"
-#include "engine/platform/tasklist.h"
+#include "engine/system/tasklist.h"
 #include "engine/ui/screenwindow.h"
 #include "engine/ui/windowmanager.h"
 #include "engine/ui/windowmanagerplatform.h"

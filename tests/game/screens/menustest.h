@@ -8,7 +8,7 @@
 #include "engine/os/audio/audiodevice.h"
 #include "engine/os/messagesource.h"
 #include "engine/platform/platformwin32.h"
-#include "engine/platform/tasklist.h"
+#include "engine/system/tasklist.h"
 #include "engine/sound/soundmanager.h"
 #include "engine/ui/modalwindow.h"
 #include "engine/ui/button.h"

@@ -12,7 +12,7 @@
 #include "engine/os/time.h"
 #include "engine/platform/inputevent.h"
 #include "engine/platform/platform.h"
-#include "engine/platform/settings.h"
+#include "engine/system/settings.h"
 #include "engine/script/windowscript.h"
 #include "engine/ui/buttonbase.h"
 #include "engine/ui/modalwindow.h"

@@ -5,7 +5,7 @@
 
 #include "engine/base/cipher.h"
 #include "engine/files/assetindex.h"
-#include "engine/platform/settings.h"
+#include "engine/system/settings.h"
 #include "engine/files/xmlnode.h"
 #include "game/app/spriteholder.h"
 #include "game/sim/bwflytext.h"

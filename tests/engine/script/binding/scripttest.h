@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 #include "engine/script/lua/lua.h"
 #include "engine/script/luastack.h"
 #include "engine/script/script.h"

@@ -8,7 +8,7 @@
 #include "engine/files/assetindex.h"
 #include "engine/os/time.h"
 #include "engine/platform/platform.h"
-#include "engine/platform/settings.h"
+#include "engine/system/settings.h"
 #include "engine/script/binding.h"
 #include "engine/script/luamessage.h"
 #include "engine/script/windowscript.h"
