@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/base/cipher.h"
-#include "engine/base/prefs.h"
+#include "engine/data/prefs.h"
 #include "engine/files/assetindex.h"
 #include "engine/files/file.h"
 #include "engine/system/log.h"

@@ -4,11 +4,10 @@
 
 #include "engine/base/string.h"
 #include "engine/files/assetmanager.h"
+#include "engine/graphics/screencontent.h"
 #include "engine/os/time.h"
-#include "engine/platform/platform.h"
 #include "engine/system/settings.h"
 #include "engine/system/timer.h"
-#include "engine/ui/windowmanager.h"
 
 void TDisplayHost::ExitProcess(int code)
 {
@@ -17,14 +16,14 @@ void TDisplayHost::ExitProcess(int code)
 
 void TDisplayHost::SetDirty()
 {
-    if (TWindowManager* manager = GetWindowManager())
-        manager->SetDirty();
+    if (TScreenContent* content = TScreenContent::Current())
+        content->SetDirty();
 }
 
 bool TDisplayHost::IsMoviePlaying()
 {
-    TWindowManager* manager = GetWindowManager();
-    return manager && manager->IsMoviePlaying();
+    TScreenContent* content = TScreenContent::Current();
+    return content && content->IsMoviePlaying();
 }
 
 void TDisplayHost::ReleaseAssets()

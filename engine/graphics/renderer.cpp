@@ -6,9 +6,9 @@
 #include "engine/base/math.h"
 #include "engine/base/string.h"
 #include "engine/graphics/dxdisplayhandler.h"
+#include "engine/graphics/textdrawing.h"
 #include "engine/graphics/textlayout.h"
 #include "engine/system/log.h"
-#include "engine/platform/platform.h"
 #include "engine/system/settings.h"
 #include "engine/system/timer.h"
 
@@ -112,7 +112,7 @@ void TRenderer::DrawDebugOverlay()
         4, 0, 15, 1, static_cast<double>(s.framesPerSecond), sprites, memory / 1024, texture / 1024,
         maxMemory / 1024, maxTexture / 1024);
     // Text needs the engine object's fonts; without one the overlay shows its box only.
-    if (!s.overlayLayout && GetPlatform())
+    if (!s.overlayLayout && TTextDrawing::Current())
         s.overlayLayout.reset(TTextLayout::Create(TString(), 512, 512, 0, nullptr, 16, TColor(1, 0, 0, 1)));
     const bool began = Begin2d();
     FillRect(TRect(0, 0, 300, 64), TColor(0, 0, 0, 0));

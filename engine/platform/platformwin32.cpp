@@ -8,9 +8,9 @@
 #include "engine/os/sdlmessagesource.h"
 #include "engine/os/time.h"
 #include "engine/os/window.h"
-#include "engine/platform/commandline.h"
-#include "engine/system/log.h"
 #include "engine/platform/platform.h"
+#include "engine/system/commandline.h"
+#include "engine/system/log.h"
 #include "engine/system/settings.h"
 
 #include <cstdlib>

@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include "engine/graphics/renderer.h"
-#include "engine/net/xsellwindow.h"
-#include "engine/platform/platform.h"
 #include "engine/system/settings.h"
 #include "engine/system/timer.h"
 #include "engine/ui/message.h"
@@ -14,6 +12,7 @@
 #include "engine/ui/windowscriptlink.h"
 #include "engine/ui/windowspider.h"
 #include "engine/ui/windowtree.h"
+#include "engine/ui/xsellwindow.h"
 
 namespace {
 
@@ -38,8 +37,10 @@ TWindowManager* GetWindowManager()
 
 TWindowManager::TWindowManager(TWindowManagerPlatform* platform) : mPlatform(platform)
 {
-    if (!gWindowManager)
-        gWindowManager = this;
+    if (gWindowManager)
+        return;
+    gWindowManager = this;
+    TScreenContent::SetCurrent(this);
 }
 
 TWindowManager::~TWindowManager()
@@ -49,8 +50,10 @@ TWindowManager::~TWindowManager()
         PopModal();
     DeleteDeferredWindows();
     mQueue.Clear();
-    if (gWindowManager == this)
-        gWindowManager = nullptr;
+    if (gWindowManager != this)
+        return;
+    gWindowManager = nullptr;
+    TScreenContent::SetCurrent(nullptr);
 }
 
 void TWindowManager::SetScript(TWindowScriptLink* script)

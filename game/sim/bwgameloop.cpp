@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/base/gamestate.h"
+#include "engine/data/gamestate.h"
 #include "engine/files/xmlnode.h"
 #include "engine/graphics/drawparams.h"
 #include "engine/graphics/renderer.h"

@@ -1,4 +1,4 @@
-#include "engine/base/prefs.h"
+#include "engine/data/prefs.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -1,5 +1,5 @@
 #include "engine/os/messages.h"
-#include "engine/platform/commandline.h"
+#include "engine/system/commandline.h"
 #include "engine/system/settings.h"
 #include "tests/support/testenv.h"
 

@@ -13,7 +13,7 @@
 
 #include "engine/base/cipher.h"
 #include "engine/base/computerid.h"
-#include "engine/base/stringtable.h"
+#include "engine/data/stringtable.h"
 #include "engine/platform/platform.h"
 #include "engine/system/settings.h"
 #include "engine/ui/slider.h"

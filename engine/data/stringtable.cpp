@@ -1,4 +1,4 @@
-#include "engine/base/stringtable.h"
+#include "engine/data/stringtable.h"
 
 #include <algorithm>
 #include <string_view>

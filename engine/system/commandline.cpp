@@ -1,4 +1,4 @@
-#include "engine/platform/commandline.h"
+#include "engine/system/commandline.h"
 
 #include "engine/os/messages.h"
 #include "engine/os/module.h"
