@@ -25,6 +25,7 @@
 #include "engine/graphics/dxdisplayhandler.h"
 #include "engine/graphics/renderer.h"
 #include "bench/benchdisplay.h"
+#include "bench/benchload.h"
 #include "engine/os/gfx/driver.h"
 #include "engine/os/messagesource.h"
 #include "engine/os/time.h"
@@ -121,6 +122,7 @@ double Lua51Bytes()
 
 int main()
 {
+    PrintMachineLoad();
     lua_setallocf(LuaAlloc, nullptr);
     os::UseManualClock(true);
     os::SetManualTime(1000);

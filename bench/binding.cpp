@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "engine/script/binding.h"
 #include "engine/script/script.h"
+
+#include "bench/benchload.h"
 
 namespace {
 
@@ -40,6 +43,7 @@ double Median(std::vector<double> values)
 
 int main()
 {
+    PrintMachineLoad();
     TScript script;
     BindFunction(script.GetState(), "Native", &Native);
     if (!script.DoLuaString(kSetup))
@@ -54,6 +58,8 @@ int main()
     double s = Median(scripted);
     std::printf("bound native call:   %.1f ns\n", b * 1e3);
     std::printf("script function call: %.1f ns\n", s * 1e3);
-    std::printf("ratio bound/script:  %.2f (target at most 1.5)\n", b / s);
+    double load[1] = {0};
+    getloadavg(load, 1);
+    std::printf("ratio bound/script:  %.2f (target at most 1.5; load %.1f)\n", b / s, load[0]);
     return gSink == 0;
 }

@@ -1,11 +1,15 @@
-// Draws a frame like the game's through the renderer and the software device, 200 times, and
-// compares the time per frame with copying the 800 x 600 back buffer with memcpy.
+// Draws a frame like the game's through the renderer and the software device, 200 times, each
+// drawn whole (as after a change of the whole screen: the device otherwise draws only what changed
+// since the last frame), and compares the time per frame with copying the 800 x 600 back buffer
+// with memcpy.
 //   an opaque 800 x 600 background, 150 alpha-blended 64 x 64 sprites, 20 rotated and scaled
 //   sprites, 2,000 line-list spans of text.
 // Target: a frame costs at most 10 such copies on one core.
 // Then the present of a full-screen frame: the 800 x 600 frame scaled into a window of a screen's
 // size (SDL's dummy video driver, so that only the scaling is timed), against copying a frame of
-// that screen's size with memcpy. Target: under 1 such copy at 1920 x 1080.
+// that screen's size with memcpy. Target: under 1 such copy at 1920 x 1080. The game presents
+// only what changed: the same present limited to six 64 x 64 rectangles, as a busy level changes
+// (some 4 % of the screen), is timed too.
 #include <SDL.h>
 
 #include <algorithm>
@@ -26,6 +30,8 @@
 #include "engine/graphics/dxdisplayhandler.h"
 #include "engine/graphics/renderer.h"
 #include "bench/benchdisplay.h"
+#include "bench/benchload.h"
+#include "engine/os/gfx/device.h"
 #include "engine/os/gfx/driver.h"
 #include "engine/os/gfx/presenter.h"
 #include "engine/os/gfx/rowkernels.h"
@@ -110,11 +116,16 @@ void TimeScaledPresent(gfx::Surface& frame, int w, int h)
         gfx::Presenter presenter(window);
         const auto [presentMs, copyMs] =
             TimeAgainstCopy([&] { presenter.Present(frame); }, static_cast<size_t>(w) * h * 4, 40);
+        std::vector<gfx::Rect> changed;
+        for (int i = 0; i < 6; ++i)
+            changed.push_back({40 + i * 120, 60 + (i % 3) * 170, 104 + i * 120, 124 + (i % 3) * 170});
+        const auto [partMs, partCopyMs] =
+            TimeAgainstCopy([&] { presenter.Present(frame, &changed); }, static_cast<size_t>(w) * h * 4, 40);
         double load[1] = {0};
         getloadavg(load, 1);
         std::printf("present scaled to %dx%d: %.3f ms  memcpy %dx%dx4: %.3f ms  ratio: %.2f copies (target < 1 at "
-                    "1920x1080; load %.1f)\n",
-                    w, h, presentMs, w, h, copyMs, presentMs / copyMs, load[0]);
+                    "1920x1080; load %.1f); six changed rectangles: %.3f copies\n",
+                    w, h, presentMs, w, h, copyMs, presentMs / copyMs, load[0], partMs / partCopyMs);
     }
     SDL_DestroyWindow(window);
 }
@@ -170,7 +181,10 @@ int main(int argc, char** argv)
     };
     auto none = [] {};
     // One frame drawing `parts`; the present is part of every frame.
+    gfx::Device& device = *renderer->GetDisplayHandler()->GetData().device;
+    const gfx::Rect screen{0, 0, 800, 600};
     auto frame = [&](std::initializer_list<std::function<void()>> parts) {
+        device.Invalidate(screen);
         renderer->BeginDraw(false);
         renderer->Begin2d();
         renderer->SetBlendMode(kBlendAlpha);
@@ -272,6 +286,7 @@ int main(int argc, char** argv)
             TimeScaledPresent(back, w, h);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
+    PrintMachineLoad();
     TRenderer::DestroyInstance();
     return 0;
 }

@@ -1,11 +1,14 @@
 // The busiest story level of the sample set (the most customer places, then the most objects),
 // its queue filled at the start, played by the scripted player through the level's mouse input,
-// updated and drawn on the software display for 3,600 frames of 1/30 s.
-// Prints the cost of a frame (the update and the draw; the player's look and clicks apart) as a ratio to copying the 800 x 600 back
-// buffer with memcpy, and the peak resident memory against the decoded bytes of the level's
-// textures (as loaded) and sound effects (every one of the sample set, decoded to 16-bit PCM; the
-// music streams and is not counted).
-// Targets: at most 12 copies a frame; resident memory at most twice the decoded asset bytes.
+// updated and drawn on the software display for 3,600 frames of 33 ms, the game's timers ticked
+// and the level stepped by the game timer's step as the game loop does it (so effects run their
+// course and end).
+// Prints the cost of a frame (the update and the draw; the player's look and clicks apart) as a
+// ratio to copying the 800 x 600 back buffer with memcpy, and the peak resident memory against
+// two sums: the level's pictures at their own size (width x height x 4) and the surfaces they are
+// loaded into (power-of-two sides), each plus the sound effects (every one of the sample set,
+// decoded to 16-bit PCM; the music streams and is not counted).
+// Targets: at most 3 copies a frame; resident memory at most twice the surfaces and sounds.
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vorbis/vorbisfile.h>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "bench/benchdisplay.h"
+#include "bench/benchload.h"
 #include "engine/data/gamestate.h"
 #include "engine/files/assetindex.h"
 #include "engine/files/file.h"
@@ -37,6 +41,7 @@
 #include "game/app/spriteholder.h"
 #include "game/app/userdata.h"
 #include "game/app/userprofilemanager.h"
+#include "game/app/utils.h"
 #include "game/sim/bwlevel.h"
 #include "game/sim/bwscoresys.h"
 #include "tests/game/sim/scriptedplayer.h"
@@ -47,7 +52,7 @@ using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 constexpr int kFrames = 3600;
-constexpr float kFrame = 1.0f / 30;
+constexpr uint32_t kFrameMs = 33;
 
 struct BenchPlatform : TPlatform {
 };
@@ -139,11 +144,12 @@ int main()
         const std::map<TString, int> names = resources->GetPendingLoads();
         while (!resources->GetPendingLoads().empty())
             resources->LoadStep();
-        double textureBytes = 0;
+        double pictureBytes = 0, surfaceBytes = 0;
         for (const auto& [name, kind] : names) {
             if (std::shared_ptr<TTexture> texture = resources->GetTexture(name)) {
-                const TPoint size = texture->GetImageSize();
-                textureBytes += 4.0 * size.x * size.y;
+                pictureBytes += 4.0 * texture->GetWidth() * texture->GetHeight();
+                if (const gfx::Surface* surface = texture->GetDeviceSurface())
+                    surfaceBytes += 4.0 * surface->Width() * surface->Height();
             }
         }
         const double soundBytes = SoundBytes();
@@ -160,13 +166,15 @@ int main()
         std::vector<double> frames, copies, players, updates;  // a frame: the update and the draw
         frames.reserve(kFrames);
         copies.reserve(kFrames);
+        TUtils* utils = TUtils::Create(nullptr);
         for (int frame = 0; frame < kFrames && status == 0; ++frame) {
-            os::AdvanceManualTime(33);
+            os::AdvanceManualTime(kFrameMs);
             auto start = Clock::now();
             player.Step();
             players.push_back(Ms(start));
             start = Clock::now();
-            level->Update(kFrame);
+            utils->TickTimers();
+            level->Update(utils->mTimers[TUtils::kGameTimer].GetDelta());
             updates.push_back(Ms(start));
             renderer->BeginDraw(false);
             if (renderer->Begin2d()) {
@@ -200,15 +208,20 @@ int main()
             std::printf("\n");
             std::printf("frame: mean %.3f ms, median %.3f ms, worst %.3f ms; memcpy 800x600x4 %.3f ms\n", mean,
                         Median(frames), worst, copy);
-            std::printf("frame cost (update and draw): mean %.2f copies (target <= 12), median %.2f; of it the update "
+            std::printf("frame cost (update and draw): mean %.2f copies (target <= 3), median %.2f; of it the update "
                         "%.2f; the scripted player's look and clicks besides: %.2f\n",
                         mean / copy, Median(frames) / copy, Mean(updates) / copy, Mean(players) / copy);
-            std::printf("peak resident %.1f MB; decoded textures %.1f MB + sound effects %.1f MB = %.1f MB; ratio %.2f "
-                        "(target <= 2)\n",
-                        resident / 1048576, textureBytes / 1048576, soundBytes / 1048576,
-                        (textureBytes + soundBytes) / 1048576, resident / (textureBytes + soundBytes));
+            const double mb = 1048576;
+            std::printf("sprites at the end: %d\n", static_cast<int>(TSpriteHolder::Get()->GetSprites().size()));
+            std::printf("peak resident %.1f MB; sound effects %.1f MB decoded\n", resident / mb, soundBytes / mb);
+            std::printf("  pictures (width x height x 4) %.1f MB + sounds = %.1f MB: ratio %.2f\n", pictureBytes / mb,
+                        (pictureBytes + soundBytes) / mb, resident / (pictureBytes + soundBytes));
+            std::printf("  surfaces (power-of-two sides) %.1f MB + sounds = %.1f MB: ratio %.2f (target <= 2)\n",
+                        surfaceBytes / mb, (surfaceBytes + soundBytes) / mb, resident / (surfaceBytes + soundBytes));
+            PrintMachineLoad();
         }
         level.reset();
+        TUtils::Destroy();
         TBWScoreSys::Destroy();
         TAudioManager::Destroy();
         TSpriteHolder::Destroy();

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/benchload.h"
 #include "engine/files/assetindex.h"
 #include "engine/files/xmlnode.h"
 #include "game/sim/walkgrid.h"
@@ -103,6 +104,7 @@ double Seconds(Work work)
 
 int main(int argc, char** argv)
 {
+    PrintMachineLoad();
     const std::string file = argc > 1 ? argv[1] : OSTRAND_SOURCE_DIR "/assets/config/levels/path.xml";
     AssetIndexSet("bench/path.xml", file.c_str());  // a file outside the data folders is reached through the index
     TXmlNode document;

@@ -21,6 +21,8 @@
 #include "engine/sound/soundinstance.h"
 #include "engine/sound/soundmanager.h"
 
+#include "bench/benchload.h"
+
 namespace {
 
 constexpr int kSeconds = 60;
@@ -106,6 +108,7 @@ void Decode(int streams)
 
 int main(int argc, char** argv)
 {
+    PrintMachineLoad();
     os::UseManualClock(true);
     os::UseManualAudio(true);
     SetFileFolders(OSTRAND_SOUND_FIXTURES, "", "");

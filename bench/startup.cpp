@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchload.h"
+
 extern char** environ;
 
 namespace {
@@ -146,6 +148,7 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--bare") == 0)
         return BareProgram();
+    PrintMachineLoad();
     const std::filesystem::path folder = PrepareEnvironment();
     if (folder.empty()) {
         std::fprintf(stderr, "no temporary folder\n");

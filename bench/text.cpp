@@ -27,6 +27,8 @@
 #include "engine/os/gfx/driver.h"
 #include "engine/platform/platform.h"
 
+#include "bench/benchload.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -175,6 +177,7 @@ struct FreeTypePass
 
 int main()
 {
+    PrintMachineLoad();
     const std::string assets = std::string(OSTRAND_SOURCE_DIR) + "/assets/";
     AssetIndexSet(kRegular, (assets + kRegular).c_str());
     AssetIndexSet(kBold, (assets + kBold).c_str());

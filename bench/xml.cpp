@@ -16,6 +16,7 @@
 
 #include <expat.h>
 
+#include "bench/benchload.h"
 #include "engine/files/assetindex.h"
 #include "engine/files/xmlnode.h"
 
@@ -133,6 +134,7 @@ double BestTime(Work work, int runs)
 
 int main()
 {
+    PrintMachineLoad();
     char folder[] = "/tmp/ostrand-bench-xml-XXXXXX";
     if (!mkdtemp(folder)) {
         std::fprintf(stderr, "bench_xml: cannot create a temporary folder\n");

@@ -1,5 +1,7 @@
 #include "engine/graphics/ddutil.h"
 
+#include <SDL.h>
+
 #include "engine/os/gfx/driver.h"
 #include "engine/system/log.h"
 
@@ -11,16 +13,13 @@ CDisplay::~CDisplay()
 void CDisplay::DestroyObjects()
 {
     mPresenter.reset();
-    mFront.reset();
     mBack.reset();
 }
 
 gfx::Result CDisplay::CreateSurfaces(SDL_Window* window, int width, int height, bool videoMemory)
 {
     gfx::Driver& driver = gfx::Driver::Get();
-    gfx::Result r = driver.CreateSurface(width, height, gfx::Format::A8R8G8B8, true, mFront);
-    if (gfx::Succeeded(r))
-        r = driver.CreateSurface(width, height, gfx::Format::A8R8G8B8, videoMemory, mBack);
+    gfx::Result r = driver.CreateSurface(width, height, gfx::Format::A8R8G8B8, videoMemory, mBack);
     if (!gfx::Succeeded(r)) {
         DestroyObjects();
         return r;
@@ -29,7 +28,6 @@ gfx::Result CDisplay::CreateSurfaces(SDL_Window* window, int width, int height, 
     mOwnerThread = std::this_thread::get_id();
     if (window)
         mPresenter = std::make_unique<gfx::Presenter>(window);
-    mFront->Fill(nullptr, 0xFF000000u);
     mBack->Fill(nullptr, 0xFF000000u);
     mCreatedOnce = true;
     return gfx::Result::Ok;
@@ -100,32 +98,31 @@ gfx::Result CDisplay::GetFlipStatus() const
 
 gfx::Result CDisplay::RestoreAllSurfaces()
 {
-    if (mFront)
-        mFront->Restore();
     if (mBack)
         mBack->Restore();
     return gfx::Result::Ok;
 }
 
-gfx::Result CDisplay::Present()
+void CDisplay::SetRefreshRate(int hz) { mRefreshRate = hz > 0 ? hz : 60; }
+
+gfx::Result CDisplay::Present(const std::vector<gfx::Rect>* changed)
 {
     if (!mBack)
         return gfx::Result::NotAvailable;
-    gfx::Result r = mFront->Blit(nullptr, *mBack, nullptr);
-    if (r == gfx::Result::SurfaceLost) {
+    if (mBack->IsLost()) {
         RestoreAllSurfaces();
-        return r;
+        return gfx::Result::SurfaceLost;
     }
-    return PresentFront();
-}
-
-gfx::Result CDisplay::PresentFront(const std::vector<gfx::Rect>* changed)
-{
-    if (!mFront)
-        return gfx::Result::NotAvailable;
     if (!mPresenter)
-        return mFront->IsLost() ? gfx::Result::SurfaceLost : gfx::Result::Ok;
-    const gfx::Result r = mPresenter->Present(*mFront, changed);
+        return gfx::Result::Ok;
+    // In step with the display: one present a refresh, the early one waiting for its turn.
+    const uint64_t frequency = SDL_GetPerformanceFrequency();
+    const uint64_t due = mLastPresent + frequency / static_cast<uint64_t>(mRefreshRate);
+    const uint64_t now = SDL_GetPerformanceCounter();
+    if (now < due)
+        SDL_Delay(static_cast<uint32_t>((due - now) * 1000 / frequency));
+    mLastPresent = SDL_GetPerformanceCounter();
+    const gfx::Result r = mPresenter->Present(*mBack, changed);
     std::lock_guard<std::mutex> lock(mFitMutex);
     mFit = mPresenter->GetFit();
     return r;

@@ -11,10 +11,10 @@
 
 struct SDL_Window;
 
-// The display object: the front surface (what the window shows), the back buffer the device draws
-// into, and the presenter that puts the front surface into the window. The back buffer is always
-// 32 bits with alpha; the display's depth (16 or 32) decides the front surface's format, which is
-// the format textures are made in.
+// The display object: the back buffer the device draws into and the presenter that shows it in
+// the window. The window's own surface is the front: a present scales the back buffer's changed
+// parts straight into it. The back buffer is always 32 bits with alpha; the display's depth (16
+// or 32) is the format textures are made in.
 class CDisplay
 {
 public:
@@ -27,13 +27,13 @@ public:
     gfx::Result CreateWindowedDisplay(SDL_Window* window, int width, int height, bool videoMemory, uint32_t options);
     void DestroyObjects();
 
-    // Windowed: the back buffer is copied to the window; full screen: flipped. A lost surface
-    // restores both surfaces and reports the loss.
-    gfx::Result Present();
-    // Shows the front surface as it stands, or only its `changed` rectangles (after the cursor
-    // moved on it between frames).
-    gfx::Result PresentFront(const std::vector<gfx::Rect>* changed = nullptr);
+    // Shows the back buffer in the window: whole, or only its `changed` rectangles. At most one
+    // present a refresh of the display (`SetRefreshRate`): a present due sooner waits for it, as a
+    // flip waits for the vertical blank. A lost back buffer is restored and the loss reported.
+    gfx::Result Present(const std::vector<gfx::Rect>* changed = nullptr);
+    // Still drawing while an injected fault says so.
     gfx::Result GetFlipStatus() const;
+    void SetRefreshRate(int hz);
     gfx::Result RestoreAllSurfaces();
     void UpdateBounds();
     // The frame pixel under a point of the window (window coordinates) and back, as the window
@@ -45,7 +45,6 @@ public:
     bool IsWindowed() const { return mWindowed; }
     int GetBits() const { return mBits; }
     const gfx::Rect& GetBounds() const { return mBounds; }
-    gfx::Surface* GetFrontBuffer() const { return mFront.get(); }
     gfx::Surface* GetBackBuffer() const { return mBack.get(); }
     const std::shared_ptr<gfx::Surface>& GetBackBufferPtr() const { return mBack; }
     gfx::Presenter* GetPresenter() const { return mPresenter.get(); }
@@ -56,7 +55,6 @@ public:
 private:
     gfx::Result CreateSurfaces(SDL_Window* window, int width, int height, bool videoMemory);
 
-    std::shared_ptr<gfx::Surface> mFront;
     std::shared_ptr<gfx::Surface> mBack;
     std::unique_ptr<gfx::Presenter> mPresenter;
     SDL_Window* mWindow = nullptr;
@@ -64,6 +62,8 @@ private:
     int mBits = 32;
     gfx::Rect mBounds;
     bool mCreatedOnce = false;
+    int mRefreshRate = 60;
+    uint64_t mLastPresent = 0;  // performance-counter ticks
     std::thread::id mOwnerThread;
     mutable std::mutex mFitMutex;
     gfx::FrameFit mFit;

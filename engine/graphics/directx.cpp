@@ -134,8 +134,6 @@ bool TDXContext::Create(SDL_Window* window, bool fullScreen, int width, int heig
         return false;
     }
     mDevice = std::make_unique<gfx::Device>(mDisplay.GetBackBufferPtr());
-    if (mDisplay.GetPresenter())
-        mDisplay.GetPresenter()->SetVSync(mVSync);
     ResetMouseCursor();
     if (caps.maxTextureWidth < 1024 || caps.maxTextureHeight < 1024) {
         Log("TDXContext::Create - context does not support 1024x1024 textures! Failing!");
@@ -165,7 +163,7 @@ bool TDXContext::Create(SDL_Window* window, bool fullScreen, int width, int heig
     return true;
 }
 
-gfx::Result TDXContext::Present()
+gfx::Result TDXContext::Present(const std::vector<gfx::Rect>* changed)
 {
     std::lock_guard<std::recursive_timed_mutex> lock(mCursorMutex);
     mDisplay.UpdateBounds();
@@ -174,35 +172,46 @@ gfx::Result TDXContext::Present()
         if (mCursorDisabled)
             return gfx::Result::Ok;
     }
+    // Nothing changed and the cursor is shown where it is: the window shows this frame already.
+    if (changed && changed->empty() && (!mVisible || !HasCursorImage() || (mCursorDrawn && mPosition == mLastDrawn)))
+        return gfx::Result::Ok;
     mCursorDrawn = false;
     UpdateMouseCursor(mPosition, true);
+    std::vector<gfx::Rect> rects;
+    if (changed)
+        rects = *changed;
+    else if (mDisplay.GetBackBuffer())
+        rects.push_back(mDisplay.GetBackBuffer()->Bounds());
+    return ShowBack(rects);
+}
+
+// Shows `rects` of the back buffer and, when it is drawn there, the cursor (and where it was
+// shown before); then takes the cursor out of the back buffer again, so that the next frame,
+// which draws only what changed, finds the frame's own pixels.
+gfx::Result TDXContext::ShowBack(std::vector<gfx::Rect>& rects)
+{
+    gfx::Surface* back = mDisplay.GetBackBuffer();
+    if (!back)
+        return gfx::Result::NotAvailable;
     const bool drawn = mCursorDrawn;
-    mFrontChanges.clear();  // the whole frame goes out
-    gfx::Result r = mDisplay.Present();
-    // The frame went out with the cursor; the back buffer gets its own pixels back, so a frame
-    // that redraws only part of the screen shows no trail. The front keeps the cursor.
-    if (drawn && mDisplay.GetBackBuffer())
-        RestoreUnder(*mDisplay.GetBackBuffer());
-    mCursorDrawn = drawn;
-    mDrawingIntoFrame = false;
+    if (!mShownCursor.IsEmpty())
+        rects.push_back(mShownCursor);
+    if (drawn)
+        rects.push_back(CursorRect(mLastDrawn));
+    for (gfx::Rect& r : rects)
+        r = gfx::Intersect(r, back->Bounds());
+    std::erase_if(rects, [](const gfx::Rect& r) { return r.IsEmpty(); });
+    const gfx::Result r = rects.empty() ? gfx::Result::Ok : mDisplay.Present(&rects);
+    if (drawn)
+        RestoreUnder(*back);
+    mShownCursor = drawn ? CursorRect(mLastDrawn) : gfx::Rect{};
+    if (mDevice)
+        mDevice->Settle();
     return r;
 }
 
-bool TDXContext::RefreshFromFront()
-{
-    if (mDisplay.IsWindowed() || !mDisplay.IsCreated())
-        return true;
-    std::lock_guard<std::recursive_timed_mutex> lock(mCursorMutex);
-    gfx::Result r = mDisplay.GetBackBuffer()->Blit(nullptr, *mDisplay.GetFrontBuffer(), nullptr);
-    if (!gfx::Succeeded(r)) {
-        LogDxError(r, "directx", __LINE__);
-        return false;
-    }
-    // The front carries the cursor: take it out of the refreshed back buffer.
-    if (mCursorDrawn)
-        RestoreUnder(*mDisplay.GetBackBuffer());
-    return true;
-}
+// The back buffer keeps the last frame's pixels without the cursor: there is nothing to refresh.
+bool TDXContext::RefreshFromFront() { return true; }
 
 float TDXContext::DrawingScale() const
 {
@@ -228,7 +237,13 @@ TPoint TDXContext::ReadPosition()
     if (!gfx::GetPointerOnDesktop(x, y))
         return mPosition;
     const gfx::Rect& b = mDisplay.GetBounds();
-    mPosition = ToGame(TPoint(x - b.left, y - b.top));
+    // The desktop's pointer can lag behind the window's own mouse messages (X answers another
+    // thread from a cache the event loop refreshes): a reading that has not moved since the last
+    // leaves the place a message gave.
+    const TPoint read = ToGame(TPoint(x - b.left, y - b.top));
+    if (!(read == mLastRead) || !mInitialised)
+        mPosition = read;
+    mLastRead = read;
     return mPosition;
 }
 
@@ -274,11 +289,6 @@ void TDXContext::DrawCursorAt(gfx::Surface& target, TPoint p, bool onTarget)
         if (!*s || (*s)->Width() != mCursorWidth || (*s)->Height() != mCursorHeight)
             driver.CreateSurface(mCursorWidth, mCursorHeight, gfx::Format::A8R8G8B8, false, *s);
     const gfx::Rect r = CursorRect(p);
-    if (&target == mDisplay.GetFrontBuffer()) {
-        if (onTarget)
-            mFrontChanges.push_back(CursorRect(mLastDrawn));
-        mFrontChanges.push_back(r);
-    }
     gfx::Surface& save = *mSaveUnder[mBufferIndex];
     gfx::Result result = save.Blit(nullptr, target, &r);
     if (result == gfx::Result::SurfaceLost) {
@@ -338,48 +348,54 @@ TPoint TDXContext::UpdateMouseCursor(TPoint p, bool forced)
         mPosition = p;
     else
         ReadPosition();
-    gfx::Surface* target = forced ? mDisplay.GetBackBuffer() : mDisplay.GetFrontBuffer();
-    if (!target)
+    gfx::Surface* back = mDisplay.GetBackBuffer();
+    if (!back)
         return mPosition;
-    if (forced)
+    if (forced) {
         mCursorDrawn = false;
-    else if (mPosition == mLastDrawn && mCursorDrawn && mInitialised)
-        return mPosition;
-    const gfx::Rect image = CursorRect(mPosition);
-    if (gfx::Intersect(image, target->Bounds()).IsEmpty()) {
-        if (mDisplay.IsWindowed())
-            EraseMouseCursor();
+        if (!gfx::Intersect(CursorRect(mPosition), back->Bounds()).IsEmpty())
+            DrawCursorAt(*back, mPosition, false);
         return mPosition;
     }
-    DrawCursorAt(*target, mPosition, mCursorDrawn);
-    if (!forced)
-        ShowFront();
+    if (mPosition == mLastDrawn && mCursorDrawn && mInitialised)
+        return mPosition;
+    // The move is shown by the thread that owns the window, now or at its next pass.
+    mMovePending = true;
+    mLastDrawTime = mHost.GetTimer();
+    if (std::this_thread::get_id() == mDisplay.GetOwnerThread())
+        PresentCursorMove();
     return mPosition;
 }
 
-// SDL shows frames from the thread that made the window only; a move drawn by the cursor thread
-// waits there until the main thread calls PresentCursorMove. Only the cursor's old and new places
-// are shown again.
-void TDXContext::ShowFront()
-{
-    if (std::this_thread::get_id() == mDisplay.GetOwnerThread())
-        PresentCursorMove();
-}
-
+// Shows the cursor where it now is: drawn into the back buffer for the two places it leaves and
+// takes, and taken out again. A cursor that left a window is erased.
 void TDXContext::PresentCursorMove()
 {
     std::lock_guard<std::recursive_timed_mutex> lock(mCursorMutex);
-    if (!mFrontChanges.empty())
-        mDisplay.PresentFront(&mFrontChanges);
-    mFrontChanges.clear();
+    if (!mMovePending.exchange(false))
+        return;
+    gfx::Surface* back = mDisplay.GetBackBuffer();
+    if (!back || !mVisible || !HasCursorImage())
+        return;
+    if (gfx::Intersect(CursorRect(mPosition), back->Bounds()).IsEmpty()) {
+        if (mDisplay.IsWindowed())
+            EraseMouseCursor();
+        return;
+    }
+    mCursorDrawn = false;
+    DrawCursorAt(*back, mPosition, false);
+    std::vector<gfx::Rect> rects;
+    ShowBack(rects);
 }
 
 void TDXContext::EraseMouseCursor()
 {
     std::lock_guard<std::recursive_timed_mutex> lock(mCursorMutex);
-    if (mCursorDrawn && mDisplay.GetFrontBuffer())
-        RestoreUnder(*mDisplay.GetFrontBuffer());
     mCursorDrawn = false;
+    if (!mShownCursor.IsEmpty() && mDisplay.GetBackBuffer()) {
+        std::vector<gfx::Rect> rects;
+        ShowBack(rects);
+    }
     if (mInitialised) {
         mPosition = mLastDrawn = kNoPosition;
         mInitialised = false;
@@ -390,9 +406,10 @@ void TDXContext::EraseMouseCursor()
 void TDXContext::ResetMouseCursor()
 {
     std::lock_guard<std::recursive_timed_mutex> lock(mCursorMutex);
-    mPosition = mLastDrawn = kNoPosition;
+    mPosition = mLastDrawn = mLastRead = kNoPosition;
     mInitialised = false;
     mCursorDrawn = false;
+    mShownCursor = {};
     mBufferIndex = 0;
     mDisplay.UpdateBounds();
 }
@@ -520,9 +537,4 @@ TPoint TDXContext::GetWindowRect() const
     return TPoint(mDisplay.GetBounds().left, mDisplay.GetBounds().top);
 }
 
-void TDXContext::SetVSync(bool on)
-{
-    mVSync = on;
-    if (mDisplay.GetPresenter())
-        mDisplay.GetPresenter()->SetVSync(on);
-}
+void TDXContext::SetVSync(bool on) { mVSync = on; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -45,11 +46,12 @@ public:
 
     CDisplay& GetDisplay() { return mDisplay; }
     gfx::Surface* GetBackBuffer() const { return mDisplay.GetBackBuffer(); }
-    gfx::Surface* GetFrontBuffer() const { return mDisplay.GetFrontBuffer(); }
     gfx::Device* GetDevice() const { return mDevice.get(); }
     const TString& GetDescription() const { return mDescription; }
 
-    gfx::Result Present();
+    // Shows the frame in the back buffer with the cursor drawn into it: only the `changed`
+    // rectangles (and the cursor's places) when given, else the whole frame.
+    gfx::Result Present(const std::vector<gfx::Rect>* changed = nullptr);
     bool RefreshFromFront();
 
     // Cursor. Unforced, a position is a point of the window (from a pointer message); (-1, -1)
@@ -67,7 +69,7 @@ public:
     void SetCursorImage(const TTexturePtr& texture, int hotX, int hotY, bool systemCursor);
     void RestoreMouseImage();
     TPoint GetWindowRect() const;
-    // Shows a cursor move the cursor thread drew between frames; main thread.
+    // Shows a cursor move the cursor thread found between frames; main thread.
     void PresentCursorMove();
     bool HasCursorImage() const { return mCursorWidth > 0 && mCursorHeight > 0; }
     void SetVSync(bool on);
@@ -96,7 +98,7 @@ private:
     TPoint ReadPosition();
     gfx::Rect CursorRect(TPoint p) const;
     bool OnDesktop(TPoint p) const;
-    void ShowFront();
+    gfx::Result ShowBack(std::vector<gfx::Rect>& rects);
     void DrawCursorAt(gfx::Surface& target, TPoint p, bool onTarget);
     void RestoreUnder(gfx::Surface& target);
     bool HasIcon() const { return mCursorIcon != nullptr; }
@@ -119,6 +121,7 @@ private:
     bool mCursorDisabled = false;
     bool mVSync = false;
     TPoint mPosition{-1, -1};
+    TPoint mLastRead{-1, -1};  // the pointer as last read from the desktop, in game coordinates
     TPoint mLastDrawn{-1, -1};
     int mHotX = 0, mHotY = 0;
     int mCursorWidth = 0, mCursorHeight = 0;
@@ -129,7 +132,8 @@ private:
     PreparedImage mSystemCursorImage;
     bool mVisible = true;
     bool mInRestoreImage = false;
-    // Where the cursor changed the front surface since it was last shown.
-    std::vector<gfx::Rect> mFrontChanges;
+    // Where the window shows the cursor (empty when it shows none).
+    gfx::Rect mShownCursor;
+    std::atomic<bool> mMovePending{false};
     std::unique_ptr<os::TCursorImage> mCursorIcon;
 };

@@ -208,6 +208,10 @@ bool TDisplayHandler::BeginDraw(bool refresh)
     d.viewport = saved;
     d.clip = savedClip;
     ApplyViewport();
+    // A frame for the screen is drawn where it differs from the last; a render-target pass as
+    // it comes.
+    if (!d.renderTarget)
+        d.device->BeginFrame();
     d.inScene = true;
     return true;
 }
@@ -223,10 +227,17 @@ void TDisplayHandler::EndDraw(bool present)
         MarkLost();
         return;
     }
-    if (!gfx::Succeeded(r))
+    if (d.device->IsRecording()) {
+        std::vector<gfx::Rect> changed;
+        d.device->EndFrame(changed);
+        d.unshown.insert(d.unshown.end(), changed.begin(), changed.end());
+    }
+    if (!gfx::Succeeded(r)) {
         LogDxError(r, kUnit, __LINE__);
-    else if (present && !mHost->IsMoviePlaying())
-        r = d.context->Present();
+    } else if (present && !mHost->IsMoviePlaying()) {
+        r = d.context->Present(&d.unshown);
+        d.unshown.clear();
+    }
     if (present && gfx::Succeeded(r))
         MarkStartup("frame");
     if (r == gfx::Result::SurfaceLost) {
@@ -326,6 +337,8 @@ void TDisplayHandler::EndRenderTarget()
     if (!surface || !back)
         return;
     const gfx::Rect rect{0, 0, std::min(surface->Width(), d.target.right), std::min(surface->Height(), d.target.bottom)};
+    // The pass drew into the back buffer: the next frame draws that part again.
+    d.device->Invalidate({0, 0, surface->Width(), surface->Height()});
     const bool alpha = gfx::HasAlpha(surface->GetFormat());
     if (d.renderTargetMode != 4) {
         CopyBackBufferToTexture(*surface, rect);
@@ -796,6 +809,8 @@ void TDisplayHandler::FillRect(const TRect& rect, const TColor& color, const TTe
     gfx::Result result = surface->Fill(&target, raw);
     if (!gfx::Succeeded(result))
         LogDxError(result, kUnit, __LINE__);
+    else if (surface == d.backBuffer && d.device)
+        d.device->Invalidate(target);
 }
 
 void TDisplayHandler::CalibratePixelOffset()

@@ -55,6 +55,8 @@ struct TPlatformData
     bool systemCursorSet = false;
     bool outOfMemoryReported = false;
     bool renderTargetFailureLogged = false;
+    // Back-buffer rectangles drawn since the window last showed them.
+    std::vector<gfx::Rect> unshown;
 };
 
 // The drawing back end behind the renderer, and the entry for display set-up, restore and the

@@ -285,8 +285,10 @@ void TDisplayHandler::FinishSetDisplay(bool f, bool external)
     if (f)
         d.wasFullScreen = true;
     char rate[16];
-    std::snprintf(rate, sizeof rate, "%d", gfx::Driver::Get().desktop.refreshRate);
+    const int hz = gfx::Driver::Get().desktop.refreshRate;
+    std::snprintf(rate, sizeof rate, "%d", hz);
     mHost->SetSetting("monitorfrequency", rate);
+    context.GetDisplay().SetRefreshRate(hz);
 }
 
 void TDisplayHandler::SetInitialStates()

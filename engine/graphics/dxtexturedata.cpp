@@ -1,5 +1,7 @@
 #include "engine/graphics/dxtexturedata.h"
 
+#include "engine/os/gfx/device.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -8,6 +10,7 @@
 #include "engine/graphics/dxdisplayhandler.h"
 #include "engine/graphics/image.h"
 #include "engine/graphics/texture.h"
+#include "engine/os/gfx/device.h"
 #include "engine/os/gfx/driver.h"
 #include "engine/os/gfx/surface.h"
 #include "engine/system/log.h"
@@ -215,6 +218,8 @@ void TDxTextureData::Blit(int x, int y, const TRect* source, TTexture* target)
         to = {scale(to.left), scale(to.top), scale(to.right), scale(to.bottom)};
     }
     gfx::Result r = destination->Blit(&to, *mSurface, &from);
+    if (!target && display->GetData().device)
+        display->GetData().device->Invalidate(to);
     if (r == gfx::Result::SurfaceLost) {
         display->MarkLostThrottled();
         return;

@@ -103,7 +103,13 @@ TSdlMessageSource::TSdlMessageSource(bool unicodeChars) : mUnicodeChars(unicodeC
     SDL_StartTextInput();
 }
 
-void TSdlMessageSource::Wait(uint32_t milliseconds) { SDL_Delay(milliseconds); }
+void TSdlMessageSource::Wait(uint32_t milliseconds)
+{
+    if (SDL_WasInit(SDL_INIT_EVENTS))
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(milliseconds));
+    else
+        SDL_Delay(milliseconds);
+}
 
 void TSdlMessageSource::Pump()
 {

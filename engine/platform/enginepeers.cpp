@@ -137,6 +137,12 @@ void TEnginePeers::RestoreMouseImage()
         display->RestoreMouseImage();
 }
 
+void TEnginePeers::ShowCursorMove()
+{
+    if (TDisplayHandler* display = GetDisplayHandler())
+        display->PresentCursorMove();
+}
+
 void TEnginePeers::SetCursorImage(const std::shared_ptr<TTexture>& texture, int hotX, int hotY)
 {
     if (TDisplayHandler* display = GetDisplayHandler())
@@ -156,6 +162,12 @@ void TEnginePeers::ToggleDebugOverlay()
 }
 
 bool TEnginePeers::HasWindowManager() { return GetWindowManager() != nullptr; }
+
+bool TEnginePeers::IsScreenDirty()
+{
+    TWindowManager* manager = GetWindowManager();
+    return !manager || manager->IsDirty();
+}
 
 void TEnginePeers::SetDirty()
 {

@@ -20,6 +20,7 @@ public:
     void OnMouseMove(int& x, int& y) override;
     void WindowToGame(int& x, int& y) override;
     void RestoreMouseImage() override;
+    void ShowCursorMove() override;
     void SetCursorImage(const std::shared_ptr<TTexture>& texture, int hotX, int hotY) override;
     void ShowMouseCursor(bool on) override;
     void ToggleDebugOverlay() override;
@@ -28,6 +29,7 @@ public:
     void SetSoundActive(bool active) override;
 
     bool HasWindowManager() override;
+    bool IsScreenDirty() override;
     void SetDirty() override;
     bool IsMouseInputSuspended() override;
 

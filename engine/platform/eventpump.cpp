@@ -10,6 +10,9 @@ namespace {
 
 // Clicks this soon after the click that activated the window are dropped.
 constexpr uint32_t kClickGuardTime = 400;
+// While nothing on the screen waits to be drawn, the frame step waits this long for input (a
+// frame's length) in place of a millisecond: a still screen costs next to nothing.
+constexpr uint32_t kStillWait = 12;
 
 bool IsHighSurrogate(uint64_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(uint64_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
@@ -113,9 +116,10 @@ void TPlatformWin32::FrameStep(TInputEvent* event)
     if (mPeers->IsDisplayFullScreen() && mActive && !mActivationPending)
         KeepFullScreenInFront();
     mPeers->UpdateSound();
+    mPeers->ShowCursorMove();
     mTaskList.RunAll(0);
     MakeEvent(event, kEventIdle, 0, 0, 0, 0);
-    mSource->Wait(1);
+    mSource->Wait(mPeers->IsScreenDirty() ? 1 : kStillWait);
 }
 
 void TPlatformWin32::FillMouseEvent(TInputEvent* event, int kind, int key, int modifiers)

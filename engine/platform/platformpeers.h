@@ -38,6 +38,8 @@ public:
     // A pointer message's point in window pixels turned into game coordinates in place.
     virtual void WindowToGame(int& x, int& y) {}
     virtual void RestoreMouseImage() {}
+    // Shows a cursor move the cursor thread found (main thread, between frames).
+    virtual void ShowCursorMove() {}
     virtual void SetCursorImage(const std::shared_ptr<TTexture>& texture, int hotX, int hotY) {}
     virtual void ShowMouseCursor(bool on) {}
     virtual std::shared_ptr<TTexture> LoadSystemCursorTexture() { return nullptr; }
@@ -45,6 +47,8 @@ public:
 
     // Window manager.
     virtual bool HasWindowManager() { return false; }
+    // Something marked the screen for drawing (the window manager's dirty flag).
+    virtual bool IsScreenDirty() { return true; }
     virtual void SetDirty() {}
     virtual bool IsMouseInputSuspended() { return false; }
     // Stops a playing movie and resumes the script waiting on it.

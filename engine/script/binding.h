@@ -101,7 +101,7 @@ template <typename T, typename R, typename... A>
 int MemberThunk(lua_State* state)
 {
     auto* record = static_cast<MemberRecord<T, R, A...>*>(lua_touserdata(state, lua_upvalueindex(1)));
-    auto call = [record](A... args) -> R { return (record->object->*record->member)(args...); };
+    auto call = [record](A... args) -> R { return (record->object->*record->member)(std::forward<A>(args)...); };
     return Invoke<R, decltype(call), A...>(state, std::move(call), std::index_sequence_for<A...>());
 }
 

@@ -25,19 +25,41 @@ struct TCachedText
     const char* data = nullptr;
     size_t length = 0;
     TString text;
+    const char* bytes = "";  // text's own bytes, which stay put while the slot holds them
 };
 
 constexpr size_t kCachedTextSlots = 64;
 constexpr size_t kCachedTextMaxLength = 64;
 TCachedText gCachedTexts[kCachedTextSlots];
 
+template <typename Word>
+bool SameWord(const char* a, const char* b)
+{
+    Word x, y;
+    std::memcpy(&x, a, sizeof x);
+    std::memcpy(&y, b, sizeof y);
+    return x == y;
+}
+
+// Most texts are names and labels of 4 to 16 bytes: two overlapping words cover them, without the
+// call and the loop of a general comparison.
+bool SameBytes(const char* a, const char* b, size_t length)
+{
+    if (length >= 8 && length <= 16)
+        return SameWord<uint64_t>(a, b) && SameWord<uint64_t>(a + length - 8, b + length - 8);
+    if (length >= 4 && length < 8)
+        return SameWord<uint32_t>(a, b) && SameWord<uint32_t>(a + length - 4, b + length - 4);
+    return std::memcmp(a, b, length) == 0;
+}
+
 TString SharedText(const char* data, size_t length)
 {
     TCachedText& slot = gCachedTexts[(reinterpret_cast<uintptr_t>(data) >> 4) % kCachedTextSlots];
-    if (slot.data != data || slot.length != length || std::memcmp(slot.text.CStr(), data, length) != 0) {
+    if (slot.data != data || slot.length != length || !SameBytes(slot.bytes, data, length)) {
         slot.data = data;
         slot.length = length;
         slot.text = TString(data, static_cast<int>(length));
+        slot.bytes = slot.text.CStr();
     }
     return slot.text;
 }
@@ -46,13 +68,13 @@ TString SharedText(const char* data, size_t length)
 
 TString LuaToEngineString(lua_State* state, int index)
 {
-    int type = lua_type(state, index);
-    if (type != LUA_TSTRING && type != LUA_TNUMBER)
+    // The length, not the terminator, ends the text: strings may hold zero bytes. A number
+    // becomes a string in place, which is shared as any other.
+    size_t length = 0;
+    const char* text = lua_tolstring(state, index, &length);
+    if (text == nullptr)
         return TString();
-    // The length, not the terminator, ends the text: strings may hold zero bytes.
-    const char* text = lua_tostring(state, index);
-    size_t length = lua_strlen(state, index);
-    if (type == LUA_TSTRING && length <= kCachedTextMaxLength)
+    if (length <= kCachedTextMaxLength)
         return SharedText(text, length);
     return TString(text, static_cast<int>(length));
 }

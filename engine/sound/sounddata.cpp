@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/files/file.h"
+#include "engine/sound/decodeworker.h"
 #include "engine/sound/oggcallbacks.h"
 #include "engine/sound/sound.h"
 #include "engine/sound/soundcallback.h"
@@ -26,8 +27,17 @@ TSoundData::TSoundData(const TString& name, int group, TSound* owner)
 
 TSoundData::~TSoundData()
 {
+    if (mDecoded.valid())
+        mDecoded.wait();
     if (mVorbis)
         ov_clear(mVorbis.get());
+}
+
+bool TSoundData::IsLoaded() const
+{
+    if (mDecoded.valid())
+        mDecoded.wait();
+    return mVorbis != nullptr || mPcm != nullptr;
 }
 
 bool TSoundData::Load(TFile* file, bool preload)
@@ -42,8 +52,15 @@ bool TSoundData::Load(TFile* file, bool preload)
     mDuration = ov_time_total(mVorbis.get(), -1);
     if (mDuration < 0)
         mDuration = 0;
-    if (preload && mDuration <= kDecodeWholeSeconds && WholeBytes() <= kMaxWholeBytes)
-        DecodeAll();
+    if (preload && mDuration <= kDecodeWholeSeconds && WholeBytes() <= kMaxWholeBytes) {
+        // Nothing touches the decoder until the job is done: whoever plays the sound waits.
+        auto done = std::make_shared<std::promise<void>>();
+        mDecoded = done->get_future().share();
+        TDecodeWorker::Get().Add([this, done] {
+            DecodeAll();
+            done->set_value();
+        });
+    }
     return true;
 }
 

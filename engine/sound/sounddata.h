@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
 #include <vector>
@@ -26,8 +27,10 @@ public:
 
     // Takes the file: preloaded, it is read whole and closed; else the decoder reads it while
     // playing. False (file closed, "OGG file could not be opened" logged) when it is no Ogg Vorbis.
+    // A short preloaded sound is decoded whole on the decoding worker.
     bool Load(TFile* file, bool preload);
-    bool IsLoaded() const { return mVorbis != nullptr || mPcm != nullptr; }
+    // Waits for the decoding of a short sound when it is still under way.
+    bool IsLoaded() const;
 
     // Decodes 16-bit PCM at the sample position `sample` (moved on) into `destination`; false at
     // the end of the data or on an error (`failed`, logged). Holes in the data are skipped.
@@ -65,4 +68,5 @@ private:
     std::unique_ptr<OggVorbis_File> mVorbis;
     TString mName;
     TSound* mOwner;
+    std::shared_future<void> mDecoded;  // valid while a decoding on the worker may run
 };

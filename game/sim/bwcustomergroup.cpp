@@ -222,9 +222,12 @@ void TBWCustomerGroup::SetAllStates(int state)
             customer->SetState(state);
 }
 
+// A member that has already faded out counts as leaving: the queue deletes its group only on its
+// next update, and a drag or drop before then must not stand it up again or seat it.
 bool TBWCustomerGroup::IsAnyLeaving() const
 {
-    return std::any_of(mMembers.begin(), mMembers.end(), [](TBWCustomer* c) { return c->GetState() == 1; });
+    return std::any_of(mMembers.begin(), mMembers.end(),
+                       [](TBWCustomer* c) { return c->GetState() == 1 || c->GetState() == 25; });
 }
 
 bool TBWCustomerGroup::IsFinished() const

@@ -417,8 +417,15 @@ def quit_from_shop(game):
     game.keep("shop", game.wait("the shop", W.SHOP, 3 * TIMEOUT))
     send_close(game.window)
     game.keep("quit", game.wait("the quit window", W.QUIT_PANEL))
-    press(game, W.QUIT_YES, "the end of the game", lambda shot: True)
-    poll("the end of the game", lambda: game.process.poll() is not None, 2 * TIMEOUT)
+    # The window goes with the game, so the end is seen in the process, not on the screen.
+    for attempt in range(3):
+        click(game.window, W.QUIT_YES)
+        try:
+            poll("the end of the game", lambda: game.process.poll() is not None, 2 * TIMEOUT)
+            break
+        except Failure:
+            print("  the click for the end of the game did not take; again")
+    check(game.process.poll() is not None, "the game did not end after three clicks on Yes")
     check(game.process.returncode == 0, "the game ended with %d" % game.process.returncode)
 
 

@@ -63,12 +63,23 @@ class Screenshot:
     """The window's pixels, read from xwd's ZPixmap dump as they are asked for."""
 
     def __init__(self, window):
-        self.data = subprocess.run(["xwd", "-silent", "-id", window], capture_output=True, check=True).stdout
+        self.data = self.read(window)
         header = struct.unpack(">25I", self.data[:100])
         self.width, self.height = header[4], header[5]
         self.line, colours = header[12], header[19]
         self.start = header[0] + colours * 12
         self.order = "<I" if header[7] == 0 else ">I"
+
+    @staticmethod
+    def read(window):
+        """xwd's dump of the window; a window being mapped again or resized (a switch between full
+        screen and a window) cannot be read for a moment, so a failed read is tried again."""
+        for attempt in range(20):
+            dump = subprocess.run(["xwd", "-silent", "-id", window], capture_output=True)
+            if dump.returncode == 0:
+                return dump.stdout
+            time.sleep(0.1)
+        raise Failure("the window %s cannot be read: %s" % (window, dump.stderr.decode(errors="replace").strip()))
 
     def __getitem__(self, point):
         x, y = point

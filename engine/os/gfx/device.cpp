@@ -1,6 +1,8 @@
 #include "engine/os/gfx/device.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -416,7 +418,26 @@ Result Device::DrawPrimitive(int type, uint32_t fvf, const void* vertices, int c
         return Result::InvalidParams;
     if (!vertices || count <= 0)
         return Result::Ok;
+    if (mRecording) {
+        Record(type, fvf, vertices, count);
+        return Result::Ok;
+    }
+    Rasterise(CurrentState(), type, fvf, vertices, count, mTarget->Bounds());
+    return Result::Ok;
+}
 
+Device::DrawState Device::CurrentState() const
+{
+    return {states, stage, mViewport, mWorldViewProjection,
+            states.lighting ? LitColor(mMaterial, states.ambient) : 0xFFFFFFFFu,
+            mTexture && !mTexture->IsLost() ? mTexture : nullptr};
+}
+
+void Device::Rasterise(const DrawState& d, int type, uint32_t fvf, const void* vertices, int count, const Rect& limit)
+{
+    const RenderStates& states = d.states;
+    const StageStates& stage = d.stage;
+    const Viewport& mViewport = d.viewport;
     raster::Pipeline p;
     p.target = mTarget.get();
     p.scissor = Intersect({mViewport.x, mViewport.y, mViewport.x + mViewport.width, mViewport.y + mViewport.height},
@@ -431,7 +452,8 @@ Result Device::DrawPrimitive(int type, uint32_t fvf, const void* vertices, int c
             mZUniform = false;
     }
     p.zFunc = states.zFunc;
-    p.texture = mTexture && !mTexture->IsLost() ? mTexture : nullptr;
+    p.texture = d.texture;
+    p.limit = limit;
     p.linear = stage.magFilter == Filter::Linear;
     p.addressU = stage.addressU;
     p.addressV = stage.addressV;
@@ -452,12 +474,13 @@ Result Device::DrawPrimitive(int type, uint32_t fvf, const void* vertices, int c
                         s.alphaArg1.source == Source::Texture && !s.alphaArg1.alphaReplicate &&
                         s.alphaArg2.source == Source::Current && !s.alphaArg2.alphaReplicate;
 
-    const VertexReader in{static_cast<const uint8_t*>(vertices), fvf, mWorldViewProjection,
-                          states.lighting ? LitColor(mMaterial, states.ambient) : 0xFFFFFFFFu};
+    const VertexReader in{static_cast<const uint8_t*>(vertices), fvf, d.wvp, d.unlit};
     const Projection projection(fvf == kFvfScreen, mViewport);
     if (type == static_cast<int>(Primitive::LineList)) {
+        // A line's pixels do not depend on where it is cut off.
+        p.scissor = Intersect(p.scissor, limit);
         DrawLineList(p, in, count, projection);
-        return Result::Ok;
+        return;
     }
 
     // Reused between calls: most draws are a few vertices and should not allocate.
@@ -518,7 +541,233 @@ Result Device::DrawPrimitive(int type, uint32_t fvf, const void* vertices, int c
             triangle(clip[0], clip[i], clip[i + 1]);
         break;
     }
-    return Result::Ok;
+}
+
+}  // namespace gfx
+
+// ---- frames drawn in parts --------------------------------------------------------------------
+
+namespace gfx {
+
+namespace {
+
+// A 64-bit digest, eight bytes at a time.
+class Digest
+{
+public:
+    void Add(const void* data, size_t size)
+    {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        size_t i = 0;
+        // Four lanes, 32 bytes a step (a vertex): their multiplications overlap.
+        uint64_t a = mHash, b = mHash ^ 1, c = mHash ^ 2, e = mHash ^ 3;
+        auto step = [](uint64_t lane, const uint8_t* at) {
+            uint64_t word;
+            std::memcpy(&word, at, 8);
+            return std::rotl(lane ^ word, 23) * 0x9E3779B97F4A7C15ull;
+        };
+        for (; i + 32 <= size; i += 32) {
+            a = step(a, bytes + i);
+            b = step(b, bytes + i + 8);
+            c = step(c, bytes + i + 16);
+            e = step(e, bytes + i + 24);
+        }
+        for (uint64_t lane : {a, b, c, e})
+            Mix(lane);
+        for (; i + 8 <= size; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            Mix(word);
+        }
+        uint64_t tail = size;
+        for (; i < size; ++i)
+            tail = tail << 8 | bytes[i];
+        Mix(tail);
+    }
+    void Add(uint64_t value) { Mix(value); }
+    void Add(float value)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &value, 4);
+        Mix(bits);
+    }
+    uint64_t Value() const { return mHash ^ (mHash >> 29); }
+
+private:
+    void Mix(uint64_t word)
+    {
+        mHash = (mHash ^ word) * 0xFF51AFD7ED558CCDull;
+        mHash ^= mHash >> 32;
+    }
+    uint64_t mHash = 0xCBF29CE484222325ull;
+};
+
+void AddArg(Digest& d, const Arg& a) { d.Add(static_cast<uint64_t>(a.source) << 1 | a.alphaReplicate); }
+
+// Field by field: the structures have padding, whose bytes mean nothing.
+void AddStates(Digest& d, const RenderStates& s, const StageStates& t)
+{
+    d.Add(uint64_t{s.alphaBlend} | uint64_t{s.alphaTest} << 1 | uint64_t{s.zEnable} << 2 | uint64_t{s.zWrite} << 3 |
+          uint64_t{s.lighting} << 4 | uint64_t{s.specular} << 5 | static_cast<uint64_t>(s.srcBlend) << 8 |
+          static_cast<uint64_t>(s.dstBlend) << 16 | static_cast<uint64_t>(s.alphaFunc) << 24 |
+          static_cast<uint64_t>(s.zFunc) << 32 | static_cast<uint64_t>(s.cull) << 40 |
+          static_cast<uint64_t>(s.shade) << 48 | static_cast<uint64_t>(s.alphaRef) << 56);
+    AddArg(d, t.colorArg1);
+    AddArg(d, t.colorArg2);
+    AddArg(d, t.alphaArg1);
+    AddArg(d, t.alphaArg2);
+    d.Add(static_cast<uint64_t>(t.colorOp) | static_cast<uint64_t>(t.alphaOp) << 8 |
+          static_cast<uint64_t>(t.minFilter) << 16 | static_cast<uint64_t>(t.magFilter) << 24 |
+          static_cast<uint64_t>(t.addressU) << 32 | static_cast<uint64_t>(t.addressV) << 40);
+    d.Add(uint64_t{t.textureFactor});
+}
+
+// The target pixels a draw can touch: its vertices' box, a pixel wider all round, within the
+// scissor; the whole scissor when a vertex is behind the eye or outside the depth range.
+Rect Reach(const VertexReader& in, int count, const Viewport& vp, const Rect& scissor)
+{
+    const Projection project(in.fvf == kFvfScreen, vp);
+    const float(&m)[4][4] = in.wvp.m;
+    float lowX = 1e30f, lowY = 1e30f, highX = -1e30f, highY = -1e30f;
+    auto extend = [&](float x, float y) {
+        lowX = std::min(lowX, x), highX = std::max(highX, x);
+        lowY = std::min(lowY, y), highY = std::max(highY, y);
+    };
+    // A flat transform (what 2-D drawing uses: x and y from x and y alone, w = 1, depth from z
+    // alone) maps the box of the vertices onto the box of its corners' images.
+    const bool screen = in.fvf == kFvfScreen;
+    const bool flat = screen || (m[0][3] == 0 && m[1][3] == 0 && m[2][3] == 0 && m[3][3] == 1 && m[2][0] == 0 &&
+                                 m[2][1] == 0 && m[0][2] == 0 && m[1][2] == 0);
+    if (flat) {
+        float lowZ = 1e30f, highZ = -1e30f;
+        for (int i = 0; i < count; ++i) {
+            float f[3];
+            std::memcpy(f, in.At(i), sizeof f);
+            extend(f[0], f[1]);
+            lowZ = std::min(lowZ, f[2]), highZ = std::max(highZ, f[2]);
+        }
+        if (!screen) {
+            for (float z : {lowZ, highZ})
+                if (!Projection::InDepthRange(z * m[2][2] + m[3][2], 1.0f))
+                    return scissor;
+            const float corners[4][2] = {{lowX, lowY}, {highX, lowY}, {lowX, highY}, {highX, highY}};
+            lowX = lowY = 1e30f, highX = highY = -1e30f;
+            for (const auto& c : corners)
+                extend(project.X(c[0] * m[0][0] + c[1] * m[1][0] + m[3][0], 1.0f),
+                       project.Y(c[0] * m[0][1] + c[1] * m[1][1] + m[3][1], 1.0f));
+        }
+    } else {
+        for (int i = 0; i < count; ++i) {
+            float c[4];
+            in.Position(i, c);
+            if (!project.Inside(c))
+                return scissor;
+            const Projection::Point at = project(c);
+            extend(at.x, at.y);
+        }
+    }
+    if (!(std::fabs(lowX) < 1e7f && std::fabs(lowY) < 1e7f && std::fabs(highX) < 1e7f && std::fabs(highY) < 1e7f))
+        return scissor;
+    // Truncation and the margins stand in for floor and ceil: a pixel more makes no difference.
+    const Rect box{static_cast<int>(lowX) - 2, static_cast<int>(lowY) - 2, static_cast<int>(highX) + 3,
+                   static_cast<int>(highY) + 3};
+    return Intersect(box, scissor);
+}
+
+}  // namespace
+
+void Device::Record(int type, uint32_t fvf, const void* vertices, int count)
+{
+    // A frame that changes everything is drawn as it comes: only its digests are kept.
+    Recorded scratch;
+    Recorded& recorded = mDrawThrough ? scratch : mRecorded.emplace_back();
+    recorded.state = CurrentState();
+    const DrawState& state = recorded.state;
+    const Rect scissor = Intersect({state.viewport.x, state.viewport.y, state.viewport.x + state.viewport.width,
+                                    state.viewport.y + state.viewport.height},
+                                   mTarget->Bounds());
+    const VertexReader in{static_cast<const uint8_t*>(vertices), fvf, state.wvp, state.unlit};
+    const Rect rect = Reach(in, count, state.viewport, scissor);
+
+    Digest d;
+    d.Add(static_cast<uint64_t>(type) << 32 | fvf);
+    d.Add(vertices, static_cast<size_t>(count) * 32);
+    AddStates(d, state.states, state.stage);
+    d.Add(static_cast<uint64_t>(static_cast<uint32_t>(scissor.left)) << 32 | static_cast<uint32_t>(scissor.top));
+    d.Add(static_cast<uint64_t>(static_cast<uint32_t>(scissor.right)) << 32 | static_cast<uint32_t>(scissor.bottom));
+    // The viewport's mapping as well as its extent.
+    d.Add(static_cast<uint64_t>(static_cast<uint32_t>(state.viewport.x)) << 32 |
+          static_cast<uint32_t>(state.viewport.y));
+    d.Add(static_cast<uint64_t>(static_cast<uint32_t>(state.viewport.width)) << 32 |
+          static_cast<uint32_t>(state.viewport.height));
+    d.Add(state.viewport.minZ);
+    d.Add(state.viewport.maxZ);
+    if (fvf != kFvfScreen)
+        d.Add(&state.wvp.m[0][0], sizeof state.wvp.m);
+    d.Add(uint64_t{state.unlit});
+    if (state.texture)
+        d.Add(uint64_t{state.texture->Serial() * 0x100000001B3ull ^ state.texture->Version()});
+    mDigests.push_back({d.Value(), rect});
+    if (mDrawThrough) {
+        Rasterise(state, type, fvf, vertices, count, mTarget->Bounds());
+        return;
+    }
+    if (state.texture)
+        recorded.texture = state.texture->weak_from_this().lock();
+    recorded.type = type;
+    recorded.fvf = fvf;
+    recorded.count = count;
+    recorded.offset = mRecordedVertices.size();
+    recorded.rect = rect;
+    const auto* bytes = static_cast<const uint8_t*>(vertices);
+    mRecordedVertices.insert(mRecordedVertices.end(), bytes, bytes + static_cast<size_t>(count) * 32);
+}
+
+void Device::BeginFrame()
+{
+    mRecorded.clear();
+    mRecordedVertices.clear();
+    mDigests.clear();
+    mDiff.SetSize(mTarget->Width(), mTarget->Height());
+    // Written by someone who did not say where: nothing of the last frame can be trusted.
+    if (mTarget->Version() != mSettledVersion)
+        mDiff.Forget();
+    mDrawThrough = mDiff.ChangesEverything();
+    mRecording = true;
+}
+
+void Device::EndFrame(std::vector<Rect>& changed)
+{
+    changed.clear();
+    if (!mRecording)
+        return;
+    mRecording = false;
+    mDiff.Compare(mDigests, changed);
+    Rect all{};
+    for (const Rect& part : changed)
+        all = all.IsEmpty() ? part : Rect{std::min(all.left, part.left), std::min(all.top, part.top),
+                                          std::max(all.right, part.right), std::max(all.bottom, part.bottom)};
+    auto meet = [](const Rect& a, const Rect& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    for (const Recorded& r : mRecorded) {
+        if (!meet(r.rect, all))
+            continue;
+        for (const Rect& part : changed)
+            if (meet(part, r.rect))
+                Rasterise(r.state, r.type, r.fvf, mRecordedVertices.data() + r.offset, r.count, part);
+    }
+    mRecorded.clear();
+    mRecordedVertices.clear();
+    mDigests.clear();
+    Settle();
+}
+
+void Device::Invalidate(const Rect& rect)
+{
+    mDiff.SetSize(mTarget->Width(), mTarget->Height());
+    mDiff.Invalidate(rect);
+    Settle();
 }
 
 }  // namespace gfx

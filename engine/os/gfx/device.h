@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/os/gfx/framediff.h"
 #include "engine/os/gfx/matrix.h"
 #include "engine/os/gfx/surface.h"
 
@@ -132,10 +133,47 @@ public:
 
     Result DrawPrimitive(int type, uint32_t fvf, const void* vertices, int count);
 
+    // A frame drawn in parts. Between BeginFrame and EndFrame draws are kept, not drawn; EndFrame
+    // compares them with the last frame's, draws only where the two differ (each pixel there
+    // exactly as drawing everything would make it) and lists those rectangles of the target.
+    // Any other write to the target must be reported (Invalidate) or the next frame is whole.
+    void BeginFrame();
+    void EndFrame(std::vector<Rect>& changed);
+    bool IsRecording() const { return mRecording; }
+    // The target was written inside `rect` outside a frame: the next frame draws it again.
+    void Invalidate(const Rect& rect);
+    // The target's pixels are again what the last frame left (a cursor drawn and taken out).
+    void Settle() { mSettledVersion = mTarget->Version(); }
+
     RenderStates states;
     StageStates stage;
 
 private:
+    // What decides a draw's pixels besides its vertices.
+    struct DrawState
+    {
+        RenderStates states;
+        StageStates stage;
+        Viewport viewport;
+        Matrix wvp;
+        uint32_t unlit;  // the colour of vertices that carry none
+        Surface* texture;
+    };
+    struct Recorded
+    {
+        DrawState state;
+        std::shared_ptr<const Surface> texture;  // kept alive until drawn
+        int type;
+        uint32_t fvf;
+        int count;
+        size_t offset;  // of the vertices in mRecordedVertices
+        Rect rect;
+    };
+
+    DrawState CurrentState() const;
+    void Rasterise(const DrawState& s, int type, uint32_t fvf, const void* vertices, int count, const Rect& limit);
+    void Record(int type, uint32_t fvf, const void* vertices, int count);
+
     // The depth buffer, made on first use: a 2-D game never needs one.
     float* Depths();
 
@@ -149,6 +187,14 @@ private:
     Matrix mWorldViewProjection;  // their product, kept between changes for every draw
     Material mMaterial;
     bool mInScene = false;
+
+    bool mRecording = false;
+    bool mDrawThrough = false;  // this frame changes everything
+    std::vector<Recorded> mRecorded;
+    std::vector<uint8_t> mRecordedVertices;
+    std::vector<DrawDigest> mDigests;
+    FrameDiff mDiff;
+    uint64_t mSettledVersion = 0;
 };
 
 }  // namespace gfx

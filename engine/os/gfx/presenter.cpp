@@ -36,8 +36,6 @@ Result Presenter::Present(const Surface& frame, const std::vector<Rect>* changed
     const FrameFit fit = FrameFit::Make(frame.Width(), frame.Height(), shown->w, shown->h);
     const bool fresh = shown != mShown || shown->w != mShownWidth || shown->h != mShownHeight || !SameFit(fit, mFit);
     mFit = fit;
-    if (mVSync)
-        WaitForRefresh();
     if (SDL_MUSTLOCK(shown) && SDL_LockSurface(shown) != 0)
         return Result::NotAvailable;
     std::vector<SDL_Rect> rects;
@@ -82,20 +80,6 @@ void Presenter::Scale(const Surface& frame, SDL_Surface& shown, const FrameFit& 
                       &mConverted[static_cast<size_t>(part.top) * width + part.left], width * 4, shown.format->format,
                       pixels + static_cast<ptrdiff_t>(part.top) * shown.pitch + part.left * shown.format->BytesPerPixel,
                       shown.pitch);
-}
-
-// The window surface cannot wait for the vertical blank: a present waits instead until one
-// refresh period of the window's display has passed since the last.
-void Presenter::WaitForRefresh()
-{
-    SDL_DisplayMode mode;
-    const int hz = SDL_GetWindowDisplayMode(mWindow, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
-    const uint64_t frequency = SDL_GetPerformanceFrequency();
-    const uint64_t due = mLastShown + frequency / static_cast<uint64_t>(hz);
-    const uint64_t now = SDL_GetPerformanceCounter();
-    if (now < due)
-        SDL_Delay(static_cast<uint32_t>((due - now) * 1000 / frequency));
-    mLastShown = SDL_GetPerformanceCounter();
 }
 
 bool Presenter::ReadBack(uint32_t* pixels, int width, int height)

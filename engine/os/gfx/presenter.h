@@ -21,8 +21,6 @@ public:
     explicit Presenter(SDL_Window* window);
 
     SDL_Window* GetWindow() const { return mWindow; }
-    // Waits for the display's next refresh before each present when on.
-    void SetVSync(bool on) { mVSync = on; }
 
     // Shows `frame` (32 bits per pixel, the alpha byte not shown): the whole frame, or only what
     // the frame's rectangles `changed` cover. Lost surfaces are refused.
@@ -35,12 +33,9 @@ public:
     bool ReadBack(uint32_t* pixels, int width, int height);
 
 private:
-    void WaitForRefresh();
     void Scale(const Surface& frame, SDL_Surface& shown, const FrameFit& fit, const Rect& area);
 
     SDL_Window* mWindow;
-    bool mVSync = false;
-    uint64_t mLastShown = 0;  // performance-counter ticks
     FrameScaler mScaler;
     FrameFit mFit;
     // The window surface the last frame went to and its size: a new one needs its bars painted.

@@ -21,6 +21,9 @@ struct Pipeline
 {
     Surface* target = nullptr;
     Rect scissor;
+    // Pixels outside `limit` (inside the scissor) are left alone, and those inside come out as
+    // they would without it: a frame redrawn in parts equals the frame drawn whole.
+    Rect limit{-(1 << 30), -(1 << 30), 1 << 30, 1 << 30};
     float* z = nullptr;  // depth per target pixel, or null without a depth test and write
     int zStride = 0;
     bool zTest = false, zWrite = false;

@@ -194,15 +194,17 @@ void FillUnscaled(const Pipeline& p, const Rect& r, int col0, const RowMap& rows
     }
 }
 
-// Any rectangle, a pixel at a time through its taps (unused without a texture).
+// Any rectangle, a pixel at a time through its taps (unused without a texture), which start
+// `dx` columns and `dy` rows before the rectangle.
 template <BlendKind K>
-void FillRect(const Pipeline& p, const Rect& r, const Taps& cols, const Taps& rows, uint32_t diffuse, uint32_t specular)
+void FillRect(const Pipeline& p, const Rect& r, const Taps& cols, const Taps& rows, uint32_t diffuse, uint32_t specular,
+              int dx = 0, int dy = 0)
 {
     const Surface* t = p.texture;
     const int n = r.Width();
     for (int y = r.top; y < r.bottom; ++y) {
         uint32_t* dst = reinterpret_cast<uint32_t*>(p.target->Row(y)) + r.left;
-        const int k = y - r.top;
+        const int k = y - r.top + dy;
         if (!t) {
             const uint32_t color = Combine(p, 0xFFFFFFFFu, diffuse, specular);
             for (int x = 0; x < n; ++x)
@@ -211,11 +213,12 @@ void FillRect(const Pipeline& p, const Rect& r, const Taps& cols, const Taps& ro
         }
         if (!p.linear) {
             for (int x = 0; x < n; ++x)
-                Write<K>(p, dst + x, Combine(p, Texel(*t, cols.i0[x], rows.i0[k]), diffuse, specular));
+                Write<K>(p, dst + x, Combine(p, Texel(*t, cols.i0[x + dx], rows.i0[k]), diffuse, specular));
             continue;
         }
         for (int x = 0; x < n; ++x) {
-            uint32_t texel = Bilinear(*t, cols.i0[x], cols.i1[x], rows.i0[k], rows.i1[k], cols.w[x], rows.w[k]);
+            const int c = x + dx;
+            uint32_t texel = Bilinear(*t, cols.i0[c], cols.i1[c], rows.i0[k], rows.i1[k], cols.w[c], rows.w[k]);
             Write<K>(p, dst + x, Combine(p, texel, diffuse, specular));
         }
     }
@@ -232,24 +235,26 @@ void WithKind(const Pipeline& p, F&& fill)
     }
 }
 
-// Fills `r` with the texture mapped by the two axes: one texel per pixel across when the axes
-// allow it, else through taps for every column and row.
+// Fills the part `part` of `r` with the texture mapped by the two axes (which span `r`): one
+// texel per pixel across when the axes allow it, else through taps for every column and row. The
+// way is chosen for the whole of `r`, so a part comes out as it does drawn with the rest.
 // False, drawing nothing, when the rectangle is better drawn as its two triangles.
-bool FillMapped(const Pipeline& p, const Rect& r, const Axis& across, const Axis& down, uint32_t diffuse,
-                uint32_t specular)
+bool FillMapped(const Pipeline& p, const Rect& r, const Rect& part, const Axis& across, const Axis& down,
+                uint32_t diffuse, uint32_t specular)
 {
     static thread_local Taps cols, rows;
+    const int dx = part.left - r.left, dy = part.top - r.top;
     const bool wide = BytesPerPixel(p.texture->GetFormat()) == 4;
     const int col0 = wide ? UnitStart(across, p.linear) : -1;
     // Rows can be scaled under point sampling; bilinear needs them on texel centres too.
     const int row0 = col0 >= 0 ? UnitStart(down, p.linear) : -1;
     if (row0 >= 0 || (col0 >= 0 && !p.linear)) {
-        RowMap map{nullptr, row0, 1};
+        RowMap map{nullptr, row0 + dy, 1};
         if (row0 < 0) {
             BuildTaps(rows, down, false);
-            map.index = rows.i0.data();
+            map.index = rows.i0.data() + dy;
         }
-        WithKind(p, [&](auto k) { FillUnscaled<decltype(k)::value>(p, r, col0, map, diffuse, specular); });
+        WithKind(p, [&](auto k) { FillUnscaled<decltype(k)::value>(p, part, col0 + dx, map, diffuse, specular); });
         return true;
     }
     BuildTaps(cols, across, p.linear);
@@ -260,9 +265,9 @@ bool FillMapped(const Pipeline& p, const Rect& r, const Axis& across, const Axis
     if (p.linear && centred(cols) && centred(rows))
         exact.linear = false;
     if (wide && !exact.linear && Consecutive(cols.i0, r.Width())) {
-        const int first = cols.i0[0];
-        const RowMap map{rows.i0.data(), 0, 0};
-        WithKind(p, [&](auto k) { FillUnscaled<decltype(k)::value>(p, r, first, map, diffuse, specular); });
+        const int first = cols.i0[0] + dx;
+        const RowMap map{rows.i0.data() + dy, 0, 0};
+        WithKind(p, [&](auto k) { FillUnscaled<decltype(k)::value>(p, part, first, map, diffuse, specular); });
         return true;
     }
     // Scaled under bilinear filtering: the row kernels sample the two triangles faster than the
@@ -270,7 +275,7 @@ bool FillMapped(const Pipeline& p, const Rect& r, const Axis& across, const Axis
     if (exact.linear && wide && p.addressU == Address::Clamp && p.addressV == Address::Clamp && WideRows() &&
         RowWise(p, KindOf(p), diffuse, specular))
         return false;
-    WithKind(p, [&](auto k) { FillRect<decltype(k)::value>(exact, r, cols, rows, diffuse, specular); });
+    WithKind(p, [&](auto k) { FillRect<decltype(k)::value>(exact, part, cols, rows, diffuse, specular, dx, dy); });
     return true;
 }
 
@@ -317,21 +322,22 @@ bool DrawRect(const Pipeline& p, const Vertex v[4])
     Rect r{static_cast<int>(CeilDiv(xl, 256)), static_cast<int>(CeilDiv(yt, 256)),
            static_cast<int>(CeilDiv(xr, 256)), static_cast<int>(CeilDiv(yb, 256))};
     r = Intersect(r, p.scissor);
-    if (r.IsEmpty())
+    const Rect part = Intersect(r, p.limit);
+    if (part.IsEmpty())
         return true;
     const uint32_t diffuse = Pack(v[0].color);
     const float specularRgb[4] = {v[0].specular[0], v[0].specular[1], v[0].specular[2], 0};
     const uint32_t specular = Pack(specularRgb);
     if (!p.texture) {
         static const Taps none;
-        WithKind(p, [&](auto k) { FillRect<decltype(k)::value>(p, r, none, none, diffuse, specular); });
+        WithKind(p, [&](auto k) { FillRect<decltype(k)::value>(p, part, none, none, diffuse, specular); });
         return true;
     }
     const int tw = p.texture->Width(), th = p.texture->Height();
     const float w = static_cast<float>(tw), h = static_cast<float>(th);
     const Axis across{r.left, r.Width(), setup.x0, v[0].u * w, pu.dx * w, tw, p.addressU};
     const Axis down{r.top, r.Height(), setup.y0, v[0].v * h, pv.dy * h, th, p.addressV};
-    return FillMapped(p, r, across, down, diffuse, specular);
+    return FillMapped(p, r, part, across, down, diffuse, specular);
 }
 
 }  // namespace gfx::raster

@@ -21,10 +21,11 @@ public:
     {
     }
 
-    // Pixels left .. right of `row`, the first at texel coordinate (u, v).
-    void Draw(uint32_t* row, int64_t left, int64_t right, float u, float v) const
+    // Pixels left .. right of `row`, the first at texel coordinate (u, v) stepped `skip` times.
+    void Draw(uint32_t* row, int64_t left, int64_t right, float u, float v, int64_t skip) const
     {
-        const uint32_t fu = Fixed(u - mShift), fv = Fixed(v - mShift);
+        const uint32_t fu = Fixed(u - mShift) + mDfu * static_cast<uint32_t>(skip);
+        const uint32_t fv = Fixed(v - mShift) + mDfv * static_cast<uint32_t>(skip);
         const int n = static_cast<int>(right - left + 1);
         uint32_t* dst = row + left;
         if (mRowWise && K == BlendKind::Alpha) {
@@ -169,8 +170,10 @@ void FillTriangle(const Pipeline& p, const Vertex* v[3])
         M[i] = topLeft ? 0 : 1;
     }
     const Rect& s = p.scissor;
-    TriangleRows rows(A, B, C, M, std::max<int64_t>(s.top, CeilDiv(std::min({Y[0], Y[1], Y[2]}), 256)),
-                      std::min<int64_t>(s.bottom - 1, FloorDiv(std::max({Y[0], Y[1], Y[2]}), 256)));
+    const Rect& lim = p.limit;
+    TriangleRows rows(A, B, C, M,
+                      std::max<int64_t>({s.top, lim.top, CeilDiv(std::min({Y[0], Y[1], Y[2]}), 256)}),
+                      std::min<int64_t>({s.bottom - 1, lim.bottom - 1, FloorDiv(std::max({Y[0], Y[1], Y[2]}), 256)}));
 
     const bool perspective = v[0]->rhw != v[1]->rhw || v[0]->rhw != v[2]->rhw;
     Setup setup{X[0] / kSnap, Y[0] / kSnap, X[1] / kSnap, Y[1] / kSnap, X[2] / kSnap, Y[2] / kSnap, 0};
@@ -200,7 +203,10 @@ void FillTriangle(const Pipeline& p, const Vertex* v[3])
     for (int64_t y = rows.minY; y <= rows.maxY; ++y) {
         int64_t left = s.left, right = s.right - 1;
         rows.Next(left, right);
-        if (left > right)
+        // The attributes start at the span's own left and are stepped to the limit's, so that
+        // each pixel gets the sums it gets unlimited.
+        const int64_t from = std::max<int64_t>(left, lim.left), to = std::min<int64_t>(right, lim.right - 1);
+        if (from > to)
             continue;
         if (plain) {
             // Only the texture coordinates vary: walk them alone.
@@ -209,10 +215,12 @@ void FillTriangle(const Pipeline& p, const Vertex* v[3])
             float v = planes[kV].At(fx, fyy, setup.x0, setup.y0) * th;
             uint32_t* row = reinterpret_cast<uint32_t*>(p.target->Row(static_cast<int>(y)));
             if (spans) {
-                spans->Draw(row, left, right, u, v);
+                spans->Draw(row, from, to, u, v, from - left);
                 continue;
             }
-            for (int64_t x = left; x <= right; ++x, u += du, v += dv) {
+            for (int64_t x = left; x < from; ++x)
+                u += du, v += dv;
+            for (int64_t x = from; x <= to; ++x, u += du, v += dv) {
                 const uint32_t texel = p.texture ? Sample(p, u, v) : 0xFFFFFFFFu;
                 Write<K>(p, row + x, Combine(p, texel, flatDiffuse, flatSpecular));
             }
@@ -222,7 +230,10 @@ void FillTriangle(const Pipeline& p, const Vertex* v[3])
         const float fy = static_cast<float>(y);
         for (int k = 0; k < kAttrCount; ++k)
             attrs[k] = planes[k].At(static_cast<float>(left), fy, setup.x0, setup.y0);
-        for (int64_t x = left; x <= right; ++x) {
+        for (int64_t x = left; x < from; ++x)
+            for (int k = 0; k < kAttrCount; ++k)
+                attrs[k] += planes[k].dx;
+        for (int64_t x = from; x <= to; ++x) {
             ShadePixel<K>(p, static_cast<int>(x), static_cast<int>(y), attrs, perspective, flatDiffuse, flatSpecular);
             for (int k = 0; k < kAttrCount; ++k)
                 attrs[k] += planes[k].dx;

@@ -1,6 +1,7 @@
 #include "engine/os/gfx/surface.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "engine/os/gfx/driver.h"
@@ -12,6 +13,8 @@ Surface::Surface(int width, int height, Format format, bool videoMemory)
       mPitch((width * BytesPerPixel(format) + 15) & ~15), mVideoMemory(videoMemory),
       mPixels(static_cast<size_t>(mPitch) * height)
 {
+    static std::atomic<uint64_t> serials{0};
+    mSerial = ++serials;
 }
 
 Surface::~Surface()

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/os/gfx/types.h"
@@ -13,7 +14,7 @@ class Driver;
 // A block of pixels in one format. Rows are `Pitch()` bytes apart (rounded up to 16 bytes, so a
 // caller must honour the pitch). A lost surface refuses lock, blit and fill until restored; its
 // pixels are kept, so a restored back buffer still shows the last frame.
-class Surface
+class Surface : public std::enable_shared_from_this<Surface>
 {
 public:
     Surface(int width, int height, Format format, bool videoMemory);
@@ -56,6 +57,8 @@ public:
 
     // Changes with every way of writing the pixels (lock, unlock, fill, blit, writable rows).
     uint64_t Version() const { return mVersion; }
+    // Unique among all surfaces made in this run.
+    uint64_t Serial() const { return mSerial; }
     // The pixels re-arranged for a reader that samples them often (the rasteriser's bilinear
     // filter), built by that reader; `version` tells whether it still matches them.
     struct Derived
@@ -76,6 +79,7 @@ private:
     bool mLost = false;
     std::vector<uint8_t> mPixels;
     uint64_t mVersion = 1;
+    uint64_t mSerial;
     mutable Derived mDerived;
     mutable uint64_t mAlphaCheckedVersion = 0;
     mutable bool mAlphaOpaque = false;

@@ -22,24 +22,31 @@ Slot* NativeUpvalue(lua_State* L, int idx) {
   return n <= fn->num_upvalues ? &fn->upvalues[n - 1] : nullptr;
 }
 
-// The value at an acceptable index, or nullptr when the index holds none. Registry references
-// (below -LUA_REFINDEXBASE) read the registry's array.
-const Slot* ValueAt(lua_State* L, int idx) {
-  if (idx > 0) {
-    const Slot* o = L->base + (idx - 1);
-    return o < L->top ? o : nullptr;
-  }
+// ValueAt for an index counted from the top, the registry, the globals or a registry reference.
+const Slot* ValueBelowOrAside(lua_State* L, int idx) {
   if (idx > LUA_REGISTRYINDEX) return -idx <= L->top - L->base ? L->top + idx : nullptr;
   switch (idx) {
     case LUA_REGISTRYINDEX: return &L->global->registry;
     case LUA_GLOBALSINDEX: return &L->globals;
     default: break;
   }
-  if (idx < -LUA_REFINDEXBASE) return TableGetNum(registry(L), -idx - LUA_REFINDEXBASE);
-  return NativeUpvalue(L, idx);
+  return TableGetNum(registry(L), -idx - LUA_REFINDEXBASE);
 }
 
-const Slot& ValueOrNil(lua_State* L, int idx) {
+// The value at an acceptable index, or nullptr when the index holds none. Registry references
+// (below -LUA_REFINDEXBASE) read the registry's array. Inline because every argument a C
+// function reads comes through here.
+[[gnu::always_inline]] inline const Slot* ValueAt(lua_State* L, int idx) {
+  if (idx > 0) {
+    const Slot* o = L->base + (idx - 1);
+    return o < L->top ? o : nullptr;
+  }
+  // A bound native function finds its target in an upvalue on every call.
+  if (idx < LUA_GLOBALSINDEX && idx >= -LUA_REFINDEXBASE) return NativeUpvalue(L, idx);
+  return ValueBelowOrAside(L, idx);
+}
+
+[[gnu::always_inline]] inline const Slot& ValueOrNil(lua_State* L, int idx) {
   const Slot* o = ValueAt(L, idx);
   return o != nullptr ? *o : kNilSlot;
 }
@@ -203,23 +210,33 @@ int lua_lessthan(lua_State* L, int index1, int index2) {
 }
 
 lua_Number lua_tonumber(lua_State* L, int idx) {
+  const Slot& v = ValueOrNil(L, idx);
+  if (IsNumber(&v)) return AsNumber(&v);
   Slot n;
-  const Slot* o = ToNumber(&ValueOrNil(L, idx), &n);
+  const Slot* o = ToNumber(&v, &n);
   return o != nullptr ? AsNumber(o) : 0;
 }
 
 int lua_toboolean(lua_State* L, int idx) { return !IsFalse(&ValueOrNil(L, idx)); }
 
 // A number at idx becomes its string there, as the language converts it.
-const char* lua_tostring(lua_State* L, int idx) {
-  const Slot& o = ValueOrNil(L, idx);
-  if (IsString(&o)) return Chars(AsString(&o));
-  if (!IsNumber(&o)) return nullptr;
-  Slot* at = StoreAt(L, idx);
-  ToStringInPlace(L, at);
-  MaybeCollect(L);
-  return Chars(AsString(at));
+const char* lua_tolstring(lua_State* L, int idx, size_t* len) {
+  const Slot* o = &ValueOrNil(L, idx);
+  if (!IsString(o)) {
+    if (!IsNumber(o)) {
+      if (len != nullptr) *len = 0;
+      return nullptr;
+    }
+    Slot* at = StoreAt(L, idx);
+    ToStringInPlace(L, at);
+    MaybeCollect(L);
+    o = at;
+  }
+  if (len != nullptr) *len = AsString(o)->length;
+  return Chars(AsString(o));
 }
+
+const char* lua_tostring(lua_State* L, int idx) { return lua_tolstring(L, idx, nullptr); }
 
 const lua_WChar* lua_towstring(lua_State* L, int idx) {
   const Slot& o = ValueOrNil(L, idx);

@@ -86,12 +86,8 @@ bool RunNative(lua_State* L, Slot* func, int nresults) {
   const ptrdiff_t at = StackOffset(L, func);
   EnsureStack(L, LUA_MINSTACK);
   func = StackAt(L, at);
-  PushFrame(L, func, L->top + LUA_MINSTACK, nresults, kFrameNative);
-  L->global->native_calls++;
-  const int n = AsFunction(func)->native.fn(L);
-  if (n < 0) return false;
-  FinishCall(L, L->top - n);
-  return true;
+  NextFrame(L);
+  return RunNativeFrame(L, func, nresults);
 }
 
 // What a thread looks like outside a protected region; an error brings it back to this.
@@ -185,23 +181,7 @@ bool BeginCall(lua_State* L, Slot* func, int nresults) {
   return true;
 }
 
-void FinishCall(lua_State* L, Slot* firstResult) {
-  Frame* fr = L->frame;
-  Slot* const results_end = L->top;
-  const Slot* src = firstResult;
-  // Results move down over the callee; missing ones are nil.
-  Slot* dst = fr->callee;
-  if (fr->want == LUA_MULTRET) {
-    while (src < results_end) *dst++ = *src++;
-  } else {
-    Slot* const end = dst + fr->want;
-    while (dst < end && src < results_end) *dst++ = *src++;
-    while (dst < end) PutNil(dst++);
-  }
-  L->frame = fr - 1;
-  L->base = L->frame->base;
-  L->top = dst;
-}
+void FinishCall(lua_State* L, Slot* firstResult) { MoveResults(L, firstResult); }
 
 void Call(lua_State* L, Slot* func, int nresults) {
   // A few levels past the limit remain for reporting the overflow itself.

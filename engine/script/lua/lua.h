@@ -100,6 +100,8 @@ int lua_lessthan(lua_State* L, int idx1, int idx2);
 lua_Number lua_tonumber(lua_State* L, int idx);
 int lua_toboolean(lua_State* L, int idx);
 const char* lua_tostring(lua_State* L, int idx);
+// lua_tostring and lua_strlen in one step; len may be null.
+const char* lua_tolstring(lua_State* L, int idx, size_t* len);
 const lua_WChar* lua_towstring(lua_State* L, int idx);
 size_t lua_strlen(lua_State* L, int idx);
 lua_CFunction lua_tocfunction(lua_State* L, int idx);

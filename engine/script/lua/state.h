@@ -143,10 +143,46 @@ void Call(lua_State* L, Slot* func, int nresults);
 // Prepares a call: a C function is run at once (returns false); a script function gets its
 // frame (returns true) and the caller runs it.
 bool BeginCall(lua_State* L, Slot* func, int nresults);
-// True when the C function of the current record suspended itself in a yield.
-inline bool Yielded(lua_State* L) { return (L->frame->flags & kFrameYielded) != 0; }
 // Moves a finished function's results (first at firstResult) into place and pops its record.
 void FinishCall(lua_State* L, Slot* firstResult);
+// FinishCall, inline for the calls of C functions.
+inline void MoveResults(lua_State* L, Slot* firstResult) {
+  Frame* fr = L->frame;
+  Slot* const results_end = L->top;
+  const Slot* src = firstResult;
+  // Results move down over the callee; missing ones are nil.
+  Slot* dst = fr->callee;
+  if (fr->want == LUA_MULTRET) {
+    while (src < results_end) *dst++ = *src++;
+  } else {
+    Slot* const end = dst + fr->want;
+    while (dst < end && src < results_end) *dst++ = *src++;
+    while (dst < end) PutNil(dst++);
+  }
+  L->frame = fr - 1;
+  L->base = L->frame->base;
+  L->top = dst;
+}
+// Runs the C function at func in a new record above the current one, which the caller has checked
+// is free, as are LUA_MINSTACK slots above the top; false when the function suspended itself in a
+// yield.
+inline bool RunNativeFrame(lua_State* L, Slot* func, int nresults) {
+  Frame* fr = ++L->frame;
+  fr->callee = func;
+  fr->base = func + 1;
+  fr->limit = L->top + LUA_MINSTACK;
+  fr->pc = nullptr;
+  fr->want = nresults;
+  fr->flags = kFrameNative;
+  L->base = fr->base;
+  L->global->native_calls++;
+  const int n = AsFunction(func)->native.fn(L);
+  if (n < 0) return false;
+  MoveResults(L, L->top - n);
+  return true;
+}
+// True when the C function of the current record suspended itself in a yield.
+inline bool Yielded(lua_State* L) { return (L->frame->flags & kFrameYielded) != 0; }
 // Runs f in protected mode; returns its status, leaving the error message on the top.
 int RunProtected(lua_State* L, void (*f)(lua_State*, void*), void* ud, ptrdiff_t oldtop, ptrdiff_t ef);
 [[noreturn]] void RaiseError(lua_State* L, const char* fmt, ...);

@@ -383,8 +383,14 @@ reentry:
             goto reentry;
           }
         }
-        if (BeginCall(L, ra, nresults)) goto reentry;
-        if (Yielded(L)) return;
+        if (IsFunction(ra) && AsFunction(ra)->native.is_native && L->stack_limit - L->top > LUA_MINSTACK &&
+            L->frame + 1 != L->frames_end) {
+          // The common case of a C function, inline: room on the stack and a free record.
+          if (!RunNativeFrame(L, ra, nresults)) return;
+        } else {
+          if (BeginCall(L, ra, nresults)) goto reentry;
+          if (Yielded(L)) return;
+        }
         fr = L->frame;
         base = L->base;
         if (nresults >= 0) L->top = fr->limit;

@@ -1,6 +1,7 @@
 #include "tests/support/displayfixture.h"
 
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include <SDL.h>
@@ -189,51 +190,112 @@ TEST_F(DisplayTest, DeviceFactsFromTheCapabilities)
 
 // ---- cursor -----------------------------------------------------------------------------------
 
-TEST_F(DisplayTest, SoftwareCursorIsDrawnOverTheFrameNotIntoIt)
+// The display full screen in an 800 x 600 window of SDL's video driver (X under Xvfb, else the
+// dummy driver), read back as the window shows it.
+class CursorTest : public DisplayTest
 {
-    display->SetDisplay(800, 600, true, true, false, false);
-    auto cursor = std::make_shared<TestTexture>(4, 4, gfx::Format::A8R8G8B8, 0xFFFF0000u);
-    cursor->Surface().SetArgb(3, 3, 0);  // transparent corner
-    display->SetCursorImage(cursor, 1, 1);
-    gfx::Surface& front = *display->GetContext()->GetFrontBuffer();
+protected:
+    struct WindowHost : FakeHost
+    {
+        SDL_Window* window = nullptr;
+        SDL_Window* GetWindow() override { return window; }
+    };
 
-    // The cursor thread moves it on the front surface between frames, once it has read the pointer.
+    void SetUp() override
+    {
+        DisplayTest::SetUp();
+        if (std::getenv("DISPLAY"))
+            setenv("SDL_VIDEODRIVER", "x11", 1);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        windowHost.window = SDL_CreateWindow("cursor", 0, 0, 800, 600, 0);
+        ASSERT_NE(windowHost.window, nullptr) << SDL_GetError();
+        display->SetHost(&windowHost);
+        display->SetDisplay(800, 600, true, true, false, false);
+        ASSERT_TRUE(display->IsDeviceValid());
+        Frame(TColor(0, 0, 0, 1));  // the window shows the frame as drawn
+        auto cursor = std::make_shared<TestTexture>(4, 4, gfx::Format::A8R8G8B8, 0xFFFF0000u);
+        cursor->Surface().SetArgb(3, 3, 0);  // transparent corner
+        display->SetCursorImage(cursor, 1, 1);
+    }
+    void TearDown() override
+    {
+        TRenderer::DestroyInstance();  // lets the display go before the window
+        SDL_DestroyWindow(windowHost.window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        DisplayTest::TearDown();
+    }
+
+    void Frame(const TColor& color)
+    {
+        ASSERT_TRUE(renderer->BeginDraw(false));
+        renderer->PushClipRect(TRect(0, 0, 800, 600));
+        renderer->FillRect(TRect(0, 0, 800, 600), color);
+        renderer->EndDraw(true);
+    }
+
+    // The window's pixel, without its alpha byte.
+    uint32_t Shown(int x, int y)
+    {
+        std::vector<uint32_t> shown(800 * 600);
+        gfx::Presenter* presenter = display->GetContext()->GetDisplay().GetPresenter();
+        EXPECT_TRUE(presenter && presenter->ReadBack(shown.data(), 800, 600));
+        return shown[static_cast<size_t>(y) * 800 + x] & 0xFFFFFFu;
+    }
+
+    WindowHost windowHost;
+};
+
+TEST_F(CursorTest, SoftwareCursorIsDrawnOverTheFrameNotIntoIt)
+{
+    // Moved between frames (once it has read the pointer): the window shows it, the back buffer
+    // keeps the frame's own pixels.
     display->UpdateMouseCursor(TPoint(-1, -1));
     display->UpdateMouseCursor(TPoint(10, 10));
-    EXPECT_EQ(front.GetArgb(9, 9), 0xFFFF0000u);
-    EXPECT_EQ(front.GetArgb(12, 12), 0xFF000000u);
+    EXPECT_EQ(Shown(9, 9), 0xFF0000u);
+    EXPECT_EQ(Shown(12, 12), 0u);
+    EXPECT_EQ(Back().GetArgb(9, 9), 0xFF000000u);
     display->UpdateMouseCursor(TPoint(100, 100));
-    EXPECT_EQ(front.GetArgb(9, 9), 0xFF000000u);  // background back under the old place
-    EXPECT_EQ(front.GetArgb(99, 99), 0xFFFF0000u);
+    EXPECT_EQ(Shown(9, 9), 0u);  // the frame back under the old place
+    EXPECT_EQ(Shown(99, 99), 0xFF0000u);
 
     // A frame shows it at its place; the back buffer keeps only what was drawn.
-    ASSERT_TRUE(renderer->BeginDraw(false));
-    renderer->PushClipRect(TRect(0, 0, 800, 600));
-    renderer->FillRect(TRect(0, 0, 800, 600), TColor(0, 0, 1, 1));
-    renderer->EndDraw(true);
-    EXPECT_EQ(front.GetArgb(99, 99), 0xFFFF0000u);
-    EXPECT_EQ(front.GetArgb(102, 102), 0xFF0000FFu);
+    Frame(TColor(0, 0, 1, 1));
+    EXPECT_EQ(Shown(99, 99), 0xFF0000u);
+    EXPECT_EQ(Shown(102, 102), 0x0000FFu);
     EXPECT_EQ(Back().GetArgb(99, 99), 0xFF0000FFu);
 
     display->RestoreMouseImage();
-    EXPECT_EQ(front.GetArgb(99, 99), 0xFF0000FFu);
+    EXPECT_EQ(Shown(99, 99), 0x0000FFu);
 }
 
-TEST_F(DisplayTest, CursorPartlyOffTheDesktopWaitsForTheNextFrame)
+TEST_F(CursorTest, AMoveFoundByTheCursorThreadIsShownByTheWindowsThread)
 {
-    display->SetDisplay(800, 600, true, true, false, false);
-    auto cursor = std::make_shared<TestTexture>(4, 4, gfx::Format::A8R8G8B8, 0xFFFF0000u);
-    display->SetCursorImage(cursor, 1, 1);
-    gfx::Surface& front = *display->GetContext()->GetFrontBuffer();
     display->UpdateMouseCursor(TPoint(-1, -1));
-    const int dirty = host.dirty;
+    display->UpdateMouseCursor(TPoint(10, 10));
+    // The cursor thread reads the pointer itself: SDL's pointer is where the window saw it last.
+    SDL_WarpMouseInWindow(windowHost.window, 200, 150);
+    SDL_PumpEvents();
+    std::thread([&] { display->UpdateMouseCursor(TPoint(-1, -1)); }).join();
+    int x = 0, y = 0;
+    if (!gfx::GetPointerOnDesktop(x, y) || x != 200 || y != 150)
+        GTEST_SKIP() << "this video driver does not move the pointer (run under X to check)";
+    EXPECT_EQ(Shown(199, 149), 0u);  // not yet: only the window's thread shows frames
+    display->PresentCursorMove();
+    EXPECT_EQ(Shown(199, 149), 0xFF0000u);
+    EXPECT_EQ(Shown(9, 9), 0u);
+}
+
+TEST_F(CursorTest, CursorPartlyOffTheDesktopWaitsForTheNextFrame)
+{
+    display->UpdateMouseCursor(TPoint(-1, -1));
+    const int dirty = windowHost.dirty;
     display->UpdateMouseCursor(TPoint(0, 0));  // the image would start at (-1, -1)
-    EXPECT_EQ(front.GetArgb(0, 0), 0xFF000000u);
-    EXPECT_GT(host.dirty, dirty);
+    EXPECT_EQ(Shown(0, 0), 0u);
+    EXPECT_GT(windowHost.dirty, dirty);
     ASSERT_TRUE(renderer->BeginDraw(false));
     renderer->EndDraw(true);
-    EXPECT_EQ(front.GetArgb(0, 0), 0xFFFF0000u);
-    EXPECT_EQ(front.GetArgb(2, 2), 0xFFFF0000u);
+    EXPECT_EQ(Shown(0, 0), 0xFF0000u);
+    EXPECT_EQ(Shown(1, 1), 0xFF0000u);
 }
 
 TEST_F(DisplayTest, RefusedRenderTargetViewportIsTriedTwiceThenTheMoveFails)
@@ -267,12 +329,11 @@ TEST_F(DisplayTest, WindowedCursorIsTheSystemsColourCursor)
     auto cursor = std::make_shared<TestTexture>(4, 4, gfx::Format::A8R8G8B8, 0xFFFF0000u);
     display->SetCursorImage(cursor, 1, 1);
     ASSERT_NE(SDL_GetCursor(), SDL_GetDefaultCursor());  // our image replaces the arrow
+    // Nothing drawn by us: a frame that shows our cursor draws it into the back buffer first.
+    const uint64_t version = Back().Version();
     ASSERT_TRUE(renderer->BeginDraw(false));
     renderer->EndDraw(true);
-    gfx::Surface& front = *display->GetContext()->GetFrontBuffer();
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-            EXPECT_EQ(front.GetArgb(x, y), 0xFF000000u) << x << "," << y;  // nothing drawn by us
+    EXPECT_EQ(Back().Version(), version);
     display->ShowMouseCursor(false);
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
     display->ShowMouseCursor(true);

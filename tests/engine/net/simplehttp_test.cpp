@@ -109,7 +109,11 @@ TEST(SimpleHttpTest, ASecondSendLetsTheFirstRequestGo)
     TSimpleHttp http;
     http.Begin(server.Url().c_str(), false);
     http.Send(0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The server plans by arrival: the second request may go only once the first has arrived.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (server.Requests().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(server.Requests().size(), 1u);
     http.Send(0);
     EXPECT_EQ(Wait(http), 1);
     EXPECT_EQ(Contents(http), "second");

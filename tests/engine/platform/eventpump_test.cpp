@@ -60,6 +60,18 @@ TEST(EventPump, BurstIsDrainedBeforeTheNextFrame)
     EXPECT_EQ(0, f.peers->states.at("sessionready"));
 }
 
+// A frame waits a millisecond while the screen waits to be drawn; a still screen waits for input
+// up to a frame's length.
+TEST(EventPump, AStillScreenWaitsLongerForInput)
+{
+    PumpFixture f;
+    ExpectEvent(Event(kEventIdle), f.Next());
+    EXPECT_EQ(1u, f.source->WaitedMilliseconds());
+    f.peers->screenDirty = false;
+    ExpectEvent(Event(kEventIdle), f.Next());
+    EXPECT_EQ(13u, f.source->WaitedMilliseconds());
+}
+
 TEST(EventPump, InsertTypesOnlyWithShiftAlone)
 {
     struct Case { bool shift, ctrl; int64_t extended; int kind; };

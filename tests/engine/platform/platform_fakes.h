@@ -51,6 +51,8 @@ struct FakePeers : TPlatformPeers
     void GetMousePosition(int& x, int& y) override { x = mouseX; y = mouseY; }
     void ToggleDebugOverlay() override { ++overlayToggles; }
     bool HasWindowManager() override { return true; }
+    bool screenDirty = true;
+    bool IsScreenDirty() override { return screenDirty; }
     bool IsMouseInputSuspended() override { return mouseSuspended; }
     void UpdateWindowScript() override { ++scriptUpdates; }
     void UpdateSound() override { ++soundUpdates; }

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <thread>
 
+#include "engine/sound/decodeworker.h"
 #include "engine/sound/memspooler.h"
 #include "engine/sound/sounddata.h"
 
@@ -170,6 +175,32 @@ TEST(SoundTest, ShortLoopRepeatsSeamlessly)
             ASSERT_EQ(rig.Heard()[i], loop[i % loop.size()]) << "preload " << preload << " sample " << i;
         EXPECT_NE(instance->GetStream(), nullptr);
     }
+}
+
+// Short effects decode on the worker while the program starts; one played before its turn there
+// waits for its samples and plays whole.
+TEST(SoundTest, AnEffectPlayedBeforeItsDecodingEndsPlaysWhole)
+{
+    SoundRig rig;
+    std::promise<void> hold;
+    std::shared_future<void> held = hold.get_future().share();
+    TDecodeWorker::Get().Add([held] { held.wait(); });  // the worker is busy with something else
+    auto sound = TSound::Get("user:short.ogg", true, 0);
+    ASSERT_NE(sound, nullptr);
+    std::atomic<bool> released{false};
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        released = true;
+        hold.set_value();
+    });
+    auto instance = sound->Play(false);
+    EXPECT_TRUE(released);  // it waited for the worker
+    other.join();
+    ASSERT_NE(instance, nullptr);
+    const std::vector<int16_t> whole = Decoded("short.ogg");
+    EXPECT_EQ(sound->GetData()->GetPcmBytes(), static_cast<int>(whole.size() * 2));
+    rig.Listen(500);
+    EXPECT_TRUE(HeardFrom(rig.Heard(), 0, whole));
 }
 
 TEST(SoundTest, LoopWithoutSamplesFinishesAtOnce)

@@ -499,6 +499,24 @@ TEST_F(DragTest, AMemberWhoLeavesWhileHeldOverThePlacesIsNeverSeated)
     TBWScoreSys::Destroy();
 }
 
+// A member that has faded out is gone until the queue deletes its group on its next update: a drag
+// or a drop before then neither stands it up again nor seats it.
+TEST_F(DragTest, AMemberGoneWhileHeldIsNeitherStoodUpNorSeated)
+{
+    for (bool overPlaces : {true, false}) {
+        SCOPED_TRACE(overPlaces);
+        PickUp(0);
+        queue->DragGroups(Seat(2));
+        arrival[0]->SetState(25);
+        queue->DragGroups(overPlaces ? Seat(2) : TPoint(700, 50));
+        queue->DropGroups();
+        EXPECT_EQ(arrival[0]->GetState(), 25);
+        for (TBWCustomerPlace* place : places)
+            EXPECT_EQ(place->GetCustomer(), nullptr);
+        arrival[0]->SetState(2);
+    }
+}
+
 TEST_F(DragTest, ARunThatMeetsASeatedCustomerLeavesItsChairDrawnIn)
 {
     auto* guest = new TBWCustomer();
@@ -847,6 +865,22 @@ TEST_F(CustomersSampleTest, TheLevelBuildsThePlacesAndTheQueueLetsTheFirstGroupI
     place->GetCustomer()->SetState(9);
     level.ChangeAllMoods(-4);
     EXPECT_EQ(place->GetCustomer()->GetMood(), 6);
+}
+
+// A guest who leaves angry after the meal leaves the dirty plate behind and keeps the place until
+// it is cleared: the plate must show on the table, over the tray, in every layout of places.
+TEST_F(CustomersSampleTest, AGuestsPlateLiesOverItsTrayInEveryLayout)
+{
+    for (int count = 1; count <= 9; ++count) {
+        for (int index = 1; index <= count; ++index) {
+            SCOPED_TRACE(std::to_string(count) + " places, place " + std::to_string(index));
+            TBWCustomerPlace place;
+            place.LoadConfig(count, index);
+            place.Seat(new TBWCustomer());
+            EXPECT_GT(place.GetCustomer()->GetPlate()->GetLayerSprite(0)->GetLayer(),
+                      place.GetTraySprite()->GetLayer());
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "engine/files/assetindex.h"
 #include "engine/files/assetmanager.h"
@@ -85,6 +86,29 @@ TEST(Binding, ResultsComeBackAsScriptValuesAndMembersReachTheirObject)
     // Registering a name again replaces the function.
     BindFunction(script.GetState(), "Add", &Describe);
     EXPECT_EQ(Eval(script, "Add('a', 1)"), "a/1");
+}
+
+int gWrongTexts;
+
+// Expects n bytes of 'a' with a 'b' at position k (from 1).
+void CheckText(TString text, int n, int k)
+{
+    std::string expected(static_cast<size_t>(n), 'a');
+    expected[static_cast<size_t>(k - 1)] = 'b';
+    gWrongTexts += expected != text.CStr();
+}
+
+// Converted texts are shared by the script string's address; once a string is collected, another
+// of the same length often takes its place and must not be handed the first one's text.
+TEST(Binding, ATextArgumentIsNeverAnEarlierTextAtTheSameAddress)
+{
+    TScript script;
+    BindFunction(script.GetState(), "CheckText", &CheckText);
+    gWrongTexts = 0;
+    ASSERT_TRUE(script.DoLuaString("for n = 1, 40 do for k = 1, n do "
+                                   "CheckText(string.rep('a', k - 1) .. 'b' .. string.rep('a', n - k), n, k) "
+                                   "collectgarbage() end end"));
+    EXPECT_EQ(gWrongTexts, 0);
 }
 
 TEST(Script, DoLuaStringReportsTheStageToTheLogAndToLuaErrorMessage)

@@ -96,6 +96,37 @@ TEST_F(ApiTest, BoxedPointersAndUserdata) {
   EXPECT_FALSE(lua_rawequal(L, -1, -3));
 }
 
+// lua_tolstring gives what lua_tostring and lua_strlen give, including their conversion of a
+// number in place.
+TEST_F(ApiTest, ToLStringIsToStringWithItsLength) {
+  lua_pushlstring(L, "a\0b", 3);
+  lua_pushnumber(L, 2.5);
+  lua_pushboolean(L, 1);
+  const lua_WChar units[] = {'w', 0};
+  lua_pushwstring(L, units);
+  struct Case {
+    int index;
+    const char* text;  // nullptr: no text
+    size_t length;
+  };
+  const Case cases[] = {{1, "a\0b", 3}, {2, "2.5", 3}, {3, nullptr, 0}, {4, nullptr, 0}, {5, nullptr, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    size_t length = 99;
+    const char* text = lua_tolstring(L, c.index, &length);
+    EXPECT_EQ(length, c.length);
+    if (c.text == nullptr) {
+      EXPECT_EQ(text, nullptr);
+    } else {
+      ASSERT_NE(text, nullptr);
+      EXPECT_EQ(std::string(text, length), std::string(c.text, c.length));
+      EXPECT_EQ(lua_strlen(L, c.index), c.length);
+    }
+  }
+  EXPECT_EQ(lua_type(L, 2), LUA_TSTRING);
+  EXPECT_EQ(lua_tolstring(L, 1, nullptr), lua_tostring(L, 1));
+}
+
 TEST_F(ApiTest, WideStrings) {
   const lua_WChar units[] = {0x263A, 'a', 0, 'b', 0};
   lua_pushlwstring(L, units, 4);
