@@ -109,7 +109,8 @@ bool TFlashMovie::LoadMovie(bool loop, bool textVariables)
 
 bool TFlashMovie::SetTextVariables()
 {
-    TStringTable* strings = TMovieHost::Current() ? TMovieHost::Current()->GetStringTable() : nullptr;
+    TMovieHost* host = TMovieHost::Current();
+    TStringTable* strings = host ? host->GetStringTable() : nullptr;
     std::string names;
     mControl->Call("Stop", nullptr, nullptr, nullptr);
     mControl->Call("GetVariable", "textvarnames", nullptr, &names);

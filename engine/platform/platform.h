@@ -25,7 +25,8 @@ class TWindowManager;
 class TWindowScript;
 struct TInputEvent;
 
-// The engine object, reached from everywhere through GetPlatform(). It owns the window manager,
+// The engine object, reached by the engine runner and the game through GetPlatform(); the layers
+// below reach it only through the interfaces it registers. It owns the window manager,
 // the window script, the string table, the asset manager and the platform object, and forwards
 // the engine's requests to them.
 class TPlatform : public TWindowManagerPlatform, public TAnimationHost, public TTextDrawing,
