@@ -29,6 +29,7 @@
 #include "engine/files/assetindex.h"
 #include "engine/files/file.h"
 #include "engine/graphics/texture.h"
+#include "engine/os/process.h"
 #include "engine/os/time.h"
 #include "engine/platform/platform.h"
 #include "engine/system/log.h"
@@ -106,6 +107,7 @@ double SoundBytes()
 
 int main()
 {
+    os::KeepFreedMemory();  // as the game's engine runner does
     os::UseManualClock(true);
     os::SetManualTime(100000);
     const fs::path user = fs::temp_directory_path() / ("bench_level_" + std::to_string(::getpid()));

@@ -48,6 +48,22 @@ gfx::Rect ToGfx(const TRect& r) { return {r.left, r.top, r.right, r.bottom}; }
 
 bool IsEmpty(const TRect& r) { return r.right <= r.left || r.bottom <= r.top; }
 
+// Every alpha value of the surface made 255.
+void MakeOpaque(gfx::Surface& surface)
+{
+    if (surface.GetFormat() == gfx::Format::A8R8G8B8) {
+        for (int y = 0; y < surface.Height(); ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(surface.Row(y));
+            for (int x = 0; x < surface.Width(); ++x)
+                row[x] |= 0xFF000000u;
+        }
+        return;
+    }
+    for (int y = 0; y < surface.Height(); ++y)
+        for (int x = 0; x < surface.Width(); ++x)
+            surface.SetArgb(x, y, surface.GetArgb(x, y) | 0xFF000000u);
+}
+
 // A texture that is nothing but a device surface: what the calibration draws with.
 class TSurfaceTexture : public TDeviceTexture
 {
@@ -343,9 +359,7 @@ void TDisplayHandler::EndRenderTarget()
     if (d.renderTargetMode != 4) {
         CopyBackBufferToTexture(*surface, rect);
         if (d.renderTargetMode != 1 && alpha)
-            for (int y = 0; y < surface->Height(); ++y)
-                for (int x = 0; x < surface->Width(); ++x)
-                    surface->SetArgb(x, y, surface->GetArgb(x, y) | 0xFF000000u);
+            MakeOpaque(*surface);
         return;
     }
     // Mask pass: the coverage drawn into the colour channels becomes the texture's alpha.

@@ -1,6 +1,7 @@
 #include "engine/os/http.h"
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -18,10 +19,49 @@ namespace {
 constexpr size_t kMaxPending = 256 * 1024;
 constexpr long kMaxRedirects = 5;
 
-void InitCurlOnce()
+// libcurl is opened on the first request rather than linked: linked, it and the thirty libraries
+// it needs (TLS, Kerberos, LDAP...) are mapped and relocated before main runs, which costs more
+// than the engine's own start, and most starts send nothing before the first frame.
+constexpr char kCurlLibrary[] = "libcurl.so.4";
+
+#define OSTRAND_CURL_FUNCTIONS(X)                                                                      \
+    X(global_init) X(easy_init) X(easy_cleanup) X(easy_setopt) X(easy_getinfo) X(easy_pause)            \
+    X(easy_strerror) X(multi_init) X(multi_cleanup) X(multi_add_handle) X(multi_remove_handle)        \
+    X(multi_perform) X(multi_poll) X(multi_info_read) X(multi_strerror) X(share_init)                  \
+    X(share_cleanup) X(share_setopt) X(slist_append) X(slist_free_all) X(url) X(url_set) X(url_get)   \
+    X(url_cleanup) X(free)
+
+// The library's functions under their names without "curl_" (some of the full names are also
+// type-checking macros in its header).
+struct TCurl {
+#define OSTRAND_CURL_MEMBER(name) decltype(&curl_##name) name = nullptr;
+    OSTRAND_CURL_FUNCTIONS(OSTRAND_CURL_MEMBER)
+#undef OSTRAND_CURL_MEMBER
+};
+
+bool Resolve(void* library, TCurl& curl)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    bool all = true;
+#define OSTRAND_CURL_RESOLVE(name)                                                                     \
+    curl.name = reinterpret_cast<decltype(curl.name)>(dlsym(library, "curl_" #name));                 \
+    all = all && curl.name;
+    OSTRAND_CURL_FUNCTIONS(OSTRAND_CURL_RESOLVE)
+#undef OSTRAND_CURL_RESOLVE
+    return all;
+}
+
+// Null when the library cannot be loaded (then every request fails as an unusable address).
+const TCurl* Curl()
+{
+    static const TCurl* loaded = [] {
+        static TCurl curl;
+        void* library = dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!library || !Resolve(library, curl))
+            return static_cast<const TCurl*>(nullptr);
+        curl.global_init(CURL_GLOBAL_DEFAULT);
+        return static_cast<const TCurl*>(&curl);
+    }();
+    return loaded;
 }
 
 // What goes to this machine stays on it: loopback addresses never go through a proxy. The
@@ -64,42 +104,50 @@ struct THttpSession::TShare {
 
 std::shared_ptr<THttpSession> THttpSession::Open(const std::string& agent)
 {
-    InitCurlOnce();
+    const TCurl* curl = Curl();
+    if (!curl)
+        return nullptr;
     std::shared_ptr<THttpSession> session(new THttpSession);
     session->mAgent = agent;
     session->mShare = std::make_unique<TShare>();
-    CURLSH* share = curl_share_init();
+    CURLSH* share = curl->share_init();
     if (!share)
         return nullptr;
     session->mShare->handle = share;
-    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &TShare::Lock);
-    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &TShare::Unlock);
-    curl_share_setopt(share, CURLSHOPT_USERDATA, session->mShare.get());
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    curl->share_setopt(share, CURLSHOPT_LOCKFUNC, &TShare::Lock);
+    curl->share_setopt(share, CURLSHOPT_UNLOCKFUNC, &TShare::Unlock);
+    curl->share_setopt(share, CURLSHOPT_USERDATA, session->mShare.get());
+    curl->share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl->share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
     return session;
 }
 
 THttpSession::~THttpSession()
 {
     if (mShare && mShare->handle)
-        curl_share_cleanup(mShare->handle);
+        Curl()->share_cleanup(mShare->handle);
 }
 
 std::unique_ptr<THttpTransfer> THttpTransfer::Start(std::shared_ptr<THttpSession> session,
     const THttpRequestSpec& wanted, std::string* error)
 {
+    if (!Curl()) {
+        if (error)
+            *error = std::string("no HTTP library: ") + kCurlLibrary + " cannot be loaded";
+        return nullptr;
+    }
     std::string scheme, host;
     if (!session || !ParseHttpUrl(wanted.url, scheme, host)) {
         if (error)
             *error = "not an HTTP or HTTPS address";
         return nullptr;
     }
+    const TCurl& curl = *Curl();
     std::unique_ptr<THttpTransfer> transfer(new THttpTransfer);
     transfer->mSession = std::move(session);
     transfer->mBody = wanted.body;
-    CURL* easy = curl_easy_init();
-    CURLM* multi = curl_multi_init();
+    CURL* easy = curl.easy_init();
+    CURLM* multi = curl.multi_init();
     transfer->mEasy = easy;
     transfer->mMulti = multi;
     if (!easy || !multi) {
@@ -107,44 +155,45 @@ std::unique_ptr<THttpTransfer> THttpTransfer::Start(std::shared_ptr<THttpSession
             *error = "out of memory";
         return nullptr;
     }
-    curl_easy_setopt(easy, CURLOPT_URL, wanted.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, transfer->mSession->mAgent.c_str());
-    curl_easy_setopt(easy, CURLOPT_SHARE, transfer->mSession->mShare->handle);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, NoProxyList().c_str());
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl.easy_setopt(easy, CURLOPT_URL, wanted.url.c_str());
+    curl.easy_setopt(easy, CURLOPT_USERAGENT, transfer->mSession->mAgent.c_str());
+    curl.easy_setopt(easy, CURLOPT_SHARE, transfer->mSession->mShare->handle);
+    curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(easy, CURLOPT_NOPROXY, NoProxyList().c_str());
+    curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl.easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
     bool httpsOnly = scheme == "https" || wanted.httpsRedirectsOnly;
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, httpsOnly ? "https" : "http,https");
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &THttpTransfer::Receive);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, httpsOnly ? "https" : "http,https");
+    curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &THttpTransfer::Receive);
+    curl.easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
     curl_slist* headers = nullptr;
     if (wanted.post) {
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->mBody.c_str());
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(transfer->mBody.size()));
-        headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
+        curl.easy_setopt(easy, CURLOPT_POST, 1L);
+        curl.easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->mBody.c_str());
+        curl.easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(transfer->mBody.size()));
+        headers = curl.slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
     }
     if (wanted.noCache) {
-        headers = curl_slist_append(headers, "Pragma: no-cache");
-        headers = curl_slist_append(headers, "Cache-Control: no-cache");
+        headers = curl.slist_append(headers, "Pragma: no-cache");
+        headers = curl.slist_append(headers, "Cache-Control: no-cache");
     }
     transfer->mHeaders = headers;
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-    curl_multi_add_handle(multi, easy);
+    curl.easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl.multi_add_handle(multi, easy);
     return transfer;
 }
 
 THttpTransfer::~THttpTransfer()
 {
+    const TCurl& curl = *Curl();
     if (mMulti && mEasy)
-        curl_multi_remove_handle(static_cast<CURLM*>(mMulti), static_cast<CURL*>(mEasy));
+        curl.multi_remove_handle(static_cast<CURLM*>(mMulti), static_cast<CURL*>(mEasy));
     if (mEasy)
-        curl_easy_cleanup(static_cast<CURL*>(mEasy));
+        curl.easy_cleanup(static_cast<CURL*>(mEasy));
     if (mMulti)
-        curl_multi_cleanup(static_cast<CURLM*>(mMulti));
-    curl_slist_free_all(static_cast<curl_slist*>(mHeaders));
+        curl.multi_cleanup(static_cast<CURLM*>(mMulti));
+    curl.slist_free_all(static_cast<curl_slist*>(mHeaders));
 }
 
 size_t THttpTransfer::Receive(char* data, size_t size, size_t count, void* self)
@@ -160,22 +209,23 @@ size_t THttpTransfer::Receive(char* data, size_t size, size_t count, void* self)
 
 void THttpTransfer::Perform()
 {
+    const TCurl& curl = *Curl();
     int running = 0;
     CURLM* multi = static_cast<CURLM*>(mMulti);
-    CURLMcode code = curl_multi_perform(multi, &running);
+    CURLMcode code = curl.multi_perform(multi, &running);
     if (code != CURLM_OK) {
         mDone = mFailed = true;
-        mError = curl_multi_strerror(code);
+        mError = curl.multi_strerror(code);
         return;
     }
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+    while (CURLMsg* message = curl.multi_info_read(multi, &left)) {
         if (message->msg != CURLMSG_DONE)
             continue;
         mDone = true;
         if (message->data.result != CURLE_OK) {
             mFailed = true;
-            mError = curl_easy_strerror(message->data.result);
+            mError = curl.easy_strerror(message->data.result);
         }
     }
 }
@@ -185,7 +235,7 @@ THttpTransfer::TQuery THttpTransfer::Query(int waitMs)
     if (mPending.empty() && !mDone) {
         Perform();
         if (mPending.empty() && !mDone) {
-            curl_multi_poll(static_cast<CURLM*>(mMulti), nullptr, 0, std::max(waitMs, 0), nullptr);
+            Curl()->multi_poll(static_cast<CURLM*>(mMulti), nullptr, 0, std::max(waitMs, 0), nullptr);
             Perform();
         }
     }
@@ -203,7 +253,7 @@ size_t THttpTransfer::Read(void* buffer, size_t size)
     mPending.erase(0, count);
     if (mPending.empty() && mPaused) {
         mPaused = false;
-        curl_easy_pause(static_cast<CURL*>(mEasy), CURLPAUSE_CONT);
+        Curl()->easy_pause(static_cast<CURL*>(mEasy), CURLPAUSE_CONT);
     }
     return count;
 }
@@ -211,31 +261,31 @@ size_t THttpTransfer::Read(void* buffer, size_t size)
 long THttpTransfer::StatusCode() const
 {
     long code = 0;
-    curl_easy_getinfo(static_cast<CURL*>(mEasy), CURLINFO_RESPONSE_CODE, &code);
+    Curl()->easy_getinfo(static_cast<CURL*>(mEasy), CURLINFO_RESPONSE_CODE, &code);
     return code;
 }
 
 bool ParseHttpUrl(const std::string& url, std::string& scheme, std::string& host)
 {
-    InitCurlOnce();
-    CURLU* parsed = curl_url();
+    const TCurl* curl = Curl();
+    CURLU* parsed = curl ? curl->url() : nullptr;
     if (!parsed)
         return false;
-    bool valid = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
+    bool valid = curl->url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
     char* part = nullptr;
-    if (valid && curl_url_get(parsed, CURLUPART_SCHEME, &part, 0) == CURLUE_OK) {
+    if (valid && curl->url_get(parsed, CURLUPART_SCHEME, &part, 0) == CURLUE_OK) {
         scheme = Lower(part);
-        curl_free(part);
+        curl->free(part);
     } else {
         valid = false;
     }
-    if (valid && curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
+    if (valid && curl->url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
         host = Lower(part);
-        curl_free(part);
+        curl->free(part);
     } else {
         valid = false;
     }
-    curl_url_cleanup(parsed);
+    curl->url_cleanup(parsed);
     return valid && (scheme == "http" || scheme == "https") && !host.empty();
 }
 

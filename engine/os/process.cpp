@@ -1,6 +1,7 @@
 #include "engine/os/process.h"
 
 #include <climits>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -45,6 +46,16 @@ bool SpawnDetached(const std::string& program, const std::vector<std::string>& a
         waitpid(pid, &status, 0);
     }).detach();
     return true;
+}
+
+void KeepFreedMemory()
+{
+    // Blocks up to this size (the allocator's largest choice) come from the program's heap rather
+    // than a mapping of their own, which is returned to the system when freed.
+    constexpr int kLargestHeapBlock = 32 * 1024 * 1024;
+    mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+    // Free space at the heap's top is returned only beyond this.
+    mallopt(M_TRIM_THRESHOLD, 2 * kLargestHeapBlock);
 }
 
 } // namespace os

@@ -17,4 +17,11 @@ bool SetCurrentFolder(const std::string& folder);
 // False when it could not be started.
 bool SpawnDetached(const std::string& program, const std::vector<std::string>& arguments);
 
+// Keeps memory the program frees for its next allocations instead of handing it back to the
+// system. Pictures, surfaces and sound decoders come and go in large blocks, and a page taken
+// fresh from the system costs tens of microseconds on some machines (virtual ones especially):
+// reusing the program's own pages makes start-up and loading screens faster without raising the
+// peak. Call once, before the first large allocation.
+void KeepFreedMemory();
+
 } // namespace os

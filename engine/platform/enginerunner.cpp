@@ -120,6 +120,7 @@ TPlatformWin32* CreatePlatformWin32(const TString& commandLine, uint8_t allowMul
 
 void RunEngine(TString commandLine, TGameMain gameMain, uint8_t allowMultiple, TPlatformWin32Config config)
 {
+    os::KeepFreedMemory();
     std::string programFile = config.programFile.empty() ? os::GetProgramFile() : config.programFile;
     LoadTestHarness(commandLine, FolderOf(programFile));
     if (HasSwitch(commandLine, "-wnd=") || HasSwitch(commandLine, "--multiple"))

@@ -3,16 +3,38 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "engine/os/gfx/driver.h"
 
 namespace gfx {
 
+namespace {
+
+// A surface's fresh pages are mapped in one call before its pixels are cleared: mapped page by
+// page, as the first writes would, each costs a fault, which on virtual machines costs more than
+// clearing the page. Pages already in use stay as they are; where the system cannot do this, the
+// writes map the pages as before.
+void MapPages(uint8_t* pixels, size_t bytes)
+{
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(pixels) + page - 1) & ~(page - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(pixels) + bytes) & ~(page - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+}
+
+}  // namespace
+
 Surface::Surface(int width, int height, Format format, bool videoMemory)
     : mWidth(width), mHeight(height), mFormat(format),
-      mPitch((width * BytesPerPixel(format) + 15) & ~15), mVideoMemory(videoMemory),
-      mPixels(static_cast<size_t>(mPitch) * height)
+      mPitch((width * BytesPerPixel(format) + 15) & ~15), mVideoMemory(videoMemory)
 {
+    const size_t bytes = static_cast<size_t>(mPitch) * height;
+    mPixels.reserve(bytes);
+    MapPages(mPixels.data(), bytes);
+    mPixels.resize(bytes);
     static std::atomic<uint64_t> serials{0};
     mSerial = ++serials;
 }
