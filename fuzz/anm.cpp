@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "engine/graphics/animationdata.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -12,7 +12,7 @@
 #include "engine/files/archive.h"
 #include "engine/files/assetindex.h"
 #include "engine/files/file.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/net/hiscoreanswer.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

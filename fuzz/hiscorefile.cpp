@@ -12,8 +12,8 @@
 #include "engine/files/file.h"
 #include "engine/net/hiscorefile.h"
 #include "engine/net/qxhiscores.h"
-#include "engine/platform/log.h"
-#include "engine/platform/settings.h"
+#include "engine/system/log.h"
+#include "engine/system/settings.h"
 
 namespace {
 

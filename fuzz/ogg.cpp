@@ -7,9 +7,9 @@
 
 #include "engine/files/assetindex.h"
 #include "engine/files/file.h"
-#include "engine/platform/log.h"
 #include "engine/sound/memspooler.h"
 #include "engine/sound/sounddata.h"
+#include "engine/system/log.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "engine/files/assetindex.h"
 #include "engine/graphics/image.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "engine/base/cipher.h"
-#include "engine/base/prefs.h"
+#include "engine/data/prefs.h"
 #include "engine/files/assetindex.h"
 #include "engine/files/file.h"
-#include "engine/platform/log.h"
-#include "engine/platform/settings.h"
+#include "engine/system/log.h"
+#include "engine/system/settings.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/base/stringtable.h"
-#include "engine/platform/log.h"
+#include "engine/data/stringtable.h"
+#include "engine/system/log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

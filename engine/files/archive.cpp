@@ -7,7 +7,7 @@
 #include "engine/files/assetindex.h"
 #include "engine/files/file.h"
 #include "engine/os/fs.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "engine/files/archive.h"
 #include "engine/files/file.h"
 #include "engine/files/memoryfile.h"
-#include "engine/platform/settings.h"
+#include "engine/system/settings.h"
 
 namespace {
 

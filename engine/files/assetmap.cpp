@@ -4,7 +4,7 @@
 
 #include "engine/files/assetmanager.h"
 #include "engine/files/file.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "engine/files/archive.h"
 #include "engine/files/viewdata.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 
 bool TFlatFileMap::Open(TString path, int mode)
 {

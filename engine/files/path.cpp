@@ -8,8 +8,8 @@
 #include "engine/files/file.h"
 #include "engine/os/folders.h"
 #include "engine/os/fs.h"
-#include "engine/platform/log.h"
-#include "engine/platform/settings.h"
+#include "engine/system/log.h"
+#include "engine/system/settings.h"
 
 namespace {
 

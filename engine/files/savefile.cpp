@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "engine/files/file.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 
 TSaveFile::TSaveFile(const char* name, const char* logPrefix) : mName(name), mLogPrefix(logPrefix)
 {

@@ -7,7 +7,7 @@
 
 #include "engine/files/file.h"
 #include "engine/files/xmltokenizer.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "engine/graphics/animatedsprite.h"
 
 #include "engine/graphics/animatedtexture.h"
+#include "engine/graphics/animationhost.h"
 #include "engine/graphics/animationscript.h"
-#include "engine/platform/platform.h"
-#include "engine/platform/tasklist.h"
 #include "engine/script/script.h"
+#include "engine/system/tasklist.h"
 
 const void* TAnimatedSprite::ClassId()
 {
@@ -31,8 +31,9 @@ void TAnimatedSprite::SetTexture(std::shared_ptr<TTexture> texture)
 
 void TAnimatedSprite::Play(const TString& function)
 {
-    TPlatform* platform = GetPlatform();
-    if ((!mScript && !mAnimation) || !platform || !platform->GetTaskList())
+    TAnimationHost* host = TAnimationHost::Current();
+    TTaskList* list = host ? host->GetTaskList() : nullptr;
+    if ((!mScript && !mAnimation) || !list)
         return;
     // The script may let go of this sprite (RemoveSprite) before Play is done with it.
     const std::shared_ptr<TSprite> keep = shared_from_this();
@@ -40,7 +41,7 @@ void TAnimatedSprite::Play(const TString& function)
         SetUpScript();
     ResetThread();
     mThread = new TAnimationThread(mScript, mClock);
-    platform->AddTask(mThread);
+    list->Add(mThread);
     if (!function.IsEmpty())
         mThread->Start(function);
 }
@@ -62,7 +63,8 @@ void TAnimatedSprite::ResetThread()
         return;
     mThread = nullptr;
     thread->HandOnGlobals();
-    TTaskList* list = GetPlatform() ? GetPlatform()->GetTaskList() : nullptr;
+    TAnimationHost* host = TAnimationHost::Current();
+    TTaskList* list = host ? host->GetTaskList() : nullptr;
     if (!list || list->IsRunning() || thread->IsResuming()) {
         thread->Orphan();
         return;

@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "engine/graphics/animationdata.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 
 namespace {
 

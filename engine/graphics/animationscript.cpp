@@ -10,13 +10,13 @@
 
 #include "engine/graphics/animatedsprite.h"
 #include "engine/graphics/animatedtexture.h"
-#include "engine/platform/log.h"
-#include "engine/platform/platform.h"
+#include "engine/graphics/animationhost.h"
 #include "engine/script/binding.h"
 #include "engine/script/lua/lauxlib.h"
 #include "engine/script/lua/lua.h"
 #include "engine/script/luastack.h"
 #include "engine/script/script.h"
+#include "engine/system/log.h"
 
 namespace {
 
@@ -319,7 +319,8 @@ int TAnimationScript::RemoveSprite(lua_State*)
 int TAnimationScript::Random(lua_State* L)
 {
     const uint32_t a = static_cast<uint32_t>(Int(L, 1)), b = static_cast<uint32_t>(Int(L, 2));
-    const uint32_t next = GetPlatform() ? GetPlatform()->GetRandom() : 0;
+    TAnimationHost* host = TAnimationHost::Current();
+    const uint32_t next = host ? host->GetRandom() : 0;
     lua_pushnumber(L, static_cast<int32_t>(b == a ? a : a + next % (b - a)));
     return 1;
 }

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "engine/base/string.h"
-#include "engine/platform/task.h"
+#include "engine/system/task.h"
 
 struct lua_State;
 class TAnimatedSprite;

@@ -3,7 +3,7 @@
 
 #include "engine/files/xmlnode.h"
 #include "engine/graphics/animationdata.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 
 namespace {
 

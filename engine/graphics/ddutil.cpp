@@ -3,7 +3,7 @@
 #include <SDL.h>
 
 #include "engine/os/gfx/driver.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 
 CDisplay::~CDisplay()
 {

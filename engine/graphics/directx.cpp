@@ -9,7 +9,7 @@
 #include "engine/graphics/dxdisplayhandler.h"
 #include "engine/os/gfx/driver.h"
 #include "engine/os/window.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 
 namespace {
 

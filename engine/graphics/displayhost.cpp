@@ -4,10 +4,10 @@
 
 #include "engine/base/string.h"
 #include "engine/files/assetmanager.h"
+#include "engine/graphics/screencontent.h"
 #include "engine/os/time.h"
-#include "engine/platform/platform.h"
-#include "engine/platform/settings.h"
-#include "engine/ui/windowmanager.h"
+#include "engine/system/settings.h"
+#include "engine/system/timer.h"
 
 void TDisplayHost::ExitProcess(int code)
 {
@@ -16,14 +16,14 @@ void TDisplayHost::ExitProcess(int code)
 
 void TDisplayHost::SetDirty()
 {
-    if (TWindowManager* manager = GetWindowManager())
-        manager->SetDirty();
+    if (TScreenContent* content = TScreenContent::Current())
+        content->SetDirty();
 }
 
 bool TDisplayHost::IsMoviePlaying()
 {
-    TWindowManager* manager = GetWindowManager();
-    return manager && manager->IsMoviePlaying();
+    TScreenContent* content = TScreenContent::Current();
+    return content && content->IsMoviePlaying();
 }
 
 void TDisplayHost::ReleaseAssets()
@@ -45,7 +45,7 @@ void TDisplayHost::SetSetting(const char* name, const char* value)
 
 uint32_t TDisplayHost::GetTimer()
 {
-    return TPlatform::GetTimer();
+    return GetEngineTimer();
 }
 
 void TDisplayHost::Sleep(int ms)

@@ -5,9 +5,9 @@
 struct SDL_Window;
 
 // What the display asks of the rest of the engine: the platform window and its state, message
-// boxes and process exit, the window manager, the asset manager and the settings. The default
-// answers reach the real objects where they exist (asset manager, window manager, settings,
-// platform timer) and otherwise describe an active, visible, unhosted window; the engine runner
+// boxes and process exit, the windows it shows, the asset manager and the settings. The default
+// answers reach the real objects where they exist (asset manager, the registered screen content,
+// settings, engine timer) and otherwise describe an active, visible, unhosted window; the engine runner
 // gives the display a host built on the platform object, tests give it a scripted one.
 class TDisplayHost
 {

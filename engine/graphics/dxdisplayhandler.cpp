@@ -14,8 +14,8 @@
 #include "engine/graphics/renderer.h"
 #include "engine/os/gfx/device.h"
 #include "engine/os/gfx/driver.h"
-#include "engine/platform/log.h"
-#include "engine/platform/startupmarks.h"
+#include "engine/system/log.h"
+#include "engine/system/startupmarks.h"
 
 namespace {
 

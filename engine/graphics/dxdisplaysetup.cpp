@@ -10,7 +10,7 @@
 #include "engine/graphics/dxdisplayhandler.h"
 #include "engine/os/gfx/device.h"
 #include "engine/os/gfx/driver.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "engine/os/gfx/device.h"
 #include "engine/os/gfx/driver.h"
 #include "engine/os/gfx/surface.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/files/file.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 
 namespace {
 

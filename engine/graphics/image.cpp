@@ -10,7 +10,7 @@
 #include <png.h>
 
 #include "engine/files/file.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 
 uint32_t NextPowerOfTwo(uint32_t n)
 {

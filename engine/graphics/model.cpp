@@ -5,7 +5,7 @@
 #include "engine/files/assetmanager.h"
 #include "engine/files/assetmap.h"
 #include "engine/graphics/filebytes.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 
 namespace {
 

@@ -6,10 +6,11 @@
 #include "engine/base/math.h"
 #include "engine/base/string.h"
 #include "engine/graphics/dxdisplayhandler.h"
+#include "engine/graphics/textdrawing.h"
 #include "engine/graphics/textlayout.h"
-#include "engine/platform/log.h"
-#include "engine/platform/platform.h"
-#include "engine/platform/settings.h"
+#include "engine/system/log.h"
+#include "engine/system/settings.h"
+#include "engine/system/timer.h"
 
 struct TRendererState
 {
@@ -89,7 +90,7 @@ void TRenderer::EndDraw(bool present)
 void TRenderer::UpdateFrameStatistics()
 {
     TRendererState& s = *mState;
-    const uint32_t t = TPlatform::GetTimer();
+    const uint32_t t = GetEngineTimer();
     s.frameTimes[s.frameIndex] = t;
     s.frameIndex = (s.frameIndex + 1) % 15;
     if (s.frameIndex == 0) {
@@ -111,7 +112,7 @@ void TRenderer::DrawDebugOverlay()
         4, 0, 15, 1, static_cast<double>(s.framesPerSecond), sprites, memory / 1024, texture / 1024,
         maxMemory / 1024, maxTexture / 1024);
     // Text needs the engine object's fonts; without one the overlay shows its box only.
-    if (!s.overlayLayout && GetPlatform())
+    if (!s.overlayLayout && TTextDrawing::Current())
         s.overlayLayout.reset(TTextLayout::Create(TString(), 512, 512, 0, nullptr, 16, TColor(1, 0, 0, 1)));
     const bool began = Begin2d();
     FillRect(TRect(0, 0, 300, 64), TColor(0, 0, 0, 0));

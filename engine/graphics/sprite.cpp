@@ -9,7 +9,7 @@
 #include "engine/graphics/renderer.h"
 #include "engine/graphics/texture.h"
 #include "engine/os/gfx/types.h"
-#include "engine/platform/settings.h"
+#include "engine/system/settings.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "engine/graphics/fontcache.h"
 #include "engine/graphics/qxminivecdraw.h"
 #include "engine/graphics/renderer.h"
+#include "engine/graphics/textdrawing.h"
 #include "engine/graphics/vectorfont.h"
-#include "engine/platform/log.h"
-#include "engine/platform/platform.h"
-#include "engine/platform/settings.h"
+#include "engine/system/log.h"
+#include "engine/system/settings.h"
 
 namespace {
 
@@ -29,8 +29,8 @@ int Truncate(float v) { return static_cast<int>(std::clamp(v, -kLayoutLimit, kLa
 
 TFontCache* Fonts()
 {
-    TPlatform* platform = GetPlatform();
-    return platform ? &platform->GetFontCache() : nullptr;
+    TTextDrawing* drawing = TTextDrawing::Current();
+    return drawing ? &drawing->GetFontCache() : nullptr;
 }
 
 // A filled rectangle in the vector drawer's path format, corners in path units.
@@ -444,10 +444,10 @@ struct TTextLayout::TDrawState
 
 void TTextLayout::Draw(TVec2 origin, int clipHeight, float scale, int lineSpacing, float alpha, const TTexturePtr& target)
 {
-    TPlatform* platform = GetPlatform();
-    if (scale < 0 || !platform)
+    TTextDrawing* drawing = TTextDrawing::Current();
+    if (scale < 0 || !drawing)
         return;
-    TDrawState d{&platform->GetVecDraw(), origin, scale, scale, 1, false, alpha, target, 0};
+    TDrawState d{&drawing->GetVecDraw(), origin, scale, scale, 1, false, alpha, target, 0};
     if (!target) {
         TRect viewport;
         if (TRenderer* renderer = TRenderer::Instance())

@@ -6,9 +6,8 @@
 #include "engine/files/assetmanager.h"
 #include "engine/files/assetmap.h"
 #include "engine/graphics/dxdisplayhandler.h"
-#include "engine/graphics/texturedata.h"
 #include "engine/graphics/renderer.h"
-#include "engine/platform/platform.h"
+#include "engine/graphics/texturedata.h"
 #include "engine/os/gfx/surface.h"
 
 namespace {
@@ -44,7 +43,7 @@ TAssetClassId TTexture::ClassId()
     return &token;
 }
 
-TTexture::TTexture() : mData(TPlatform::GetDefaultTextureData()) {}
+TTexture::TTexture() : mData(TDisplayHandler::CreateTextureData()) {}
 
 TTexture::~TTexture()
 {

@@ -3,7 +3,7 @@
 #include "engine/files/file.h"
 #include "engine/graphics/dxdisplayhandler.h"
 #include "engine/graphics/image.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 
 namespace {
 

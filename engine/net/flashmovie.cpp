@@ -1,12 +1,11 @@
 #include "engine/net/flashmovie.h"
 
-#include "engine/base/stringtable.h"
+#include "engine/data/stringtable.h"
 #include "engine/graphics/dxdisplayhandler.h"
+#include "engine/net/moviehost.h"
 #include "engine/os/moviecontrol.h"
-#include "engine/platform/log.h"
-#include "engine/platform/platform.h"
-#include "engine/platform/platformwin32.h"
-#include "engine/platform/settings.h"
+#include "engine/system/log.h"
+#include "engine/system/settings.h"
 #include "engine/ui/windowmanager.h"
 
 #include <filesystem>
@@ -20,14 +19,14 @@ constexpr size_t kMaxName = 259;
 
 bool SoftwareCursorShown()
 {
-    TPlatformWin32* platform = GetPlatform() ? GetPlatform()->GetPlatformWin32() : nullptr;
-    return !platform || platform->IsCursorVisible();
+    TMovieHost* host = TMovieHost::Current();
+    return !host || host->IsCursorVisible();
 }
 
 void ShowSoftwareCursor(bool on)
 {
-    if (GetPlatform())
-        GetPlatform()->SetCursorVisible(on);
+    if (TMovieHost* host = TMovieHost::Current())
+        host->SetCursorVisible(on);
 }
 
 void SetMovieFlags(bool playing, bool interactive)
@@ -110,7 +109,8 @@ bool TFlashMovie::LoadMovie(bool loop, bool textVariables)
 
 bool TFlashMovie::SetTextVariables()
 {
-    TStringTable* strings = GetPlatform() ? GetPlatform()->GetStringTable() : nullptr;
+    TMovieHost* host = TMovieHost::Current();
+    TStringTable* strings = host ? host->GetStringTable() : nullptr;
     std::string names;
     mControl->Call("Stop", nullptr, nullptr, nullptr);
     mControl->Call("GetVariable", "textvarnames", nullptr, &names);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 
 namespace {
 

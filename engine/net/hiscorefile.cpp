@@ -6,7 +6,7 @@
 
 #include "engine/base/cipher.h"
 #include "engine/files/xmlnode.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "engine/files/file.h"
 #include "engine/net/hiscorefile.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 
 void THiscoreSaveFile::Load(TCipher& cipher, THiscoreData& data)
 {

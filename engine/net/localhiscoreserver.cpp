@@ -1,7 +1,7 @@
 #include "engine/net/localhiscoreserver.h"
 
 #include "engine/os/module.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "engine/base/cipher.h"
 #include "engine/files/file.h"
 #include "engine/os/secretfile.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 
 namespace {
 

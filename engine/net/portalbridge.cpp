@@ -1,13 +1,9 @@
 #include "engine/net/portalbridge.h"
 
-#include "engine/base/gamestate.h"
+#include "engine/data/gamestate.h"
 #include "engine/net/zuvquarvhandler.h"
-#include "engine/os/hostchannel.h"
 #include "engine/os/time.h"
-#include "engine/os/window.h"
-#include "engine/platform/commandline.h"
-#include "engine/platform/platform.h"
-#include "engine/platform/platformwin32.h"
+#include "engine/system/commandline.h"
 
 #include <cstring>
 
@@ -16,42 +12,16 @@ namespace {
 constexpr size_t kPieceSize = 8;
 constexpr uint32_t kScoreInterval = 5000;
 
-// The running engine as the bridge sees it; every part may still be missing.
-class TEnginePortalHost : public TPortalHost
+// The bridge before the engine object hands it the running engine: nobody to talk to, full volume.
+class TNoPortalHost : public TPortalHost
 {
 public:
-    void PostToHost(uint32_t low, uint32_t high) override
-    {
-        TPlatformWin32* platform = GetPlatform() ? GetPlatform()->GetPlatformWin32() : nullptr;
-        if (!platform)
-            return;
-        os::TMessage message;
-        message.window = os::THostChannel::kHostWindow;
-        message.message = os::kMsgUser;
-        message.wParam = low;
-        message.lParam = high;
-        platform->GetMessageSource().SendToHost(message);
-    }
-    float GetMasterVolume() override { return GetEngineMasterVolume().GetMasterVolume(); }
-    void SetMasterVolume(float volume) override { GetEngineMasterVolume().SetMasterVolume(volume); }
-    void HideGameCursor() override
-    {
-        if (GetPlatform())
-            GetPlatform()->SetCursorVisible(false);
-        os::SetSystemCursor(nullptr);
-        os::ShowSystemCursor(true);
-    }
-    void RestoreGameCursor() override
-    {
-        if (GetPlatform())
-            GetPlatform()->SetCursorVisible(true);
-    }
-    void ReleaseMouseCapture() override
-    {
-        TPlatformWin32* platform = GetPlatform() ? GetPlatform()->GetPlatformWin32() : nullptr;
-        if (platform)
-            platform->GetMessageSource().ReleaseCapture();
-    }
+    void PostToHost(uint32_t low, uint32_t high) override {}
+    float GetMasterVolume() override { return 1.0f; }
+    void SetMasterVolume(float volume) override {}
+    void HideGameCursor() override {}
+    void RestoreGameCursor() override {}
+    void ReleaseMouseCapture() override {}
 };
 
 uint32_t Now() { return os::GetMilliseconds(); }
@@ -65,9 +35,11 @@ uint32_t Piece(const uint8_t* bytes)
 } // namespace
 
 TPortalBridge::TPortalBridge(std::unique_ptr<TPortalHost> host)
-    : mHost(host ? std::move(host) : std::make_unique<TEnginePortalHost>())
+    : mHost(host ? std::move(host) : std::make_unique<TNoPortalHost>())
 {
 }
+
+void TPortalBridge::SetHost(std::unique_ptr<TPortalHost> host) { mHost = std::move(host); }
 
 TPortalBridge::~TPortalBridge()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/base/string.h"
-#include "engine/platform/clock.h"
+#include "engine/system/clock.h"
 
 #include <atomic>
 #include <cstdint>
@@ -31,11 +31,14 @@ public:
 class TPortalBridge
 {
 public:
-    // Null: the running engine.
+    // Null: no host until SetHost.
     explicit TPortalBridge(std::unique_ptr<TPortalHost> host = nullptr);
     ~TPortalBridge();
     TPortalBridge(const TPortalBridge&) = delete;
     TPortalBridge& operator=(const TPortalBridge&) = delete;
+
+    // The engine object hands the process's bridge the running engine at start-up.
+    void SetHost(std::unique_ptr<TPortalHost> host);
 
     void SetZuvMode() { mZuvMode = true; }
     void SetQuarvMode() { mQuarvMode = true; }

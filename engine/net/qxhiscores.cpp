@@ -16,8 +16,8 @@
 #include "engine/net/simplehttp.h"
 #include "engine/os/http.h"
 #include "engine/os/process.h"
-#include "engine/platform/log.h"
-#include "engine/platform/settings.h"
+#include "engine/system/log.h"
+#include "engine/system/settings.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "engine/net/httprequest.h"
 #include "engine/os/http.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 
 namespace {
 

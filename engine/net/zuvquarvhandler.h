@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/base/gamestate.h"
+#include "engine/data/gamestate.h"
 
 class TPortalBridge;
 

@@ -1,7 +1,7 @@
 #include "engine/platform/dllgamestate.h"
 
 #include "engine/os/module.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 
 #include <string>
 

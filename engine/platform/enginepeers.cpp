@@ -1,7 +1,7 @@
 #include "engine/platform/enginepeers.h"
 
-#include "engine/base/gamestate.h"
 #include "engine/base/math.h"
+#include "engine/data/gamestate.h"
 #include "engine/graphics/dxdisplayhandler.h"
 #include "engine/graphics/qxminivecdraw.h"
 #include "engine/graphics/renderer.h"

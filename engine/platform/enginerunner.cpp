@@ -1,19 +1,19 @@
 #include "engine/platform/enginerunner.h"
 
-#include "engine/base/gamestate.h"
+#include "engine/data/gamestate.h"
 #include "engine/files/assetindex.h"
 #include "engine/graphics/renderer.h"
 #include "engine/net/portalbridge.h"
 #include "engine/os/hostchannel.h"
 #include "engine/os/process.h"
 #include "engine/os/time.h"
-#include "engine/platform/commandline.h"
 #include "engine/platform/dllgamestate.h"
 #include "engine/platform/enginepeers.h"
-#include "engine/platform/log.h"
 #include "engine/platform/platform.h"
-#include "engine/platform/settings.h"
-#include "engine/platform/startupmarks.h"
+#include "engine/system/commandline.h"
+#include "engine/system/log.h"
+#include "engine/system/settings.h"
+#include "engine/system/startupmarks.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,8 +3,8 @@
 #include "engine/platform/platformwin32.h"
 
 #include "engine/os/window.h"
-#include "engine/platform/commandline.h"
 #include "engine/platform/platform.h"
+#include "engine/system/commandline.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
 #include "engine/platform/platform.h"
 
 #include "engine/base/computerid.h"
-#include "engine/base/gamestate.h"
-#include "engine/base/stringtable.h"
+#include "engine/base/math.h"
+#include "engine/data/gamestate.h"
+#include "engine/data/stringtable.h"
 #include "engine/files/assetindex.h"
 #include "engine/files/assetmanager.h"
 #include "engine/files/file.h"
@@ -13,18 +14,20 @@
 #include "engine/graphics/qxminivecdraw.h"
 #include "engine/graphics/renderer.h"
 #include "engine/graphics/texturedata.h"
-#include "engine/base/math.h"
+#include "engine/net/portalbridge.h"
 #include "engine/os/time.h"
 #include "engine/platform/assetloaders.h"
-#include "engine/platform/commandline.h"
-#include "engine/platform/log.h"
+#include "engine/platform/engineportalhost.h"
 #include "engine/platform/platformdisplayhost.h"
 #include "engine/platform/platformwin32.h"
-#include "engine/platform/settings.h"
-#include "engine/script/windowscript.h"
 #include "engine/sound/soundmanager.h"
+#include "engine/system/commandline.h"
+#include "engine/system/log.h"
+#include "engine/system/settings.h"
+#include "engine/system/timer.h"
 #include "engine/ui/screenwindow.h"
 #include "engine/ui/windowmanager.h"
+#include "engine/uiscript/windowscript.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -67,10 +70,22 @@ TEngineMasterVolume gMasterVolume;
 
 TMasterVolume& GetEngineMasterVolume() { return gMasterVolume; }
 
+// What the lower layers are given of the engine object while it exists.
+void TPlatform::Register(TPlatform* platform)
+{
+    TAnimationHost::SetCurrent(platform);
+    TTextDrawing::SetCurrent(platform);
+    TMovieHost::SetCurrent(platform);
+    AllowGameState(platform != nullptr);
+}
+
 TPlatform::TPlatform() : mFontCache(std::make_unique<TFontCache>()), mVecDraw(std::make_unique<TQxMiniVecDraw>())
 {
     gPlatform = this;
     gTimerStart = os::GetMilliseconds();
+    SetEngineTimer(&TPlatform::GetTimer);
+    GetPortalBridge().SetHost(std::make_unique<TEnginePortalHost>());
+    Register(this);
 }
 
 TPlatform::TPlatform(TPlatformWin32* platform) : TPlatform()
@@ -104,6 +119,7 @@ TPlatform::~TPlatform()
 {
     if (!mPlatform) {
         gPlatform = nullptr;
+        Register(nullptr);
         return;
     }
     // The cursor thread reads the window manager and the display: it ends before either goes.
@@ -119,6 +135,7 @@ TPlatform::~TPlatform()
     TRenderer::DestroyInstance();
     mDisplayHost.reset();
     gPlatform = nullptr;
+    Register(nullptr);
     DestroyGameState();
     mStringTable.reset();
     TAssetManager::SetCurrent(nullptr);
@@ -229,6 +246,7 @@ TTaskList* TPlatform::GetTaskList() { return mPlatformWin32 ? &mPlatformWin32->G
 bool TPlatform::StringToClipboard(const TString& text) { return mPlatform->StringToClipboard(text); }
 TString TPlatform::GetClipboardText() { return mPlatform->GetClipboardText(); }
 void TPlatform::SetCursorVisible(bool on) { mPlatform->SetCursorVisible(on); }
+bool TPlatform::IsCursorVisible() const { return !mPlatformWin32 || mPlatformWin32->IsCursorVisible(); }
 uint32_t TPlatform::GetRandom() { return mPlatformWin32 ? mPlatformWin32->GetRandom().Next() : 0; }
 void TPlatform::SetWindowTitle(const TString& title) { mPlatform->SetWindowTitle(title); }
 

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "engine/base/string.h"
-#include "engine/platform/tasklist.h"
+#include "engine/graphics/animationhost.h"
+#include "engine/graphics/textdrawing.h"
+#include "engine/net/moviehost.h"
+#include "engine/system/tasklist.h"
 #include "engine/ui/windowmanagerplatform.h"
 
 #include <cstdint>
@@ -22,10 +25,12 @@ class TWindowManager;
 class TWindowScript;
 struct TInputEvent;
 
-// The engine object, reached from everywhere through GetPlatform(). It owns the window manager,
+// The engine object, reached by the engine runner and the game through GetPlatform(); the layers
+// below reach it only through the interfaces it registers. It owns the window manager,
 // the window script, the string table, the asset manager and the platform object, and forwards
 // the engine's requests to them.
-class TPlatform : public TWindowManagerPlatform {
+class TPlatform : public TWindowManagerPlatform, public TAnimationHost, public TTextDrawing,
+                  public TMovieHost {
 public:
     // Takes the platform object over; reads the settings file, builds the asset index and loads
     // the string tables.
@@ -48,7 +53,7 @@ public:
     bool IsFullScreen();
     void GetNextEvent(TInputEvent* event);
     void Sleep(int ms);
-    bool OpenURL(const TString& url);
+    bool OpenURL(const TString& url) override;
     void PostQuit(int exitCode) override;
     void ReportOutOfVideoMemory();
     void AddTask(TTask* task) override;
@@ -56,9 +61,10 @@ public:
     void AddOwnTask(TTask* task);
     bool StringToClipboard(const TString& text);
     TString GetClipboardText();
-    void SetCursorVisible(bool on);
+    void SetCursorVisible(bool on) override;
+    bool IsCursorVisible() const override;
     bool IsPresentDone() const;
-    uint32_t GetRandom();
+    uint32_t GetRandom() override;
     int GetMouseMode() const { return 0; }
     void SetWindowTitle(const TString& title);
     void SetWindowSize(int width, int height, bool fullScreen);
@@ -67,11 +73,11 @@ public:
     // engine object exists.
     static std::unique_ptr<TTextureData> GetDefaultTextureData();
 
-    TStringTable* GetStringTable() const { return mStringTable.get(); }
+    TStringTable* GetStringTable() const override { return mStringTable.get(); }
     TWindowManager* GetWindowManager() const { return mWindowManager.get(); }
     TWindowScript* GetWindowScript() const { return mWindowScript.get(); }
     TAssetManager* GetAssetManager() const { return mAssetManager.get(); }
-    TTaskList* GetTaskList();
+    TTaskList* GetTaskList() override;
     TTaskList& GetRestoreTasks() { return mRestoreTasks; }
     TPlatformWin32* GetPlatformWin32() const { return mPlatformWin32; }
     // A bare engine object borrows a platform object for its task list and random generator;
@@ -81,8 +87,8 @@ public:
     void SetStringTable(std::unique_ptr<TStringTable> table);
 
     // The fonts text is drawn with and the rasteriser that draws them, for the engine's lifetime.
-    TFontCache& GetFontCache() { return *mFontCache; }
-    TQxMiniVecDraw& GetVecDraw() { return *mVecDraw; }
+    TFontCache& GetFontCache() override { return *mFontCache; }
+    TQxMiniVecDraw& GetVecDraw() override { return *mVecDraw; }
 
     // Gives the display handler its host on the platform object; the runner calls it once the
     // renderer exists.
@@ -102,6 +108,7 @@ protected:
     TPlatform();
 
 private:
+    static void Register(TPlatform* platform);
     void SeedRandom();
     void ReadSettingsFile();
     void LoadStringTables();

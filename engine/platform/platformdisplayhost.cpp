@@ -2,8 +2,8 @@
 
 #include "engine/graphics/dxdisplayhandler.h"
 #include "engine/os/window.h"
-#include "engine/platform/commandline.h"
 #include "engine/platform/platformwin32.h"
+#include "engine/system/commandline.h"
 
 SDL_Window* TPlatformDisplayHost::GetWindow()
 {

@@ -8,10 +8,10 @@
 #include "engine/os/sdlmessagesource.h"
 #include "engine/os/time.h"
 #include "engine/os/window.h"
-#include "engine/platform/commandline.h"
-#include "engine/platform/log.h"
 #include "engine/platform/platform.h"
-#include "engine/platform/settings.h"
+#include "engine/system/commandline.h"
+#include "engine/system/log.h"
+#include "engine/system/settings.h"
 
 #include <cstdlib>
 

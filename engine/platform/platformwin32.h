@@ -4,9 +4,9 @@
 #include "engine/base/string.h"
 #include "engine/os/messagesource.h"
 #include "engine/platform/cursorthread.h"
-#include "engine/platform/inputevent.h"
 #include "engine/platform/platformpeers.h"
-#include "engine/platform/tasklist.h"
+#include "engine/system/tasklist.h"
+#include "engine/ui/inputevent.h"
 
 #include <cstdint>
 #include <functional>

@@ -11,11 +11,9 @@
 
 #include "engine/base/string.h"
 #include "engine/script/lua/lua.h"
-#include "engine/script/luamessage.h"
 #include "engine/script/luastack.h"
 
 class TLuaTable;
-class TMessage;
 
 namespace binding {
 
@@ -60,18 +58,16 @@ struct Arg<TLuaTable*>
 {
     static TLuaTable* Get(lua_State* state, int index) { return LuaToTable(state, index); }
 };
-template <>
-struct Arg<TMessage*>
-{
-    static TMessage* Get(lua_State* state, int index) { return LuaToMessage(state, index); }
-};
 
 inline void Push(lua_State* state, int value) { lua_pushnumber(state, value); }
 inline void Push(lua_State* state, float value) { lua_pushnumber(state, value); }
 inline void Push(lua_State* state, double value) { lua_pushnumber(state, value); }
 inline void Push(lua_State* state, bool value) { lua_pushboolean(state, value); }
 inline void Push(lua_State* state, const TString& value) { PushEngineString(state, value); }
-inline void Push(lua_State* state, TMessage* value) { LuaPushMessage(state, value); }
+// A pointer result pushes only through a conversion of its own (the messages' is beside them, found
+// by argument lookup), never as a boolean.
+template <typename T>
+void Push(lua_State* state, T* value) = delete;
 
 // Calls the target with the converted arguments and pushes its result.
 template <typename R, typename Target, typename... A, size_t... I>

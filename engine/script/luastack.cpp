@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/platform/log.h"
 #include "engine/script/lua/lua.h"
 #include "engine/script/luatable.h"
+#include "engine/system/log.h"
 
 LuaStackGuard::LuaStackGuard(lua_State* state) : mState(state), mTop(lua_gettop(state)) {}
 

@@ -4,7 +4,6 @@
 
 #include "engine/files/file.h"
 #include "engine/files/scriptfilehook.h"
-#include "engine/platform/log.h"
 #include "engine/script/binding.h"
 #include "engine/script/lua/lauxlib.h"
 #include "engine/script/lua/lua.h"
@@ -12,6 +11,7 @@
 #include "engine/script/luaobjectwrapper.h"
 #include "engine/script/luathread.h"
 #include "engine/script/scriptcode.h"
+#include "engine/system/log.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "engine/base/color.h"
 #include "engine/base/string.h"
-#include "engine/platform/task.h"
+#include "engine/system/task.h"
 
 struct lua_State;
 class TLuaObjectWrapper;

@@ -5,13 +5,13 @@
 #include "engine/files/assetmanager.h"
 #include "engine/files/assetmap.h"
 #include "engine/files/file.h"
-#include "engine/platform/log.h"
 #include "engine/sound/memspooler.h"
 #include "engine/sound/soundcallback.h"
 #include "engine/sound/sounddata.h"
 #include "engine/sound/soundinstance.h"
 #include "engine/sound/soundmanager.h"
 #include "engine/sound/soundstream.h"
+#include "engine/system/log.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "engine/files/file.h"
-#include "engine/platform/log.h"
 #include "engine/sound/decodeworker.h"
 #include "engine/sound/oggcallbacks.h"
 #include "engine/sound/sound.h"
 #include "engine/sound/soundcallback.h"
 #include "engine/sound/soundinstance.h"
 #include "engine/sound/soundmanager.h"
+#include "engine/system/log.h"
 
 namespace {
 

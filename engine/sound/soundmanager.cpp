@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/os/time.h"
-#include "engine/platform/log.h"
 #include "engine/sound/soundstream.h"
+#include "engine/system/log.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "engine/os/audio/audiodevice.h"
-#include "engine/platform/clock.h"
+#include "engine/system/clock.h"
 
 class TSoundStream;
 

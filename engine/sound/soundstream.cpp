@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "engine/os/audio/audiodevice.h"
-#include "engine/platform/log.h"
 #include "engine/sound/soundmanager.h"
+#include "engine/system/log.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/os/audio/audiobuffer.h"
-#include "engine/platform/clock.h"
+#include "engine/system/clock.h"
 
 class TSoundStream;
 

@@ -3,11 +3,11 @@
 #include <memory>
 
 #include "engine/graphics/texture.h"
-#include "engine/script/luaaction.h"
 #include "engine/script/luaobjectwrapper.h"
 #include "engine/script/luatable.h"
 #include "engine/sound/sound.h"
 #include "engine/ui/image.h"
+#include "engine/ui/luaaction.h"
 #include "engine/ui/message.h"
 #include "engine/ui/modalwindow.h"
 #include "engine/ui/screenwindow.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 #include "engine/ui/windowmanager.h"
 
 TLayeredWindow::TLayeredWindow(int layerCount) : mLayers(static_cast<size_t>(layerCount)) {}

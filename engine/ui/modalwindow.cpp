@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "engine/platform/log.h"
-#include "engine/platform/tasklist.h"
+#include "engine/system/log.h"
+#include "engine/system/tasklist.h"
 #include "engine/ui/buttonbase.h"
 #include "engine/ui/message.h"
 #include "engine/ui/windowmanager.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <set>
 
-#include "engine/platform/clock.h"
+#include "engine/system/clock.h"
 #include "engine/ui/window.h"
 
 class TTask;

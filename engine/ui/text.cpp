@@ -4,8 +4,8 @@
 
 #include "engine/graphics/renderer.h"
 #include "engine/graphics/textlayout.h"
-#include "engine/platform/log.h"
 #include "engine/script/luatable.h"
+#include "engine/system/log.h"
 #include "engine/ui/buttonbase.h"
 #include "engine/ui/modalwindow.h"
 #include "engine/ui/windowmanager.h"

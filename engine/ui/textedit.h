@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/platform/clock.h"
+#include "engine/system/clock.h"
 #include "engine/ui/text.h"
 
 // A one-line entry field: a text window whose label is the typed text, with a blinking cursor, a

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "engine/graphics/renderer.h"
-#include "engine/platform/log.h"
-#include "engine/platform/settings.h"
+#include "engine/system/log.h"
+#include "engine/system/settings.h"
 #include "engine/ui/message.h"
 #include "engine/ui/modalwindow.h"
 #include "engine/ui/screenwindow.h"

@@ -5,7 +5,7 @@
 
 #include "engine/base/math.h"
 #include "engine/base/string.h"
-#include "engine/platform/inputevent.h"
+#include "engine/ui/inputevent.h"
 
 class TMessage;
 class TModalWindow;

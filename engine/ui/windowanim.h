@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/platform/task.h"
+#include "engine/system/task.h"
 
 class TClock;
 class TWindow;

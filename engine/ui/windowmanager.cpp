@@ -3,9 +3,8 @@
 #include <algorithm>
 
 #include "engine/graphics/renderer.h"
-#include "engine/net/xsellwindow.h"
-#include "engine/platform/platform.h"
-#include "engine/platform/settings.h"
+#include "engine/system/settings.h"
+#include "engine/system/timer.h"
 #include "engine/ui/message.h"
 #include "engine/ui/modalwindow.h"
 #include "engine/ui/screenwindow.h"
@@ -13,6 +12,7 @@
 #include "engine/ui/windowscriptlink.h"
 #include "engine/ui/windowspider.h"
 #include "engine/ui/windowtree.h"
+#include "engine/ui/xsellwindow.h"
 
 namespace {
 
@@ -37,8 +37,10 @@ TWindowManager* GetWindowManager()
 
 TWindowManager::TWindowManager(TWindowManagerPlatform* platform) : mPlatform(platform)
 {
-    if (!gWindowManager)
-        gWindowManager = this;
+    if (gWindowManager)
+        return;
+    gWindowManager = this;
+    TScreenContent::SetCurrent(this);
 }
 
 TWindowManager::~TWindowManager()
@@ -48,8 +50,10 @@ TWindowManager::~TWindowManager()
         PopModal();
     DeleteDeferredWindows();
     mQueue.Clear();
-    if (gWindowManager == this)
-        gWindowManager = nullptr;
+    if (gWindowManager != this)
+        return;
+    gWindowManager = nullptr;
+    TScreenContent::SetCurrent(nullptr);
 }
 
 void TWindowManager::SetScript(TWindowScriptLink* script)
@@ -420,7 +424,7 @@ void TWindowManager::Render()
     uint32_t interval = kFrameInterval;
     if (!mPlatform->IsForeground() && !mPlatform->IsHostedOrEmbedded())
         interval = kBackgroundFrameInterval;
-    uint32_t now = TPlatform::GetTimer();
+    uint32_t now = GetEngineTimer();
     // The difference stays right when the millisecond timer wraps.
     if (now - mLastRenderTime < interval)
         return;

@@ -4,7 +4,8 @@
 #include <list>
 #include <vector>
 
-#include "engine/platform/inputevent.h"
+#include "engine/graphics/screencontent.h"
+#include "engine/ui/inputevent.h"
 #include "engine/ui/messagequeue.h"
 #include "engine/ui/window.h"
 
@@ -17,17 +18,19 @@ class TWindowScriptLink;
 // Owns the modal stack, the focus, the hover list, the deferred deletions and the message queue.
 // The game's event loop hands it every input event; it dispatches the event into the window tree,
 // runs the top modal window's frame tasks, delivers messages and draws the screen at a paced rate.
-class TWindowManager
+class TWindowManager : public TScreenContent
 {
 public:
     // The platform is not owned; without one nothing is drawn and quit requests go nowhere.
     explicit TWindowManager(TWindowManagerPlatform* platform = nullptr);
     TWindowManager(const TWindowManager&) = delete;
     TWindowManager& operator=(const TWindowManager&) = delete;
-    ~TWindowManager();
+    ~TWindowManager() override;
 
     void SetScript(TWindowScriptLink* script);
     TWindowScriptLink* GetScript() const { return mScript; }
+    // The engine as the window manager sees it; null without one.
+    TWindowManagerPlatform* GetPlatform() const { return mPlatform; }
     void RegisterWindowType(const TString& typeName, TWindowCreator creator);
     // Runs a script file or text with the window as the script's current window.
     void RunModalScript(TWindow* window, const TString& file);
@@ -36,7 +39,7 @@ public:
     bool SetLabelsAreKeys(bool on);
     void SetTopModalOnly(bool on) { mTopModalOnly = on; }
 
-    void SetDirty() { mDirty = true; }
+    void SetDirty() override { mDirty = true; }
     bool IsDirty() const { return mDirty; }
 
     TModalWindow* GetTopModal() const;
@@ -74,7 +77,7 @@ public:
 
     // Set by the movie player while a full-screen movie runs: no drawing, no software cursor.
     void SetMoviePlaying(bool playing, bool takesInput);
-    bool IsMoviePlaying() const { return mMoviePlaying; }
+    bool IsMoviePlaying() const override { return mMoviePlaying; }
     bool IsMovieInput() const { return mMovieInput; }
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
 
+class TString;
 class TTask;
 
 // What the window manager needs of the engine object and its display beyond the timer: pacing
@@ -23,4 +24,6 @@ public:
     virtual void RunRenderTasks() = 0;
     virtual void AddTask(TTask* task) = 0;
     virtual void PostQuit(int exitCode) = 0;
+    // Opens a web or mail address in the desktop's program for it; nothing opens without a desktop.
+    virtual bool OpenURL(const TString& url) { return false; }
 };

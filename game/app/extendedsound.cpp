@@ -1,11 +1,11 @@
 #include "game/app/extendedsound.h"
 
-#include "engine/base/prefs.h"
+#include "engine/data/prefs.h"
 #include "engine/files/xmlnode.h"
-#include "engine/platform/task.h"
 #include "engine/platform/platform.h"
 #include "engine/sound/sound.h"
 #include "engine/sound/soundinstance.h"
+#include "engine/system/task.h"
 #include "game/app/userprofilemanager.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "game/app/gamesettings.h"
 
-#include "engine/platform/settings.h"
+#include "engine/system/settings.h"
 
 namespace {
 

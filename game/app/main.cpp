@@ -1,5 +1,5 @@
-#include "engine/platform/commandline.h"
 #include "engine/platform/enginerunner.h"
+#include "engine/system/commandline.h"
 #include "game/app/gamemain.h"
 #include "game/app/gamesettings.h"
 

@@ -1,8 +1,8 @@
 #include "game/app/musicplayer.h"
 
-#include "engine/platform/log.h"
 #include "engine/sound/sound.h"
 #include "engine/sound/soundinstance.h"
+#include "engine/system/log.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <deque>
 #include <utility>
 
-#include "engine/base/prefs.h"
+#include "engine/data/prefs.h"
 #include "engine/net/qxhiscores.h"
 #include "engine/platform/platform.h"
-#include "engine/script/windowscript.h"
 #include "engine/ui/modalwindow.h"
 #include "engine/ui/windowmanager.h"
+#include "engine/uiscript/windowscript.h"
 #include "game/app/userprofilemanager.h"
 
 namespace {

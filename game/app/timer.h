@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/platform/clock.h"
+#include "engine/system/clock.h"
 
 #include <cstdint>
 

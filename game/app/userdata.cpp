@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/base/prefs.h"
+#include "engine/data/prefs.h"
 #include "engine/files/xmlnode.h"
-#include "engine/platform/log.h"
-#include "game/app/gamescript.h"
 #include "engine/net/qxhiscores.h"
+#include "engine/system/log.h"
+#include "game/app/gamescript.h"
 #include "game/app/resourcemanager.h"
 #include "game/screens/metrics.h"
 

@@ -1,15 +1,15 @@
 #include "game/app/userprofilemanager.h"
 
-#include "engine/base/gamestate.h"
-#include "engine/base/prefs.h"
-#include "engine/platform/log.h"
+#include "engine/data/gamestate.h"
+#include "engine/data/prefs.h"
+#include "engine/net/qxhiscores.h"
 #include "engine/sound/soundmanager.h"
+#include "engine/system/log.h"
 #include "engine/ui/modalwindow.h"
 #include "engine/ui/windowmanager.h"
 #include "game/app/audiomanager.h"
 #include "game/app/gamescript.h"
 #include "game/app/gamesettings.h"
-#include "engine/net/qxhiscores.h"
 #include "game/app/userdata.h"
 
 namespace {

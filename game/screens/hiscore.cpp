@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/base/stringtable.h"
+#include "engine/data/stringtable.h"
 #include "engine/graphics/markupstate.h"
 #include "engine/net/qxhiscores.h"
 #include "engine/platform/platform.h"
-#include "engine/platform/settings.h"
 #include "engine/script/lua/lua.h"
 #include "engine/script/luastack.h"
+#include "engine/system/settings.h"
 #include "engine/ui/image.h"
 #include "engine/ui/message.h"
 #include "engine/ui/text.h"

@@ -1,11 +1,11 @@
 #include "game/screens/mainmenu.h"
 
-#include "engine/base/stringtable.h"
+#include "engine/data/stringtable.h"
 #include "engine/files/file.h"
 #include "engine/graphics/markupstate.h"
 #include "engine/platform/platform.h"
-#include "engine/platform/settings.h"
 #include "engine/script/binding.h"
+#include "engine/system/settings.h"
 #include "engine/ui/modalwindow.h"
 #include "engine/ui/text.h"
 #include "game/app/audiomanager.h"

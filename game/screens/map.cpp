@@ -1,6 +1,6 @@
 #include "game/screens/map.h"
 
-#include "engine/base/stringtable.h"
+#include "engine/data/stringtable.h"
 #include "engine/graphics/animatedsprite.h"
 #include "engine/graphics/renderer.h"
 #include "engine/platform/platform.h"

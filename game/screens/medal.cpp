@@ -1,6 +1,6 @@
 #include "game/screens/medal.h"
 
-#include "engine/platform/settings.h"
+#include "engine/system/settings.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "game/app/userdata.h"

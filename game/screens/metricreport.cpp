@@ -1,6 +1,6 @@
 #include "game/screens/metricreport.h"
 
-#include "engine/base/gamestate.h"
+#include "engine/data/gamestate.h"
 
 void SetMetricState(const TString& name, const TString& value)
 {

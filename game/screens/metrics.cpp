@@ -1,6 +1,6 @@
 #include "game/screens/metrics.h"
 
-#include "engine/platform/settings.h"
+#include "engine/system/settings.h"
 #include "game/app/userdata.h"
 #include "game/screens/metricreport.h"
 #include "game/screens/statistics.h"

@@ -4,9 +4,9 @@
 
 #include "engine/graphics/renderer.h"
 #include "engine/graphics/sprite.h"
-#include "engine/script/windowscript.h"
 #include "engine/ui/windowmanager.h"
 #include "engine/ui/windowscriptlink.h"
+#include "engine/uiscript/windowscript.h"
 #include "game/screens/shshopbutton.h"
 
 namespace {

@@ -1,12 +1,12 @@
 #include "game/screens/shpanelbuy.h"
 
-#include "engine/script/windowscript.h"
 #include "engine/ui/image.h"
 #include "engine/ui/modalwindow.h"
 #include "engine/ui/text.h"
 #include "engine/ui/windowmanager.h"
 #include "engine/ui/windowscriptlink.h"
 #include "engine/ui/windowstyle.h"
+#include "engine/uiscript/windowscript.h"
 #include "game/app/resourcemanager.h"
 #include "game/app/utils.h"
 #include "game/screens/menuwindows.h"

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 #include "game/app/resourcemanager.h"
 #include "game/sim/bezierfunctionset.h"
 

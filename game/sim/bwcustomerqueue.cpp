@@ -4,8 +4,8 @@
 #include <iterator>
 
 #include "engine/files/xmlnode.h"
-#include "engine/platform/log.h"
 #include "engine/platform/platform.h"
+#include "engine/system/log.h"
 #include "game/app/resourcemanager.h"
 #include "game/app/userdata.h"
 #include "game/sim/bwcustomer.h"

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "engine/base/gamestate.h"
+#include "engine/data/gamestate.h"
 #include "engine/files/xmlnode.h"
 #include "engine/graphics/drawparams.h"
 #include "engine/graphics/renderer.h"
 #include "engine/graphics/sprite.h"
-#include "engine/platform/log.h"
-#include "engine/platform/settings.h"
+#include "engine/system/log.h"
+#include "engine/system/settings.h"
 #include "engine/ui/image.h"
 #include "engine/ui/modalwindow.h"
 #include "engine/ui/windowmanager.h"

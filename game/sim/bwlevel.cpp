@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "engine/files/xmlnode.h"
-#include "engine/platform/log.h"
 #include "engine/platform/platform.h"
+#include "engine/system/log.h"
 #include "game/app/resourcemanager.h"
 #include "game/app/userdata.h"
 #include "game/screens/statistics.h"

@@ -3,7 +3,7 @@
 #include "engine/files/xmlnode.h"
 #include "engine/graphics/sprite.h"
 #include "engine/graphics/textlayout.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 #include "game/app/spriteholder.h"
 #include "game/app/spritetext.h"
 #include "game/app/userdata.h"

@@ -1,6 +1,6 @@
 #include "game/sim/gametext.h"
 
-#include "engine/base/stringtable.h"
+#include "engine/data/stringtable.h"
 #include "engine/platform/platform.h"
 
 TString GameText(const char* label, const TString& a1, const TString& a2, const TString& a3)

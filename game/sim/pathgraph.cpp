@@ -1,7 +1,7 @@
 #include "game/sim/pathgraph.h"
 
 #include "engine/files/xmlnode.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 #include "game/app/resourcemanager.h"
 
 PathGraph::PathGraph(const TString& fileName)

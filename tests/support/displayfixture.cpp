@@ -4,7 +4,7 @@
 
 #include "engine/files/assetindex.h"
 #include "engine/files/file.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 
 void DisplayTest::SetUp()
 {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/gamestate.h"
+#include "engine/data/gamestate.h"
 #include "engine/platform/platform.h"
 
 namespace {

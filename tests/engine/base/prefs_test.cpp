@@ -1,4 +1,4 @@
-#include "engine/base/prefs.h"
+#include "engine/data/prefs.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -13,8 +13,8 @@
 #include "engine/base/cipher.h"
 #include "engine/files/assetindex.h"
 #include "engine/files/file.h"
-#include "engine/platform/log.h"
-#include "engine/platform/settings.h"
+#include "engine/system/log.h"
+#include "engine/system/settings.h"
 #include "tests/support/testenv.h"
 
 namespace {

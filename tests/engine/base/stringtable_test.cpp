@@ -1,4 +1,4 @@
-#include "engine/base/stringtable.h"
+#include "engine/data/stringtable.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -4,7 +4,7 @@
 #include "engine/files/archive.h"
 #include "engine/files/assetindex.h"
 #include "engine/files/file.h"
-#include "engine/platform/settings.h"
+#include "engine/system/settings.h"
 #include "tests/engine/files/filestest.h"
 
 namespace {

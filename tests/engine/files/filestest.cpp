@@ -2,8 +2,8 @@
 
 #include "engine/files/assetindex.h"
 #include "engine/files/file.h"
-#include "engine/platform/log.h"
-#include "engine/platform/settings.h"
+#include "engine/system/log.h"
+#include "engine/system/settings.h"
 
 namespace {
 

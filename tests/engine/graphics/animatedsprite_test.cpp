@@ -8,11 +8,11 @@
 #include "engine/graphics/animationscript.h"
 #include "engine/os/messagesource.h"
 #include "engine/os/time.h"
-#include "engine/platform/clock.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/platformwin32.h"
 #include "engine/script/lua/lua.h"
 #include "engine/script/script.h"
+#include "engine/system/clock.h"
 #include "tests/engine/graphics/animation_fixture.h"
 
 namespace {

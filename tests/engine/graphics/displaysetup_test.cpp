@@ -7,8 +7,8 @@
 #include <SDL.h>
 
 #include "engine/graphics/directx.h"
-#include "engine/os/window.h"
 #include "engine/os/gfx/presenter.h"
+#include "engine/os/window.h"
 
 namespace {
 

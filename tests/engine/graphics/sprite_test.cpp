@@ -2,7 +2,7 @@
 #include <functional>
 
 #include "engine/graphics/sprite.h"
-#include "engine/platform/settings.h"
+#include "engine/system/settings.h"
 #include "tests/engine/graphics/texture_fixture.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/files/assetindex.h"
-#include "engine/platform/log.h"
 #include "engine/platform/platform.h"
+#include "engine/system/log.h"
 #include "tests/support/testenv.h"
 
 // The engine object holds the font cache and the vector drawer text uses.

@@ -4,7 +4,7 @@
 
 #include "engine/graphics/fontcache.h"
 #include "engine/graphics/textlayout.h"
-#include "engine/platform/settings.h"
+#include "engine/system/settings.h"
 #include "tests/engine/graphics/fontfixture.h"
 #include "tests/engine/graphics/textfixture.h"
 

@@ -6,7 +6,7 @@
 
 #include "engine/files/assetindex.h"
 #include "engine/graphics/fontcache.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 #include "tests/engine/graphics/fontfixture.h"
 #include "tests/support/testenv.h"
 

@@ -3,9 +3,9 @@
 #include "engine/net/flashmovie.h"
 #include "engine/os/moviecontrol.h"
 #include "engine/platform/platformwin32.h"
-#include "engine/platform/settings.h"
-#include "engine/script/windowscript.h"
+#include "engine/system/settings.h"
 #include "engine/ui/windowmanager.h"
+#include "engine/uiscript/windowscript.h"
 #include "tests/engine/script/binding/scripttest.h"
 
 #include <gtest/gtest.h>

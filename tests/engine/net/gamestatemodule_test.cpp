@@ -1,6 +1,6 @@
 #include "tests/engine/platform/enginefixture.h"
 
-#include "engine/base/gamestate.h"
+#include "engine/data/gamestate.h"
 #include "engine/platform/dllgamestate.h"
 
 #include <gtest/gtest.h>

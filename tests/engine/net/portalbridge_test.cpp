@@ -1,12 +1,12 @@
 #include "tests/engine/platform/enginefixture.h"
 
-#include "engine/base/gamestate.h"
+#include "engine/data/gamestate.h"
 #include "engine/net/portalbridge.h"
 #include "engine/net/zuvquarvhandler.h"
 #include "engine/os/hostchannel.h"
 #include "engine/os/time.h"
-#include "engine/platform/commandline.h"
-#include "engine/platform/inputevent.h"
+#include "engine/system/commandline.h"
+#include "engine/ui/inputevent.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "engine/os/module.h"
-#include "engine/platform/settings.h"
+#include "engine/system/settings.h"
 #include "tests/engine/net/hiscoretest.h"
 #include "tests/engine/net/loopback.h"
 

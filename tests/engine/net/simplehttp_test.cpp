@@ -12,7 +12,7 @@
 #include "engine/files/assetindex.h"
 #include "engine/files/file.h"
 #include "engine/net/httprequest.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 #include "tests/engine/net/loopback.h"
 #include "tests/support/testenv.h"
 

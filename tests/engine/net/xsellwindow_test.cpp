@@ -1,9 +1,9 @@
 #include "tests/engine/platform/enginefixture.h"
 
-#include "engine/net/xsellwindow.h"
-#include "engine/script/windowscript.h"
 #include "engine/ui/screenwindow.h"
 #include "engine/ui/windowmanager.h"
+#include "engine/ui/xsellwindow.h"
+#include "engine/uiscript/windowscript.h"
 #include "tests/engine/script/binding/scripttest.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "engine/platform/clock.h"
+#include "engine/system/clock.h"
 
 #include "engine/os/time.h"
 #include "engine/platform/platform.h"

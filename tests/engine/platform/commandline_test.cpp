@@ -1,6 +1,6 @@
 #include "engine/os/messages.h"
-#include "engine/platform/commandline.h"
-#include "engine/platform/settings.h"
+#include "engine/system/commandline.h"
+#include "engine/system/settings.h"
 #include "tests/support/testenv.h"
 
 #include <gtest/gtest.h>

@@ -3,18 +3,18 @@
 
 #include "tests/engine/platform/enginefixture.h"
 
-#include "engine/base/gamestate.h"
-#include "engine/base/stringtable.h"
+#include "engine/data/gamestate.h"
+#include "engine/data/stringtable.h"
 #include "engine/files/assetindex.h"
 #include "engine/graphics/dxdisplayhandler.h"
 #include "engine/os/time.h"
 #include "engine/platform/enginepeers.h"
 #include "engine/platform/platformwin32.h"
-#include "engine/platform/settings.h"
-#include "engine/script/windowscript.h"
 #include "engine/sound/soundmanager.h"
+#include "engine/system/settings.h"
 #include "engine/ui/modalwindow.h"
 #include "engine/ui/windowmanager.h"
+#include "engine/uiscript/windowscript.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 
 #include "tests/support/testenv.h"
 

@@ -3,7 +3,7 @@
 #include "engine/os/messagesource.h"
 #include "engine/platform/platformpeers.h"
 #include "engine/platform/platformwin32.h"
-#include "engine/platform/settings.h"
+#include "engine/system/settings.h"
 #include "tests/support/testenv.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
-#include "engine/platform/clock.h"
-#include "engine/platform/task.h"
-#include "engine/platform/tasklist.h"
+#include "engine/system/clock.h"
+#include "engine/system/task.h"
+#include "engine/system/tasklist.h"
 
 #include "engine/os/time.h"
 

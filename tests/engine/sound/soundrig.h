@@ -12,12 +12,12 @@
 #include "engine/files/file.h"
 #include "engine/os/audio/audiodevice.h"
 #include "engine/os/time.h"
-#include "engine/platform/log.h"
 #include "engine/sound/sound.h"
 #include "engine/sound/soundcallback.h"
 #include "engine/sound/soundinstance.h"
 #include "engine/sound/soundmanager.h"
 #include "engine/sound/soundstream.h"
+#include "engine/system/log.h"
 #include "tests/support/testenv.h"
 
 namespace soundtest {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "engine/platform/settings.h"
+#include "engine/system/settings.h"
 #include "tests/engine/ui/headlesswindows.h"
 #include "tests/engine/ui/uitest.h"
 

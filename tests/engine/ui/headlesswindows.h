@@ -8,10 +8,10 @@
 
 #include "engine/os/messagesource.h"
 #include "engine/os/time.h"
-#include "engine/platform/commandline.h"
 #include "engine/platform/platformpeers.h"
 #include "engine/platform/platformwin32.h"
-#include "engine/platform/tasklist.h"
+#include "engine/system/commandline.h"
+#include "engine/system/tasklist.h"
 #include "engine/ui/screenwindow.h"
 #include "engine/ui/windowmanager.h"
 #include "engine/ui/windowmanagerplatform.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 #include "engine/ui/screenwindow.h"
 #include "tests/engine/ui/uitest.h"
 #include "tests/support/testenv.h"

@@ -12,7 +12,6 @@
 #include "engine/os/messages.h"
 #include "engine/os/window.h"
 #include "engine/platform/platform.h"
-#include "engine/script/windowscript.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/modalwindow.h"
@@ -20,6 +19,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/textedit.h"
 #include "engine/ui/windowtree.h"
+#include "engine/uiscript/windowscript.h"
 #include "tests/engine/script/binding/scripttest.h"
 #include "tests/engine/ui/widgetsfixture.h"
 

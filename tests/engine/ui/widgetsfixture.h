@@ -11,7 +11,7 @@
 #include "engine/graphics/texture.h"
 #include "engine/os/messages.h"
 #include "engine/platform/platform.h"
-#include "engine/script/windowscript.h"
+#include "engine/uiscript/windowscript.h"
 #include "tests/engine/script/binding/scripttest.h"
 #include "tests/engine/ui/headlesswindows.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/os/time.h"
-#include "engine/platform/settings.h"
+#include "engine/system/settings.h"
 #include "engine/ui/windowanim.h"
 #include "engine/ui/windowspider.h"
 #include "tests/engine/ui/uitest.h"

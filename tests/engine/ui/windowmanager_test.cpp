@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/os/time.h"
-#include "engine/platform/task.h"
+#include "engine/system/task.h"
 #include "tests/engine/ui/uitest.h"
 
 using namespace uitest;

@@ -1,7 +1,7 @@
 #include "game/app/gamesettings.h"
 
 #include "engine/base/cipher.h"
-#include "engine/platform/settings.h"
+#include "engine/system/settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "game/app/utils.h"
 
 #include "engine/os/time.h"
-#include "engine/script/windowscript.h"
+#include "engine/uiscript/windowscript.h"
 
 #include <gtest/gtest.h>
 

@@ -13,9 +13,9 @@
 
 #include "engine/base/cipher.h"
 #include "engine/base/computerid.h"
-#include "engine/base/stringtable.h"
+#include "engine/data/stringtable.h"
 #include "engine/platform/platform.h"
-#include "engine/platform/settings.h"
+#include "engine/system/settings.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "game/app/gamesettings.h"

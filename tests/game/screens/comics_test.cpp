@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/stringtable.h"
+#include "engine/data/stringtable.h"
 #include "engine/script/lua/lua.h"
 #include "engine/ui/text.h"
 #include "tests/game/screens/panelrun.h"

@@ -9,7 +9,7 @@
 
 #include "engine/graphics/markupstate.h"
 #include "engine/net/qxhiscores.h"
-#include "engine/platform/settings.h"
+#include "engine/system/settings.h"
 #include "engine/ui/message.h"
 #include "engine/ui/text.h"
 #include "game/app/userprofilemanager.h"

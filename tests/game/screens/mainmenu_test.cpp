@@ -1,7 +1,7 @@
 #include "game/screens/mainmenu.h"
 
 #include "engine/base/cipher.h"
-#include "engine/platform/settings.h"
+#include "engine/system/settings.h"
 #include "engine/ui/text.h"
 #include "tests/game/screens/menustest.h"
 

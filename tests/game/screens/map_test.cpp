@@ -1,8 +1,8 @@
 #include "game/screens/map.h"
 
+#include "engine/data/stringtable.h"
 #include "engine/graphics/animatedsprite.h"
 #include "engine/platform/platform.h"
-#include "engine/base/stringtable.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
 #include "game/screens/loader.h"

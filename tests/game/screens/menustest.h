@@ -3,15 +3,15 @@
 #include <memory>
 #include <string>
 
-#include "engine/base/stringtable.h"
+#include "engine/data/stringtable.h"
 #include "engine/files/assetmanager.h"
 #include "engine/os/audio/audiodevice.h"
 #include "engine/os/messagesource.h"
 #include "engine/platform/platformwin32.h"
-#include "engine/platform/tasklist.h"
 #include "engine/sound/soundmanager.h"
-#include "engine/ui/modalwindow.h"
+#include "engine/system/tasklist.h"
 #include "engine/ui/button.h"
+#include "engine/ui/modalwindow.h"
 #include "engine/ui/screenwindow.h"
 #include "game/app/audiomanager.h"
 #include "game/app/extendedsound.h"

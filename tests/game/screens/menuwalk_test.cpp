@@ -1,4 +1,4 @@
-#include "engine/base/gamestate.h"
+#include "engine/data/gamestate.h"
 #include "engine/graphics/textlayout.h"
 #include "engine/ui/image.h"
 #include "engine/ui/slider.h"

@@ -1,5 +1,5 @@
-#include "engine/net/xsellwindow.h"
 #include "engine/ui/text.h"
+#include "engine/ui/xsellwindow.h"
 #include "tests/game/screens/menustest.h"
 
 namespace {

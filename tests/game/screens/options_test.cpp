@@ -1,6 +1,6 @@
 #include "game/screens/options.h"
 
-#include "engine/base/prefs.h"
+#include "engine/data/prefs.h"
 #include "engine/ui/button.h"
 #include "engine/ui/slider.h"
 #include "tests/game/screens/menustest.h"

@@ -10,13 +10,13 @@
 #include <string>
 
 #include "engine/os/time.h"
-#include "engine/platform/inputevent.h"
 #include "engine/platform/platform.h"
-#include "engine/platform/settings.h"
-#include "engine/script/windowscript.h"
+#include "engine/system/settings.h"
 #include "engine/ui/buttonbase.h"
+#include "engine/ui/inputevent.h"
 #include "engine/ui/modalwindow.h"
 #include "engine/ui/windowmanager.h"
+#include "engine/uiscript/windowscript.h"
 #include "game/app/audiomanager.h"
 #include "game/app/gamemain.h"
 #include "game/app/gamesettings.h"

@@ -1,4 +1,4 @@
-#include "engine/base/gamestate.h"
+#include "engine/data/gamestate.h"
 #include "engine/ui/modalwindow.h"
 #include "engine/ui/windowmanager.h"
 #include "game/app/gamemain.h"

@@ -1,13 +1,13 @@
 // The shop reached from the story on the real engine: after level 2 is won the shop opens before
 // level 3, previews, sells and refuses upgrades, and the purchases reach level 3 and the profile.
-#include "engine/base/prefs.h"
+#include "engine/data/prefs.h"
 #include "engine/ui/text.h"
 #include "game/screens/bwpanelstart.h"
 #include "game/screens/bwpanelwin.h"
 #include "game/screens/loader.h"
 #include "game/screens/shbuttonspanel.h"
-#include "game/screens/shpaneltutorial.h"
 #include "game/screens/shpanelbuy.h"
+#include "game/screens/shpaneltutorial.h"
 #include "game/screens/shshopbutton.h"
 #include "game/screens/shshoploop.h"
 #include "game/screens/shshopobject.h"

@@ -14,7 +14,7 @@
 #include "engine/graphics/animatedsprite.h"
 #include "engine/os/messagesource.h"
 #include "engine/platform/platformwin32.h"
-#include "engine/platform/tasklist.h"
+#include "engine/system/tasklist.h"
 #include "game/app/utils.h"
 #include "game/sim/bwfxsnowflake.h"
 #include "game/sim/bwlevel.h"

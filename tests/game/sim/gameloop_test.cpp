@@ -1,6 +1,6 @@
 #include "game/sim/bwgameloop.h"
 
-#include "engine/platform/settings.h"
+#include "engine/system/settings.h"
 #include "game/app/resourcemanager.h"
 #include "game/app/utils.h"
 #include "game/sim/bwlevel.h"

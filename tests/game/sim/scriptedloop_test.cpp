@@ -1,7 +1,7 @@
 // Restaurant 1's first level won by the scripted player on the real engine: the level screen's
 // game-loop window with its start, tutorial and win panels, every click a mouse event through the
 // window manager.
-#include "engine/platform/inputevent.h"
+#include "engine/ui/inputevent.h"
 #include "game/screens/bwpanelstart.h"
 #include "game/screens/bwpaneltutorial.h"
 #include "game/screens/bwpanelwin.h"

@@ -5,8 +5,8 @@
 
 #include "engine/base/cipher.h"
 #include "engine/files/assetindex.h"
-#include "engine/platform/settings.h"
 #include "engine/files/xmlnode.h"
+#include "engine/system/settings.h"
 #include "game/app/spriteholder.h"
 #include "game/sim/bwflytext.h"
 #include "game/sim/bwgameobject.h"

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "engine/files/assetindex.h"
-#include "engine/script/windowscript.h"
+#include "engine/uiscript/windowscript.h"
 #include "tests/engine/script/binding/scripttest.h"
 #include "tests/engine/script/binding/testbutton.h"
 #include "tests/engine/ui/headlesswindows.h"

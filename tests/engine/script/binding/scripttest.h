@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "engine/platform/log.h"
 #include "engine/script/lua/lua.h"
 #include "engine/script/luastack.h"
 #include "engine/script/script.h"
+#include "engine/system/log.h"
 #include "tests/support/testenv.h"
 
 namespace scripttest {

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "engine/script/luaaction.h"
 #include "engine/script/luaobjectwrapper.h"
 #include "engine/ui/buttonbase.h"
+#include "engine/ui/luaaction.h"
 #include "engine/ui/message.h"
 #include "engine/ui/windowmanager.h"
 #include "engine/ui/windowstyle.h"

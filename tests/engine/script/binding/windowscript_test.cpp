@@ -4,18 +4,18 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/gamestate.h"
+#include "engine/data/gamestate.h"
 #include "engine/files/assetindex.h"
 #include "engine/os/time.h"
 #include "engine/platform/platform.h"
-#include "engine/platform/settings.h"
 #include "engine/script/binding.h"
-#include "engine/script/luamessage.h"
-#include "engine/script/windowscript.h"
+#include "engine/system/settings.h"
 #include "engine/ui/imagebase.h"
 #include "engine/ui/screenwindow.h"
 #include "engine/ui/textbase.h"
 #include "engine/ui/windowmanager.h"
+#include "engine/uiscript/luamessage.h"
+#include "engine/uiscript/windowscript.h"
 #include "tests/engine/script/binding/scripttest.h"
 #include "tests/engine/script/binding/testbutton.h"
 #include "tests/engine/ui/uitest.h"

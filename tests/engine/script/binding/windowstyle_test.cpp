@@ -4,7 +4,7 @@
 
 #include "engine/script/luaobjectwrapper.h"
 #include "engine/script/luatable.h"
-#include "engine/script/luawindowstyle.h"
+#include "engine/uiscript/luawindowstyle.h"
 #include "tests/engine/script/binding/scripttest.h"
 
 namespace {

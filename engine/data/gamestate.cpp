@@ -1,10 +1,9 @@
-#include "engine/base/gamestate.h"
-
-#include "engine/platform/platform.h"
+#include "engine/data/gamestate.h"
 
 namespace {
 
 TGameState* gGameState = nullptr;
+bool gAllowed = false;
 
 // One list for the program, so a handler registered before the store exists is kept for it; the
 // store deletes them all when it goes.
@@ -18,10 +17,12 @@ std::vector<std::unique_ptr<TGameStateHandler>>& Handlers()
 
 TGameState* GetGameState()
 {
-    if (!gGameState && GetPlatform())
+    if (!gGameState && gAllowed)
         gGameState = new TGameState();
     return gGameState;
 }
+
+void AllowGameState(bool allowed) { gAllowed = allowed; }
 
 void DestroyGameState()
 {

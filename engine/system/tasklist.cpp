@@ -1,6 +1,6 @@
-#include "engine/platform/tasklist.h"
+#include "engine/system/tasklist.h"
 
-#include "engine/platform/task.h"
+#include "engine/system/task.h"
 
 #include <algorithm>
 

@@ -1,17 +1,17 @@
-#include "engine/platform/clock.h"
+#include "engine/system/clock.h"
 
-#include "engine/platform/platform.h"
+#include "engine/system/timer.h"
 
 uint32_t TClock::GetTime() const
 {
     if (mPaused)
         return mPausedValue;
-    return mBase + (TPlatform::GetTimer() - mStartMark) - mPausedTotal;
+    return mBase + (GetEngineTimer() - mStartMark) - mPausedTotal;
 }
 
 uint32_t TClock::SetTime(uint32_t t)
 {
-    mStartMark = TPlatform::GetTimer();
+    mStartMark = GetEngineTimer();
     mBase = t;
     mPausedValue = t;
     mPausedTotal = 0;

@@ -66,8 +66,10 @@ private:
     TMasterVolume* mVolume = nullptr;
 };
 
-// The store, made on first use once the engine object exists; null before.
+// The store, made on first use while the engine object allows it; null before.
 TGameState* GetGameState();
+// The engine object allows the store for its lifetime.
+void AllowGameState(bool allowed);
 // Deletes the store and its handlers (engine shutdown).
 void DestroyGameState();
 // Appends a handler to the handler list, which the store owns and deletes with itself; a handler

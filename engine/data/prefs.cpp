@@ -1,4 +1,4 @@
-#include "engine/base/prefs.h"
+#include "engine/data/prefs.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,8 +7,8 @@
 
 #include "engine/files/file.h"
 #include "engine/files/xmlnode.h"
-#include "engine/platform/log.h"
-#include "engine/platform/settings.h"
+#include "engine/system/log.h"
+#include "engine/system/settings.h"
 
 namespace {
 

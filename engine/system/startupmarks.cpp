@@ -1,4 +1,4 @@
-#include "engine/platform/startupmarks.h"
+#include "engine/system/startupmarks.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "engine/script/luamessage.h"
+#include "engine/uiscript/luamessage.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
-#include "engine/platform/task.h"
+#include "engine/system/task.h"
 
-#include "engine/platform/clock.h"
-#include "engine/platform/platform.h"
+#include "engine/system/clock.h"
+#include "engine/system/timer.h"
 
 #include <utility>
 
@@ -24,7 +24,7 @@ TAnimTask::TAnimTask(TClock* clock) : mClock(clock)
 
 uint32_t TAnimTask::ReadClock() const
 {
-    return mClock ? mClock->GetTime() : TPlatform::GetTimer();
+    return mClock ? mClock->GetTime() : GetEngineTimer();
 }
 
 uint32_t TAnimTask::Now() const

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-// A pausable millisecond clock over the platform timer. A new clock is paused; its first Start
+// A pausable millisecond clock over the engine timer. A new clock is paused; its first Start
 // sets it to 0, and later starts resume at the value it was paused at.
 class TClock {
 public:

@@ -1,11 +1,11 @@
-#include "engine/base/stringtable.h"
+#include "engine/data/stringtable.h"
 
 #include <algorithm>
 #include <string_view>
 
 #include "engine/files/file.h"
 #include "engine/files/xmlnode.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 
 #include "engine/base/string.h"
 #include "engine/os/fs.h"

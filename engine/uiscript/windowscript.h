@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/script/script.h"
 #include "engine/net/flashmovie.h"
+#include "engine/script/script.h"
 #include "engine/ui/windowscriptlink.h"
 
 class TStringTable;

@@ -19,7 +19,7 @@ public:
     virtual bool DoTask() = 0;
 };
 
-// A task due at a time on a clock (the platform timer without one), repeating with a period.
+// A task due at a time on a clock (the engine timer without one), repeating with a period.
 class TAnimTask : public TTask {
 public:
     static constexpr uint32_t kStopped = 0xFFFFFFFFu;

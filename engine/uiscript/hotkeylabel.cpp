@@ -1,4 +1,4 @@
-#include "engine/script/hotkeylabel.h"
+#include "engine/uiscript/hotkeylabel.h"
 
 #include <cctype>
 

@@ -1,10 +1,10 @@
-#include "engine/platform/commandline.h"
+#include "engine/system/commandline.h"
 
 #include "engine/os/messages.h"
 #include "engine/os/module.h"
 #include "engine/os/process.h"
-#include "engine/platform/log.h"
-#include "engine/platform/settings.h"
+#include "engine/system/log.h"
+#include "engine/system/settings.h"
 
 #include <cstdlib>
 #include <memory>

@@ -1,11 +1,12 @@
-#include "engine/net/xsellwindow.h"
+#include "engine/ui/xsellwindow.h"
 
 #include "engine/files/xmlnode.h"
-#include "engine/platform/platform.h"
 #include "engine/script/binding.h"
-#include "engine/script/windowscript.h"
+#include "engine/script/script.h"
 #include "engine/ui/text.h"
 #include "engine/ui/windowmanager.h"
+#include "engine/ui/windowmanagerplatform.h"
+#include "engine/ui/windowscriptlink.h"
 
 namespace {
 
@@ -121,9 +122,10 @@ void TXSellWindow::CentreOnCorner(const TString& name)
 
 void TXSellWindow::LaunchGameLink(int index)
 {
-    if (index < 0 || index > kGames || !GetPlatform())
+    TWindowManager* manager = GetWindowManager();
+    if (index < 0 || index > kGames || !manager || !manager->GetPlatform())
         return;
     const TString& link = index == 0 ? mLinks[kGames] : mLinks[index - 1];
     if (!link.IsEmpty())
-        GetPlatform()->OpenURL(link);
+        manager->GetPlatform()->OpenURL(link);
 }

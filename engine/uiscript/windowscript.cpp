@@ -1,25 +1,25 @@
-#include "engine/script/windowscript.h"
+#include "engine/uiscript/windowscript.h"
 
 #include <cstring>
 
-#include "engine/platform/log.h"
 #include "engine/script/binding.h"
 #include "engine/script/lua/lauxlib.h"
 #include "engine/script/lua/lua.h"
-#include "engine/script/luamessage.h"
 #include "engine/script/luaobjectwrapper.h"
 #include "engine/script/luatable.h"
-#include "engine/script/luawindowstyle.h"
+#include "engine/system/log.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/textedit.h"
 #include "engine/ui/windowstyle.h"
+#include "engine/uiscript/luamessage.h"
+#include "engine/uiscript/luawindowstyle.h"
 
 namespace {
 
 const char* const kScreenInit =
-#include "engine/script/screeninit.lua.inc"
+#include "engine/uiscript/screeninit.lua.inc"
     ;
 
 int CallBoolFunction(lua_State* state)

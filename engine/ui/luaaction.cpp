@@ -1,4 +1,4 @@
-#include "engine/script/luaaction.h"
+#include "engine/ui/luaaction.h"
 
 #include "engine/script/luaobjectwrapper.h"
 #include "engine/ui/message.h"

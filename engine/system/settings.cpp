@@ -1,7 +1,7 @@
-#include "engine/platform/settings.h"
+#include "engine/system/settings.h"
 
 #include "engine/base/cipher.h"
-#include "engine/platform/log.h"
+#include "engine/system/log.h"
 
 #include <map>
 

@@ -1,10 +1,10 @@
-#include "engine/script/luawindowstyle.h"
+#include "engine/uiscript/luawindowstyle.h"
 
-#include "engine/platform/log.h"
 #include "engine/script/lua/lua.h"
 #include "engine/script/luaobjectwrapper.h"
 #include "engine/script/luastack.h"
 #include "engine/script/luatable.h"
+#include "engine/system/log.h"
 
 TLuaWindowStyle::TLuaWindowStyle(const TLuaTable* table) : mTable(table), mState(table->GetState()) {}
 

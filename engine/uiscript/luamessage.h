@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/script/binding.h"
 #include "engine/script/luaobjectwrapper.h"
 #include "engine/ui/message.h"
 
@@ -16,6 +17,14 @@ void LuaPushMessage(lua_State* state, TMessage* message);
 // The message held by a box with the message metatable; null for any other value, so a script
 // cannot pass an arbitrary pointer off as a message.
 TMessage* LuaToMessage(lua_State* state, int index);
+
+// Messages as arguments and results of bound functions.
+template <>
+struct binding::Arg<TMessage*>
+{
+    static TMessage* Get(lua_State* state, int index) { return LuaToMessage(state, index); }
+};
+inline void Push(lua_State* state, TMessage* value) { LuaPushMessage(state, value); }
 
 // Keeps a script message object alive.
 class TLuaMessage : public TLuaObjectWrapper

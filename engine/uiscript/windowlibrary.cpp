@@ -1,28 +1,28 @@
 // The native functions of the window library: the script interface of the window system.
-#include "engine/script/windowscript.h"
+#include "engine/uiscript/windowscript.h"
 
-#include "engine/base/gamestate.h"
-#include "engine/base/stringtable.h"
+#include "engine/data/gamestate.h"
+#include "engine/data/stringtable.h"
 #include "engine/graphics/renderer.h"
 #include "engine/graphics/texture.h"
 #include "engine/os/window.h"
-#include "engine/platform/log.h"
-#include "engine/platform/platform.h"
-#include "engine/platform/settings.h"
 #include "engine/script/binding.h"
 #include "engine/script/lua/lua.h"
-#include "engine/script/luaaction.h"
-#include "engine/script/luamessage.h"
 #include "engine/script/luatable.h"
-#include "engine/script/luawindowstyle.h"
-#include "engine/script/hotkeylabel.h"
+#include "engine/system/log.h"
+#include "engine/system/settings.h"
+#include "engine/system/timer.h"
 #include "engine/ui/buttonbase.h"
 #include "engine/ui/imagebase.h"
 #include "engine/ui/layeredwindow.h"
+#include "engine/ui/luaaction.h"
 #include "engine/ui/modalwindow.h"
 #include "engine/ui/screenwindow.h"
 #include "engine/ui/textbase.h"
 #include "engine/ui/windowmanager.h"
+#include "engine/uiscript/hotkeylabel.h"
+#include "engine/uiscript/luamessage.h"
+#include "engine/uiscript/luawindowstyle.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ T* As(TWindow* window)
 
 double GetTimer()
 {
-    return TPlatform::GetTimer();
+    return GetEngineTimer();
 }
 
 TString GetConfigText(TString name, TString defaultValue)
