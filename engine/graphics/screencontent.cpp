@@ -2,9 +2,9 @@
 
 namespace {
 
-TScreenContent* gCurrent = nullptr;
+TScreenContent* gCurrentContent = nullptr;
 
 } // namespace
 
-TScreenContent* TScreenContent::Current() { return gCurrent; }
-void TScreenContent::SetCurrent(TScreenContent* content) { gCurrent = content; }
+TScreenContent* TScreenContent::Current() { return gCurrentContent; }
+void TScreenContent::SetCurrent(TScreenContent* content) { gCurrentContent = content; }

@@ -2,9 +2,9 @@
 
 namespace {
 
-TTextDrawing* gCurrent = nullptr;
+TTextDrawing* gCurrentDrawing = nullptr;
 
 } // namespace
 
-TTextDrawing* TTextDrawing::Current() { return gCurrent; }
-void TTextDrawing::SetCurrent(TTextDrawing* drawing) { gCurrent = drawing; }
+TTextDrawing* TTextDrawing::Current() { return gCurrentDrawing; }
+void TTextDrawing::SetCurrent(TTextDrawing* drawing) { gCurrentDrawing = drawing; }

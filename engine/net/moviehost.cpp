@@ -2,9 +2,9 @@
 
 namespace {
 
-TMovieHost* gCurrent = nullptr;
+TMovieHost* gCurrentMovieHost = nullptr;
 
 } // namespace
 
-TMovieHost* TMovieHost::Current() { return gCurrent; }
-void TMovieHost::SetCurrent(TMovieHost* host) { gCurrent = host; }
+TMovieHost* TMovieHost::Current() { return gCurrentMovieHost; }
+void TMovieHost::SetCurrent(TMovieHost* host) { gCurrentMovieHost = host; }
