@@ -68,6 +68,14 @@ protected:
     }
 };
 
+// The whole level; under AddressSanitizer, whose every pixel costs many times more, its first half
+// minute (the first guests seated and served).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kFrames = 900;
+#else
+constexpr int kFrames = 30000;
+#endif
+
 TEST_F(PartialFrameTest, EveryFrameOfAScriptedLevelEqualsTheFrameDrawnWhole)
 {
     TUserProfileManager::Create()->CreateNewUser("Ann");
@@ -85,7 +93,7 @@ TEST_F(PartialFrameTest, EveryFrameOfAScriptedLevelEqualsTheFrameDrawnWhole)
     const gfx::Rect screen = Display().GetData().backBuffer->Bounds();
 
     int partial = 0, mismatched = 0, frames = 0;
-    for (; frames < 30000 && !level.IsFinished(); ++frames) {
+    for (; frames < kFrames && !level.IsFinished(); ++frames) {
         os::AdvanceManualTime(33);
         player.Step();
         utils.TickTimers();
@@ -104,7 +112,7 @@ TEST_F(PartialFrameTest, EveryFrameOfAScriptedLevelEqualsTheFrameDrawnWhole)
         if (BackBuffer() != inParts && ++mismatched <= 3)
             ADD_FAILURE() << "frame " << frames << " drawn in " << drawn.size() << " parts differs from it drawn whole";
     }
-    EXPECT_TRUE(level.IsFinished());
+    EXPECT_TRUE(level.IsFinished() || kFrames < 30000);
     EXPECT_EQ(mismatched, 0);
     // The level is busy, yet most frames change little of the screen.
     EXPECT_GT(partial, frames * 9 / 10);
