@@ -27,17 +27,21 @@ TSoundData::TSoundData(const TString& name, int group, TSound* owner)
 
 TSoundData::~TSoundData()
 {
-    if (mDecoded.valid())
-        mDecoded.wait();
+    WaitForDecoding();
     if (mVorbis)
         ov_clear(mVorbis.get());
 }
 
 bool TSoundData::IsLoaded() const
 {
+    WaitForDecoding();
+    return mVorbis != nullptr || mPcm != nullptr;
+}
+
+void TSoundData::WaitForDecoding() const
+{
     if (mDecoded.valid())
         mDecoded.wait();
-    return mVorbis != nullptr || mPcm != nullptr;
 }
 
 bool TSoundData::Load(TFile* file, bool preload)
@@ -120,6 +124,7 @@ int TSoundData::ReadDecoder(uint8_t* destination, uint32_t bytes, uint32_t& writ
 
 bool TSoundData::Decode(int64_t& sample, uint8_t* destination, uint32_t bytes, uint32_t& written, bool& failed)
 {
+    WaitForDecoding();
     if (!mVorbis)
         return false;
     if (ov_pcm_tell(mVorbis.get()) != sample && ov_pcm_seek(mVorbis.get(), sample) != 0) {

@@ -46,11 +46,14 @@ public:
     int GetRate() const { return mRate; }
     int GetChannels() const { return mChannels; }
     double GetDuration() const { return mDuration; }
-    const uint8_t* GetPcm() const { return mPcm.get(); }
-    int GetPcmBytes() const { return mPcmBytes; }
+    // The whole sound's PCM (null when it is decoded while playing); both wait for the decoding
+    // worker, as IsLoaded does, so that nothing reads the sound while it is being decoded.
+    const uint8_t* GetPcm() const { WaitForDecoding(); return mPcm.get(); }
+    int GetPcmBytes() const { WaitForDecoding(); return mPcmBytes; }
     const TString& GetName() const { return mName; }
 
 private:
+    void WaitForDecoding() const;
     bool OpenDecoder(TFile* file, bool preload);
     double WholeBytes() const;
     void DecodeAll();
