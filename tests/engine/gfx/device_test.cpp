@@ -9,6 +9,7 @@
 #include "engine/os/gfx/device.h"
 #include "engine/os/gfx/driver.h"
 #include "engine/os/gfx/presenter.h"
+#include "tests/engine/gfx/surfacepixels.h"
 
 namespace {
 
@@ -68,14 +69,7 @@ protected:
         ASSERT_EQ(device->DrawPrimitive(6, kFvfLit, q, 4), Result::Ok);
     }
 
-    std::vector<uint32_t> Pixels() const
-    {
-        std::vector<uint32_t> out;
-        for (int y = 0; y < target->Height(); ++y)
-            for (int x = 0; x < target->Width(); ++x)
-                out.push_back(target->GetArgb(x, y));
-        return out;
-    }
+    std::vector<uint32_t> Pixels() const { return SurfacePixels(*target); }
 
     std::shared_ptr<Surface> target;
     std::unique_ptr<Device> device;

@@ -10,6 +10,7 @@
 #include "engine/os/gfx/device.h"
 #include "engine/os/gfx/driver.h"
 #include "engine/os/gfx/framediff.h"
+#include "tests/engine/gfx/surfacepixels.h"
 
 namespace {
 
@@ -156,14 +157,7 @@ protected:
         device->DrawPrimitive(static_cast<int>(gfx::Primitive::TriangleFan), gfx::kFvfScreen, v, 4);
     }
 
-    std::vector<uint32_t> Pixels() const
-    {
-        std::vector<uint32_t> out;
-        for (int y = 0; y < target->Height(); ++y)
-            for (int x = 0; x < target->Width(); ++x)
-                out.push_back(target->GetArgb(x, y));
-        return out;
-    }
+    std::vector<uint32_t> Pixels() const { return SurfacePixels(*target); }
 
     // Writing the target behind the device's back: the next frame is drawn whole.
     void Restore(const std::vector<uint32_t>& pixels)
