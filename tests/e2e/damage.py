@@ -21,8 +21,8 @@ import sys
 import tempfile
 
 from firstscreen import NAME_PANEL, OK_BUTTON, QUIT_PANEL, main_menu, name_dialog, type_name
-from xgame import (TIMEOUT, Failure, Screenshot, check, click_until, game_environment, game_window, poll, shows,
-                   to_window_mode, xdotool)
+from xgame import (TIMEOUT, Failure, Screenshot, check, click_until, game_environment, game_window, outcome, poll,
+                   shows, to_window_mode, xdotool)
 
 NOTICE_OK = (400, 338)  # scripts/notice.lua: its OK button, below the panel's text
 
@@ -163,18 +163,15 @@ def broken_script(program, folder):
 
 def main():
     program = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/bin/brasswick")
-    with tempfile.TemporaryDirectory() as folder:
-        env = game_environment(folder)
-        data = os.path.join(folder, "data", "brasswick")
-        try:
+
+    def run():
+        with tempfile.TemporaryDirectory() as folder:
+            env = game_environment(folder)
             signals(program, env)
-            damaged_prefs(program, env, data)
+            damaged_prefs(program, env, os.path.join(folder, "data", "brasswick"))
             broken_script(program, folder)
-        except (Failure, subprocess.TimeoutExpired, OSError) as failure:
-            print("damage: FAILED:", failure)
-            return 1
-    print("damage: passed")
-    return 0
+
+    return outcome("damage", run)
 
 
 if __name__ == "__main__":

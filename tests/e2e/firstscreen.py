@@ -14,7 +14,7 @@ import subprocess
 import sys
 import tempfile
 
-from xgame import (TIMEOUT, Failure, Screenshot, check, click_until, count, game_environment, log_errors, near,
+from xgame import (TIMEOUT, Failure, Screenshot, check, click_until, count, game_environment, log_errors, near, outcome,
                    poll, send_close, shows, to_window_mode, xdotool)
 
 NAME = "Ann"
@@ -102,14 +102,12 @@ def run(program, env, log):
 
 def main():
     program = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/bin/brasswick")
-    with tempfile.TemporaryDirectory() as folder:
-        try:
+
+    def played():
+        with tempfile.TemporaryDirectory() as folder:
             run(program, game_environment(folder), os.path.join(folder, "data", "brasswick", "logfile.txt"))
-        except (Failure, subprocess.TimeoutExpired) as failure:
-            print("first screens: FAILED:", failure)
-            return 1
-    print("first screens: passed")
-    return 0
+
+    return outcome("first screens", played)
 
 
 if __name__ == "__main__":

@@ -18,7 +18,7 @@ import sys
 import tempfile
 import time
 
-from xgame import (TIMEOUT, Failure, Screenshot, check, click_until, count, game_environment, log_errors, near,
+from xgame import (TIMEOUT, Failure, Screenshot, check, click_until, count, game_environment, log_errors, near, outcome,
                    poll, send_close, xdotool)
 
 NAME = "Ann"
@@ -243,14 +243,12 @@ def run(program, env, log):
 def main():
     program = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/bin/brasswick")
     width, height = screen_size()
-    with tempfile.TemporaryDirectory() as folder:
-        try:
+
+    def played():
+        with tempfile.TemporaryDirectory() as folder:
             run(program, game_environment(folder), os.path.join(folder, "data", "brasswick", "logfile.txt"))
-        except (Failure, subprocess.TimeoutExpired) as failure:
-            print("full screen at %dx%d: FAILED: %s" % (width, height, failure))
-            return 1
-    print("full screen at %dx%d: passed" % (width, height))
-    return 0
+
+    return outcome("full screen at %dx%d" % (width, height), played)
 
 
 if __name__ == "__main__":

@@ -171,7 +171,7 @@ def outcome(name, run):
     began = time.monotonic()
     try:
         run()
-    except (Failure, subprocess.TimeoutExpired) as failure:
+    except (Failure, subprocess.TimeoutExpired, OSError) as failure:
         print("%s: FAILED: %s" % (name, failure))
         return 1
     print("%s: passed in %.0f s" % (name, time.monotonic() - began))
