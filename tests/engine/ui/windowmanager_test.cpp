@@ -266,6 +266,23 @@ TEST_F(Manager, RenderingIsPacedAt12MillisecondsAnd200InTheBackground)
     EXPECT_EQ(platform.renderPasses, passes + 2);
 }
 
+// A program started behind another window shows its first screen at once, not when the
+// background pacing would next allow a frame; later frames are paced as usual.
+TEST_F(Manager, TheFirstFrameIsNotHeldBackInTheBackground)
+{
+    os::SetManualTime(0);  // the platform's clock begins at its start
+    platform.foreground = false;
+    Send(kEventIdle);
+    EXPECT_EQ(platform.renderPasses, 1);
+    os::AdvanceManualTime(150);
+    manager.SetDirty();
+    Send(kEventIdle);
+    EXPECT_EQ(platform.renderPasses, 1);
+    os::AdvanceManualTime(50);
+    Send(kEventIdle);
+    EXPECT_EQ(platform.renderPasses, 2);
+}
+
 TEST_F(Manager, AFrameThatCannotBeginStaysDirty)
 {
     // No display is set up here, so the renderer refuses the frame.
