@@ -65,15 +65,18 @@ void MapHeapInLargePages()
 {
     mallopt(M_TOP_PAD, static_cast<int>(kHeapStep));
     void* probe = malloc(mallinfo2().keepcost + 64);
-    if (!probe)
-        return;
-    // From the large page that holds the probe, so that the blocks after it are in large pages
-    // too; not below the heap's start.
-    const uintptr_t top = reinterpret_cast<uintptr_t>(sbrk(0));
-    const uintptr_t begin = std::max(reinterpret_cast<uintptr_t>(probe) & ~(kLargePage - 1), top - mallinfo2().arena);
-    const uintptr_t end = top & ~(kLargePage - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    const auto at = reinterpret_cast<uintptr_t>(probe);
+    const auto top = reinterpret_cast<uintptr_t>(sbrk(0));
+    const uintptr_t start = top - mallinfo2().arena;
+    // Another allocator (a sanitizer's) keeps its blocks elsewhere: nothing to mark.
+    if (at >= start && at < top) {
+        // From the large page that holds the probe, so that the blocks after it are in large
+        // pages too; not below the heap's start.
+        const uintptr_t begin = std::max(at & ~(kLargePage - 1), start);
+        const uintptr_t end = top & ~(kLargePage - 1);
+        if (end > begin)
+            madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    }
     free(probe);
 }
 
