@@ -144,7 +144,7 @@ private:
 
 struct TFolderEntry {
     TString name;
-    bool isFolder;
+    bool isFolder = false;
 };
 
 // A folder's entries other than "." and "..", read in one pass; false when it cannot be opened.

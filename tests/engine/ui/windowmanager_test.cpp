@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/os/time.h"
 #include "engine/system/task.h"
@@ -270,17 +271,14 @@ TEST_F(Manager, RenderingIsPacedAt12MillisecondsAnd200InTheBackground)
 // background pacing would next allow a frame; later frames are paced as usual.
 TEST_F(Manager, TheFirstFrameIsNotHeldBackInTheBackground)
 {
-    os::SetManualTime(0);  // the platform's clock begins at its start
     platform.foreground = false;
-    Send(kEventIdle);
-    EXPECT_EQ(platform.renderPasses, 1);
-    os::AdvanceManualTime(150);
-    manager.SetDirty();
-    Send(kEventIdle);
-    EXPECT_EQ(platform.renderPasses, 1);
-    os::AdvanceManualTime(50);
-    Send(kEventIdle);
-    EXPECT_EQ(platform.renderPasses, 2);
+    // (platform time, frames drawn by then): the platform's clock begins at its start.
+    for (auto [at, frames] : {std::pair{0u, 1}, {150u, 1}, {200u, 2}}) {
+        os::SetManualTime(at);
+        manager.SetDirty();
+        Send(kEventIdle);
+        EXPECT_EQ(platform.renderPasses, frames) << at << " ms";
+    }
 }
 
 TEST_F(Manager, AFrameThatCannotBeginStaysDirty)
