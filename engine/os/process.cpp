@@ -54,7 +54,7 @@ namespace {
 
 constexpr uintptr_t kLargePage = 2 * 1024 * 1024;
 
-// The heap grows in steps of this much address space, all of it to be mapped in large pages.
+// The heap grows in steps of this much address space; the first is mapped in large pages.
 constexpr size_t kHeapStep = 48 * 1024 * 1024;
 
 // A fresh page costs a fault on first touch, and on virtual machines a fault costs more than the
