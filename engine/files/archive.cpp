@@ -116,15 +116,11 @@ void TFileMapHandler::Close()
     mData = std::make_shared<TFileMapData>();
 }
 
-void MountArchiveFolder(TString folder)
+void MountArchiveFolder(const std::vector<TFolderEntry>& listing)
 {
-    TFindFile find;
-    if (!find.Open(folder.CStr()))
-        return;
-    TString name;
-    while (find.Next(name, nullptr)) {
-        if (name.Find(".qxp") >= 0)
-            MountArchive("::assets/" + name);
+    for (const TFolderEntry& entry : listing) {
+        if (!entry.isFolder && entry.name.Find(".qxp") >= 0)
+            MountArchive("::assets/" + entry.name);
     }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "engine/base/string.h"
+#include "engine/files/file.h"
 
 class OsFileMapping;
 
@@ -47,9 +49,9 @@ private:
     TString mName;
 };
 
-// Mounts every file of the folder (not of its sub-folders) whose name contains ".qxp"; each is
-// opened from the assets folder below the program folder.
-void MountArchiveFolder(TString folder);
+// Mounts every file of a folder's listing (not its sub-folders) whose name contains ".qxp"; each
+// is opened from the assets folder below the program folder.
+void MountArchiveFolder(const std::vector<TFolderEntry>& listing);
 
 // Reads one archive's directory into the asset index and maps the file. Mounting a name again
 // keeps its number; views of the old mapping must be closed first.

@@ -93,19 +93,19 @@ void BuildAssetIndex()
         ScanAssetFolder(FileCommonFolder(), "common:");
 }
 
+// The folder is read once: its archives are mounted first, so that its loose files, indexed
+// afterwards, replace archive entries with the same key.
 void ScanAssetFolder(TString folder, TString prefix)
 {
-    MountArchiveFolder(folder);
-    TFindFile find;
-    if (!find.Open(folder.CStr()))
+    std::vector<TFolderEntry> listing;
+    if (!ReadFolder(folder.CStr(), listing))
         return;
+    MountArchiveFolder(listing);
     // Keys are lower case; real paths keep the case the file system has.
     bool givenPrefix = !prefix.IsEmpty();
     TString keyPrefix = prefix == "." ? TString() : Lower(prefix);
     TString stem = givenPrefix ? TString() : KeyStem(Lower(folder));
-    TString name;
-    bool isFolder = false;
-    while (find.Next(name, &isFolder)) {
+    for (const auto& [name, isFolder] : listing) {
         TString lowerName = Lower(name);
         TString key = keyPrefix + stem + lowerName;
         if (Hidden().count(key))

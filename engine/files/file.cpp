@@ -239,6 +239,17 @@ bool TFindFile::Open(const char* folder)
     return mEnum->Open(base.empty() ? "." : base.c_str());
 }
 
+bool ReadFolder(const char* folder, std::vector<TFolderEntry>& entries)
+{
+    TFindFile find;
+    if (!find.Open(folder))
+        return false;
+    TFolderEntry entry;
+    while (find.Next(entry.name, &entry.isFolder))
+        entries.push_back(entry);
+    return true;
+}
+
 bool TFindFile::Next(TString& name, bool* isFolder)
 {
     std::string entry;

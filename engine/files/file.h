@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "engine/base/string.h"
 
 class OsFolderEnum;
@@ -139,3 +141,11 @@ public:
 private:
     OsFolderEnum* mEnum;
 };
+
+struct TFolderEntry {
+    TString name;
+    bool isFolder = false;
+};
+
+// A folder's entries other than "." and "..", read in one pass; false when it cannot be opened.
+bool ReadFolder(const char* folder, std::vector<TFolderEntry>& entries);

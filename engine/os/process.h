@@ -21,7 +21,8 @@ bool SpawnDetached(const std::string& program, const std::vector<std::string>& a
 // system. Pictures, surfaces and sound decoders come and go in large blocks, and a page taken
 // fresh from the system costs tens of microseconds on some machines (virtual ones especially):
 // reusing the program's own pages makes start-up and loading screens faster without raising the
-// peak. Call once, before the first large allocation.
+// peak; the heap's first stretch is mapped in large pages, one fault for 512 small ones. Call
+// once, before the first large allocation.
 void KeepFreedMemory();
 
 } // namespace os

@@ -425,8 +425,10 @@ void TWindowManager::Render()
     if (!mPlatform->IsForeground() && !mPlatform->IsHostedOrEmbedded())
         interval = kBackgroundFrameInterval;
     uint32_t now = GetEngineTimer();
-    // The difference stays right when the millisecond timer wraps.
-    if (now - mLastRenderTime < interval)
+    // The difference stays right when the millisecond timer wraps. The first frame has none
+    // before it to keep its distance from: a window that opens behind others shows its screen at
+    // once, not when the background pace would next allow a frame.
+    if (mLastRenderTime && now - *mLastRenderTime < interval)
         return;
     mLastRenderTime = now;
     TModalWindow* top = GetTopModal();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <list>
+#include <optional>
 #include <vector>
 
 #include "engine/graphics/screencontent.h"
@@ -89,7 +90,7 @@ private:
     TWindowManagerPlatform* mPlatform;  // not owned
     TScreen* mScreen = nullptr;
     bool mPopped = false;
-    uint32_t mLastRenderTime = 0;
+    std::optional<uint32_t> mLastRenderTime;  // none before the first frame
     std::list<TModalWindow*> mModals;   // front = top; the windows belong to the tree
     std::vector<TWindow*> mDeferred;
     bool mMoviePlaying = false;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/os/time.h"
 #include "engine/system/task.h"
@@ -264,6 +265,20 @@ TEST_F(Manager, RenderingIsPacedAt12MillisecondsAnd200InTheBackground)
     manager.SetDirty();
     Send(kEventIdle);
     EXPECT_EQ(platform.renderPasses, passes + 2);
+}
+
+// A program started behind another window shows its first screen at once, not when the
+// background pacing would next allow a frame; later frames are paced as usual.
+TEST_F(Manager, TheFirstFrameIsNotHeldBackInTheBackground)
+{
+    platform.foreground = false;
+    // (platform time, frames drawn by then): the platform's clock begins at its start.
+    for (auto [at, frames] : {std::pair{0u, 1}, {150u, 1}, {200u, 2}}) {
+        os::SetManualTime(at);
+        manager.SetDirty();
+        Send(kEventIdle);
+        EXPECT_EQ(platform.renderPasses, frames) << at << " ms";
+    }
 }
 
 TEST_F(Manager, AFrameThatCannotBeginStaysDirty)
