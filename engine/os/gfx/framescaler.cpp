@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 
 #include "engine/os/gfx/framescaler_wide.h"
 
@@ -218,6 +219,15 @@ const uint32_t* FrameScaler::Line(int y) const
     return reinterpret_cast<const uint32_t*>(mSrc + static_cast<ptrdiff_t>(y) * mSrcPitch);
 }
 
+void FrameScaler::Row::Resize(size_t n)
+{
+    constexpr size_t kLine = 64;
+    storage.resize(n + kLine / 4);
+    void* start = storage.data();
+    size_t space = storage.size() * 4;
+    pixels = static_cast<uint32_t*>(std::align(kLine, n * 4, start, space));
+}
+
 FrameScaler::Row* FrameScaler::Find(int y)
 {
     for (Row& row : mRows)
@@ -232,7 +242,7 @@ const uint32_t* FrameScaler::Across(int y, int keep)
     if (mFit.dest.Width() == mFit.frameWidth)
         return Line(y) + mFrom;
     if (const Row* row = Find(y))
-        return row->pixels.data();
+        return row->pixels;
     // Made with the row below it, which the next drawable rows read, where that one is still to
     // make; otherwise the pair is row y twice over, into one slot.
     const bool below = y + 1 < mFit.frameHeight && !Find(y + 1);
@@ -246,9 +256,9 @@ const uint32_t* FrameScaler::Across(int y, int keep)
     uint32_t* out[2];
     for (int i = 0; i < 2; ++i) {
         slots[i]->y = y + (below ? i : 0);
-        slots[i]->pixels.resize(static_cast<size_t>(mTo - mFrom));
+        slots[i]->Resize(static_cast<size_t>(mTo - mFrom));
         lines[i] = Line(slots[i]->y);
-        out[i] = slots[i]->pixels.data();
+        out[i] = slots[i]->pixels;
     }
     ScaleAcross(lines, out);
     return out[0];

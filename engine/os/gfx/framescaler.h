@@ -48,11 +48,15 @@ private:
         std::vector<int> index;
         std::vector<uint8_t> step, weight;
     };
-    // A frame row scaled across the columns of one call.
+    // A frame row scaled across the columns of one call. Its pixels begin a cache line, as the
+    // window's rows do: the wide kernels' loads and stores then never straddle two lines.
     struct Row
     {
         int y = -1;
-        std::vector<uint32_t> pixels;
+        uint32_t* pixels = nullptr;
+        std::vector<uint32_t> storage;
+
+        void Resize(size_t n);
     };
 
     void Prepare(const FrameFit& fit);

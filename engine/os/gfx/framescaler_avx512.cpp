@@ -56,10 +56,14 @@ namespace {
 
 }  // namespace
 
+// A weight of 0 is `a` as it is: copied.
 int MixRows(const uint32_t* a, const uint32_t* b, unsigned w, uint32_t* out, int n)
 {
     const __m512i weights = Weights(w);
     int i = 0;
+    if (w == 0)
+        for (; i + 16 <= n; i += 16)
+            StoreOut(out + i, _mm512_loadu_si512(a + i));
     for (; i + 16 <= n; i += 16)
         StoreOut(out + i, Mix(_mm512_loadu_si512(a + i), _mm512_loadu_si512(b + i), weights));
     return i;
