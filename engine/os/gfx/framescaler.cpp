@@ -261,6 +261,12 @@ const uint32_t* FrameScaler::Across(int y, int keep)
         out[i] = slots[i]->pixels;
     }
     ScaleAcross(lines, out);
+    // The frame is larger than the processor's nearer caches: the pair after this one is fetched
+    // while this one is scaled.
+    const int last = std::min(y + 4, mFit.frameHeight);
+    for (int next = y + 2; next < last; ++next)
+        for (int c = mX.index[mFrom]; c <= mX.index[mTo - 1]; c += 16)
+            __builtin_prefetch(Line(next) + c);
     return out[0];
 }
 
