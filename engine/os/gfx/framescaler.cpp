@@ -68,6 +68,16 @@ void MixEach(const uint32_t* a, const uint32_t* b, const uint8_t* weight, uint32
         out[i] = MixPixel(a[i], b[i], weight[i]);
 }
 
+// A line every 4 KiB of the window's next row is fetched while this row is mixed: streamed stores
+// into memory not touched lately start slowly (its page entries are far), and this halves a present
+// that follows other work through much memory. More lines cost more than they save: the stores
+// are to bypass the cache.
+void FetchAhead(const uint8_t* row, size_t bytes)
+{
+    for (size_t at = 0; at < bytes; at += 4096)
+        __builtin_prefetch(row + at, 1, 0);
+}
+
 }  // namespace
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -344,7 +354,10 @@ void FrameScaler::Scale(const FrameFit& fit, const uint8_t* src, int srcPitch, u
         const int y0 = mY.index[r], y1 = y0 + mY.step[r];
         const uint32_t* a = Across(y0, y1);
         const uint32_t* b = Across(y1, y0);
-        MixLine(a, b, mY.weight[r], reinterpret_cast<uint32_t*>(dst + static_cast<ptrdiff_t>(y) * dstPitch) + area.left);
+        uint8_t* const row = dst + static_cast<ptrdiff_t>(y) * dstPitch + area.left * 4;
+        if (y + 1 < area.bottom)
+            FetchAhead(row + dstPitch, static_cast<size_t>(area.Width()) * 4);
+        MixLine(a, b, mY.weight[r], reinterpret_cast<uint32_t*>(row));
     }
     if (mWide)
         wide::Finish();
