@@ -81,13 +81,12 @@ void FetchAhead(const uint8_t* row, size_t bytes)
 }  // namespace
 
 #if defined(__x86_64__) && defined(__GNUC__)
-bool wide::Supported()
-{
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
-}
+bool wide::Supported() { return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"); }
+bool wide::Enlarges() { return Supported() && __builtin_cpu_supports("avx512vbmi"); }
 #else
 // Without the wide kernels every pixel is the baseline's.
 bool wide::Supported() { return false; }
+bool wide::Enlarges() { return false; }
 int wide::MixRows(const uint32_t*, const uint32_t*, unsigned, uint32_t*, int) { return 0; }
 void wide::Finish() {}
 int wide::Across(const uint32_t* const[2], int, const int*, const AcrossGroup*, uint32_t* const[2], int) { return 0; }
@@ -161,7 +160,10 @@ Rect FrameFit::ToDrawable(const Rect& r) const
     return Intersect(out, dest);
 }
 
-FrameScaler::FrameScaler(bool useWide) : mWide(useWide && wide::Supported()) {}
+FrameScaler::FrameScaler(bool useWide)
+    : mWide(useWide && wide::Supported()), mWideAcross(useWide && wide::Enlarges())
+{
+}
 
 void FrameScaler::Prepare(const FrameFit& fit)
 {
@@ -200,7 +202,7 @@ void FrameScaler::PrepareGroups()
 {
     mGroups.clear();
     const int columns = mFit.dest.Width();
-    if (!mWide || columns <= mFit.frameWidth)
+    if (!mWideAcross || columns <= mFit.frameWidth)
         return;
     mGroups.resize(static_cast<size_t>(columns / 16));
     for (size_t g = 0; g < mGroups.size(); ++g) {

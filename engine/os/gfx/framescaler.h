@@ -70,7 +70,7 @@ private:
     void AcrossBaseline(const uint32_t* line, int from, int to, uint32_t* out);
     void MixLine(const uint32_t* a, const uint32_t* b, unsigned w, uint32_t* out);
 
-    bool mWide;
+    bool mWide, mWideAcross;
     FrameFit mFit;
     Axis mX, mY;
     // The wide kernel's tables, one a group of sixteen columns; none where it cannot enlarge.

@@ -1,5 +1,6 @@
 // The frame scaler's mixes in 512-bit registers. Compiled with AVX-512 (F and BW) enabled, and
-// VBMI for the byte permutations: call only after checking the processor (wide::Supported).
+// VBMI for the byte permutations of Across alone: call only after checking the processor
+// (wide::Supported, wide::Enlarges).
 #include <immintrin.h>
 
 #include <cstdint>
@@ -12,8 +13,6 @@
 #endif
 
 #include "engine/os/gfx/framescaler_wide.h"
-
-#pragma GCC target("avx512vbmi")
 
 namespace gfx::wide {
 
@@ -75,7 +74,7 @@ void Finish() { _mm_sfence(); }
 
 // A group's tables are loaded once for both rows: loading them, not the arithmetic, is what bounds
 // a row made alone.
-int Across(const uint32_t* const lines[2], int width, const int* index, const AcrossGroup* groups,
+[[gnu::target("avx512vbmi")]] int Across(const uint32_t* const lines[2], int width, const int* index, const AcrossGroup* groups,
            uint32_t* const out[2], int n)
 {
     int c = 0;

@@ -24,7 +24,9 @@ struct alignas(64) AcrossGroup
 // have it: the baseline's arithmetic, so both give the same pixels. Internal to the scaler.
 namespace gfx::wide {
 
+// The mixes need AVX-512 F and BW; Across needs VBMI too.
 bool Supported();
+bool Enlarges();
 // `n` pixels of `a` and `b` mixed by `w` / 64 of `b`; returns how many it did (a multiple of 16).
 // Its stores bypass the cache: others see them after Finish.
 int MixRows(const uint32_t* a, const uint32_t* b, unsigned w, uint32_t* out, int n);
