@@ -274,10 +274,10 @@ const uint32_t* FrameScaler::Across(int y, int keep)
     }
     ScaleAcross(lines, out);
     // The frame is larger than the processor's nearer caches: the pair after this one is fetched
-    // while this one is scaled.
+    // while this one is scaled, a line in two (the processor brings lines in pairs).
     const int last = std::min(y + 4, mFit.frameHeight);
     for (int next = y + 2; next < last; ++next)
-        for (int c = mX.index[mFrom]; c <= mX.index[mTo - 1]; c += 16)
+        for (int c = mX.index[mFrom]; c <= mX.index[mTo - 1]; c += 32)
             __builtin_prefetch(Line(next) + c);
     return out[0];
 }

@@ -74,8 +74,8 @@ void Finish() { _mm_sfence(); }
 
 // A group's tables are loaded once for both rows: loading them, not the arithmetic, is what bounds
 // a row made alone.
-[[gnu::target("avx512vbmi")]] int Across(const uint32_t* const lines[2], int width, const int* index, const AcrossGroup* groups,
-           uint32_t* const out[2], int n)
+[[gnu::target("avx512vbmi")]] int Across(const uint32_t* const lines[2], int width, const int* index,
+                                         const AcrossGroup* groups, uint32_t* const out[2], int n)
 {
     int c = 0;
     for (; c + 16 <= n; c += 16, ++groups) {
