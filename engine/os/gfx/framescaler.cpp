@@ -69,9 +69,8 @@ void MixEach(const uint32_t* a, const uint32_t* b, const uint8_t* weight, uint32
 }
 
 // A line every 4 KiB of the window's next row is fetched while this row is mixed: streamed stores
-// into memory not touched lately start slowly (its page entries are far), and this halves a present
-// that follows other work through much memory. More lines cost more than they save: the stores
-// are to bypass the cache.
+// into pages not touched lately start slowly, and this halves a present that follows other work
+// through much memory. More lines cost more than they save: the stores are to bypass the cache.
 void FetchAhead(const uint8_t* row, size_t bytes)
 {
     for (size_t at = 0; at < bytes; at += 4096)
