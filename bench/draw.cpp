@@ -114,8 +114,10 @@ void TimeScaledPresent(gfx::Surface& frame, int w, int h)
     }
     {
         gfx::Presenter presenter(window);
+        // As the game presents a frame changed all over: the whole frame as its one changed rectangle.
+        const std::vector<gfx::Rect> whole{frame.Bounds()};
         const auto [presentMs, copyMs] =
-            TimeAgainstCopy([&] { presenter.Present(frame); }, static_cast<size_t>(w) * h * 4, 40);
+            TimeAgainstCopy([&] { presenter.Present(frame, &whole); }, static_cast<size_t>(w) * h * 4, 40);
         std::vector<gfx::Rect> changed;
         for (int i = 0; i < 6; ++i)
             changed.push_back({40 + i * 120, 60 + (i % 3) * 170, 104 + i * 120, 124 + (i % 3) * 170});

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 
 #include "engine/os/gfx/framescaler_wide.h"
 
@@ -67,15 +68,27 @@ void MixEach(const uint32_t* a, const uint32_t* b, const uint8_t* weight, uint32
         out[i] = MixPixel(a[i], b[i], weight[i]);
 }
 
+// A line every 4 KiB of the window's next row is fetched while this row is mixed: streamed stores
+// into pages not touched lately start slowly, and this halves a present that follows other work
+// through much memory. More lines cost more than they save: the stores are to bypass the cache.
+void FetchAhead(const uint8_t* row, size_t bytes)
+{
+    for (size_t at = 0; at < bytes; at += 4096)
+        __builtin_prefetch(row + at, 1, 0);
+}
+
 }  // namespace
 
 #if defined(__x86_64__) && defined(__GNUC__)
 bool wide::Supported() { return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"); }
+bool wide::Enlarges() { return Supported() && __builtin_cpu_supports("avx512vbmi"); }
 #else
 // Without the wide kernels every pixel is the baseline's.
 bool wide::Supported() { return false; }
+bool wide::Enlarges() { return false; }
 int wide::MixRows(const uint32_t*, const uint32_t*, unsigned, uint32_t*, int) { return 0; }
-int wide::Across(const uint32_t*, int, const int*, const uint16_t*, uint32_t*, int) { return 0; }
+void wide::Finish() {}
+int wide::Across(const uint32_t* const[2], int, const int*, const AcrossGroup*, uint32_t* const[2], int) { return 0; }
 #endif
 
 FrameFit FrameFit::Make(int frameWidth, int frameHeight, int drawableWidth, int drawableHeight)
@@ -146,7 +159,10 @@ Rect FrameFit::ToDrawable(const Rect& r) const
     return Intersect(out, dest);
 }
 
-FrameScaler::FrameScaler(bool useWide) : mWide(useWide && wide::Supported()) {}
+FrameScaler::FrameScaler(bool useWide)
+    : mWide(useWide && wide::Supported()), mWideAcross(useWide && wide::Enlarges())
+{
+}
 
 void FrameScaler::Prepare(const FrameFit& fit)
 {
@@ -175,16 +191,38 @@ void FrameScaler::Prepare(const FrameFit& fit)
     };
     fill(mX, fit.frameWidth, fit.dest.Width());
     fill(mY, fit.frameHeight, fit.dest.Height());
-    // Each group of sixteen columns: the weight pairs of pixels 0, 1, 4, 5, 8, 9, 12 and 13, then
-    // of the others, four of each (one a byte), as the wide kernel mixes them.
-    mGroups.assign((mX.weight.size() + 15) / 16 * kGroupPairs, 0);
-    for (size_t d = 0; d < mX.weight.size(); ++d) {
-        const size_t k = d % 16, slot = k / 4 * 2 + k % 2, half = k % 4 / 2;
-        for (size_t byte = 0; byte < 4; ++byte)
-            mGroups[d / 16 * kGroupPairs + half * kGroupPairs / 2 + slot * 4 + byte] =
-                static_cast<uint16_t>((kWhole - mX.weight[d]) | mX.weight[d] << 8);
-    }
     mFit = fit;
+    PrepareGroups();
+}
+
+// The wide kernel enlarges a group from the sixteen frame pixels that begin at its first column's:
+// enough at any scale above 16 / 15 (smaller ones stay with the baseline).
+void FrameScaler::PrepareGroups()
+{
+    mGroups.clear();
+    const int columns = mFit.dest.Width();
+    if (!mWideAcross || columns <= mFit.frameWidth)
+        return;
+    mGroups.resize(static_cast<size_t>(columns / 16));
+    for (size_t g = 0; g < mGroups.size(); ++g) {
+        AcrossGroup& group = mGroups[g];
+        const int base = mX.index[g * 16];
+        for (int k = 0; k < 16; ++k) {
+            const int d = static_cast<int>(g) * 16 + k, before = mX.index[d] - base, after = before + mX.step[d];
+            if (after >= 16) {
+                mGroups.clear();
+                return;
+            }
+            uint8_t* picks = group.picks[k % 4 / 2] + (k / 4 * 2 + k % 2) * 8;
+            uint8_t* weights = group.weights[k % 4 / 2] + (k / 4 * 2 + k % 2) * 8;
+            for (int byte = 0; byte < 4; ++byte) {
+                picks[2 * byte] = static_cast<uint8_t>(before * 4 + byte);
+                picks[2 * byte + 1] = static_cast<uint8_t>(after * 4 + byte);
+                weights[2 * byte] = static_cast<uint8_t>(kWhole - mX.weight[d]);
+                weights[2 * byte + 1] = mX.weight[d];
+            }
+        }
+    }
 }
 
 const uint32_t* FrameScaler::Line(int y) const
@@ -192,41 +230,80 @@ const uint32_t* FrameScaler::Line(int y) const
     return reinterpret_cast<const uint32_t*>(mSrc + static_cast<ptrdiff_t>(y) * mSrcPitch);
 }
 
+void FrameScaler::Row::Resize(size_t n)
+{
+    constexpr size_t kLine = 64;
+    storage.resize(n + kLine / 4);
+    void* start = storage.data();
+    size_t space = storage.size() * 4;
+    pixels = static_cast<uint32_t*>(std::align(kLine, n * 4, start, space));
+}
+
+FrameScaler::Row* FrameScaler::Find(int y)
+{
+    for (Row& row : mRows)
+        if (row.y == y)
+            return &row;
+    return nullptr;
+}
+
 // A frame shown at its own width is read in place.
 const uint32_t* FrameScaler::Across(int y, int keep)
 {
     if (mFit.dest.Width() == mFit.frameWidth)
         return Line(y) + mFrom;
-    for (const Row& row : mRows)
-        if (row.y == y)
-            return row.pixels.data();
-    Row& row = mRows[0].y == keep ? mRows[1] : mRows[0];
-    row.y = y;
-    row.pixels.resize(static_cast<size_t>(mTo - mFrom));
-    ScaleAcross(Line(y), row.pixels.data());
-    return row.pixels.data();
+    if (const Row* row = Find(y))
+        return row->pixels;
+    // Made with the row below it, which the next drawable rows read, where that one is still to
+    // make; otherwise the pair is row y twice over, into one slot.
+    const bool below = y + 1 < mFit.frameHeight && !Find(y + 1);
+    Row* slots[2] = {};
+    for (Row& row : mRows)
+        if (row.y != keep && !slots[1])
+            slots[slots[0] ? 1 : 0] = &row;
+    if (!below)
+        slots[1] = slots[0];
+    const uint32_t* lines[2];
+    uint32_t* out[2];
+    for (int i = 0; i < 2; ++i) {
+        slots[i]->y = y + (below ? i : 0);
+        slots[i]->Resize(static_cast<size_t>(mTo - mFrom));
+        lines[i] = Line(slots[i]->y);
+        out[i] = slots[i]->pixels;
+    }
+    ScaleAcross(lines, out);
+    // The frame is larger than the processor's nearer caches: the pair after this one is fetched
+    // while this one is scaled, a line in two (the processor brings lines in pairs).
+    const int last = std::min(y + 4, mFit.frameHeight);
+    for (int next = y + 2; next < last; ++next)
+        for (int c = mX.index[mFrom]; c <= mX.index[mTo - 1]; c += 32)
+            __builtin_prefetch(Line(next) + c);
+    return out[0];
 }
 
-void FrameScaler::ScaleAcross(const uint32_t* line, uint32_t* out)
+void FrameScaler::ScaleAcross(const uint32_t* const lines[2], uint32_t* const out[2])
 {
-    const bool enlarged = mFit.dest.Width() > mFit.frameWidth;
-    if (mFit.IsWhole() && !(mWide && enlarged)) {
+    if (mFit.IsWhole() && mGroups.empty()) {
         const int* index = mX.index.data() + mFrom;
-        for (int c = 0; c < mTo - mFrom; ++c)
-            out[c] = line[index[c]];
+        for (int row = 0; row < 2; ++row)
+            for (int c = 0; c < mTo - mFrom; ++c)
+                out[row][c] = lines[row][index[c]];
         return;
     }
     // The wide kernel enlarges whole groups of sixteen columns (counted from the fit's left), the
     // baseline does what is left on either side, and shrinks.
     int wideFrom = mTo - mFrom, wideTo = wideFrom;
-    if (mWide && enlarged) {
+    if (!mGroups.empty()) {
         const int first = std::min((mFrom + 15) / 16 * 16, mTo);
         wideFrom = first - mFrom;
-        wideTo = wideFrom + wide::Across(line, mFit.frameWidth, mX.index.data() + first,
-                                         mGroups.data() + first / 16 * kGroupPairs, out + wideFrom, mTo - first);
+        uint32_t* const wideOut[2] = {out[0] + wideFrom, out[1] + wideFrom};
+        wideTo = wideFrom + wide::Across(lines, mFit.frameWidth, mX.index.data() + first, mGroups.data() + first / 16,
+                                         wideOut, mTo - first);
     }
-    AcrossBaseline(line, mFrom, mFrom + wideFrom, out);
-    AcrossBaseline(line, mFrom + wideTo, mTo, out + wideTo);
+    for (int row = 0; row < 2; ++row) {
+        AcrossBaseline(lines[row], mFrom, mFrom + wideFrom, out[row]);
+        AcrossBaseline(lines[row], mFrom + wideTo, mTo, out[row] + wideTo);
+    }
 }
 
 // Columns [from, to): the two neighbours of each pixel gathered, then mixed many at a time.
@@ -278,8 +355,13 @@ void FrameScaler::Scale(const FrameFit& fit, const uint8_t* src, int srcPitch, u
         const int y0 = mY.index[r], y1 = y0 + mY.step[r];
         const uint32_t* a = Across(y0, y1);
         const uint32_t* b = Across(y1, y0);
-        MixLine(a, b, mY.weight[r], reinterpret_cast<uint32_t*>(dst + static_cast<ptrdiff_t>(y) * dstPitch) + area.left);
+        uint8_t* const row = dst + static_cast<ptrdiff_t>(y) * dstPitch + area.left * 4;
+        if (y + 1 < area.bottom)
+            FetchAhead(row + dstPitch, static_cast<size_t>(area.Width()) * 4);
+        MixLine(a, b, mY.weight[r], reinterpret_cast<uint32_t*>(row));
     }
+    if (mWide)
+        wide::Finish();
 }
 
 }  // namespace gfx

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/os/gfx/framescaler_wide.h"
 #include "engine/os/gfx/types.h"
 
 namespace gfx {
@@ -47,30 +48,37 @@ private:
         std::vector<int> index;
         std::vector<uint8_t> step, weight;
     };
-    // A frame row scaled across the columns of one call.
+    // A frame row scaled across the columns of one call. Its pixels begin a cache line, as the
+    // window's rows do: the wide kernels' loads and stores then never straddle two lines.
     struct Row
     {
         int y = -1;
-        std::vector<uint32_t> pixels;
+        uint32_t* pixels = nullptr;
+        std::vector<uint32_t> storage;
+
+        void Resize(size_t n);
     };
 
     void Prepare(const FrameFit& fit);
+    void PrepareGroups();
     const uint32_t* Line(int y) const;
-    // Frame row `y` scaled across the call's columns: kept from before, or made now in the slot
-    // that does not hold row `keep`.
+    Row* Find(int y);
+    // Frame row `y` scaled across the call's columns: kept from before, or made now (with the row
+    // below it, which the next drawable rows read) in the slots that do not hold row `keep`.
     const uint32_t* Across(int y, int keep);
-    void ScaleAcross(const uint32_t* line, uint32_t* out);
+    void ScaleAcross(const uint32_t* const lines[2], uint32_t* const out[2]);
     void AcrossBaseline(const uint32_t* line, int from, int to, uint32_t* out);
     void MixLine(const uint32_t* a, const uint32_t* b, unsigned w, uint32_t* out);
 
-    bool mWide;
+    bool mWide, mWideAcross;
     FrameFit mFit;
     Axis mX, mY;
-    std::vector<uint16_t> mGroups;  // mX's weight pairs (64 - w, w) as bytes, for the wide kernels
+    // The wide kernel's tables, one a group of sixteen columns; none where it cannot enlarge.
+    std::vector<AcrossGroup> mGroups;
     // The call's frame and columns (counted from the fit's left).
     const uint8_t* mSrc = nullptr;
     int mSrcPitch = 0, mFrom = 0, mTo = 0;
-    Row mRows[2];
+    Row mRows[3];
     std::vector<uint32_t> mLeft, mRight;
 };
 

@@ -1,5 +1,6 @@
-// The frame scaler's mixes in 512-bit registers. Compiled with AVX-512 (F and BW) enabled: call
-// only after checking the processor (wide::Supported).
+// The frame scaler's mixes in 512-bit registers. Compiled with AVX-512 (F and BW) enabled, and
+// VBMI for the byte permutations of Across alone: call only after checking the processor
+// (wide::Supported, wide::Enlarges).
 #include <immintrin.h>
 
 #include <cstdint>
@@ -17,38 +18,27 @@ namespace gfx::wide {
 
 namespace {
 
-// Sixteen pixels of a and b mixed per byte: each byte beside its partner, multiplied by its pair
-// of weights (64 - w, w) and summed in one step. `low` holds the weight pairs of the first two
-// pixels of each 128-bit lane, `high` those of the last two.
-[[gnu::always_inline]] inline __m512i Mix(__m512i a, __m512i b, __m512i low, __m512i high)
+// Sixteen bytes of each 128-bit lane, each beside its partner, multiplied by their weights (64 - w,
+// w) and summed in one step: eight pixels' worth of 16-bit sums, scaled back down.
+[[gnu::always_inline]] inline __m512i Weigh(__m512i pairs, __m512i weights)
 {
-    const __m512i first = _mm512_srli_epi16(_mm512_maddubs_epi16(_mm512_unpacklo_epi8(a, b), low), kWeightBits);
-    const __m512i second = _mm512_srli_epi16(_mm512_maddubs_epi16(_mm512_unpackhi_epi8(a, b), high), kWeightBits);
-    return _mm512_packus_epi16(first, second);
+    return _mm512_srli_epi16(_mm512_maddubs_epi16(pairs, weights), kWeightBits);
 }
 
-[[gnu::always_inline]] inline __mmask16 FirstLanes(int count)
+// Sixteen pixels of a and b mixed per byte by one weight pair.
+[[gnu::always_inline]] inline __m512i Mix(__m512i a, __m512i b, __m512i weights)
 {
-    return count >= 16 ? __mmask16(0xFFFF) : count <= 0 ? __mmask16(0) : __mmask16((1u << count) - 1);
+    return _mm512_packus_epi16(Weigh(_mm512_unpacklo_epi8(a, b), weights), Weigh(_mm512_unpackhi_epi8(a, b), weights));
 }
 
-// Sixteen columns of a row scaled across: enlarged, they read at most seventeen pixels, which two
-// loads hold (at the row's end, lanes past it read as 0 and are weighted 0) and a permutation sorts.
-[[gnu::always_inline]] inline __m512i AcrossGroup(const uint32_t* line, int width, const int* index, const uint16_t* groups)
+// The sixteen pixels of a row from `base` on; at the row's end, lanes past it read as 0 (and are
+// weighted 0).
+[[gnu::always_inline]] inline __m512i Near(const uint32_t* line, int width, int base)
 {
-    const int base = index[0];
-    __m512i near, far;
-    if (base + 32 <= width) {
-        near = _mm512_loadu_si512(line + base);
-        far = _mm512_loadu_si512(line + base + 16);
-    } else {
-        near = _mm512_maskz_loadu_epi32(FirstLanes(width - base), line + base);
-        far = _mm512_maskz_loadu_epi32(FirstLanes(width - base - 16), line + base + 16);
-    }
-    const __m512i at = _mm512_sub_epi32(_mm512_loadu_si512(index), _mm512_set1_epi32(base));
-    const __m512i next = _mm512_add_epi32(at, _mm512_set1_epi32(1));
-    return Mix(_mm512_permutex2var_epi32(near, at, far), _mm512_permutex2var_epi32(near, next, far),
-               _mm512_loadu_si512(groups), _mm512_loadu_si512(groups + kGroupPairs / 2));
+    if (base + 16 <= width)
+        return _mm512_loadu_si512(line + base);
+    const int count = width - base;
+    return _mm512_maskz_loadu_epi32(count <= 0 ? __mmask16(0) : __mmask16((1u << count) - 1), line + base);
 }
 
 // The mixed rows go to the window's pixels, which only the display reads again: aligned stores
@@ -65,21 +55,38 @@ namespace {
 
 }  // namespace
 
+// A weight of 0 is `a` as it is: copied.
 int MixRows(const uint32_t* a, const uint32_t* b, unsigned w, uint32_t* out, int n)
 {
     const __m512i weights = Weights(w);
     int i = 0;
+    if (w == 0)
+        for (; i + 16 <= n; i += 16)
+            StoreOut(out + i, _mm512_loadu_si512(a + i));
     for (; i + 16 <= n; i += 16)
-        StoreOut(out + i, Mix(_mm512_loadu_si512(a + i), _mm512_loadu_si512(b + i), weights, weights));
-    _mm_sfence();  // streamed stores are seen by others only after a fence
+        StoreOut(out + i, Mix(_mm512_loadu_si512(a + i), _mm512_loadu_si512(b + i), weights));
     return i;
 }
 
-int Across(const uint32_t* line, int width, const int* index, const uint16_t* groups, uint32_t* out, int n)
+// Once a call: a fence after each row would wait for the row to reach memory before the next
+// begins.
+void Finish() { _mm_sfence(); }
+
+// A group's tables are loaded once for both rows: loading them, not the arithmetic, is what bounds
+// a row made alone.
+[[gnu::target("avx512vbmi")]] int Across(const uint32_t* const lines[2], int width, const int* index,
+                                         const AcrossGroup* groups, uint32_t* const out[2], int n)
 {
     int c = 0;
-    for (; c + 16 <= n; c += 16, groups += kGroupPairs)
-        _mm512_storeu_si512(out + c, AcrossGroup(line, width, index + c, groups));
+    for (; c + 16 <= n; c += 16, ++groups) {
+        const __m512i first = _mm512_load_si512(groups->picks[0]), second = _mm512_load_si512(groups->picks[1]);
+        const __m512i low = _mm512_load_si512(groups->weights[0]), high = _mm512_load_si512(groups->weights[1]);
+        for (int row = 0; row < 2; ++row) {
+            const __m512i near = Near(lines[row], width, index[c]);
+            _mm512_storeu_si512(out[row] + c, _mm512_packus_epi16(Weigh(_mm512_permutexvar_epi8(first, near), low),
+                                                                  Weigh(_mm512_permutexvar_epi8(second, near), high)));
+        }
+    }
     return c;
 }
 

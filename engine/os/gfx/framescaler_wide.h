@@ -7,20 +7,34 @@
 namespace gfx {
 constexpr int kWeightBits = 6;
 constexpr unsigned kWhole = 1u << kWeightBits;
-// The weight pairs of a group of sixteen columns, in 16-bit units.
-constexpr int kGroupPairs = 64;
+
+// How the wide kernel enlarges a group of sixteen drawable columns from the sixteen frame pixels
+// that begin at its first column's. Each half lists, for eight of the columns, each byte of the
+// pixel before beside the same byte of the pixel after (as byte offsets into the sixteen pixels)
+// and their weights (64 - w, w): columns 0, 1, 4, 5, 8, 9, 12 and 13 in the first half, the
+// others in the second, the order in which packing the two halves puts them back in line.
+struct alignas(64) AcrossGroup
+{
+    uint8_t picks[2][64];
+    uint8_t weights[2][64];
+};
 }  // namespace gfx
 
 // Its two mixes sixteen pixels a step with AVX-512 (framescaler_avx512.cpp), for processors that
 // have it: the baseline's arithmetic, so both give the same pixels. Internal to the scaler.
 namespace gfx::wide {
 
+// The mixes need AVX-512 F and BW; Across needs VBMI too.
 bool Supported();
+bool Enlarges();
 // `n` pixels of `a` and `b` mixed by `w` / 64 of `b`; returns how many it did (a multiple of 16).
+// Its stores bypass the cache: others see them after Finish.
 int MixRows(const uint32_t* a, const uint32_t* b, unsigned w, uint32_t* out, int n);
-// A row `width` pixels long enlarged across `n` columns: column c mixes pixels index[c] and
-// index[c] + 1 (by a weight of 0 where there is no such pixel), by the weight pairs of its group of
-// sixteen in `groups` (kGroupPairs each). Returns how many columns it did (whole groups).
-int Across(const uint32_t* line, int width, const int* index, const uint16_t* groups, uint32_t* out, int n);
+void Finish();
+// Two frame rows `width` pixels long enlarged across `n` columns into `out`: group g of sixteen
+// columns by groups[g] from frame pixel index[16 * g]. Returns how many columns it did (whole
+// groups).
+int Across(const uint32_t* const lines[2], int width, const int* index, const AcrossGroup* groups,
+           uint32_t* const out[2], int n);
 
 }  // namespace gfx::wide

@@ -154,7 +154,9 @@ TEST(FrameScaler, TheWideAndTheBaselinePathsGiveTheSamePixels)
         const FrameFit fit = FrameFit::Make(800, 600, w, h);
         FrameScaler wide(true), baseline(false);
         std::vector<uint32_t> a(static_cast<size_t>(w) * h, 0), b(a);
-        for (const Rect& area : {fit.dest, Rect{fit.dest.left + 3, 5, fit.dest.left + 45, 9}}) {
+        // The whole fit, a strip from the left, and a corner ending at the frame's last row and column.
+        for (const Rect& area : {fit.dest, Rect{fit.dest.left + 3, 5, fit.dest.left + 45, 9},
+                                 Rect{fit.dest.right - 37, fit.dest.bottom - 3, fit.dest.right, fit.dest.bottom}}) {
             wide.Scale(fit, Bytes(frame), 800 * 4, Bytes(a), w * 4, area);
             baseline.Scale(fit, Bytes(frame), 800 * 4, Bytes(b), w * 4, area);
         }
