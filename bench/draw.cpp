@@ -79,14 +79,15 @@ double Median(std::vector<double> v)
 }
 
 // The median time of `what` against the median time of copying `bytes` with memcpy, in batches of
-// five taken in turn, so that a busy machine slows both alike.
+// five taken in turn, so that a busy machine slows both alike. Each batch starts with one uncounted
+// run of its own, so that neither side is timed in the caches the other left behind.
 template <typename Work>
 std::pair<double, double> TimeAgainstCopy(Work what, size_t bytes, int batches)
 {
     std::vector<uint8_t> from(bytes, 1), to(bytes);
     std::vector<double> work, copies;
-    what();  // warm up
     for (int b = 0; b < batches; ++b) {
+        what();  // warms the cache; not counted
         auto start = Clock::now();
         for (int i = 0; i < 5; ++i)
             what();
