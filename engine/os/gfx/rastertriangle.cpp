@@ -22,14 +22,16 @@ public:
     }
 
     // Pixels left .. right of `row`, the first at texel coordinate (u, v) stepped `skip` times.
-    void Draw(uint32_t* row, int64_t left, int64_t right, float u, float v, int64_t skip) const
+    void Draw(uint32_t* row, int64_t left, int64_t right, float u, float v, int64_t skip)
     {
         const uint32_t fu = Fixed(u - mShift) + mDfu * static_cast<uint32_t>(skip);
         const uint32_t fv = Fixed(v - mShift) + mDfv * static_cast<uint32_t>(skip);
         const int n = static_cast<int>(right - left + 1);
         uint32_t* dst = row + left;
         if (mRowWise && K == BlendKind::Alpha) {
-            SampleBlendRow(mTexels, fu, fv, mDfu, mDfv, n, dst, mAlpha);
+            if (mPending == kBatch)
+                Flush();
+            mBatch[mPending++] = {dst, n, fu, fv};
             return;
         }
         if (mRowWise) {
@@ -54,6 +56,13 @@ public:
         }
     }
 
+    // Draws the spans Draw has kept back: call before anything else draws.
+    void Flush()
+    {
+        SampleBlendSpans(mTexels, mBatch, mPending, mDfu, mDfv, mAlpha);
+        mPending = 0;
+    }
+
 private:
     // The quads only for the row kernels, which alone read them.
     static ClampedTexels TexelsOf(const Pipeline& p, bool rowWise)
@@ -73,6 +82,11 @@ private:
     const ClampedTexels mTexels;
     const float mShift;
     const uint32_t mDfu, mDfv, mDiffuse, mSpecular, mAlpha;
+    // Blended spans are kept back and drawn together, so that the kernel settles what they share
+    // once for many rows.
+    static constexpr int kBatch = 64;
+    SampledSpan mBatch[kBatch];
+    int mPending = 0;
 };
 
 // floor(p / d) for p = p0, p0 + step, p0 + 2 step, ... (d > 0) with one division up front: the
@@ -239,6 +253,8 @@ void FillTriangle(const Pipeline& p, const Vertex* v[3])
                 attrs[k] += planes[k].dx;
         }
     }
+    if (spans)
+        spans->Flush();
 }
 
 }  // namespace
