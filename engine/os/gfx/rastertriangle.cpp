@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace gfx::raster {
 
@@ -105,11 +106,10 @@ struct EdgeWalk
     }
     void Next()
     {
-        q += stepQ;
         r += stepR;
         // Without a branch: on a sloped edge the carry comes as often as not.
         const int64_t carry = r >= d;
-        q += carry;
+        q += stepQ + carry;
         r -= d & -carry;
     }
 };
@@ -119,13 +119,10 @@ struct EdgeWalk
 struct TriangleRows
 {
     int64_t minY, maxY;
-    // Sloped edges bound each row at floor((B y 256 + C - M) / (|A| 256)): from the left when A is
-    // positive (negated), from the right when negative.
-    EdgeWalk lefts[3], rights[3];
-    int leftCount = 0, rightCount = 0;
 
+    // Each row's span within [left, right].
     TriangleRows(const int64_t A[3], const int64_t B[3], const int64_t C[3], const int64_t M[3], int64_t top,
-                 int64_t bottom)
+                 int64_t bottom, int64_t left, int64_t right)
         : minY(top), maxY(bottom)
     {
         // A level edge bounds the rows alone: B y 256 + C >= M above or below it.
@@ -135,26 +132,62 @@ struct TriangleRows
             else if (A[i] == 0)
                 maxY = std::min(maxY, FloorDiv(C[i] - M[i], -B[i] * 256));
         }
+        if (minY > maxY)
+            return;
+        // Sloped edges bound each row at floor((B y 256 + C - M) / (|A| 256)): from the left when A is
+        // positive (negated), from the right when negative. The A of the three edges add up to
+        // zero, so one side has one edge and the other one or two.
+        EdgeWalk lefts[2], rights[2];
+        int leftCount = 0, rightCount = 0;
         for (int i = 0; i < 3; ++i) {
             if (A[i] == 0)
                 continue;
             EdgeWalk& w = A[i] > 0 ? lefts[leftCount++] : rights[rightCount++];
             w.Start(B[i] * minY * 256 + C[i] - M[i], B[i] * 256, (A[i] > 0 ? A[i] : -A[i]) * 256);
         }
+        mLefts.resize(static_cast<size_t>(maxY - minY + 1));
+        mRights.resize(mLefts.size());
+        if (leftCount == 2)
+            Walk<2, 1>(lefts[0], lefts[1], rights[0], rights[1], left, right);
+        else if (rightCount == 2)
+            Walk<1, 2>(lefts[0], lefts[1], rights[0], rights[1], left, right);
+        else
+            Walk<1, 1>(lefts[0], lefts[1], rights[0], rights[1], left, right);
     }
 
-    // The current row's span within [left, right], then on to the next row.
-    void Next(int64_t& left, int64_t& right)
+    int64_t Left(int64_t y) const { return mLefts[static_cast<size_t>(y - minY)]; }
+    int64_t Right(int64_t y) const { return mRights[static_cast<size_t>(y - minY)]; }
+
+private:
+    // The rows' bounds from L left and R right edges (the second of a side unused when that side
+    // has one), walked side by side so that their carries overlap, each walk a value of its own
+    // that stays in registers.
+    template <int L, int R>
+    static void Walk(EdgeWalk l0, EdgeWalk l1, EdgeWalk r0, EdgeWalk r1, int64_t left, int64_t right)
     {
-        for (int i = 0; i < leftCount; ++i) {
-            left = std::max(left, -lefts[i].q);
-            lefts[i].Next();
-        }
-        for (int i = 0; i < rightCount; ++i) {
-            right = std::min(right, rights[i].q);
-            rights[i].Next();
+        // Through plain pointers: the stores could otherwise alias the vectors' own fields.
+        int64_t* const froms = mLefts.data();
+        int64_t* const tos = mRights.data();
+        const size_t rows = mLefts.size();
+        for (size_t k = 0; k < rows; ++k) {
+            int64_t from = std::max(left, -l0.q), to = std::min(right, r0.q);
+            l0.Next();
+            r0.Next();
+            if constexpr (L == 2) {
+                from = std::max(from, -l1.q);
+                l1.Next();
+            }
+            if constexpr (R == 2) {
+                to = std::min(to, r1.q);
+                r1.Next();
+            }
+            froms[k] = from;
+            tos[k] = to;
         }
     }
+
+    // Kept from triangle to triangle: most are a few dozen rows and should not allocate.
+    static thread_local inline std::vector<int64_t> mLefts, mRights;
 };
 
 template <BlendKind K>
@@ -187,7 +220,8 @@ void FillTriangle(const Pipeline& p, const Vertex* v[3])
     const Rect& lim = p.limit;
     TriangleRows rows(A, B, C, M,
                       std::max<int64_t>({s.top, lim.top, CeilDiv(std::min({Y[0], Y[1], Y[2]}), 256)}),
-                      std::min<int64_t>({s.bottom - 1, lim.bottom - 1, FloorDiv(std::max({Y[0], Y[1], Y[2]}), 256)}));
+                      std::min<int64_t>({s.bottom - 1, lim.bottom - 1, FloorDiv(std::max({Y[0], Y[1], Y[2]}), 256)}),
+                      s.left, s.right - 1);
 
     const bool perspective = v[0]->rhw != v[1]->rhw || v[0]->rhw != v[2]->rhw;
     Setup setup{X[0] / kSnap, Y[0] / kSnap, X[1] / kSnap, Y[1] / kSnap, X[2] / kSnap, Y[2] / kSnap, 0};
@@ -215,8 +249,7 @@ void FillTriangle(const Pipeline& p, const Vertex* v[3])
         spans.emplace(p, du, dv, flatDiffuse, flatSpecular);
 
     for (int64_t y = rows.minY; y <= rows.maxY; ++y) {
-        int64_t left = s.left, right = s.right - 1;
-        rows.Next(left, right);
+        const int64_t left = rows.Left(y), right = rows.Right(y);
         // The attributes start at the span's own left and are stepped to the limit's, so that
         // each pixel gets the sums it gets unlimited.
         const int64_t from = std::max<int64_t>(left, lim.left), to = std::min<int64_t>(right, lim.right - 1);
