@@ -149,12 +149,12 @@ void BlendAlphaRows(uint32_t* dst, ptrdiff_t dstPitch, const uint32_t* src, ptrd
         BlendAlphaRow(dst + k * dstPitch, src + k * srcPitch, n, alpha, orMask);
 }
 
-// The quads ClampedTexels describes, kept with the texture until its pixels change; only for small
-// textures (effects drawn turned and scaled many times a frame), as they take four times the
-// texture's memory.
+// The quads ClampedTexels describes, kept with the texture until its pixels change; only for
+// sprite-sized textures (effects and figures drawn turned, scaled or between pixels many times a
+// frame), as they take four times the texture's memory.
 const uint32_t* QuadsOf(const Surface& t, uint32_t orMask)
 {
-    constexpr int64_t kMaxTexels = 64 * 64;
+    constexpr int64_t kMaxTexels = 128 * 64;
     const int w = t.Width(), h = t.Height();
     if (int64_t{w} * h > kMaxTexels)
         return nullptr;

@@ -120,7 +120,7 @@ std::vector<uint32_t> DrawScene()
     const auto opaque = Pattern(19, 19, Format::X8R8G8B8);
     const auto column = Pattern(1, 16, Format::A8R8G8B8);
     const auto large = Pattern(48, 40, Format::A8R8G8B8);
-    const auto larger = Pattern(81, 51, Format::A8R8G8B8);  // too large for a copy kept for filtering
+    const auto larger = Pattern(130, 70, Format::A8R8G8B8);  // too large for a copy kept for filtering
     for (Filter filter : {Filter::Point, Filter::Linear}) {
         device.stage.magFilter = filter;
         device.SetTexture(sprite.get());
