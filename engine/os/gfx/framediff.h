@@ -41,6 +41,8 @@ public:
 private:
     void Mark(const Rect& rect);
     void MarkUnmatched(const std::vector<DrawDigest>& frame);
+    void Index();
+    bool MatchIndexed(uint64_t key, size_t& next);
     void CollectRects(std::vector<Rect>& out);
 
     int mWidth = 0, mHeight = 0;
