@@ -551,48 +551,41 @@ namespace gfx {
 
 namespace {
 
-// A 64-bit digest, eight bytes at a time.
+// A 64-bit digest of runs of 32 bytes (a vertex), in four lanes whose multiplications overlap; the
+// lanes and the length are folded together only at the end.
 class Digest
 {
 public:
+    // `size` is a multiple of 32.
     void Add(const void* data, size_t size)
     {
         const auto* bytes = static_cast<const uint8_t*>(data);
-        size_t i = 0;
-        // Four lanes, 32 bytes a step (a vertex): their multiplications overlap.
-        uint64_t a = mHash, b = mHash ^ 1, c = mHash ^ 2, e = mHash ^ 3;
         auto step = [](uint64_t lane, const uint8_t* at) {
             uint64_t word;
             std::memcpy(&word, at, 8);
             return std::rotl(lane ^ word, 23) * 0x9E3779B97F4A7C15ull;
         };
-        for (; i + 32 <= size; i += 32) {
-            a = step(a, bytes + i);
-            b = step(b, bytes + i + 8);
-            c = step(c, bytes + i + 16);
-            e = step(e, bytes + i + 24);
+        for (size_t i = 0; i + 32 <= size; i += 32) {
+            mLanes[0] = step(mLanes[0], bytes + i);
+            mLanes[1] = step(mLanes[1], bytes + i + 8);
+            mLanes[2] = step(mLanes[2], bytes + i + 16);
+            mLanes[3] = step(mLanes[3], bytes + i + 24);
         }
-        for (uint64_t lane : {a, b, c, e})
-            Mix(lane);
-        for (; i + 8 <= size; i += 8) {
-            uint64_t word;
-            std::memcpy(&word, bytes + i, 8);
-            Mix(word);
-        }
-        uint64_t tail = size;
-        for (; i < size; ++i)
-            tail = tail << 8 | bytes[i];
-        Mix(tail);
+        mSize += size;
     }
-    uint64_t Value() const { return mHash ^ (mHash >> 29); }
+    uint64_t Value() const
+    {
+        uint64_t hash = 0xCBF29CE484222325ull;
+        for (uint64_t word : {mLanes[0], mLanes[1], mLanes[2], mLanes[3], uint64_t{mSize}}) {
+            hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+            hash ^= hash >> 32;
+        }
+        return hash ^ (hash >> 29);
+    }
 
 private:
-    void Mix(uint64_t word)
-    {
-        mHash = (mHash ^ word) * 0xFF51AFD7ED558CCDull;
-        mHash ^= mHash >> 32;
-    }
-    uint64_t mHash = 0xCBF29CE484222325ull;
+    uint64_t mLanes[4] = {0xCBF29CE484222325ull, 0xCBF29CE484222324ull, 0xCBF29CE484222327ull, 0xCBF29CE484222326ull};
+    size_t mSize = 0;
 };
 
 uint64_t ArgBits(const Arg& a) { return static_cast<uint64_t>(a.source) << 1 | a.alphaReplicate; }
@@ -610,7 +603,7 @@ uint32_t FloatBits(float f)
 // as the structures have padding, whose bytes mean nothing.
 struct DrawWords
 {
-    uint64_t words[19];
+    uint64_t words[20];  // a multiple of four, as the digest takes them
 
     DrawWords(int type, uint32_t fvf, const RenderStates& s, const StageStates& t, const Viewport& vp,
               const Rect& scissor, const Matrix& wvp, uint32_t unlit, const Surface* texture)
@@ -640,7 +633,8 @@ struct DrawWords
             std::fill_n(words + 10, 8, 0);
         else
             std::memcpy(words + 10, &wvp.m[0][0], sizeof wvp.m);
-        words[18] = texture ? texture->Serial() * 0x100000001B3ull ^ texture->Version() : 0;
+        words[18] = texture ? texture->Serial() : 0;
+        words[19] = texture ? texture->Version() : 0;
     }
 };
 

@@ -226,20 +226,22 @@ void FillTriangle(const Pipeline& p, const Vertex* v[3])
     const bool perspective = v[0]->rhw != v[1]->rhw || v[0]->rhw != v[2]->rhw;
     Setup setup{X[0] / kSnap, Y[0] / kSnap, X[1] / kSnap, Y[1] / kSnap, X[2] / kSnap, Y[2] / kSnap, 0};
     setup.area = static_cast<float>(static_cast<double>(area) / (kSnap * kSnap));
-    float a0[kAttrCount], a1[kAttrCount], a2[kAttrCount];
-    Attributes(*v[0], perspective, a0);
-    Attributes(*v[1], perspective, a1);
-    Attributes(*v[2], perspective, a2);
-    Plane planes[kAttrCount];
-    for (int k = 0; k < kAttrCount; ++k)
-        planes[k] = setup.Make(a0[k], a1[k], a2[k]);
-    const uint32_t flatDiffuse = Pack(v[0]->color);
-    const float flatSpec[4] = {v[0]->specular[0], v[0]->specular[1], v[0]->specular[2], 0};
-    const uint32_t flatSpecular = Pack(flatSpec);
     auto sameColors = [](const Vertex& a, const Vertex& b) {
         return std::equal(a.color, a.color + 4, b.color) && std::equal(a.specular, a.specular + 3, b.specular);
     };
     const bool plain = !perspective && !p.z && sameColors(*v[0], *v[1]) && sameColors(*v[0], *v[2]);
+    float a0[kAttrCount], a1[kAttrCount], a2[kAttrCount];
+    Attributes(*v[0], perspective, a0);
+    Attributes(*v[1], perspective, a1);
+    Attributes(*v[2], perspective, a2);
+    // A plain triangle's pixels need the texture coordinates' planes alone.
+    Plane planes[kAttrCount];
+    for (int k = 0; k < kAttrCount; ++k)
+        if (!plain || k == kU || k == kV)
+            planes[k] = setup.Make(a0[k], a1[k], a2[k]);
+    const uint32_t flatDiffuse = Pack(v[0]->color);
+    const float flatSpec[4] = {v[0]->specular[0], v[0]->specular[1], v[0]->specular[2], 0};
+    const uint32_t flatSpecular = Pack(flatSpec);
     const float tw = p.texture ? static_cast<float>(p.texture->Width()) : 0.0f;
     const float th = p.texture ? static_cast<float>(p.texture->Height()) : 0.0f;
     const float du = planes[kU].dx * tw, dv = planes[kV].dx * th;
