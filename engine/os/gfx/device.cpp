@@ -694,11 +694,7 @@ Rect Reach(const VertexReader& in, int count, const Viewport& vp, const Rect& sc
 
 void Device::Record(int type, uint32_t fvf, const void* vertices, int count)
 {
-    // A frame that changes everything is drawn as it comes: only its digests are kept.
-    Recorded scratch;
-    Recorded& recorded = mDrawThrough ? scratch : mRecorded.emplace_back();
-    recorded.state = CurrentState();
-    const DrawState& state = recorded.state;
+    const DrawState state = CurrentState();
     const Rect scissor = Intersect({state.viewport.x, state.viewport.y, state.viewport.x + state.viewport.width,
                                     state.viewport.y + state.viewport.height},
                                    mTarget->Bounds());
@@ -711,6 +707,7 @@ void Device::Record(int type, uint32_t fvf, const void* vertices, int count)
                           state.texture);
     d.Add(words.words, sizeof words.words);
     mDigests.push_back({d.Value(), rect});
+    // A frame that changes everything is drawn as it comes: only its digests are kept.
     if (mDrawThrough) {
         Rasterise(state, type, fvf, vertices, count, mTarget->Bounds());
         return;
@@ -718,11 +715,7 @@ void Device::Record(int type, uint32_t fvf, const void* vertices, int count)
     // A texture held already stays where it is: no other can take its place in the meantime.
     if (state.texture && (mRecordedTextures.empty() || mRecordedTextures.back().get() != state.texture))
         mRecordedTextures.push_back(state.texture->weak_from_this().lock());
-    recorded.type = type;
-    recorded.fvf = fvf;
-    recorded.count = count;
-    recorded.offset = mRecordedVertices.size();
-    recorded.rect = rect;
+    mRecorded.push_back({state, type, fvf, count, mRecordedVertices.size(), rect});
     const auto* bytes = static_cast<const uint8_t*>(vertices);
     mRecordedVertices.insert(mRecordedVertices.end(), bytes, bytes + static_cast<size_t>(count) * 32);
 }
