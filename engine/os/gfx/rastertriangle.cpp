@@ -107,7 +107,9 @@ struct EdgeWalk
     void Next()
     {
         r += stepR;
-        // Without a branch: on a sloped edge the carry comes as often as not.
+        // Without a branch: on a sloped edge the carry comes as often as not. q takes its step
+        // and the carry at once: stepped alike, q and r are paired by the compiler in a vector
+        // that goes through memory from row to row.
         const int64_t carry = r >= d;
         q += stepQ + carry;
         r -= d & -carry;
