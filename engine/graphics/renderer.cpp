@@ -1,5 +1,6 @@
 #include "engine/graphics/renderer.h"
 
+#include <utility>
 #include <vector>
 
 #include "engine/base/color.h"
@@ -232,9 +233,11 @@ void TRenderer::FillRect(const TRect& rect, const TColor& color, const TTextureP
     mBackend->display->FillRect(TRect::Intersect(moved, viewport), color, nullptr);
 }
 
-void TRenderer::SetTexture(const TTexturePtr& texture)
+void TRenderer::SetTexture(TTexturePtr texture)
 {
-    mState->boundTexture = texture && texture->IsSimple() ? nullptr : texture;
+    if (texture && texture->IsSimple())
+        texture = nullptr;
+    mState->boundTexture = std::move(texture);
     mBackend->display->SetTexture(mState->boundTexture);
 }
 

@@ -59,7 +59,7 @@ public:
     void DrawVertices(int primitiveType, const TVertexArray& vertices);
     // Without a texture `rect` is in viewport coordinates; with one, in the texture's pixels.
     void FillRect(const TRect& rect, const TColor& color, const TTexturePtr& texture = nullptr);
-    void SetTexture(const TTexturePtr& texture);
+    void SetTexture(TTexturePtr texture);
     TTexturePtr GetTexture() const;
     void SetBlendMode(int mode);
     void SetCullMode(int mode);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <utility>
 
 #include "engine/files/assetmanager.h"
 #include "engine/files/assetmap.h"
@@ -228,7 +229,8 @@ void TTexture::Draw(const TDrawParams& params)
     BuildQuad(params, corners, uv);
     TLitVertex quad[4];
     BuildSpriteQuad(TVec2(0, 0), quad, corners, uv, params.transform, params.alpha, params.color);
-    renderer->SetTexture(std::static_pointer_cast<TTexture>(self));
+    // Handed over, not copied: every count taken on a shared texture is an atomic operation.
+    renderer->SetTexture(std::static_pointer_cast<TTexture>(std::move(self)));
     if (params.blendMode != -1)
         renderer->SetBlendMode(params.blendMode);
     renderer->DrawVertices(kPrimitiveTriangleFan, TVertexArray(quad, 4));

@@ -1,6 +1,7 @@
 #include "game/app/spriteholder.h"
 
 #include <algorithm>
+#include <iterator>
 
 TSpriteHolder* TSpriteHolder::Create()
 {
@@ -19,8 +20,11 @@ void TSpriteHolder::AddSprite(const std::shared_ptr<TSprite>& sprite)
 void TSpriteHolder::RemoveSprite(const std::shared_ptr<TSprite>& sprite)
 {
     auto it = std::find(mSprites.begin(), mSprites.end(), sprite);
-    if (it != mSprites.end())
-        mSprites.erase(it);
+    if (it == mSprites.end())
+        return;
+    if (mDrawing)
+        mReleased.push_back(std::move(*it));
+    mSprites.erase(it);
 }
 
 void TSpriteHolder::AddObject(TAnimationSync* object)
@@ -37,6 +41,8 @@ void TSpriteHolder::RemoveObject(TAnimationSync* object)
 
 void TSpriteHolder::Clear()
 {
+    if (mDrawing)
+        std::move(mSprites.begin(), mSprites.end(), std::back_inserter(mReleased));
     mSprites.Clear();
     mObjects.clear();
 }
@@ -51,8 +57,14 @@ void TSpriteHolder::Draw()
     for (TAnimationSync* object : mObjects)
         object->SyncAnimation();
     const TDrawParams identity(TVec2(0, 0), 1.0f, 1.0f, 0);
-    // A sprite's draw may release another; the copy keeps every one alive through the pass.
-    const SpriteList sprites = mSprites;
-    for (const auto& sprite : sprites)
+    // A sprite's draw may release another: the pass goes on over the sprites held when it began,
+    // those released keeping alive to its end (without a reference taken on each sprite a frame).
+    mPass.clear();
+    for (const auto& sprite : mSprites)
+        mPass.push_back(sprite.get());
+    mDrawing = true;
+    for (TSprite* sprite : mPass)
         sprite->Draw(identity, -1);
+    mDrawing = false;
+    mReleased.Clear();
 }

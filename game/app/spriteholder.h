@@ -44,4 +44,8 @@ private:
 
     SpriteList mSprites;
     std::vector<TAnimationSync*> mObjects;
+    // While Draw runs: the sprites it draws, and those released meanwhile, kept alive to its end.
+    bool mDrawing = false;
+    std::vector<TSprite*> mPass;
+    SpriteList mReleased;
 };

@@ -551,76 +551,92 @@ namespace gfx {
 
 namespace {
 
-// A 64-bit digest, eight bytes at a time.
+// A 64-bit digest of runs of 32 bytes (a vertex), in four lanes whose multiplications overlap; the
+// lanes and the length are folded together only at the end.
 class Digest
 {
 public:
+    // `size` is a multiple of 32.
     void Add(const void* data, size_t size)
     {
         const auto* bytes = static_cast<const uint8_t*>(data);
-        size_t i = 0;
-        // Four lanes, 32 bytes a step (a vertex): their multiplications overlap.
-        uint64_t a = mHash, b = mHash ^ 1, c = mHash ^ 2, e = mHash ^ 3;
         auto step = [](uint64_t lane, const uint8_t* at) {
             uint64_t word;
             std::memcpy(&word, at, 8);
             return std::rotl(lane ^ word, 23) * 0x9E3779B97F4A7C15ull;
         };
-        for (; i + 32 <= size; i += 32) {
-            a = step(a, bytes + i);
-            b = step(b, bytes + i + 8);
-            c = step(c, bytes + i + 16);
-            e = step(e, bytes + i + 24);
+        for (size_t i = 0; i + 32 <= size; i += 32) {
+            mLanes[0] = step(mLanes[0], bytes + i);
+            mLanes[1] = step(mLanes[1], bytes + i + 8);
+            mLanes[2] = step(mLanes[2], bytes + i + 16);
+            mLanes[3] = step(mLanes[3], bytes + i + 24);
         }
-        for (uint64_t lane : {a, b, c, e})
-            Mix(lane);
-        for (; i + 8 <= size; i += 8) {
-            uint64_t word;
-            std::memcpy(&word, bytes + i, 8);
-            Mix(word);
-        }
-        uint64_t tail = size;
-        for (; i < size; ++i)
-            tail = tail << 8 | bytes[i];
-        Mix(tail);
+        mSize += size;
     }
-    void Add(uint64_t value) { Mix(value); }
-    void Add(float value)
+    uint64_t Value() const
     {
-        uint32_t bits;
-        std::memcpy(&bits, &value, 4);
-        Mix(bits);
+        uint64_t hash = 0xCBF29CE484222325ull;
+        for (uint64_t word : {mLanes[0], mLanes[1], mLanes[2], mLanes[3], uint64_t{mSize}}) {
+            hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+            hash ^= hash >> 32;
+        }
+        return hash ^ (hash >> 29);
     }
-    uint64_t Value() const { return mHash ^ (mHash >> 29); }
 
 private:
-    void Mix(uint64_t word)
-    {
-        mHash = (mHash ^ word) * 0xFF51AFD7ED558CCDull;
-        mHash ^= mHash >> 32;
-    }
-    uint64_t mHash = 0xCBF29CE484222325ull;
+    uint64_t mLanes[4] = {0xCBF29CE484222325ull, 0xCBF29CE484222324ull, 0xCBF29CE484222327ull, 0xCBF29CE484222326ull};
+    size_t mSize = 0;
 };
 
-void AddArg(Digest& d, const Arg& a) { d.Add(static_cast<uint64_t>(a.source) << 1 | a.alphaReplicate); }
+uint64_t ArgBits(const Arg& a) { return static_cast<uint64_t>(a.source) << 1 | a.alphaReplicate; }
 
-// Field by field: the structures have padding, whose bytes mean nothing.
-void AddStates(Digest& d, const RenderStates& s, const StageStates& t)
+uint64_t Pair(int high, int low) { return static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32 | static_cast<uint32_t>(low); }
+
+uint32_t FloatBits(float f)
 {
-    d.Add(uint64_t{s.alphaBlend} | uint64_t{s.alphaTest} << 1 | uint64_t{s.zEnable} << 2 | uint64_t{s.zWrite} << 3 |
-          uint64_t{s.lighting} << 4 | uint64_t{s.specular} << 5 | static_cast<uint64_t>(s.srcBlend) << 8 |
-          static_cast<uint64_t>(s.dstBlend) << 16 | static_cast<uint64_t>(s.alphaFunc) << 24 |
-          static_cast<uint64_t>(s.zFunc) << 32 | static_cast<uint64_t>(s.cull) << 40 |
-          static_cast<uint64_t>(s.shade) << 48 | static_cast<uint64_t>(s.alphaRef) << 56);
-    AddArg(d, t.colorArg1);
-    AddArg(d, t.colorArg2);
-    AddArg(d, t.alphaArg1);
-    AddArg(d, t.alphaArg2);
-    d.Add(static_cast<uint64_t>(t.colorOp) | static_cast<uint64_t>(t.alphaOp) << 8 |
-          static_cast<uint64_t>(t.minFilter) << 16 | static_cast<uint64_t>(t.magFilter) << 24 |
-          static_cast<uint64_t>(t.addressU) << 32 | static_cast<uint64_t>(t.addressV) << 40);
-    d.Add(uint64_t{t.textureFactor});
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    return bits;
 }
+
+// Everything of a draw but its vertices that decides its pixels, a word at a time: field by field,
+// as the structures have padding, whose bytes mean nothing.
+struct DrawWords
+{
+    uint64_t words[20];  // a multiple of four, as the digest takes them
+
+    DrawWords(int type, uint32_t fvf, const RenderStates& s, const StageStates& t, const Viewport& vp,
+              const Rect& scissor, const Matrix& wvp, uint32_t unlit, const Surface* texture)
+    {
+        words[0] = static_cast<uint64_t>(type) << 32 | fvf;
+        words[1] = uint64_t{s.alphaBlend} | uint64_t{s.alphaTest} << 1 | uint64_t{s.zEnable} << 2 |
+                   uint64_t{s.zWrite} << 3 | uint64_t{s.lighting} << 4 | uint64_t{s.specular} << 5 |
+                   static_cast<uint64_t>(s.srcBlend) << 8 | static_cast<uint64_t>(s.dstBlend) << 16 |
+                   static_cast<uint64_t>(s.alphaFunc) << 24 | static_cast<uint64_t>(s.zFunc) << 32 |
+                   static_cast<uint64_t>(s.cull) << 40 | static_cast<uint64_t>(s.shade) << 48 |
+                   static_cast<uint64_t>(s.alphaRef) << 56;
+        words[2] = ArgBits(t.colorArg1) | ArgBits(t.colorArg2) << 16 | ArgBits(t.alphaArg1) << 32 |
+                   ArgBits(t.alphaArg2) << 48;
+        words[3] = static_cast<uint64_t>(t.colorOp) | static_cast<uint64_t>(t.alphaOp) << 8 |
+                   static_cast<uint64_t>(t.minFilter) << 16 | static_cast<uint64_t>(t.magFilter) << 24 |
+                   static_cast<uint64_t>(t.addressU) << 32 | static_cast<uint64_t>(t.addressV) << 40 |
+                   uint64_t{texture != nullptr} << 48;
+        words[4] = uint64_t{t.textureFactor} << 32 | unlit;
+        words[5] = Pair(scissor.left, scissor.top);
+        words[6] = Pair(scissor.right, scissor.bottom);
+        // The viewport's mapping as well as its extent.
+        words[7] = Pair(vp.x, vp.y);
+        words[8] = Pair(vp.width, vp.height);
+        words[9] = uint64_t{FloatBits(vp.minZ)} << 32 | FloatBits(vp.maxZ);
+        // Screen vertices are in pixels already: the transform means nothing to them.
+        if (fvf == kFvfScreen)
+            std::fill_n(words + 10, 8, 0);
+        else
+            std::memcpy(words + 10, &wvp.m[0][0], sizeof wvp.m);
+        words[18] = texture ? texture->Serial() : 0;
+        words[19] = texture ? texture->Version() : 0;
+    }
+};
 
 // The target pixels a draw can touch: its vertices' box, a pixel wider all round, within the
 // scissor; the whole scissor when a vertex is behind the eye or outside the depth range.
@@ -678,11 +694,7 @@ Rect Reach(const VertexReader& in, int count, const Viewport& vp, const Rect& sc
 
 void Device::Record(int type, uint32_t fvf, const void* vertices, int count)
 {
-    // A frame that changes everything is drawn as it comes: only its digests are kept.
-    Recorded scratch;
-    Recorded& recorded = mDrawThrough ? scratch : mRecorded.emplace_back();
-    recorded.state = CurrentState();
-    const DrawState& state = recorded.state;
+    const DrawState state = CurrentState();
     const Rect scissor = Intersect({state.viewport.x, state.viewport.y, state.viewport.x + state.viewport.width,
                                     state.viewport.y + state.viewport.height},
                                    mTarget->Bounds());
@@ -690,35 +702,20 @@ void Device::Record(int type, uint32_t fvf, const void* vertices, int count)
     const Rect rect = Reach(in, count, state.viewport, scissor);
 
     Digest d;
-    d.Add(static_cast<uint64_t>(type) << 32 | fvf);
     d.Add(vertices, static_cast<size_t>(count) * 32);
-    AddStates(d, state.states, state.stage);
-    d.Add(static_cast<uint64_t>(static_cast<uint32_t>(scissor.left)) << 32 | static_cast<uint32_t>(scissor.top));
-    d.Add(static_cast<uint64_t>(static_cast<uint32_t>(scissor.right)) << 32 | static_cast<uint32_t>(scissor.bottom));
-    // The viewport's mapping as well as its extent.
-    d.Add(static_cast<uint64_t>(static_cast<uint32_t>(state.viewport.x)) << 32 |
-          static_cast<uint32_t>(state.viewport.y));
-    d.Add(static_cast<uint64_t>(static_cast<uint32_t>(state.viewport.width)) << 32 |
-          static_cast<uint32_t>(state.viewport.height));
-    d.Add(state.viewport.minZ);
-    d.Add(state.viewport.maxZ);
-    if (fvf != kFvfScreen)
-        d.Add(&state.wvp.m[0][0], sizeof state.wvp.m);
-    d.Add(uint64_t{state.unlit});
-    if (state.texture)
-        d.Add(uint64_t{state.texture->Serial() * 0x100000001B3ull ^ state.texture->Version()});
+    const DrawWords words(type, fvf, state.states, state.stage, state.viewport, scissor, state.wvp, state.unlit,
+                          state.texture);
+    d.Add(words.words, sizeof words.words);
     mDigests.push_back({d.Value(), rect});
+    // A frame that changes everything is drawn as it comes: only its digests are kept.
     if (mDrawThrough) {
         Rasterise(state, type, fvf, vertices, count, mTarget->Bounds());
         return;
     }
-    if (state.texture)
-        recorded.texture = state.texture->weak_from_this().lock();
-    recorded.type = type;
-    recorded.fvf = fvf;
-    recorded.count = count;
-    recorded.offset = mRecordedVertices.size();
-    recorded.rect = rect;
+    // A texture held already stays where it is: no other can take its place in the meantime.
+    if (state.texture && (mRecordedTextures.empty() || mRecordedTextures.back().get() != state.texture))
+        mRecordedTextures.push_back(state.texture->weak_from_this().lock());
+    mRecorded.push_back({state, type, fvf, count, mRecordedVertices.size(), rect});
     const auto* bytes = static_cast<const uint8_t*>(vertices);
     mRecordedVertices.insert(mRecordedVertices.end(), bytes, bytes + static_cast<size_t>(count) * 32);
 }
@@ -726,6 +723,7 @@ void Device::Record(int type, uint32_t fvf, const void* vertices, int count)
 void Device::BeginFrame()
 {
     mRecorded.clear();
+    mRecordedTextures.clear();
     mRecordedVertices.clear();
     mDigests.clear();
     mDiff.SetSize(mTarget->Width(), mTarget->Height());
@@ -758,6 +756,7 @@ void Device::EndFrame(std::vector<Rect>& changed)
                 Rasterise(r.state, r.type, r.fvf, mRecordedVertices.data() + r.offset, r.count, part);
     }
     mRecorded.clear();
+    mRecordedTextures.clear();
     mRecordedVertices.clear();
     mDigests.clear();
     Settle();

@@ -162,7 +162,6 @@ private:
     struct Recorded
     {
         DrawState state;
-        std::shared_ptr<const Surface> texture;  // kept alive until drawn
         int type;
         uint32_t fvf;
         int count;
@@ -191,6 +190,8 @@ private:
     bool mRecording = false;
     bool mDrawThrough = false;  // this frame changes everything
     std::vector<Recorded> mRecorded;
+    // The recorded draws' textures, kept alive until drawn: each once for a run of draws with it.
+    std::vector<std::shared_ptr<const Surface>> mRecordedTextures;
     std::vector<uint8_t> mRecordedVertices;
     std::vector<DrawDigest> mDigests;
     FrameDiff mDiff;

@@ -49,38 +49,68 @@ void FrameDiff::Mark(const Rect& rect)
 // subsequence: each match lies after the one before on both sides) and marks what is left over.
 void FrameDiff::MarkUnmatched(const std::vector<DrawDigest>& frame)
 {
-    // The last frame's draws by key, then by position: the draws of one key form a run, and a
-    // run's first entry keeps how far into the run matching has moved.
-    mByKey.resize(mLast.size());
-    for (size_t i = 0; i < mLast.size(); ++i)
-        mByKey[i] = {mLast[i].key, static_cast<uint32_t>(i)};
-    std::sort(mByKey.begin(), mByKey.end());
-    mPassed.assign(mByKey.size(), 0);
     mLastMatched.assign(mLast.size(), 0);
+    bool indexed = false;
     size_t next = 0;  // the first position of the last frame still open
     for (const DrawDigest& draw : frame) {
-        const auto run = std::lower_bound(mByKey.begin(), mByKey.end(), std::pair<uint64_t, uint32_t>{draw.key, 0});
-        bool matched = false;
-        if (run != mByKey.end() && run->first == draw.key) {
-            const size_t first = static_cast<size_t>(run - mByKey.begin());
-            uint32_t& passed = mPassed[first];
-            size_t k = first + passed;
-            while (k < mByKey.size() && mByKey[k].first == draw.key && mByKey[k].second < next)
-                ++k;
-            if (k < mByKey.size() && mByKey[k].first == draw.key && mByKey[k].second - next <= kMaxSkip) {
-                mLastMatched[mByKey[k].second] = 1;
-                next = mByKey[k].second + 1;
-                ++k;
-                matched = true;
-            }
-            passed = static_cast<uint32_t>(k - first);
+        // Most draws repeat the last frame's in order: the next open one is the match.
+        if (next < mLast.size() && mLast[next].key == draw.key) {
+            mLastMatched[next++] = 1;
+            continue;
         }
-        if (!matched)
+        if (!indexed) {
+            Index();
+            indexed = true;
+        }
+        if (!MatchIndexed(draw.key, next))
             Mark(draw.rect);
     }
     for (size_t i = 0; i < mLast.size(); ++i)
         if (!mLastMatched[i])
             Mark(mLast[i].rect);
+}
+
+// The last frame's draws by key: a table of each key's first open position, and from each position
+// the next with the same key. Keys are digests already: their low bits index the table.
+void FrameDiff::Index()
+{
+    size_t size = 16;
+    while (size < 2 * mLast.size())
+        size *= 2;
+    mSlots.assign(size, kNone);
+    mNextSame.resize(mLast.size());
+    // From the last position to the first, so that each key's chain runs forward.
+    for (size_t i = mLast.size(); i-- > 0;) {
+        uint32_t& slot = Slot(mLast[i].key);
+        mNextSame[i] = slot;
+        slot = static_cast<uint32_t>(i);
+    }
+}
+
+// The table entry of `key`: its first open position, or an empty entry (kNone) for it.
+uint32_t& FrameDiff::Slot(uint64_t key)
+{
+    const size_t mask = mSlots.size() - 1;
+    size_t at = static_cast<size_t>(key) & mask;
+    while (mSlots[at] != kNone && mLast[mSlots[at]].key != key)
+        at = (at + 1) & mask;
+    return mSlots[at];
+}
+
+// Matches `key` with the first open draw of the last frame at `next` or after that has it, within
+// reach; `next` moves past it.
+bool FrameDiff::MatchIndexed(uint64_t key, size_t& next)
+{
+    uint32_t& first = Slot(key);
+    // Positions before `next` are passed for good: `next` only grows.
+    while (first != kNone && first < next)
+        first = mNextSame[first];
+    if (first == kNone || first - next > kMaxSkip)
+        return false;
+    mLastMatched[first] = 1;
+    next = first + 1;
+    first = mNextSame[first];
+    return true;
 }
 
 // Runs of marked tiles across each row, joined downward while a run repeats exactly.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "engine/os/gfx/types.h"
@@ -41,6 +40,9 @@ public:
 private:
     void Mark(const Rect& rect);
     void MarkUnmatched(const std::vector<DrawDigest>& frame);
+    void Index();
+    uint32_t& Slot(uint64_t key);
+    bool MatchIndexed(uint64_t key, size_t& next);
     void CollectRects(std::vector<Rect>& out);
 
     int mWidth = 0, mHeight = 0;
@@ -50,8 +52,8 @@ private:
     std::vector<uint8_t> mTiles;  // marked tiles, row by row
     bool mAnyMarked = false;
     // Reused from frame to frame.
-    std::vector<std::pair<uint64_t, uint32_t>> mByKey;
-    std::vector<uint32_t> mPassed;
+    static constexpr uint32_t kNone = ~0u;
+    std::vector<uint32_t> mSlots, mNextSame;
     std::vector<uint8_t> mLastMatched;
 };
 

@@ -149,12 +149,12 @@ void BlendAlphaRows(uint32_t* dst, ptrdiff_t dstPitch, const uint32_t* src, ptrd
         BlendAlphaRow(dst + k * dstPitch, src + k * srcPitch, n, alpha, orMask);
 }
 
-// The quads ClampedTexels describes, kept with the texture until its pixels change; only for small
-// textures (effects drawn turned and scaled many times a frame), as they take four times the
-// texture's memory.
+// The quads ClampedTexels describes, kept with the texture until its pixels change; only for
+// sprite-sized textures (effects and figures drawn turned, scaled or between pixels many times a
+// frame), as they take four times the texture's memory.
 const uint32_t* QuadsOf(const Surface& t, uint32_t orMask)
 {
-    constexpr int64_t kMaxTexels = 1024;
+    constexpr int64_t kMaxTexels = 128 * 64;
     const int w = t.Width(), h = t.Height();
     if (int64_t{w} * h > kMaxTexels)
         return nullptr;
@@ -187,21 +187,23 @@ void SampleRow(const ClampedTexels& t, uint32_t fu, uint32_t fv, uint32_t dfu, u
         out[x] = ClampedTexel(t, static_cast<int32_t>(fu + dfu * x), static_cast<int32_t>(fv + dfv * x));
 }
 
-// `n` texels as SampleRow gives them, blended over dst as BlendAlphaRow does.
-void SampleBlendRow(const ClampedTexels& t, uint32_t fu, uint32_t fv, uint32_t dfu, uint32_t dfv, int n, uint32_t* dst,
-                    uint32_t alpha)
+// The texels of each span as SampleRow gives them, blended over its pixels as BlendAlphaRow does.
+void SampleBlendSpans(const ClampedTexels& t, const SampledSpan* spans, int count, uint32_t dfu, uint32_t dfv,
+                      uint32_t alpha)
 {
     if (const RowKernels* wide = WideRows()) {
-        wide->sampleBlendClamped(t, fu, fv, dfu, dfv, n, dst, alpha);
+        wide->sampleBlendClamped(t, spans, count, dfu, dfv, alpha);
         return;
     }
     constexpr int kChunk = 256;
     uint32_t buffer[kChunk];
-    for (int x = 0; x < n; x += kChunk) {
-        const int m = std::min(kChunk, n - x);
-        SampleRow(t, fu + dfu * static_cast<uint32_t>(x), fv + dfv * static_cast<uint32_t>(x), dfu, dfv, m, buffer);
-        BlendAlphaRow(dst + x, buffer, m, alpha, 0);
-    }
+    for (const SampledSpan* s = spans; s != spans + count; ++s)
+        for (int x = 0; x < s->n; x += kChunk) {
+            const int m = std::min(kChunk, s->n - x);
+            SampleRow(t, s->fu + dfu * static_cast<uint32_t>(x), s->fv + dfv * static_cast<uint32_t>(x), dfu, dfv, m,
+                      buffer);
+            BlendAlphaRow(s->dst + x, buffer, m, alpha, 0);
+        }
 }
 
 }  // namespace gfx::raster

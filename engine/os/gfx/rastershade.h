@@ -30,8 +30,8 @@ void BlendAlphaRows(uint32_t* dst, ptrdiff_t dstPitch, const uint32_t* src, ptrd
 void AddAlphaRow(uint32_t* dst, const uint32_t* src, int n, uint32_t tint, uint32_t orMask);
 const uint32_t* QuadsOf(const Surface& t, uint32_t orMask);
 void SampleRow(const ClampedTexels& t, uint32_t fu, uint32_t fv, uint32_t dfu, uint32_t dfv, int n, uint32_t* out);
-void SampleBlendRow(const ClampedTexels& t, uint32_t fu, uint32_t fv, uint32_t dfu, uint32_t dfv, int n, uint32_t* dst,
-                    uint32_t alpha);
+void SampleBlendSpans(const ClampedTexels& t, const SampledSpan* spans, int count, uint32_t dfu, uint32_t dfv,
+                      uint32_t alpha);
 
 namespace {  // NOLINT(google-build-namespaces): one copy per source, see above
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace gfx::raster {
 
@@ -22,14 +23,16 @@ public:
     }
 
     // Pixels left .. right of `row`, the first at texel coordinate (u, v) stepped `skip` times.
-    void Draw(uint32_t* row, int64_t left, int64_t right, float u, float v, int64_t skip) const
+    void Draw(uint32_t* row, int64_t left, int64_t right, float u, float v, int64_t skip)
     {
         const uint32_t fu = Fixed(u - mShift) + mDfu * static_cast<uint32_t>(skip);
         const uint32_t fv = Fixed(v - mShift) + mDfv * static_cast<uint32_t>(skip);
         const int n = static_cast<int>(right - left + 1);
         uint32_t* dst = row + left;
         if (mRowWise && K == BlendKind::Alpha) {
-            SampleBlendRow(mTexels, fu, fv, mDfu, mDfv, n, dst, mAlpha);
+            if (mPending == kBatch)
+                Flush();
+            mBatch[mPending++] = {dst, n, fu, fv};
             return;
         }
         if (mRowWise) {
@@ -54,6 +57,13 @@ public:
         }
     }
 
+    // Draws the spans Draw has kept back: call before anything else draws.
+    void Flush()
+    {
+        SampleBlendSpans(mTexels, mBatch, mPending, mDfu, mDfv, mAlpha);
+        mPending = 0;
+    }
+
 private:
     // The quads only for the row kernels, which alone read them.
     static ClampedTexels TexelsOf(const Pipeline& p, bool rowWise)
@@ -73,6 +83,11 @@ private:
     const ClampedTexels mTexels;
     const float mShift;
     const uint32_t mDfu, mDfv, mDiffuse, mSpecular, mAlpha;
+    // Blended spans are kept back and drawn together, so that the kernel settles what they share
+    // once for many rows.
+    static constexpr int kBatch = 64;
+    SampledSpan mBatch[kBatch];
+    int mPending = 0;
 };
 
 // floor(p / d) for p = p0, p0 + step, p0 + 2 step, ... (d > 0) with one division up front: the
@@ -91,11 +106,12 @@ struct EdgeWalk
     }
     void Next()
     {
-        q += stepQ;
         r += stepR;
-        // Without a branch: on a sloped edge the carry comes as often as not.
+        // Without a branch: on a sloped edge the carry comes as often as not. q takes its step
+        // and the carry at once: stepped alike, q and r are paired by the compiler in a vector
+        // that goes through memory from row to row.
         const int64_t carry = r >= d;
-        q += carry;
+        q += stepQ + carry;
         r -= d & -carry;
     }
 };
@@ -105,13 +121,10 @@ struct EdgeWalk
 struct TriangleRows
 {
     int64_t minY, maxY;
-    // Sloped edges bound each row at floor((B y 256 + C - M) / (|A| 256)): from the left when A is
-    // positive (negated), from the right when negative.
-    EdgeWalk lefts[3], rights[3];
-    int leftCount = 0, rightCount = 0;
 
+    // Each row's span within [left, right].
     TriangleRows(const int64_t A[3], const int64_t B[3], const int64_t C[3], const int64_t M[3], int64_t top,
-                 int64_t bottom)
+                 int64_t bottom, int64_t left, int64_t right)
         : minY(top), maxY(bottom)
     {
         // A level edge bounds the rows alone: B y 256 + C >= M above or below it.
@@ -121,26 +134,62 @@ struct TriangleRows
             else if (A[i] == 0)
                 maxY = std::min(maxY, FloorDiv(C[i] - M[i], -B[i] * 256));
         }
+        if (minY > maxY)
+            return;
+        // Sloped edges bound each row at floor((B y 256 + C - M) / (|A| 256)): from the left when A is
+        // positive (negated), from the right when negative. The A of the three edges add up to
+        // zero, so one side has one edge and the other one or two.
+        EdgeWalk lefts[2], rights[2];
+        int leftCount = 0, rightCount = 0;
         for (int i = 0; i < 3; ++i) {
             if (A[i] == 0)
                 continue;
             EdgeWalk& w = A[i] > 0 ? lefts[leftCount++] : rights[rightCount++];
             w.Start(B[i] * minY * 256 + C[i] - M[i], B[i] * 256, (A[i] > 0 ? A[i] : -A[i]) * 256);
         }
+        mLefts.resize(static_cast<size_t>(maxY - minY + 1));
+        mRights.resize(mLefts.size());
+        if (leftCount == 2)
+            Walk<2, 1>(lefts[0], lefts[1], rights[0], rights[1], left, right);
+        else if (rightCount == 2)
+            Walk<1, 2>(lefts[0], lefts[1], rights[0], rights[1], left, right);
+        else
+            Walk<1, 1>(lefts[0], lefts[1], rights[0], rights[1], left, right);
     }
 
-    // The current row's span within [left, right], then on to the next row.
-    void Next(int64_t& left, int64_t& right)
+    int64_t Left(int64_t y) const { return mLefts[static_cast<size_t>(y - minY)]; }
+    int64_t Right(int64_t y) const { return mRights[static_cast<size_t>(y - minY)]; }
+
+private:
+    // The rows' bounds from L left and R right edges (the second of a side unused when that side
+    // has one), walked side by side so that their carries overlap, each walk a value of its own
+    // that stays in registers.
+    template <int L, int R>
+    static void Walk(EdgeWalk l0, EdgeWalk l1, EdgeWalk r0, EdgeWalk r1, int64_t left, int64_t right)
     {
-        for (int i = 0; i < leftCount; ++i) {
-            left = std::max(left, -lefts[i].q);
-            lefts[i].Next();
-        }
-        for (int i = 0; i < rightCount; ++i) {
-            right = std::min(right, rights[i].q);
-            rights[i].Next();
+        // Through plain pointers: the stores could otherwise alias the vectors' own fields.
+        int64_t* const froms = mLefts.data();
+        int64_t* const tos = mRights.data();
+        const size_t rows = mLefts.size();
+        for (size_t k = 0; k < rows; ++k) {
+            int64_t from = std::max(left, -l0.q), to = std::min(right, r0.q);
+            l0.Next();
+            r0.Next();
+            if constexpr (L == 2) {
+                from = std::max(from, -l1.q);
+                l1.Next();
+            }
+            if constexpr (R == 2) {
+                to = std::min(to, r1.q);
+                r1.Next();
+            }
+            froms[k] = from;
+            tos[k] = to;
         }
     }
+
+    // Kept from triangle to triangle: most are a few dozen rows and should not allocate.
+    static thread_local inline std::vector<int64_t> mLefts, mRights;
 };
 
 template <BlendKind K>
@@ -173,25 +222,28 @@ void FillTriangle(const Pipeline& p, const Vertex* v[3])
     const Rect& lim = p.limit;
     TriangleRows rows(A, B, C, M,
                       std::max<int64_t>({s.top, lim.top, CeilDiv(std::min({Y[0], Y[1], Y[2]}), 256)}),
-                      std::min<int64_t>({s.bottom - 1, lim.bottom - 1, FloorDiv(std::max({Y[0], Y[1], Y[2]}), 256)}));
+                      std::min<int64_t>({s.bottom - 1, lim.bottom - 1, FloorDiv(std::max({Y[0], Y[1], Y[2]}), 256)}),
+                      s.left, s.right - 1);
 
     const bool perspective = v[0]->rhw != v[1]->rhw || v[0]->rhw != v[2]->rhw;
     Setup setup{X[0] / kSnap, Y[0] / kSnap, X[1] / kSnap, Y[1] / kSnap, X[2] / kSnap, Y[2] / kSnap, 0};
     setup.area = static_cast<float>(static_cast<double>(area) / (kSnap * kSnap));
-    float a0[kAttrCount], a1[kAttrCount], a2[kAttrCount];
-    Attributes(*v[0], perspective, a0);
-    Attributes(*v[1], perspective, a1);
-    Attributes(*v[2], perspective, a2);
-    Plane planes[kAttrCount];
-    for (int k = 0; k < kAttrCount; ++k)
-        planes[k] = setup.Make(a0[k], a1[k], a2[k]);
-    const uint32_t flatDiffuse = Pack(v[0]->color);
-    const float flatSpec[4] = {v[0]->specular[0], v[0]->specular[1], v[0]->specular[2], 0};
-    const uint32_t flatSpecular = Pack(flatSpec);
     auto sameColors = [](const Vertex& a, const Vertex& b) {
         return std::equal(a.color, a.color + 4, b.color) && std::equal(a.specular, a.specular + 3, b.specular);
     };
     const bool plain = !perspective && !p.z && sameColors(*v[0], *v[1]) && sameColors(*v[0], *v[2]);
+    float a0[kAttrCount], a1[kAttrCount], a2[kAttrCount];
+    Attributes(*v[0], perspective, a0);
+    Attributes(*v[1], perspective, a1);
+    Attributes(*v[2], perspective, a2);
+    // A plain triangle's pixels need the texture coordinates' planes alone.
+    Plane planes[kAttrCount];
+    for (int k = 0; k < kAttrCount; ++k)
+        if (!plain || k == kU || k == kV)
+            planes[k] = setup.Make(a0[k], a1[k], a2[k]);
+    const uint32_t flatDiffuse = Pack(v[0]->color);
+    const float flatSpec[4] = {v[0]->specular[0], v[0]->specular[1], v[0]->specular[2], 0};
+    const uint32_t flatSpecular = Pack(flatSpec);
     const float tw = p.texture ? static_cast<float>(p.texture->Width()) : 0.0f;
     const float th = p.texture ? static_cast<float>(p.texture->Height()) : 0.0f;
     const float du = planes[kU].dx * tw, dv = planes[kV].dx * th;
@@ -201,8 +253,7 @@ void FillTriangle(const Pipeline& p, const Vertex* v[3])
         spans.emplace(p, du, dv, flatDiffuse, flatSpecular);
 
     for (int64_t y = rows.minY; y <= rows.maxY; ++y) {
-        int64_t left = s.left, right = s.right - 1;
-        rows.Next(left, right);
+        const int64_t left = rows.Left(y), right = rows.Right(y);
         // The attributes start at the span's own left and are stepped to the limit's, so that
         // each pixel gets the sums it gets unlimited.
         const int64_t from = std::max<int64_t>(left, lim.left), to = std::min<int64_t>(right, lim.right - 1);
@@ -239,6 +290,8 @@ void FillTriangle(const Pipeline& p, const Vertex* v[3])
                 attrs[k] += planes[k].dx;
         }
     }
+    if (spans)
+        spans->Flush();
 }
 
 }  // namespace

@@ -20,6 +20,15 @@ struct ClampedTexels
     const uint32_t* quads = nullptr;
 };
 
+// A stretch of one row for the sampling kernels: `n` pixels from `dst` on, the first at texel
+// coordinate (fu, fv).
+struct SampledSpan
+{
+    uint32_t* dst;
+    int n;
+    uint32_t fu, fv;
+};
+
 // The block kernels work on `rows` rows of `n` pixels, each row `dstPitch` (`srcPitch`) pixels
 // after the one before.
 struct RowKernels
@@ -34,9 +43,10 @@ struct RowKernels
     // for n rounded up to a multiple of 16.
     void (*sampleClamped)(const ClampedTexels& t, uint32_t fu, uint32_t fv, uint32_t dfu, uint32_t dfv, int n,
                           uint32_t* out);
-    // The same texels blended over dst[0 .. n - 1] as blendAlpha does.
-    void (*sampleBlendClamped)(const ClampedTexels& t, uint32_t fu, uint32_t fv, uint32_t dfu, uint32_t dfv, int n,
-                               uint32_t* dst, uint32_t alpha);
+    // The texels of each span, stepping as sampleClamped does, blended over its pixels as blendAlpha
+    // does: the spans of one triangle in one call.
+    void (*sampleBlendClamped)(const ClampedTexels& t, const SampledSpan* spans, int count, uint32_t dfu, uint32_t dfv,
+                               uint32_t alpha);
 };
 
 enum class InstructionSet { Baseline, Avx2, Avx512 };

@@ -151,10 +151,11 @@ class ClampedSampler
 public:
     using T = typename V::T;
 
-    ClampedSampler(const ClampedTexels& t, uint32_t fu, uint32_t fv, uint32_t dfu, uint32_t dfv)
+    // Start says where the first texel is.
+    ClampedSampler(const ClampedTexels& t, uint32_t dfu, uint32_t dfv)
         : mBase(t.base), mQuads(t.quads), mLinear(t.linear),
-          mU(V::Add32(V::Splat32(fu), V::MulLo32(V::Ramp32(), V::Splat32(dfu)))),
-          mV(V::Add32(V::Splat32(fv), V::MulLo32(V::Ramp32(), V::Splat32(dfv)))),
+          mRampU(V::MulLo32(V::Ramp32(), V::Splat32(dfu))), mRampV(V::MulLo32(V::Ramp32(), V::Splat32(dfv))),
+          mU(mRampU), mV(mRampV),
           mDu(V::Splat32(dfu * V::kPixels)),
           mDv(V::Splat32(dfv * V::kPixels)),
           mMaxU(V::Splat32(static_cast<uint32_t>(t.w - 1))),
@@ -163,6 +164,13 @@ public:
           mPitch(V::Splat32(static_cast<uint32_t>(t.linear && t.quads ? t.w + 1 : t.pitch))),
           mBits(V::Splat32(t.orMask))
     {
+    }
+
+    // The first texel from (fu, fv) on.
+    [[gnu::always_inline]] void Start(uint32_t fu, uint32_t fv)
+    {
+        mU = V::Add32(V::Splat32(fu), mRampU);
+        mV = V::Add32(V::Splat32(fv), mRampV);
     }
 
     // The next V::kPixels texels.
@@ -220,7 +228,7 @@ private:
     // Copied, not referred to: the stores to the target could otherwise alias them.
     const uint32_t *mBase, *mQuads;
     bool mLinear;
-    T mU, mV, mDu, mDv, mMaxU, mMaxV, mMinIndex, mPitch, mBits;
+    T mRampU, mRampV, mU, mV, mDu, mDv, mMaxU, mMaxV, mMinIndex, mPitch, mBits;
     T mByte = V::Splat32(0xFF), mLowBytes = V::Splat16(0xFF), mC256 = V::Splat16(256), mOne = V::Splat32(1);
 };
 
@@ -228,26 +236,33 @@ template <class V>
 void SampleClampedWide(const ClampedTexels& t, uint32_t fu, uint32_t fv, uint32_t dfu, uint32_t dfv, int n,
                        uint32_t* out)
 {
-    ClampedSampler<V> sampler(t, fu, fv, dfu, dfv);
+    ClampedSampler<V> sampler(t, dfu, dfv);
+    sampler.Start(fu, fv);
     for (int x = 0; x < n; x += V::kPixels)
         V::Store(out + x, sampler.Next());
 }
 
 template <class V>
-void SampleBlendClampedWide(const ClampedTexels& t, uint32_t fu, uint32_t fv, uint32_t dfu, uint32_t dfv, int n,
-                            uint32_t* dst, uint32_t alpha)
+void SampleBlendClampedWide(const ClampedTexels& t, const SampledSpan* spans, int count, uint32_t dfu, uint32_t dfv,
+                            uint32_t alpha)
 {
-    ClampedSampler<V> sampler(t, fu, fv, dfu, dfv);
+    ClampedSampler<V> sampler(t, dfu, dfv);
     const AlphaBlender<V> blender(alpha);
-    int x = 0;
-    for (; x + 2 * V::kPixels <= n; x += 2 * V::kPixels) {
-        const auto s0 = sampler.Next();
-        blender.OverTwo(dst + x, s0, sampler.Next());
+    for (int k = 0; k < count; ++k) {
+        // Copied: the stores to the target could otherwise alias the span.
+        uint32_t* const dst = spans[k].dst;
+        const int n = spans[k].n;
+        sampler.Start(spans[k].fu, spans[k].fv);
+        int x = 0;
+        for (; x + 2 * V::kPixels <= n; x += 2 * V::kPixels) {
+            const auto s0 = sampler.Next();
+            blender.OverTwo(dst + x, s0, sampler.Next());
+        }
+        for (; x + V::kPixels <= n; x += V::kPixels)
+            blender.Over(dst + x, sampler.Next());
+        if (x < n)
+            blender.OverFirst(dst + x, n - x, sampler.Next());
     }
-    for (; x + V::kPixels <= n; x += V::kPixels)
-        blender.Over(dst + x, sampler.Next());
-    if (x < n)
-        blender.OverFirst(dst + x, n - x, sampler.Next());
 }
 
 template <class V>

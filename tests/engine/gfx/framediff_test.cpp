@@ -42,6 +42,7 @@ TEST(FrameDiff, ChangedDrawsMarkTheirOldAndNewPlacesOnly)
         std::vector<DrawDigest> next;
         std::vector<Rect> mustCover;
         long maxArea;
+        std::vector<DrawDigest> last = {};  // the frame before, when not `first`
     };
     const std::vector<DrawDigest> first{{1, a}, {2, b}, {3, c}};
     const Case cases[] = {
@@ -50,11 +51,17 @@ TEST(FrameDiff, ChangedDrawsMarkTheirOldAndNewPlacesOnly)
         {"a draw added", {{1, a}, {2, b}, {4, moved}, {3, c}}, {moved}, 48 * 48},
         {"a draw removed", {{1, a}, {3, c}}, {b}, 48 * 48},
         {"two draws swapped", {{1, a}, {3, c}, {2, b}}, {b}, 2 * 48 * 48 + 32 * 32},
+        // Keys are digests: ones with the same low bits must still be told apart.
+        {"a draw added whose key ends as another's", {{1, a}, {17, moved}, {2, b}, {3, c}}, {moved}, 48 * 48},
+        // Of equal draws the earliest open one is matched (told apart here by their rectangles alone).
+        {"a repeated draw matched in order", {{1, a}, {3, c}}, {b, moved}, 2 * 48 * 48, {{5, b}, {1, a}, {1, moved}, {3, c}}},
+        {"a draw moved before one of the same end", {{33, c}, {1, a}}, {a, b}, 112 * 112 + 48 * 48,
+         {{1, a}, {17, b}, {33, c}}},
     };
     for (const Case& k : cases) {
         gfx::FrameDiff diff;
         diff.SetSize(800, 600);
-        std::vector<DrawDigest> frame = first;
+        std::vector<DrawDigest> frame = k.last.empty() ? first : k.last;
         std::vector<Rect> changed;
         diff.Compare(frame, changed);
         ASSERT_EQ(changed.size(), 1u) << "a first frame is new everywhere";

@@ -119,7 +119,8 @@ std::vector<uint32_t> DrawScene()
     const auto wide = Pattern(70, 9, Format::A8R8G8B8);
     const auto opaque = Pattern(19, 19, Format::X8R8G8B8);
     const auto column = Pattern(1, 16, Format::A8R8G8B8);
-    const auto large = Pattern(48, 40, Format::A8R8G8B8);  // too large for a copy kept for filtering
+    const auto large = Pattern(48, 40, Format::A8R8G8B8);
+    const auto larger = Pattern(130, 70, Format::A8R8G8B8);  // too large for a copy kept for filtering
     for (Filter filter : {Filter::Point, Filter::Linear}) {
         device.stage.magFilter = filter;
         device.SetTexture(sprite.get());
@@ -131,6 +132,8 @@ std::vector<uint32_t> DrawScene()
         }
         device.SetTexture(large.get());
         quad(33.0f, 26.0f, 48, 40, 1.1f, 0xFFFFFFFFu, 0.8f);  // turned over every edge of the target
+        device.SetTexture(larger.get());
+        quad(30.0f, 24.0f, 60, 44, -0.4f, 0x90FFFFFFu, 1.1f);
         device.SetTexture(wide.get());
         quad(35.0f, 47.5f, 70, 9, 0, 0xC0FFFFFFu, 1);  // rows of the widest steps, cut by the right edge
         device.SetTexture(sprite.get());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,21 @@ public:
 private:
     NamedSprite(int layer, const char* name) : TSprite(layer), mName(name) {}
     std::string mName;
+};
+
+// Runs `onDraw` when drawn, after noting its name.
+class ActingSprite : public TSprite {
+public:
+    explicit ActingSprite(std::function<void()> onDraw) : TSprite(0), mOnDraw(std::move(onDraw)) {}
+    void Draw(const TDrawParams& parent, int depth) override
+    {
+        gDrawn.push_back("acting");
+        mOnDraw();
+        TSprite::Draw(parent, depth);
+    }
+
+private:
+    std::function<void()> mOnDraw;
 };
 
 struct SyncRecorder : TAnimationSync {
@@ -110,6 +126,38 @@ TEST_F(SpriteHolderTest, KeepsSpritesAliveUntilReleasedAndSyncsObjectsBeforeDraw
     EXPECT_TRUE(Drawn().empty());
     TSpriteHolder::Destroy();
     EXPECT_EQ(TSpriteHolder::Get(), nullptr);
+}
+
+// A sprite's draw may release others (the holder's only references to them): those still to come
+// in the pass are drawn alive, and go when the pass ends.
+TEST_F(SpriteHolderTest, SpritesReleasedWhileDrawingLiveToTheEndOfThePass)
+{
+    for (bool clear : {false, true}) {
+        std::weak_ptr<TSprite> later, earlier;
+        bool laterAliveAfterRelease = false;
+        {
+            auto before = NamedSprite::Create(0, "before"), after = NamedSprite::Create(0, "after");
+            earlier = before, later = after;
+            auto acting = std::make_shared<ActingSprite>([&] {
+                if (clear) {
+                    holder->Clear();
+                } else {
+                    holder->RemoveSprite(later.lock());
+                    holder->RemoveSprite(earlier.lock());
+                }
+                laterAliveAfterRelease = !later.expired();
+            });
+            holder->AddSprite(before);
+            holder->AddSprite(acting);
+            holder->AddSprite(after);
+        }
+        EXPECT_EQ(Drawn(), (std::vector<std::string>{"before:0", "acting", "after:0"})) << clear;
+        EXPECT_TRUE(laterAliveAfterRelease) << clear;
+        EXPECT_TRUE(later.expired()) << clear;
+        EXPECT_TRUE(earlier.expired()) << clear;
+        EXPECT_EQ(Drawn(), clear ? std::vector<std::string>{} : std::vector<std::string>{"acting"}) << clear;
+        holder->Clear();
+    }
 }
 
 } // namespace
