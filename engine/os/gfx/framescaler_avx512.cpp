@@ -68,6 +68,21 @@ int MixRows(const uint32_t* a, const uint32_t* b, unsigned w, uint32_t* out, int
     return i;
 }
 
+// Two drawable rows between the same pair of frame rows: a and b are loaded and interleaved once
+// for both, and only the weighing is each row's own.
+int MixRowPair(const uint32_t* a, const uint32_t* b, const unsigned w[2], uint32_t* const out[2], int n)
+{
+    const __m512i first = Weights(w[0]), second = Weights(w[1]);
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m512i pa = _mm512_loadu_si512(a + i), pb = _mm512_loadu_si512(b + i);
+        const __m512i low = _mm512_unpacklo_epi8(pa, pb), high = _mm512_unpackhi_epi8(pa, pb);
+        StoreOut(out[0] + i, _mm512_packus_epi16(Weigh(low, first), Weigh(high, first)));
+        StoreOut(out[1] + i, _mm512_packus_epi16(Weigh(low, second), Weigh(high, second)));
+    }
+    return i;
+}
+
 // Once a call: a fence after each row would wait for the row to reach memory before the next
 // begins.
 void Finish() { _mm_sfence(); }

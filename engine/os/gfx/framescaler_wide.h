@@ -30,6 +30,8 @@ bool Enlarges();
 // `n` pixels of `a` and `b` mixed by `w` / 64 of `b`; returns how many it did (a multiple of 16).
 // Its stores bypass the cache: others see them after Finish.
 int MixRows(const uint32_t* a, const uint32_t* b, unsigned w, uint32_t* out, int n);
+// The same for two rows at once, by weights w[0] and w[1].
+int MixRowPair(const uint32_t* a, const uint32_t* b, const unsigned w[2], uint32_t* const out[2], int n);
 void Finish();
 // Two frame rows `width` pixels long enlarged across `n` columns into `out`: group g of sixteen
 // columns by groups[g] from frame pixel index[16 * g]. Returns how many columns it did (whole
