@@ -214,8 +214,8 @@ void FrameScaler::PrepareGroups()
                 mGroups.clear();
                 return;
             }
-            uint8_t* picks = group.picks[k % 4 / 2] + (k / 4 * 2 + k % 2) * 8;
-            uint8_t* weights = group.weights[k % 4 / 2] + (k / 4 * 2 + k % 2) * 8;
+            uint8_t* picks = group.picks[k % 2] + k / 2 * 8;
+            uint8_t* weights = group.weights[k % 2] + k / 2 * 8;
             for (int byte = 0; byte < 4; ++byte) {
                 picks[2 * byte] = static_cast<uint8_t>(before * 4 + byte);
                 picks[2 * byte + 1] = static_cast<uint8_t>(after * 4 + byte);
