@@ -87,6 +87,7 @@ bool wide::Enlarges() { return Supported() && __builtin_cpu_supports("avx512vbmi
 bool wide::Supported() { return false; }
 bool wide::Enlarges() { return false; }
 int wide::MixRows(const uint32_t*, const uint32_t*, unsigned, uint32_t*, int) { return 0; }
+int wide::MixRowPair(const uint32_t*, const uint32_t*, const unsigned[2], uint32_t* const[2], int) { return 0; }
 void wide::Finish() {}
 int wide::Across(const uint32_t* const[2], int, const int*, const AcrossGroup*, uint32_t* const[2], int) { return 0; }
 #endif
@@ -213,8 +214,8 @@ void FrameScaler::PrepareGroups()
                 mGroups.clear();
                 return;
             }
-            uint8_t* picks = group.picks[k % 4 / 2] + (k / 4 * 2 + k % 2) * 8;
-            uint8_t* weights = group.weights[k % 4 / 2] + (k / 4 * 2 + k % 2) * 8;
+            uint8_t* picks = group.picks[k % 2] + k / 2 * 8;
+            uint8_t* weights = group.weights[k % 2] + k / 2 * 8;
             for (int byte = 0; byte < 4; ++byte) {
                 picks[2 * byte] = static_cast<uint8_t>(before * 4 + byte);
                 picks[2 * byte + 1] = static_cast<uint8_t>(after * 4 + byte);
@@ -322,17 +323,21 @@ void FrameScaler::AcrossBaseline(const uint32_t* line, int from, int to, uint32_
     MixEach(mLeft.data(), mRight.data(), mX.weight.data() + from, out, n);
 }
 
-// A drawable row mixed from frame rows `a` and `b` (scaled across): sixteen columns a step where
-// the processor can (a weight of 0 copying `a` past the cache), the baseline for the rest.
-void FrameScaler::MixLine(const uint32_t* a, const uint32_t* b, unsigned w, uint32_t* out)
+// Drawable rows mixed from frame rows `a` and `b` (scaled across), each by its own weight: two
+// rows (which the scale over 1 makes common) in one pass where the processor can, sixteen columns
+// a step (a weight of 0 copying `a` past the cache); the baseline for the rest.
+void FrameScaler::MixLines(const uint32_t* a, const uint32_t* b, const unsigned* w, uint32_t* const* out, int rows)
 {
     const int n = mTo - mFrom;
-    if (w == 0 && !mWide) {
-        std::memcpy(out, a, static_cast<size_t>(n) * 4);
-        return;
+    const int paired = rows == 2 && mWide ? wide::MixRowPair(a, b, w, out, n) : 0;
+    for (int row = 0; row < rows; ++row) {
+        if (w[row] == 0 && !mWide) {
+            std::memcpy(out[row], a, static_cast<size_t>(n) * 4);
+            continue;
+        }
+        const int done = paired + (mWide ? wide::MixRows(a + paired, b + paired, w[row], out[row] + paired, n - paired) : 0);
+        MixRows(a + done, b + done, w[row], out[row] + done, n - done);
     }
-    const int done = mWide ? wide::MixRows(a, b, w, out, n) : 0;
-    MixRows(a + done, b + done, w, out + done, n - done);
 }
 
 void FrameScaler::Scale(const FrameFit& fit, const uint8_t* src, int srcPitch, uint8_t* dst, int dstPitch, Rect area)
@@ -350,15 +355,20 @@ void FrameScaler::Scale(const FrameFit& fit, const uint8_t* src, int srcPitch, u
     mTo = area.right - fit.dest.left;
     for (Row& row : mRows)
         row.y = -1;
-    for (int y = area.top; y < area.bottom; ++y) {
+    for (int y = area.top; y < area.bottom;) {
         const int r = y - fit.dest.top;
         const int y0 = mY.index[r], y1 = y0 + mY.step[r];
         const uint32_t* a = Across(y0, y1);
         const uint32_t* b = Across(y1, y0);
+        const bool pair = y + 1 < area.bottom && mY.index[r + 1] == y0 && mY.step[r + 1] == mY.step[r];
+        const int rows = pair ? 2 : 1;
+        const unsigned weights[2] = {mY.weight[r], pair ? mY.weight[r + 1] : 0u};
         uint8_t* const row = dst + static_cast<ptrdiff_t>(y) * dstPitch + area.left * 4;
-        if (y + 1 < area.bottom)
-            FetchAhead(row + dstPitch, static_cast<size_t>(area.Width()) * 4);
-        MixLine(a, b, mY.weight[r], reinterpret_cast<uint32_t*>(row));
+        uint32_t* const out[2] = {reinterpret_cast<uint32_t*>(row), reinterpret_cast<uint32_t*>(row + dstPitch)};
+        for (int next = y + rows; next < std::min(y + 2 * rows, area.bottom); ++next)
+            FetchAhead(row + static_cast<ptrdiff_t>(next - y) * dstPitch, static_cast<size_t>(area.Width()) * 4);
+        MixLines(a, b, weights, out, rows);
+        y += rows;
     }
     if (mWide)
         wide::Finish();

@@ -68,7 +68,7 @@ private:
     const uint32_t* Across(int y, int keep);
     void ScaleAcross(const uint32_t* const lines[2], uint32_t* const out[2]);
     void AcrossBaseline(const uint32_t* line, int from, int to, uint32_t* out);
-    void MixLine(const uint32_t* a, const uint32_t* b, unsigned w, uint32_t* out);
+    void MixLines(const uint32_t* a, const uint32_t* b, const unsigned* w, uint32_t* const* out, int rows);
 
     bool mWide, mWideAcross;
     FrameFit mFit;
