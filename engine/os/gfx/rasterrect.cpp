@@ -176,12 +176,13 @@ void FillUnscaled(const Pipeline& p, const Rect& r, int col0, const RowMap& rows
         for (int k = 0; k < height; k += block) {
             uint32_t* dst = target + k * targetPitch;
             const uint32_t* src = texture + rowIndex(k) * texturePitch;
-            const TexelRuns rowRuns{runs ? runs + 4 * rowIndex(k) : nullptr, step, col0};
-            if (plainCopy)
+            if (plainCopy) {
                 CopyRows(dst, targetPitch, src, step * texturePitch, n, block, orMask);
-            else
-                BlendAlphaRows(dst, targetPitch, src, step * texturePitch, n, block, diffuse >> 24, orMask,
-                               runs ? &rowRuns : nullptr);
+                continue;
+            }
+            const TexelRuns rowRuns{runs ? runs + 4 * rowIndex(k) : nullptr, step, col0};
+            BlendAlphaRows(dst, targetPitch, src, step * texturePitch, n, block, diffuse >> 24, orMask,
+                           runs ? &rowRuns : nullptr);
         }
         return;
     }
