@@ -172,13 +172,17 @@ void FillUnscaled(const Pipeline& p, const Rect& r, int col0, const RowMap& rows
     auto rowIndex = [&rows, step](int k) { return rows.index ? rows.index[k] : rows.first + static_cast<int>(k * step); };
     const int block = even ? height : 1;
     if (plainCopy || alphaRow) {
+        const uint32_t* const runs = alphaRow && !orMask && WideRows() ? RunsOf(t) : nullptr;
         for (int k = 0; k < height; k += block) {
             uint32_t* dst = target + k * targetPitch;
             const uint32_t* src = texture + rowIndex(k) * texturePitch;
-            if (plainCopy)
+            if (plainCopy) {
                 CopyRows(dst, targetPitch, src, step * texturePitch, n, block, orMask);
-            else
-                BlendAlphaRows(dst, targetPitch, src, step * texturePitch, n, block, diffuse >> 24, orMask);
+                continue;
+            }
+            const TexelRuns rowRuns{runs ? runs + 4 * rowIndex(k) : nullptr, step, col0};
+            BlendAlphaRows(dst, targetPitch, src, step * texturePitch, n, block, diffuse >> 24, orMask,
+                           runs ? &rowRuns : nullptr);
         }
         return;
     }

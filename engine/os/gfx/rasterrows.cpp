@@ -137,16 +137,50 @@ void CopyRows(uint32_t* dst, ptrdiff_t dstPitch, const uint32_t* src, ptrdiff_t 
         CopyRow(dst + k * dstPitch, src + k * srcPitch, n, orMask);
 }
 
-// `rows` rows of BlendAlphaRow, `dstPitch` and `srcPitch` pixels apart.
+// `rows` rows of BlendAlphaRow, `dstPitch` and `srcPitch` pixels apart; `runs` (or null) says
+// where the rows are clear or opaque.
 void BlendAlphaRows(uint32_t* dst, ptrdiff_t dstPitch, const uint32_t* src, ptrdiff_t srcPitch, int n, int rows,
-                    uint32_t alpha, uint32_t orMask)
+                    uint32_t alpha, uint32_t orMask, const TexelRuns* runs)
 {
     if (const RowKernels* wide = WideRows()) {
-        wide->blendAlpha(dst, dstPitch, src, srcPitch, n, rows, alpha, orMask);
+        wide->blendAlpha(dst, dstPitch, src, srcPitch, n, rows, alpha, orMask, runs);
         return;
     }
     for (int k = 0; k < rows; ++k)
         BlendAlphaRow(dst + k * dstPitch, src + k * srcPitch, n, alpha, orMask);
+}
+
+// The runs TexelRuns describes for every row of a 32-bit texture, kept with it until its pixels
+// change: the clear texels at either end of each row and its longest stretch of opaque ones.
+const uint32_t* RunsOf(const Surface& t)
+{
+    Surface::Derived& runs = t.DerivedData(Surface::DerivedKind::Runs);
+    if (runs.version == t.Version())
+        return runs.data.data();
+    const int w = t.Width(), h = t.Height();
+    runs.data.resize(static_cast<size_t>(h) * 4);
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(t.Row(y));
+        auto alpha = [row](int x) { return row[x] >> 24; };
+        int begin = 0, end = w;
+        while (begin < w && alpha(begin) == 0)
+            ++begin;
+        while (end > begin && alpha(end - 1) == 0)
+            --end;
+        int best = begin, bestEnd = begin;
+        for (int x = begin; x < end;) {
+            const int from = x;
+            while (x < end && alpha(x) == 255)
+                ++x;
+            if (x - from > bestEnd - best)
+                best = from, bestEnd = x;
+            x += x == from;
+        }
+        uint32_t* out = runs.data.data() + static_cast<size_t>(y) * 4;
+        out[0] = begin, out[1] = end, out[2] = best, out[3] = bestEnd;
+    }
+    runs.version = t.Version();
+    return runs.data.data();
 }
 
 // The quads ClampedTexels describes, kept with the texture until its pixels change; only for
@@ -158,7 +192,7 @@ const uint32_t* QuadsOf(const Surface& t, uint32_t orMask)
     const int w = t.Width(), h = t.Height();
     if (int64_t{w} * h > kMaxTexels)
         return nullptr;
-    Surface::Derived& quads = t.DerivedData();
+    Surface::Derived& quads = t.DerivedData(Surface::DerivedKind::Quads);
     const size_t stride = static_cast<size_t>(w) + 1;
     if (quads.version != t.Version()) {
         quads.data.resize(stride * (static_cast<size_t>(h) + 1) * 4);

@@ -26,7 +26,8 @@ void CopyRows(uint32_t* dst, ptrdiff_t dstPitch, const uint32_t* src, ptrdiff_t 
               uint32_t orMask);
 void BlendAlphaRow(uint32_t* dst, const uint32_t* src, int n, uint32_t alpha, uint32_t orMask);
 void BlendAlphaRows(uint32_t* dst, ptrdiff_t dstPitch, const uint32_t* src, ptrdiff_t srcPitch, int n, int rows,
-                    uint32_t alpha, uint32_t orMask);
+                    uint32_t alpha, uint32_t orMask, const TexelRuns* runs);
+const uint32_t* RunsOf(const Surface& t);
 void AddAlphaRow(uint32_t* dst, const uint32_t* src, int n, uint32_t tint, uint32_t orMask);
 const uint32_t* QuadsOf(const Surface& t, uint32_t orMask);
 void SampleRow(const ClampedTexels& t, uint32_t fu, uint32_t fv, uint32_t dfu, uint32_t dfv, int n, uint32_t* out);

@@ -29,6 +29,17 @@ struct SampledSpan
     uint32_t fu, fv;
 };
 
+// Where the texels of a texture's rows are clear (alpha 0) and opaque (alpha 255), four numbers a
+// row: every texel before the first and from the second on is clear, every one from the third to
+// before the fourth opaque. A block kernel's row k reads the four from rows + 4 k step on, and its
+// pixel x shows the row's texel col0 + x. The texels' own alpha: for blending without orMask.
+struct TexelRuns
+{
+    const uint32_t* rows;
+    ptrdiff_t step;
+    int col0;
+};
+
 // The block kernels work on `rows` rows of `n` pixels, each row `dstPitch` (`srcPitch`) pixels
 // after the one before.
 struct RowKernels
@@ -37,8 +48,10 @@ struct RowKernels
     void (*copy)(uint32_t* dst, ptrdiff_t dstPitch, const uint32_t* src, ptrdiff_t srcPitch, int n, int rows,
                  uint32_t orMask);
     // (src | orMask) over dst with source-alpha blending, the source alpha scaled by alpha / 255.
+    // Where `runs` is given, clear texels are skipped and, at full alpha, opaque ones copied:
+    // what blending them gives.
     void (*blendAlpha)(uint32_t* dst, ptrdiff_t dstPitch, const uint32_t* src, ptrdiff_t srcPitch, int n, int rows,
-                       uint32_t alpha, uint32_t orMask);
+                       uint32_t alpha, uint32_t orMask, const TexelRuns* runs);
     // `n` texels from (fu, fv) on, stepping by (dfu, dfv) and wrapping as unsigned. `out` has room
     // for n rounded up to a multiple of 16.
     void (*sampleClamped)(const ClampedTexels& t, uint32_t fu, uint32_t fv, uint32_t dfu, uint32_t dfv, int n,

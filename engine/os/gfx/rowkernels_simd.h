@@ -19,6 +19,7 @@
 // Everything here has internal linkage: each including source gets its own copy, compiled for its
 // own instruction set, and the linker never merges one into code meant for another.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -97,6 +98,8 @@ public:
         }
         OverFour(d, s0, s1, s2, s3);
     }
+    // The pixels `s` leave over `d`, without the shortcuts.
+    [[gnu::always_inline]] void Put(uint32_t* d, T s) const { V::Store(d, Blend(s, V::Load(d))); }
     // The same for the first n < kPixels pixels.
     void OverFirst(uint32_t* d, int n, T s) const { V::StoreFirst(d, n, Blend(s, V::LoadFirst(d, n))); }
 
@@ -124,12 +127,60 @@ private:
     T mAlphaBytes = V::Splat32(0xFF000000u), mZero = V::Splat32(0);
 };
 
+// One column of whole vectors, `width` pixels from dst (texel `col` of each row) on, down the rows
+// of a block with runs: vectors all clear are skipped, all opaque at full alpha copied, the rest
+// blended. Taken a column at a time, not a row, the choice mostly repeats from one vector to the
+// next: a sprite's clear and opaque stretches change little from row to row.
+template <class V, bool Partial>
+[[gnu::always_inline]] inline void BlendColumn(const AlphaBlender<V>& blender, uint32_t* dst, ptrdiff_t dstPitch,
+                                               const uint32_t* src, ptrdiff_t srcPitch, int rows, const uint32_t* run,
+                                               ptrdiff_t runPitch, uint32_t col, int width, bool full)
+{
+    const uint32_t end = col + static_cast<uint32_t>(width);
+    for (int k = 0; k < rows; ++k, dst += dstPitch, src += srcPitch, run += runPitch) {
+        if (end <= run[0] || col >= run[1])
+            continue;
+        const auto s = Partial ? V::LoadFirst(src, width) : V::Load(src);
+        if (full && col >= run[2] && end <= run[3]) {
+            if (Partial)
+                V::StoreFirst(dst, width, s);
+            else
+                V::Store(dst, s);
+        } else if (Partial) {
+            blender.OverFirst(dst, width, s);
+        } else {
+            blender.Put(dst, s);
+        }
+    }
+}
+
 template <class V>
 void BlendAlphaWide(uint32_t* dst, ptrdiff_t dstPitch, const uint32_t* src, ptrdiff_t srcPitch, int n, int rows,
-                    uint32_t alpha, uint32_t orMask)
+                    uint32_t alpha, uint32_t orMask, const TexelRuns* runs)
 {
     const AlphaBlender<V> blender(alpha);
     const auto bits = V::Splat32(orMask);
+    if (runs) {
+        // Texel columns are counted unsigned: none of the numbers runs past a texture row. The
+        // columns go down a band of rows at a time, so that the band's rows stay in the cache from
+        // one column to the next.
+        constexpr int kBand = 64;
+        for (int k = 0; k < rows; k += kBand) {
+            const int bandRows = std::min(kBand, rows - k);
+            uint32_t* const d = dst + k * dstPitch;
+            const uint32_t* const s = src + k * srcPitch;
+            const uint32_t* const run = runs->rows + 4 * k * runs->step;
+            const ptrdiff_t runPitch = 4 * runs->step;
+            int x = 0;
+            for (; x + V::kPixels <= n; x += V::kPixels)
+                BlendColumn<V, false>(blender, d + x, dstPitch, s + x, srcPitch, bandRows, run, runPitch,
+                                      static_cast<uint32_t>(runs->col0 + x), V::kPixels, alpha == 255);
+            if (x < n)
+                BlendColumn<V, true>(blender, d + x, dstPitch, s + x, srcPitch, bandRows, run, runPitch,
+                                     static_cast<uint32_t>(runs->col0 + x), n - x, alpha == 255);
+        }
+        return;
+    }
     for (int k = 0; k < rows; ++k, dst += dstPitch, src += srcPitch) {
         int x = 0;
         auto texels = [&](int at) { return V::Or(V::Load(src + at), bits); };

@@ -59,14 +59,16 @@ public:
     uint64_t Version() const { return mVersion; }
     // Unique among all surfaces made in this run.
     uint64_t Serial() const { return mSerial; }
-    // The pixels re-arranged for a reader that samples them often (the rasteriser's bilinear
-    // filter), built by that reader; `version` tells whether it still matches them.
+    // What readers that use the pixels often (the rasteriser) learn from them, built by those
+    // readers: the pixels re-arranged for bilinear filtering, where each row is clear or opaque.
+    // `version` tells whether it still matches them.
     struct Derived
     {
         uint64_t version = 0;
         std::vector<uint32_t> data;
     };
-    Derived& DerivedData() const { return mDerived; }
+    enum class DerivedKind { Quads, Runs, Count };
+    Derived& DerivedData(DerivedKind kind) const { return mDerived[static_cast<int>(kind)]; }
     // True when the surface has 32 bits a pixel and every alpha byte is 0xFF (checked once for
     // each version of the pixels): an opaque format's pixels can then be copied as they are.
     bool AlphaBytesOpaque() const;
@@ -80,7 +82,7 @@ private:
     std::vector<uint8_t> mPixels;
     uint64_t mVersion = 1;
     uint64_t mSerial;
-    mutable Derived mDerived;
+    mutable Derived mDerived[static_cast<int>(DerivedKind::Count)];
     mutable uint64_t mAlphaCheckedVersion = 0;
     mutable bool mAlphaOpaque = false;
 };

@@ -279,4 +279,44 @@ TEST(GfxRowKernels, UnscaledBlendingSkipsClearStretchesAndCopiesOpaqueOnesExactl
     raster::LimitInstructionSet(raster::InstructionSet::Avx512);
 }
 
+TEST(GfxRowKernels, RowsStretchedOrShrunkBlendTheirOwnTexels)
+{
+    auto [target, texture, owner] = MakeTextured(40, 48, 37, 21, Format::A8R8G8B8);
+    Device& device = *owner;
+    BlendBySourceAlpha(device);
+    device.stage.alphaOp = Op::Modulate;
+    // Each row clear at both ends and opaque in between, at widths that differ from row to row.
+    WriteLocked(*texture, [](int x, int y) {
+        const int margin = (y * 5) % 17, edge = std::abs(2 * x - 36) - (36 - 2 * margin);
+        const uint32_t a = edge > 0 ? 0 : edge > -6 ? 40 * (6 + edge) : 255;
+        return a << 24 | (x * 6) << 16 | (y * 12) << 8 | 0x3Cu;
+    });
+    // Drawn one texel a pixel across, `height` pixels down from row 2: texture row `row(k)` in
+    // the drawing's row k.
+    struct Case { int height; int (*row)(int); uint32_t diffuse; };
+    const Case cases[] = {
+        {42, [](int k) { return k / 2; }, 0xFFFFFFFFu},      // each texture row twice
+        {7, [](int k) { return 3 * k + 1; }, 0xFFFFFFFFu},   // every third
+        {42, [](int k) { return k / 2; }, 0xA0FFFFFFu},
+    };
+    for (raster::InstructionSet set :
+         {raster::InstructionSet::Baseline, raster::InstructionSet::Avx2, raster::InstructionSet::Avx512}) {
+        for (const Case& c : cases) {
+            if (raster::LimitInstructionSet(set) != set)
+                continue;  // this processor lacks it
+            target->Fill(nullptr, 0xFF204060u);
+            const float l = 1.5f, r = l + 37, t = 1.5f, b = t + static_cast<float>(c.height);
+            const RowLit q[4] = {{l, t, 0, 0, c.diffuse, 0, 0, 0}, {r, t, 0, 0, c.diffuse, 0, 1, 0},
+                              {r, b, 0, 0, c.diffuse, 0, 1, 1}, {l, b, 0, 0, c.diffuse, 0, 0, 1}};
+            ASSERT_EQ(device.DrawPrimitive(6, kFvfLit, q, 4), Result::Ok);
+            for (int k = 0; k < c.height; ++k)
+                for (int x = 0; x < 37; ++x)
+                    ASSERT_EQ(target->GetArgb(x + 2, k + 2),
+                              BlendReference(texture->GetArgb(x, c.row(k)), 0xFF204060u, c.diffuse >> 24))
+                        << "set " << static_cast<int>(set) << " height " << c.height << " at " << x << "," << k;
+        }
+    }
+    raster::LimitInstructionSet(raster::InstructionSet::Avx512);
+}
+
 }  // namespace
