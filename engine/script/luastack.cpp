@@ -68,10 +68,15 @@ TString SharedText(const char* data, size_t length)
 
 TString LuaToEngineString(lua_State* state, int index)
 {
-    // The length, not the terminator, ends the text: strings may hold zero bytes. A number
-    // becomes a string in place, which is shared as any other.
+    // A number becomes a string in place, which is shared as any other.
     size_t length = 0;
     const char* text = lua_tolstring(state, index, &length);
+    return LuaTextToEngineString(text, length);
+}
+
+TString LuaTextToEngineString(const char* text, size_t length)
+{
+    // The length, not the terminator, ends the text: strings may hold zero bytes.
     if (text == nullptr)
         return TString();
     if (length <= kCachedTextMaxLength)
