@@ -52,15 +52,20 @@ bool SameBytes(const char* a, const char* b, size_t length)
     return std::memcmp(a, b, length) == 0;
 }
 
+// Out of line, so that a hit, by far the common case, runs without the frame a miss needs.
+[[gnu::noinline]] void Refill(TCachedText& slot, const char* data, size_t length)
+{
+    slot.data = data;
+    slot.length = length;
+    slot.text = TString(data, static_cast<int>(length));
+    slot.bytes = slot.text.CStr();
+}
+
 TString SharedText(const char* data, size_t length)
 {
     TCachedText& slot = gCachedTexts[(reinterpret_cast<uintptr_t>(data) >> 4) % kCachedTextSlots];
-    if (slot.data != data || slot.length != length || !SameBytes(slot.bytes, data, length)) {
-        slot.data = data;
-        slot.length = length;
-        slot.text = TString(data, static_cast<int>(length));
-        slot.bytes = slot.text.CStr();
-    }
+    if (slot.data != data || slot.length != length || !SameBytes(slot.bytes, data, length))
+        Refill(slot, data, length);
     return slot.text;
 }
 
