@@ -2,6 +2,7 @@
 // bound native functions: they run on every call from a script, and resolving a general index
 // through the host interface costs more than the reads themselves. Each gives what the lua_
 // function of the same read gives; everything but the plain case is left to that function.
+// They read the start of the thread and its current call record, which are declared here.
 #ifndef OSTRAND_SCRIPT_LUA_NATIVEARGS_H
 #define OSTRAND_SCRIPT_LUA_NATIVEARGS_H
 
