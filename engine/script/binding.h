@@ -11,6 +11,7 @@
 
 #include "engine/base/string.h"
 #include "engine/script/lua/lua.h"
+#include "engine/script/lua/nativeargs.h"
 #include "engine/script/luastack.h"
 
 class TLuaTable;
@@ -23,7 +24,12 @@ struct Arg;
 template <>
 struct Arg<TString>
 {
-    static TString Get(lua_State* state, int index) { return LuaToEngineString(state, index); }
+    static TString Get(lua_State* state, int index)
+    {
+        size_t length = 0;
+        const char* text = lua::NativeArgText(state, index, &length);
+        return LuaTextToEngineString(text, length);
+    }
 };
 template <>
 struct Arg<const TString&> : Arg<TString>
@@ -34,19 +40,19 @@ struct Arg<int>
 {
     static int Get(lua_State* state, int index)
     {
-        double value = lua_tonumber(state, index);
+        double value = lua::NativeArgNumber(state, index);
         return std::isfinite(value) && std::fabs(value) < 2147483648.0 ? static_cast<int>(value) : 0;
     }
 };
 template <>
 struct Arg<float>
 {
-    static float Get(lua_State* state, int index) { return static_cast<float>(lua_tonumber(state, index)); }
+    static float Get(lua_State* state, int index) { return static_cast<float>(lua::NativeArgNumber(state, index)); }
 };
 template <>
 struct Arg<double>
 {
-    static double Get(lua_State* state, int index) { return lua_tonumber(state, index); }
+    static double Get(lua_State* state, int index) { return lua::NativeArgNumber(state, index); }
 };
 template <>
 struct Arg<bool>
@@ -86,7 +92,7 @@ template <typename R, typename... A>
 int FreeThunk(lua_State* state)
 {
     using Function = R (*)(A...);
-    Function function = *static_cast<Function*>(lua_touserdata(state, lua_upvalueindex(1)));
+    Function function = *static_cast<Function*>(lua::NativeFirstUpvalueData(state));
     return Invoke<R, Function, A...>(state, std::move(function), std::index_sequence_for<A...>());
 }
 
@@ -100,7 +106,7 @@ struct MemberRecord
 template <typename T, typename R, typename... A>
 int MemberThunk(lua_State* state)
 {
-    auto* record = static_cast<MemberRecord<T, R, A...>*>(lua_touserdata(state, lua_upvalueindex(1)));
+    auto* record = static_cast<MemberRecord<T, R, A...>*>(lua::NativeFirstUpvalueData(state));
     auto call = [record](A... args) -> R { return (record->object->*record->member)(std::forward<A>(args)...); };
     return Invoke<R, decltype(call), A...>(state, std::move(call), std::index_sequence_for<A...>());
 }
@@ -138,7 +144,7 @@ void BindRaw(lua_State* state, const char* name, T* object, int (T::*member)(lua
     binding::Register(state, name, binding::MemberRecord<T, int, lua_State*>{object, member},
                       [](lua_State* s) {
                           auto* record = static_cast<binding::MemberRecord<T, int, lua_State*>*>(
-                              lua_touserdata(s, lua_upvalueindex(1)));
+                              lua::NativeFirstUpvalueData(s));
                           return (record->object->*record->member)(s);
                       });
 }

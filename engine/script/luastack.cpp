@@ -52,15 +52,20 @@ bool SameBytes(const char* a, const char* b, size_t length)
     return std::memcmp(a, b, length) == 0;
 }
 
+// Out of line, so that a hit, by far the common case, runs without the frame a miss needs.
+[[gnu::noinline]] void Refill(TCachedText& slot, const char* data, size_t length)
+{
+    slot.data = data;
+    slot.length = length;
+    slot.text = TString(data, static_cast<int>(length));
+    slot.bytes = slot.text.CStr();
+}
+
 TString SharedText(const char* data, size_t length)
 {
     TCachedText& slot = gCachedTexts[(reinterpret_cast<uintptr_t>(data) >> 4) % kCachedTextSlots];
-    if (slot.data != data || slot.length != length || !SameBytes(slot.bytes, data, length)) {
-        slot.data = data;
-        slot.length = length;
-        slot.text = TString(data, static_cast<int>(length));
-        slot.bytes = slot.text.CStr();
-    }
+    if (slot.data != data || slot.length != length || !SameBytes(slot.bytes, data, length))
+        Refill(slot, data, length);
     return slot.text;
 }
 
@@ -68,10 +73,15 @@ TString SharedText(const char* data, size_t length)
 
 TString LuaToEngineString(lua_State* state, int index)
 {
-    // The length, not the terminator, ends the text: strings may hold zero bytes. A number
-    // becomes a string in place, which is shared as any other.
+    // A number becomes a string in place, which is shared as any other.
     size_t length = 0;
     const char* text = lua_tolstring(state, index, &length);
+    return LuaTextToEngineString(text, length);
+}
+
+TString LuaTextToEngineString(const char* text, size_t length)
+{
+    // The length, not the terminator, ends the text: strings may hold zero bytes.
     if (text == nullptr)
         return TString();
     if (length <= kCachedTextMaxLength)

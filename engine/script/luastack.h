@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "engine/base/color.h"
 #include "engine/base/string.h"
 
@@ -23,6 +25,8 @@ private:
 
 // The text of a string or number; anything else (nil, an absent argument) gives "".
 TString LuaToEngineString(lua_State* state, int index);
+// The same for text read from a script string already (nullptr for none).
+TString LuaTextToEngineString(const char* text, size_t length);
 void PushEngineString(lua_State* state, const TString& text);
 // A wrapper for the value at index, owned by the calling script, which deletes it before it next
 // runs or resumes.

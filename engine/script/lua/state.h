@@ -3,25 +3,10 @@
 #define OSTRAND_SCRIPT_LUA_STATE_H
 
 #include "engine/script/lua/frontend.h"
+#include "engine/script/lua/nativeargs.h"
 #include "engine/script/lua/object.h"
 
 namespace lua {
-
-// Call record flags.
-constexpr uint8_t kFrameNative = 1;        // a C function
-constexpr uint8_t kFrameScript = 2;      // a script function
-constexpr uint8_t kFrameEntry = 4;    // the execute loop that started this frame returns when it ends
-constexpr uint8_t kFrameYielded = 8;    // a C function suspended in a yield
-constexpr uint8_t kFrameTail = 16;    // reached through a tail call
-
-struct Frame {
-  Slot* callee;  // the called function's slot
-  Slot* base;  // first argument / register
-  Slot* limit;   // limit of this frame
-  const Instr* pc;
-  int want;  // results the caller wants (LUA_MULTRET for all)
-  uint8_t flags;
-};
 
 // Metamethod events; the first ones are cached as absent in Table::flags.
 enum MetaEvent {
@@ -83,11 +68,7 @@ constexpr uint8_t MARK_FINALIZED = 4;  // userdata whose __gc has run or is queu
 
 }  // namespace lua
 
-struct lua_State : lua::HeapObject {
-  lua::Slot* top;   // first free slot
-  lua::Slot* base;  // base of the current function
-  lua::SharedState* global;
-  lua::Frame* frame;
+struct lua_State : lua::ThreadHead {
   lua::Frame* frames_end;
   lua::Frame* frames;
   lua::Slot* stack_limit;  // last usable slot (kStackSlack more exist beyond it)

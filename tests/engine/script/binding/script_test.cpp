@@ -88,6 +88,31 @@ TEST(Binding, ResultsComeBackAsScriptValuesAndMembersReachTheirObject)
     EXPECT_EQ(Eval(script, "Add('a', 1)"), "a/1");
 }
 
+// A raw binding reads its arguments as it likes: counted from the top as well as from the bottom.
+struct TopReader
+{
+    TString seen;
+    int Read(lua_State* state)
+    {
+        seen = binding::Arg<TString>::Get(state, -2) + TString::Format(
+                   "/%d/%g/%d", binding::Arg<int>::Get(state, -1), binding::Arg<double>::Get(state, 1),
+                   binding::Arg<int>::Get(state, 4));
+        return 0;
+    }
+};
+
+TEST(Binding, ArgumentsReadFromTheTopAreTheTopValues)
+{
+    TScript script;
+    TopReader reader;
+    BindRaw(script.GetState(), "Read", &reader, &TopReader::Read);
+    // The caller's registers just below the call hold values of the types read.
+    ASSERT_TRUE(script.DoLuaString("local t, n = 'below', 99 Read(0.5, 'bottom', 'text', 3)"));
+    EXPECT_STREQ(reader.seen.CStr(), "text/3/0.5/3");
+    ASSERT_TRUE(script.DoLuaString("Read(2)"));
+    EXPECT_STREQ(reader.seen.CStr(), "/2/2/0");
+}
+
 int gWrongTexts;
 
 // Expects n bytes of 'a' with a 'b' at position k (from 1).
