@@ -11,6 +11,7 @@
 #include "engine/script/lua/lauxlib.h"
 #include "engine/script/lua/lua.h"
 #include "engine/script/lua/lualib.h"
+#include "engine/script/lua/nativeargs.h"
 #include "engine/script/lua/state.h"
 
 namespace ostrand::test {
@@ -38,6 +39,15 @@ protected:
 
   lua_State* L;
 };
+
+// Bound functions read a thread's start through a pointer to the whole state, where the state's
+// type is not complete: the start must be the state's own base, at its address.
+TEST_F(ApiTest, AThreadsStartIsReadAtItsAddress) {
+  for (lua_State* thread : {L, lua_newthread(L)}) {
+    EXPECT_EQ(lua::HeadOf(thread), static_cast<const lua::ThreadHead*>(thread));
+    EXPECT_EQ(lua::HeadOf(thread)->top, thread->top);
+  }
+}
 
 TEST_F(ApiTest, RegistryPseudoIndicesReadReferences) {
   lua_pushstring(L, "first");
