@@ -322,8 +322,15 @@ class Player:
         self.keep("paid-%d" % (table.index + 1))
 
     def clear(self, table):
-        self.click(table.tray, "the dirty plate on table %d" % (table.index + 1), lambda s: not table.dirty(s, self.pictures),
-                   timeout=4)
+        what = "the dirty plate on table %d" % (table.index + 1)
+        cleared = lambda s: not table.dirty(s, self.pictures)
+        if not self.took(table.tray, cleared, timeout=4):
+            # Her hands can be full with a dish whose guests walked out before it came (a slow
+            # machine makes guests wait long): it goes into the bin first.
+            self.again(what)
+            if self.took(BIN, timeout=8):  # a long walk
+                self.keep("thrown-away")
+            self.click(table.tray, what, cleared, timeout=4)
         self.keep("cleared-%d" % (table.index + 1))
 
     # --- the level ---
