@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -132,6 +133,11 @@ bool TInstanceLock::RequestRaise() const
 bool TInstanceLock::PollRaiseRequest()
 {
     if (mListenFd < 0)
+        return false;
+    // Asked on every look at the message queue: a readiness check is much cheaper than an accept
+    // that finds no peer (the system makes and drops a socket for it).
+    pollfd listening{mListenFd, POLLIN, 0};
+    if (poll(&listening, 1, 0) <= 0)
         return false;
     for (;;) {
         int fd = accept4(mListenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);

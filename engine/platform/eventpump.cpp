@@ -2,6 +2,8 @@
 // queue; an empty queue gives the frame (idle) event.
 #include "engine/platform/platformwin32.h"
 
+#include <algorithm>
+
 #include "engine/os/window.h"
 #include "engine/platform/platform.h"
 #include "engine/system/commandline.h"
@@ -10,9 +12,14 @@ namespace {
 
 // Clicks this soon after the click that activated the window are dropped.
 constexpr uint32_t kClickGuardTime = 400;
-// While nothing on the screen waits to be drawn, the frame step waits this long for input (a
-// frame's length) in place of a millisecond: a still screen costs next to nothing.
+// While nothing on the screen waits to be drawn, the frame step waits for input in place of a
+// millisecond: a frame's length, so that a still moment between two animation frames costs next
+// to nothing; once the screen has stayed still for some twenty such waits (a paused game, a menu
+// left alone), four frames' length. Input ends a wait at once; a change that comes of itself after
+// a long still spell is drawn at most that much late.
 constexpr uint32_t kStillWait = 12;
+constexpr uint32_t kLongStillWait = 48;
+constexpr uint32_t kStillWaitsBeforeLong = 20;
 
 bool IsHighSurrogate(uint64_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(uint64_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
@@ -119,7 +126,13 @@ void TPlatformWin32::FrameStep(TInputEvent* event)
     mPeers->ShowCursorMove();
     mTaskList.RunAll(0);
     MakeEvent(event, kEventIdle, 0, 0, 0, 0);
-    mSource->Wait(mPeers->IsScreenDirty() ? 1 : kStillWait);
+    if (mPeers->IsScreenDirty()) {
+        mStillWaits = 0;
+        mSource->Wait(1);
+        return;
+    }
+    mSource->Wait(mStillWaits < kStillWaitsBeforeLong ? kStillWait : kLongStillWait);
+    mStillWaits = std::min(mStillWaits + 1, kStillWaitsBeforeLong);
 }
 
 void TPlatformWin32::FillMouseEvent(TInputEvent* event, int kind, int key, int modifiers)

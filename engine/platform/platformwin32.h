@@ -163,6 +163,7 @@ private:
     bool mMouseLeft = false;
     bool mLeaveTracking = false;
     bool mFirstEvent = true;
+    uint32_t mStillWaits = 0;  // the frame step's waits since the screen was last dirty (counted to a cap)
     uint16_t mPendingHighSurrogate = 0;
     bool mHostFullScreen = false;
     TRandom mRandom;

@@ -61,15 +61,21 @@ TEST(EventPump, BurstIsDrainedBeforeTheNextFrame)
 }
 
 // A frame waits a millisecond while the screen waits to be drawn; a still screen waits for input
-// up to a frame's length.
+// a frame's length, and four once it has stayed still for twenty waits, until it changes again.
 TEST(EventPump, AStillScreenWaitsLongerForInput)
 {
     PumpFixture f;
-    ExpectEvent(Event(kEventIdle), f.Next());
-    EXPECT_EQ(1u, f.source->WaitedMilliseconds());
-    f.peers->screenDirty = false;
-    ExpectEvent(Event(kEventIdle), f.Next());
-    EXPECT_EQ(13u, f.source->WaitedMilliseconds());
+    struct Spell { bool dirty; int steps; uint32_t eachWait; };
+    const Spell spells[] = {{true, 1, 1}, {false, 20, 12}, {false, 2, 48}, {true, 1, 1}, {false, 1, 12}};
+    uint32_t total = 0;
+    for (const Spell& spell : spells) {
+        f.peers->screenDirty = spell.dirty;
+        for (int i = 0; i < spell.steps; ++i) {
+            ExpectEvent(Event(kEventIdle), f.Next());
+            total += spell.eachWait;
+            EXPECT_EQ(total, f.source->WaitedMilliseconds()) << "dirty " << spell.dirty << ", step " << i;
+        }
+    }
 }
 
 TEST(EventPump, InsertTypesOnlyWithShiftAlone)
