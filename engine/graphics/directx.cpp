@@ -312,8 +312,13 @@ TPoint TDXContext::UpdateMouseCursor(TPoint p, bool forced)
 {
     if (mCursorDisabled || mHost.IsMinimized())
         return mPosition;
-    if (mDisplay.IsWindowed() && HasIcon())
+    if (mDisplay.IsWindowed() && HasIcon()) {
+        // The system draws the cursor: only the place is kept, under the lock the frames take.
+        std::unique_lock<std::recursive_timed_mutex> lock(mCursorMutex, std::defer_lock);
+        if (!lock.try_lock_for(std::chrono::milliseconds(5)))
+            return mPosition;
         return ReadPosition();
+    }
     if (!mVisible)
         return mPosition;
     const bool given = !(p == kNoPosition);

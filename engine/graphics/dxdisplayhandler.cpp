@@ -134,11 +134,16 @@ TDisplayHandler::~TDisplayHandler()
 
 void TDisplayHandler::SetHost(TDisplayHost* host)
 {
-    mHost = host ? host : &sDefaultHost;
-    auto context = std::make_unique<TDXContext>(*mHost);
-    mData->context.swap(context);
+    TDisplayHost* next = host ? host : &sDefaultHost;
+    auto context = std::make_unique<TDXContext>(*next);
+    {
+        std::lock_guard<std::mutex> lock(mContextSwap);
+        mHost = next;
+        mData->context.swap(context);
+    }
     mData->device = nullptr;
     mData->backBuffer = nullptr;
+    // The old context is freed on return, out of the lock: freeing it releases its devices.
 }
 
 void TDisplayHandler::ReadLowMemorySetting()
@@ -884,7 +889,11 @@ void TDisplayHandler::CalibratePixelOffset()
 
 // ---- cursor -----------------------------------------------------------------------------------
 
-TPoint TDisplayHandler::UpdateMouseCursor(TPoint position) { return GetContext()->UpdateMouseCursor(position, false); }
+TPoint TDisplayHandler::UpdateMouseCursor(TPoint position)
+{
+    std::lock_guard<std::mutex> lock(mContextSwap);
+    return GetContext()->UpdateMouseCursor(position, false);
+}
 TPoint TDisplayHandler::WindowToGame(TPoint position) { return GetContext()->ToGame(position); }
 void TDisplayHandler::RefreshMouseCursor() { GetContext()->RefreshMouseCursor(); }
 void TDisplayHandler::ApplySystemCursor() { GetContext()->ApplySystemCursor(mHost->HideSystemCursor()); }

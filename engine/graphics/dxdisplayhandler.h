@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "engine/base/color.h"
@@ -169,6 +170,9 @@ private:
 
     TDisplayHost* mHost;
     std::unique_ptr<TPlatformData> mData;
+    // Held while the cursor thread moves the cursor and while SetHost replaces the context, so the
+    // cursor thread never reads a context being freed.
+    std::mutex mContextSwap;
 };
 
 // The display handler, or null before the renderer made it and after it was destroyed.

@@ -1,5 +1,6 @@
 #include "tests/support/displayfixture.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -283,6 +284,28 @@ TEST_F(CursorTest, AMoveFoundByTheCursorThreadIsShownByTheWindowsThread)
     display->PresentCursorMove();
     EXPECT_EQ(Shown(199, 149), 0xFF0000u);
     EXPECT_EQ(Shown(9, 9), 0u);
+}
+
+TEST_F(DisplayTest, TheCursorThreadMovesTheCursorSafelyWhileTheHostIsReplaced)
+{
+    // The game connects its own host while the cursor thread already runs: each connection
+    // replaces the context the cursor thread moves the cursor through (the sanitizer builds see a
+    // context read after it was freed).
+    std::atomic<bool> stop{false};
+    std::atomic<int> moves{0};
+    std::thread cursor([&] {
+        while (!stop) {
+            display->UpdateMouseCursor(TPoint(-1, -1));
+            ++moves;
+        }
+    });
+    FakeHost other;
+    for (int i = 0; i < 200 || moves < 200; ++i)
+        display->SetHost(i % 2 ? &host : &other);
+    stop = true;
+    cursor.join();
+    display->SetHost(&host);
+    EXPECT_EQ(&display->GetHost(), &host);
 }
 
 TEST_F(CursorTest, CursorPartlyOffTheDesktopWaitsForTheNextFrame)
