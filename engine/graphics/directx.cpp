@@ -70,6 +70,7 @@ TDXContext::~TDXContext()
 
 void TDXContext::ReadDesktopMode()
 {
+    std::lock_guard<std::recursive_timed_mutex> lock(mCursorMutex);
     const gfx::DesktopMode& d = gfx::Driver::Get().desktop;
     desktopWidth = d.width;
     desktopHeight = d.height;
@@ -78,12 +79,15 @@ void TDXContext::ReadDesktopMode()
 
 void TDXContext::ReleaseDevices()
 {
+    std::lock_guard<std::recursive_timed_mutex> lock(mCursorMutex);
     mDevice.reset();
     mDisplay.DestroyObjects();
 }
 
 bool TDXContext::Create(SDL_Window* window, bool fullScreen, int width, int height, int bits, uint32_t options)
 {
+    // The cursor thread waits while the display is made.
+    std::lock_guard<std::recursive_timed_mutex> lock(mCursorMutex);
     mEmbedded = (options & kContextEmbedded) != 0;
     if (mEmbedded) {
         lowVideoMemoryForWindows = false;
@@ -310,18 +314,28 @@ void TDXContext::DrawCursorAt(gfx::Surface& target, TPoint p, bool onTarget)
 
 TPoint TDXContext::UpdateMouseCursor(TPoint p, bool forced)
 {
+    // Every cursor field is read and written under the lock. A forced call or one with a position
+    // waits for it; a reading of the pointer (the cursor thread's) waits at most 5 ms and otherwise
+    // leaves the cursor as it is this time.
+    const bool given = !(p == kNoPosition);
+    std::unique_lock<std::recursive_timed_mutex> lock(mCursorMutex, std::defer_lock);
+    if (forced || given)
+        lock.lock();
+    else if (!lock.try_lock_for(std::chrono::milliseconds(5)))
+        return mAnswered.load(std::memory_order_relaxed);
+    const TPoint answer = MoveCursor(p, given, forced);
+    mAnswered.store(answer, std::memory_order_relaxed);
+    return answer;
+}
+
+TPoint TDXContext::MoveCursor(TPoint p, bool given, bool forced)
+{
     if (mCursorDisabled || mHost.IsMinimized())
         return mPosition;
-    if (mDisplay.IsWindowed() && HasIcon()) {
-        // The system draws the cursor: only the place is kept, under the lock the frames take.
-        std::unique_lock<std::recursive_timed_mutex> lock(mCursorMutex, std::defer_lock);
-        if (!lock.try_lock_for(std::chrono::milliseconds(5)))
-            return mPosition;
-        return ReadPosition();
-    }
+    if (mDisplay.IsWindowed() && HasIcon())
+        return ReadPosition();  // the system draws the cursor
     if (!mVisible)
         return mPosition;
-    const bool given = !(p == kNoPosition);
     if (given && !forced)
         p = ToGame(p);
     if (!forced) {
@@ -344,11 +358,6 @@ TPoint TDXContext::UpdateMouseCursor(TPoint p, bool forced)
     }
     if (!HasCursorImage())
         return p;
-    std::unique_lock<std::recursive_timed_mutex> lock(mCursorMutex, std::defer_lock);
-    if (forced || given)
-        lock.lock();
-    else if (!lock.try_lock_for(std::chrono::milliseconds(5)))
-        return mPosition;
     if (given)
         mPosition = p;
     else
@@ -440,6 +449,7 @@ void TDXContext::RefreshMouseCursor()
 
 void TDXContext::ShowMouseCursor(bool on)
 {
+    std::lock_guard<std::recursive_timed_mutex> lock(mCursorMutex);
     ApplySystemCursor(on && mHost.HideSystemCursor());
     if (mDisplay.IsWindowed() && HasIcon()) {
         os::ShowSystemCursor(on);
@@ -522,6 +532,7 @@ void TDXContext::SetCursorImage(const TTexturePtr& texture, int hotX, int hotY, 
 
 void TDXContext::RestoreMouseImage()
 {
+    std::lock_guard<std::recursive_timed_mutex> lock(mCursorMutex);
     if (mInRestoreImage) {
         Log("Second concurrent call to RestoreMouseImage");
         return;

@@ -96,6 +96,8 @@ private:
     void PrepareImage(const TTexturePtr& texture, PreparedImage& out);
     float DrawingScale() const;
     TPoint ReadPosition();
+    // UpdateMouseCursor's work, under the cursor lock.
+    TPoint MoveCursor(TPoint p, bool given, bool forced);
     gfx::Rect CursorRect(TPoint p) const;
     bool OnDesktop(TPoint p) const;
     gfx::Result ShowBack(std::vector<gfx::Rect>& rects);
@@ -121,6 +123,7 @@ private:
     bool mCursorDisabled = false;
     bool mVSync = false;
     TPoint mPosition{-1, -1};
+    std::atomic<TPoint> mAnswered{TPoint(-1, -1)};  // what UpdateMouseCursor last returned
     TPoint mLastRead{-1, -1};  // the pointer as last read from the desktop, in game coordinates
     TPoint mLastDrawn{-1, -1};
     int mHotX = 0, mHotY = 0;

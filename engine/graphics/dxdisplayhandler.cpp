@@ -1,6 +1,7 @@
 #include "engine/graphics/dxdisplayhandler.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -19,7 +20,8 @@
 
 namespace {
 
-TDisplayHandler* sDisplayHandler = nullptr;
+// Published whole: the cursor thread looks for it while the main thread makes the display.
+std::atomic<TDisplayHandler*> sDisplayHandler{nullptr};
 TDisplayHost sDefaultHost;
 
 constexpr const char* kUnit = "dxdisplayhandler";
@@ -79,12 +81,13 @@ private:
 
 }  // namespace
 
-TDisplayHandler* GetDisplayHandler() { return sDisplayHandler; }
+TDisplayHandler* GetDisplayHandler() { return sDisplayHandler.load(std::memory_order_acquire); }
 
 void LogDxError(gfx::Result result, const char* unit, int line)
 {
-    if (result == gfx::Result::OutOfVideoMemory && sDisplayHandler)
-        sDisplayHandler->OnOutOfVideoMemory();
+    if (result == gfx::Result::OutOfVideoMemory)
+        if (TDisplayHandler* display = GetDisplayHandler())
+            display->OnOutOfVideoMemory();
     Log("DX Error: %s (0x%x), File %s, Line %d", "", static_cast<unsigned>(result), unit, line);
 }
 
@@ -122,14 +125,14 @@ TDisplayHandler::TDisplayHandler(TDisplayHost* host)
     mData->context = std::make_unique<TDXContext>(*mHost);
     if (!mHost->IsHostedByPortal())
         ReadLowMemorySetting();
-    sDisplayHandler = this;
+    sDisplayHandler.store(this, std::memory_order_release);
 }
 
 TDisplayHandler::~TDisplayHandler()
 {
     mData.reset();
-    if (sDisplayHandler == this)
-        sDisplayHandler = nullptr;
+    TDisplayHandler* self = this;
+    sDisplayHandler.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
 }
 
 void TDisplayHandler::SetHost(TDisplayHost* host)

@@ -54,9 +54,20 @@ bool THttpRequest::WaitForWorkers(int timeoutMs)
     return Workers().ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return Workers().live == 0; });
 }
 
+namespace {
+
+// A text of its own: a copied TString shares its buffer, and the buffer's count of holders is not
+// safe to change from two threads.
+TString Unshared(const TString& text) { return TString(text.CStr(), text.Length()); }
+
+}  // namespace
+
 THttpRequest::THttpRequest(const TParams& params, std::shared_ptr<os::THttpSession> session)
     : mParams(params), mSession(std::move(session))
 {
+    mParams.url = Unshared(params.url);
+    mParams.outputFile = Unshared(params.outputFile);
+    mParams.body = Unshared(params.body);
 }
 
 void THttpRequest::Run()

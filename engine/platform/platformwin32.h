@@ -8,6 +8,7 @@
 #include "engine/system/tasklist.h"
 #include "engine/ui/inputevent.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -134,8 +135,9 @@ private:
 
     bool mEmbedded = false;
     bool mAxtest = false;
-    float mViewportScaleX = 1.0f;
-    float mViewportScaleY = 1.0f;
+    // Read by the cursor thread too, to map the pointer into the game.
+    std::atomic<float> mViewportScaleX{1.0f};
+    std::atomic<float> mViewportScaleY{1.0f};
     bool mCursorShown = true;
     std::shared_ptr<TTexture> mCursorTexture;
     int mCursorHotX = 0;

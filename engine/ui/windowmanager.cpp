@@ -419,7 +419,7 @@ void TWindowManager::HandleMouseInTree(TModalWindow* top, const TInputEvent& eve
 void TWindowManager::Render()
 {
     mPopped = false;
-    if (mMoviePlaying || !mDirty || !mPlatform || !mPlatform->HasPrimarySurface())
+    if (IsMoviePlaying() || !IsDirty() || !mPlatform || !mPlatform->HasPrimarySurface())
         return;
     uint32_t interval = kFrameInterval;
     if (!mPlatform->IsForeground() && !mPlatform->IsHostedOrEmbedded())
@@ -441,7 +441,7 @@ void TWindowManager::Render()
     TRenderer* renderer = TRenderer::Instance();
     if (!renderer || !renderer->BeginDraw(false))
         return;
-    mDirty = false;
+    mDirty.store(false, std::memory_order_relaxed);
     DrawModalStack();
     renderer->EndDraw(true);
 }
@@ -476,7 +476,7 @@ void TWindowManager::DrawModalStack()
 
 void TWindowManager::SetMoviePlaying(bool playing, bool takesInput)
 {
-    mMoviePlaying = playing;
+    mMoviePlaying.store(playing, std::memory_order_relaxed);
     mMovieInput = playing && takesInput;
 }
 

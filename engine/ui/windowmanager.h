@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <optional>
@@ -40,8 +41,8 @@ public:
     bool SetLabelsAreKeys(bool on);
     void SetTopModalOnly(bool on) { mTopModalOnly = on; }
 
-    void SetDirty() override { mDirty = true; }
-    bool IsDirty() const { return mDirty; }
+    void SetDirty() override { mDirty.store(true, std::memory_order_relaxed); }
+    bool IsDirty() const { return mDirty.load(std::memory_order_relaxed); }
 
     TModalWindow* GetTopModal() const;
     int GetModalCount() const { return static_cast<int>(mModals.size()); }
@@ -78,7 +79,7 @@ public:
 
     // Set by the movie player while a full-screen movie runs: no drawing, no software cursor.
     void SetMoviePlaying(bool playing, bool takesInput);
-    bool IsMoviePlaying() const override { return mMoviePlaying; }
+    bool IsMoviePlaying() const override { return mMoviePlaying.load(std::memory_order_relaxed); }
     bool IsMovieInput() const { return mMovieInput; }
 
 private:
@@ -93,10 +94,11 @@ private:
     std::optional<uint32_t> mLastRenderTime;  // none before the first frame
     std::list<TModalWindow*> mModals;   // front = top; the windows belong to the tree
     std::vector<TWindow*> mDeferred;
-    bool mMoviePlaying = false;
+    // Also read, and the dirty mark also set, by the cursor thread.
+    std::atomic<bool> mMoviePlaying{false};
     bool mMovieInput = false;
     bool mTopModalOnly = false;
-    bool mDirty = true;
+    std::atomic<bool> mDirty{true};
     std::vector<TWindow*> mHover;       // not owned
     TWindow* mFocus = nullptr;          // not owned
     TWindowScriptLink* mScript = nullptr;  // not owned

@@ -47,9 +47,10 @@ public:
     AudioResult SetVolume(int hundredthsOfDb);
     int GetVolume() const;
 
-    // Direct access to `bytes` bytes at `offset` (inside the buffer).
+    // Direct access to `bytes` bytes at `offset` (inside the buffer), written outside the lock
+    // while the mixer plays elsewhere; Unlock hands what was written to the mixer.
     AudioResult Lock(uint32_t offset, uint32_t bytes, uint8_t*& data);
-    void Unlock() {}
+    void Unlock() { std::lock_guard<std::mutex> guard(mLock); }
 
     // Fault injection: a lost buffer refuses play, volume and lock until restored (cleared).
     void SetLost(bool lost);
