@@ -15,6 +15,17 @@ namespace {
 
 constexpr TPoint kNoPosition{-1, -1};
 
+// A point in one word, for a lock-free atomic.
+uint64_t PackPoint(TPoint p)
+{
+    return uint64_t{static_cast<uint32_t>(p.x)} | uint64_t{static_cast<uint32_t>(p.y)} << 32;
+}
+
+TPoint UnpackPoint(uint64_t word)
+{
+    return TPoint(static_cast<int32_t>(word & 0xFFFFFFFFu), static_cast<int32_t>(word >> 32));
+}
+
 // Hexadecimal text of a record, two upper-case digits per byte.
 template <typename T>
 TString HexDump(const T& record)
@@ -322,9 +333,9 @@ TPoint TDXContext::UpdateMouseCursor(TPoint p, bool forced)
     if (forced || given)
         lock.lock();
     else if (!lock.try_lock_for(std::chrono::milliseconds(5)))
-        return mAnswered.load(std::memory_order_relaxed);
+        return UnpackPoint(mAnswered.load(std::memory_order_relaxed));
     const TPoint answer = MoveCursor(p, given, forced);
-    mAnswered.store(answer, std::memory_order_relaxed);
+    mAnswered.store(PackPoint(answer), std::memory_order_relaxed);
     return answer;
 }
 

@@ -123,7 +123,8 @@ private:
     bool mCursorDisabled = false;
     bool mVSync = false;
     TPoint mPosition{-1, -1};
-    std::atomic<TPoint> mAnswered{TPoint(-1, -1)};  // what UpdateMouseCursor last returned
+    // What UpdateMouseCursor last returned: x in the low half, y in the high one; (-1, -1) at first.
+    std::atomic<uint64_t> mAnswered{~uint64_t{0}};
     TPoint mLastRead{-1, -1};  // the pointer as last read from the desktop, in game coordinates
     TPoint mLastDrawn{-1, -1};
     int mHotX = 0, mHotY = 0;
