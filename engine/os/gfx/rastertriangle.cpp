@@ -147,8 +147,8 @@ struct TriangleRows
             EdgeWalk& w = A[i] > 0 ? lefts[leftCount++] : rights[rightCount++];
             w.Start(B[i] * minY * 256 + C[i] - M[i], B[i] * 256, (A[i] > 0 ? A[i] : -A[i]) * 256);
         }
-        mLefts.resize(static_cast<size_t>(maxY - minY + 1));
-        mRights.resize(mLefts.size());
+        sLefts.resize(static_cast<size_t>(maxY - minY + 1));
+        sRights.resize(sLefts.size());
         if (leftCount == 2)
             Walk<2, 1>(lefts[0], lefts[1], rights[0], rights[1], left, right);
         else if (rightCount == 2)
@@ -157,8 +157,8 @@ struct TriangleRows
             Walk<1, 1>(lefts[0], lefts[1], rights[0], rights[1], left, right);
     }
 
-    int64_t Left(int64_t y) const { return mLefts[static_cast<size_t>(y - minY)]; }
-    int64_t Right(int64_t y) const { return mRights[static_cast<size_t>(y - minY)]; }
+    int64_t Left(int64_t y) const { return sLefts[static_cast<size_t>(y - minY)]; }
+    int64_t Right(int64_t y) const { return sRights[static_cast<size_t>(y - minY)]; }
 
 private:
     // The rows' bounds from L left and R right edges (the second of a side unused when that side
@@ -168,9 +168,9 @@ private:
     static void Walk(EdgeWalk l0, EdgeWalk l1, EdgeWalk r0, EdgeWalk r1, int64_t left, int64_t right)
     {
         // Through plain pointers: the stores could otherwise alias the vectors' own fields.
-        int64_t* const froms = mLefts.data();
-        int64_t* const tos = mRights.data();
-        const size_t rows = mLefts.size();
+        int64_t* const froms = sLefts.data();
+        int64_t* const tos = sRights.data();
+        const size_t rows = sLefts.size();
         for (size_t k = 0; k < rows; ++k) {
             int64_t from = std::max(left, -l0.q), to = std::min(right, r0.q);
             l0.Next();
@@ -189,7 +189,7 @@ private:
     }
 
     // Kept from triangle to triangle: most are a few dozen rows and should not allocate.
-    static thread_local inline std::vector<int64_t> mLefts, mRights;
+    static thread_local inline std::vector<int64_t> sLefts, sRights;
 };
 
 template <BlendKind K>

@@ -11,15 +11,15 @@
 namespace lua {
 
 // Call record flags.
-constexpr uint8_t kFrameNative = 1;        // a C function
-constexpr uint8_t kFrameScript = 2;      // a script function
-constexpr uint8_t kFrameEntry = 4;    // the execute loop that started this frame returns when it ends
+constexpr uint8_t kFrameNative = 1;     // a C function
+constexpr uint8_t kFrameScript = 2;     // a script function
+constexpr uint8_t kFrameEntry = 4;      // the execute loop that started this frame returns when it ends
 constexpr uint8_t kFrameYielded = 8;    // a C function suspended in a yield
-constexpr uint8_t kFrameTail = 16;    // reached through a tail call
+constexpr uint8_t kFrameTail = 16;      // reached through a tail call
 
 struct Frame {
   Slot* callee;  // the called function's slot
-  Slot* base;  // first argument / register
+  Slot* base;    // first argument / register
   Slot* limit;   // limit of this frame
   const Instr* pc;
   int want;  // results the caller wants (LUA_MULTRET for all)
