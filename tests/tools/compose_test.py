@@ -36,6 +36,9 @@ class ComposeTest(unittest.TestCase):
             # A stacked chord; a line of notes alone carries on the one above.
             ("part a vel=80 gate=1\nsection s\n chords: C/2\n a: c4+e4/1\n    g4/1\nplay s",
              [(0, 0, 60, 80, q), (0, 0, 64, 80, q), (q, 0, 67, 80, q)]),
+            # Swung eighths: each beat's second one starts at two thirds of it.
+            ("swing 2/3\npart a vel=70 gate=1\nsection s\n chords: C/2\n a: c4/.5 d4 e4 f4\nplay s",
+             [(0, 0, 60, 70, 320), (320, 0, 62, 70, 160), (480, 0, 64, 70, 320), (800, 0, 65, 70, 160)]),
             # A part that follows the chords: an arpeggio up to the octave and back.
             ("part p style=arp octave=3 vel=50 gate=1 step=1\nsection s\n chords: Am/4\n p: ~\nplay s",
              [(0, 0, 57, 50, q), (q, 0, 60, 50, q), (2 * q, 0, 64, 50, q), (3 * q, 0, 69, 50, q)]),

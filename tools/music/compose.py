@@ -13,6 +13,7 @@ The notation, one statement a line ("#" after a space starts a comment):
   out music/zib_cafe/zib_cafe1.ogg      where render writes, under assets/audio/
   tempo 120                             quarter notes a minute
   meter 4                               beats a bar
+  swing 2/3                             each beat's second eighth falls at 2/3 of it (1/2: straight)
   quality 0                             the Ogg encoder's quality (-1 to 10)
   part NAME program=N [drums] [style=S] [octave=N] [vel=N] [volume=N] [pan=N] [reverb=N]
        [chorus=N] [gate=F] [step=F]     one instrument: a GM program (0-127) or the drum kit
@@ -58,7 +59,7 @@ CHORD_SHAPES = {
 DRUMS = {"k": 36, "s": 38, "h": 42, "o": 46, "p": 44, "r": 51, "c": 49, "t": 54, "w": 39,
          "l": 45, "m": 47, "x": 37, "b": 69, "g": 82, "i": 81, "j": 75, "u": 56,
          "q": 77, "y": 76}
-KEYWORDS = ("out", "tempo", "meter", "quality", "part", "section", "play")
+KEYWORDS = ("out", "tempo", "meter", "swing", "quality", "part", "section", "play")
 STYLES = ("block", "arp", "strum", "pah", "root", "rootfifth", "walk")
 
 
@@ -123,6 +124,7 @@ class Tune:
         self.tempo = 120
         self.meter = 4
         self.quality = 0
+        self.swing = Fraction(1, 2)
         self.parts = {}
         self.sections = {}
         self.order = []
@@ -158,6 +160,10 @@ def parse(text):
             tune.tempo = _int(rest[0], 20, 300, number)
         elif word == "meter" and len(rest) == 1:
             tune.meter = _int(rest[0], 1, 12, number)
+        elif word == "swing" and len(rest) == 1:
+            tune.swing = _beats(rest[0], number)
+            if tune.swing >= 1:
+                raise TuneError(f"line {number}: swing {rest[0]} is not inside the beat")
         elif word == "quality" and len(rest) == 1:
             tune.quality = float(rest[0])
         elif word == "part" and rest:
@@ -329,13 +335,24 @@ def events(tune, passes=1):
                     start, beats, pitches = note[0], note[1], note[2]
                     accent = note[3] if len(note) > 3 else False
                     vel = min(127, part.vel + (25 if accent else 0))
-                    held = beats if part.drums else beats * part.gate
+                    begin = offset + swung(start, tune.swing)
+                    held = swung(start + beats, tune.swing) - swung(start, tune.swing)
+                    held = held if part.drums else held * part.gate
                     for pitch in pitches:
                         if not 0 <= pitch <= 127:
                             raise TuneError(f"line {line}: pitch {pitch} is outside MIDI's range")
-                        result.append((_ticks(offset + start), part.channel, pitch, vel, max(1, _ticks(held))))
+                        result.append((_ticks(begin), part.channel, pitch, vel, max(1, _ticks(held))))
             offset += length
     return result, _ticks(offset)
+
+
+def swung(time, swing):
+    """The time with each beat's second eighth moved from half-way to `swing` of the beat."""
+    whole = time.numerator // time.denominator
+    part = time - whole
+    if part <= Fraction(1, 2):
+        return whole + part * 2 * swing
+    return whole + swing + (part - Fraction(1, 2)) * 2 * (1 - swing)
 
 
 def _ticks(beats):
