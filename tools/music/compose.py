@@ -272,15 +272,18 @@ def follow_chords(part, style, chords, meter):
     for start, beats, root, shape in chords:
         tones = [base + root + interval for interval in shape]
         low = base + root
+        # Held and struck chords keep every tone inside the part's octave, so that from one chord
+        # to the next each voice moves a step or two instead of the whole chord jumping.
+        close = sorted({base + (root + interval) % 12 for interval in shape})
         if style == "block":
-            notes.append((start, beats, tones))
+            notes.append((start, beats, close))
         elif style == "strum":
             for t in _steps(beats, Fraction(1)):
-                notes.append((start + t, min(Fraction(1), beats - t), tones))
+                notes.append((start + t, min(Fraction(1), beats - t), close))
         elif style == "pah":
             for t in _steps(beats, Fraction(1)):
                 beat = (start + t) % meter
-                notes.append((start + t, min(Fraction(1), beats - t), [low - 12] if beat == 0 else tones[1:]))
+                notes.append((start + t, min(Fraction(1), beats - t), [low - 12] if beat == 0 else close))
         elif style == "arp":
             cycle = tones + [low + 12] + tones[-1:0:-1]  # up to the octave and down, ends not repeated
             for i, t in enumerate(_steps(beats, part.step)):
@@ -334,7 +337,7 @@ def events(tune, passes=1):
                 for note in notes:
                     start, beats, pitches = note[0], note[1], note[2]
                     accent = note[3] if len(note) > 3 else False
-                    vel = min(127, part.vel + (25 if accent else 0))
+                    vel = max(1, min(127, part.vel + (25 if accent else 0) + lilt(start, tune.meter)))
                     begin = offset + swung(start, tune.swing)
                     held = swung(start + beats, tune.swing) - swung(start, tune.swing)
                     held = held if part.drums else held * part.gate
@@ -344,6 +347,13 @@ def events(tune, passes=1):
                         result.append((_ticks(begin), part.channel, pitch, vel, max(1, _ticks(held))))
             offset += length
     return result, _ticks(offset)
+
+
+def lilt(time, meter):
+    """A note's lean by where it falls: the bar's first beat a little louder, off-beats softer."""
+    if time % meter == 0:
+        return 8
+    return 0 if time.denominator == 1 else -6
 
 
 def swung(time, swing):
