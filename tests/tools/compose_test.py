@@ -45,8 +45,8 @@ class ComposeTest(unittest.TestCase):
              [(0, 0, 57, 58, q), (q, 0, 60, 50, q), (2 * q, 0, 64, 50, q), (3 * q, 0, 69, 50, q)]),
             # Held chords stay inside the part's octave: F and G are voiced around C, not above it.
             ("part c style=block octave=4 vel=60 gate=1\nsection s\n chords: C/4 F/4 G/4\n c: ~\nplay s",
-             [(b * 4 * q, 0, p, 68, 4 * q) for b, chord in enumerate(((60, 64, 67), (60, 65, 69), (62, 67, 71)))
-              for p in chord]),
+             [(b * 4 * q, 0, p, 68, 4 * q)
+              for b, chord in enumerate(((60, 64, 67), (60, 65, 69), (62, 67, 71))) for p in chord]),
             # Drums on channel 10, an upper-case step accented; "from" inherits, "-" silences.
             ("part d drums vel=60\npart b style=root octave=2 gate=1\nsection s\n chords: C/4\n d: K.h.\n"
              " b: ~\nsection t from s\n b: -\nplay s t",
@@ -61,7 +61,8 @@ class ComposeTest(unittest.TestCase):
     def test_a_bad_tune_says_what_is_wrong(self):
         cases = [
             ("part a\nsection s\n chords: C/4\n a: c4/3\nplay s", "a runs 3 beats where section 's' runs 4"),
-            ("part a\nsection s\n chords: C/4\n a: c4/3 | d4/1\nplay s", "a bar of 3 beats where the meter is 4"),
+            ("part a\nsection s\n chords: C/4\n a: c4/3 | d4/1\nplay s",
+             "a bar of 3 beats where the meter is 4"),
             ("part a\nsection s\n chords: H/4\n a: ~\nplay s", "cannot read chord 'H'"),
             ("part a\nsection s\n chords: C/4\n a: x4/4\nplay s", "cannot read note 'x4'"),
             ("part a\nsection s\n chords: C/4\n b: c4/4\nplay s", "no part named 'b'"),

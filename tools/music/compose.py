@@ -26,9 +26,14 @@ The notation, one statement a line ("#" after a space starts a comment):
   play A A B A2                         the sections in order; the last joins back to the first
 
 Durations and octaves carry on from the note before. "|" may mark bars and is checked against the
-meter. Styles: block (held chords), arp (chord tones up and down, one each step), strum (the chord on
-each beat), pah (root on the first beat, chord on the others), root (the root held), rootfifth
-(root, then fifth half-way), walk (root, third, fifth, then sixth or, on a minor chord, seventh, a beat each).
+meter. A bar's first beat sounds a little louder, an off-beat a little softer.
+Styles: block (held chords), arp (chord tones up and down, one each step), strum (the chord on each
+beat), pah (the root an octave down on the bar's first beat, the chord on the others), root (the
+root held), rootfifth (root, then fifth half-way), walk (root, third, fifth, then sixth or, on a
+minor chord, seventh, a beat each). Block, strum and pah voice the chord inside the part's octave.
+Drums: k kick, s snare, x side stick, w clap, h o p closed, open and pedal hi-hat, r ride, c crash,
+l m low and middle tom, t tambourine, b cabasa, g shaker, i triangle, j claves, u cowbell, q y low
+and high wood block; an upper-case letter is accented.
 """
 
 import os
@@ -333,7 +338,8 @@ def events(tune, passes=1):
                 else:
                     notes, got = parse_notes(body, tune.meter, line)
                 if got != length:
-                    raise TuneError(f"line {line}: {part_name} runs {got} beats where section '{name}' runs {length}")
+                    raise TuneError(f"line {line}: {part_name} runs {got} beats"
+                                    f" where section '{name}' runs {length}")
                 for note in notes:
                     start, beats, pitches = note[0], note[1], note[2]
                     accent = note[3] if len(note) > 3 else False
@@ -401,7 +407,8 @@ def midi(tune, passes=1):
         timed = [(0, 0, b"\xff\x03" + _varlen(len(part.name)) + part.name.encode())]
         if not part.drums:
             timed.append((0, 1, bytes([0xC0 | ch, part.program])))
-        for i, (cc, value) in enumerate(((7, part.volume), (10, part.pan), (91, part.reverb), (93, part.chorus))):
+        controls = ((7, part.volume), (10, part.pan), (91, part.reverb), (93, part.chorus))
+        for i, (cc, value) in enumerate(controls):
             timed.append((0, 2 + i, bytes([0xB0 | ch, cc, value])))
         for tick, channel, pitch, vel, held in notes:
             if channel == ch:
@@ -531,7 +538,8 @@ def main(args):
         if args[:1] == ["render"]:
             for tool in ("fluidsynth", "oggenc"):
                 if not shutil.which(tool):
-                    raise TuneError(f"{tool} is missing: apt-get install fluidsynth fluid-soundfont-gm vorbis-tools")
+                    raise TuneError(f"{tool} is missing:"
+                                    " apt-get install fluidsynth fluid-soundfont-gm vorbis-tools")
             for name in args[1:] or tune_names():
                 render(name)
             return 0
