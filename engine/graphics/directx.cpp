@@ -187,17 +187,29 @@ gfx::Result TDXContext::Present(const std::vector<gfx::Rect>* changed)
         if (mCursorDisabled)
             return gfx::Result::Ok;
     }
+    const bool whole = !changed || mRepaint;
+    mRepaint = false;
     // Nothing changed and the cursor is shown where it is: the window shows this frame already.
-    if (changed && changed->empty() && (!mVisible || !HasCursorImage() || (mCursorDrawn && mPosition == mLastDrawn)))
+    if (!whole && changed->empty() &&
+        (!mVisible || !HasCursorImage() || (mCursorDrawn && mPosition == mLastDrawn)))
         return gfx::Result::Ok;
     mCursorDrawn = false;
     UpdateMouseCursor(mPosition, true);
     std::vector<gfx::Rect> rects;
-    if (changed)
+    if (!whole)
         rects = *changed;
     else if (mDisplay.GetBackBuffer())
         rects.push_back(mDisplay.GetBackBuffer()->Bounds());
     return ShowBack(rects);
+}
+
+// What the window showed is gone (covered, hidden, minimised): the frame in the back buffer is
+// still right, but no change list would name the pixels the window needs again.
+void TDXContext::Repaint()
+{
+    std::lock_guard<std::recursive_timed_mutex> lock(mCursorMutex);
+    mRepaint = true;
+    mDisplay.ForgetShown();
 }
 
 // Shows `rects` of the back buffer and, when it is drawn there, the cursor (and where it was
@@ -397,6 +409,13 @@ TPoint TDXContext::MoveCursor(TPoint p, bool given, bool forced)
 void TDXContext::PresentCursorMove()
 {
     std::lock_guard<std::recursive_timed_mutex> lock(mCursorMutex);
+    // A switch between the window and full screen is finished by the desktop after the display
+    // was made: the window takes its new place later, and with the pointer at rest no message
+    // says so. The pointer is read again against the window's new place.
+    if (BoundsChanged() && mInitialised && !(mDisplay.IsWindowed() && HasIcon())) {
+        ReadPosition();
+        mMovePending = true;
+    }
     if (!mMovePending.exchange(false))
         return;
     gfx::Surface* back = mDisplay.GetBackBuffer();
@@ -445,14 +464,19 @@ TPoint TDXContext::GetMousePosition()
     return ReadPosition();
 }
 
-void TDXContext::RefreshMouseCursor()
+bool TDXContext::BoundsChanged()
 {
-    std::lock_guard<std::recursive_timed_mutex> lock(mCursorMutex);
     const gfx::Rect before = mDisplay.GetBounds();
     mDisplay.UpdateBounds();
     const gfx::Rect& after = mDisplay.GetBounds();
-    if (before.left != after.left || before.top != after.top || before.right != after.right ||
-        before.bottom != after.bottom) {
+    return before.left != after.left || before.top != after.top || before.right != after.right ||
+           before.bottom != after.bottom;
+}
+
+void TDXContext::RefreshMouseCursor()
+{
+    std::lock_guard<std::recursive_timed_mutex> lock(mCursorMutex);
+    if (BoundsChanged()) {
         mCursorDrawn = false;
         ReadPosition();
     }

@@ -126,7 +126,12 @@ void TPlatformWin32::FrameStep(TInputEvent* event)
     mPeers->ShowCursorMove();
     mTaskList.RunAll(0);
     MakeEvent(event, kEventIdle, 0, 0, 0, 0);
-    if (mPeers->IsScreenDirty()) {
+    // The last frame event's update and render ran since the last step: a screen that moves has
+    // either drawn and shown a frame since (which cleared its dirty mark) or waits to be drawn.
+    const uint32_t presents = mPeers->GetPresentCount();
+    const bool changing = mPeers->IsScreenDirty() || presents != mPresentsSeen;
+    mPresentsSeen = presents;
+    if (changing) {
         mStillWaits = 0;
         mSource->Wait(1);
         return;
