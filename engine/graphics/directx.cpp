@@ -409,13 +409,6 @@ TPoint TDXContext::MoveCursor(TPoint p, bool given, bool forced)
 void TDXContext::PresentCursorMove()
 {
     std::lock_guard<std::recursive_timed_mutex> lock(mCursorMutex);
-    // A switch between the window and full screen is finished by the desktop after the display
-    // was made: the window takes its new place later, and with the pointer at rest no message
-    // says so. The pointer is read again against the window's new place.
-    if (BoundsChanged() && mInitialised && !(mDisplay.IsWindowed() && HasIcon())) {
-        ReadPosition();
-        mMovePending = true;
-    }
     if (!mMovePending.exchange(false))
         return;
     gfx::Surface* back = mDisplay.GetBackBuffer();
@@ -464,19 +457,14 @@ TPoint TDXContext::GetMousePosition()
     return ReadPosition();
 }
 
-bool TDXContext::BoundsChanged()
-{
-    const gfx::Rect before = mDisplay.GetBounds();
-    mDisplay.UpdateBounds();
-    const gfx::Rect& after = mDisplay.GetBounds();
-    return before.left != after.left || before.top != after.top || before.right != after.right ||
-           before.bottom != after.bottom;
-}
-
 void TDXContext::RefreshMouseCursor()
 {
     std::lock_guard<std::recursive_timed_mutex> lock(mCursorMutex);
-    if (BoundsChanged()) {
+    const gfx::Rect before = mDisplay.GetBounds();
+    mDisplay.UpdateBounds();
+    const gfx::Rect& after = mDisplay.GetBounds();
+    if (before.left != after.left || before.top != after.top || before.right != after.right ||
+        before.bottom != after.bottom) {
         mCursorDrawn = false;
         ReadPosition();
     }

@@ -105,8 +105,6 @@ private:
     gfx::Result ShowBack(std::vector<gfx::Rect>& rects);
     void DrawCursorAt(gfx::Surface& target, TPoint p, bool onTarget);
     void RestoreUnder(gfx::Surface& target);
-    // Reads the window's place again; true when it moved or changed size.
-    bool BoundsChanged();
     bool HasIcon() const { return mCursorIcon != nullptr; }
     const PreparedImage& ActiveImage() const;
     void BuildIcon(const TTexturePtr& texture);

@@ -67,32 +67,37 @@ def cover_and_uncover(window, what):
                       % (covered_pixels(window), what))
 
 
-def arrow_pixels(shot, centre, half=14):
-    x, y = centre
-    box = (max(x - half, 0), max(y - half, 0), min(x + half, shot.width), min(y + half, shot.height))
+def arrow_pixels(shot, tip, scale):
+    """The arrow's light fill in the box below and right of its tip."""
+    x, y = tip
+    box = (max(x, 0), max(y, 0), min(x + int(12 * scale), shot.width), min(y + int(20 * scale), shot.height))
     return count(shot, box, CURSOR_FILL, 8)
 
 
-def cursor_after_switch(game, pid):
-    """The pointer rests over the game's window; Alt+Enter takes the game full screen, and with
-    the pointer not moved since, the game's arrow stands at the pointer, not where the pointer was
-    in the game's picture before the switch."""
-    point = (600, 400)
+def pointer():
+    fields = dict(item.split(":") for item in xdotool("getmouselocation") if ":" in item)
+    return int(fields.get("x", -1)), int(fields.get("y", -1))
+
+
+def cursor_after_switch(game):
+    """The pointer rests over the game's window, over the menus' plain map; Alt+Enter takes the
+    game full screen, and with no move of the mouse since, the game's arrow stands where the
+    pointer now is, and none where the pointer's game point was before the switch."""
+    point = (700, 150)
     xdotool("mousemove", "--window", game.window, *point)
     time.sleep(0.3)
     screen = tuple(int(v) for v in xdotool("getdisplaygeometry"))
-    x, y, _, _ = geometry(game.window)
-    pointer = (x + point[0], y + point[1])
     xdotool("key", "--window", game.window, "alt+Return")
     poll("the game full screen", lambda: geometry(game.window) == (0, 0) + screen)
     left, top, scale = fit(*screen)
-    old = (left + int(point[0] * scale), top + int(point[1] * scale))  # the old game point, shown scaled
-    # The arrow's body lies below and right of its tip.
-    at = lambda p: (p[0] + int(6 * scale), p[1] + int(10 * scale))
-    shot = poll("the arrow at the pointer right after the switch",
-                lambda: (lambda s: s if arrow_pixels(s, at(pointer)) > 40 else None)(Screenshot(game.window)),
-                timeout=TIMEOUT / 2)
-    check(arrow_pixels(shot, at(old)) == 0, "an arrow where the pointer was in the picture before the switch")
+    old = (left + int(point[0] * scale), top + int(point[1] * scale))
+
+    def arrow_at_pointer():
+        shot = Screenshot(game.window)
+        return shot if arrow_pixels(shot, pointer(), scale) > 40 else None
+
+    shot = poll("the arrow at the pointer right after the switch", arrow_at_pointer, timeout=TIMEOUT / 2)
+    check(arrow_pixels(shot, old, scale) == 0, "an arrow where the pointer's game point was before the switch")
 
 
 def read_count(path):
@@ -156,8 +161,7 @@ def run(program, folder, shots):
         game.start()
         W.name_player(game)
         cover_and_uncover(game.window, "in its window")
-        xdotool("key", "--window", game.window, "alt+Return")
-        poll("the game full screen", lambda: geometry(game.window)[2:] != (800, 600))
+        cursor_after_switch(game)
         cover_and_uncover(game.window, "full screen")
         xdotool("key", "--window", game.window, "alt+Return")
         poll("the game in its window again", lambda: geometry(game.window)[2:] == (800, 600))
