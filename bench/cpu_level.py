@@ -75,11 +75,27 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def share(pid, seconds):
-    """The process's CPU time over `seconds` of wall time, as a share of one core."""
-    cpu, wall = cpu_seconds(pid), time.monotonic()
+def switches(pid):
+    """Context switches of all the process's threads so far: each wake-up makes at least one."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/status" % (pid, task)) as status:
+                total += sum(int(line.split()[1]) for line in status if "ctxt_switches" in line)
+        except OSError:
+            pass  # a thread that ended meanwhile
+    return total
+
+
+def share(pid, seconds, wakes=None):
+    """The process's CPU time over `seconds` of wall time, as a share of one core; `wakes`, when
+    given, gets the threads' wake-ups a second."""
+    cpu, wall, switched = cpu_seconds(pid), time.monotonic(), switches(pid)
     time.sleep(seconds)
-    return (cpu_seconds(pid) - cpu) / (time.monotonic() - wall)
+    elapsed = time.monotonic() - wall
+    if wakes is not None:
+        wakes.append((switches(pid) - switched) / elapsed)
+    return (cpu_seconds(pid) - cpu) / elapsed
 
 
 def load():
@@ -141,9 +157,10 @@ def main():
                   "35 %% at 1280x1024); machine load %.2f" % (rate, screen, 100 * full, load()))
             xdotool("key", "Escape")  # the pause window: nothing on the screen changes
             time.sleep(2)
-            paused = share(game.process.pid, seconds)
-            print("the level paused, full screen: %.1f %% of a core (target under 2 %%); machine load %.2f"
-                  % (100 * paused, load()))
+            wakes = []
+            paused = share(game.process.pid, seconds, wakes)
+            print("the level paused, full screen: %.1f %% of a core (target under 2 %%), %.0f wake-ups a second; "
+                  "machine load %.2f" % (100 * paused, wakes[0], load()))
             workers = [multiprocessing.Process(target=busy, daemon=True) for _ in range(os.cpu_count() or 1)]
             for worker in workers:
                 worker.start()
