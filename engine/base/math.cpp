@@ -15,34 +15,6 @@ TRect TRect::Intersect(const TRect& a, const TRect& b)
                  std::min(a.bottom, b.bottom));
 }
 
-TVec2& TVec2::operator+=(const TVec2& v)
-{
-    x += v.x;
-    y += v.y;
-    return *this;
-}
-
-TVec2& TVec2::operator-=(const TVec2& v)
-{
-    x -= v.x;
-    y -= v.y;
-    return *this;
-}
-
-TVec2& TVec2::operator*=(float s)
-{
-    x *= s;
-    y *= s;
-    return *this;
-}
-
-TVec2& TVec2::operator/=(float s)
-{
-    x /= s;
-    y /= s;
-    return *this;
-}
-
 float TVec2::Length() const
 {
     return std::sqrt(LengthSquared());
@@ -54,21 +26,6 @@ TVec2& TVec2::Normalize()
     if (length != 0)
         *this /= length;
     return *this;
-}
-
-TVec2 operator+(TVec2 a, const TVec2& b)
-{
-    return a += b;
-}
-
-TVec2 operator-(TVec2 a, const TVec2& b)
-{
-    return a -= b;
-}
-
-TVec2 operator*(TVec2 a, float s)
-{
-    return a *= s;
 }
 
 TMat3::TMat3() : m{TVec3(1, 0, 0), TVec3(0, 1, 0), TVec3(0, 0, 1)} {}

@@ -36,10 +36,31 @@ struct TVec2 {
     constexpr TVec2() = default;
     constexpr TVec2(float px, float py) : x(px), y(py) {}
 
-    TVec2& operator+=(const TVec2& v);
-    TVec2& operator-=(const TVec2& v);
-    TVec2& operator*=(float s);
-    TVec2& operator/=(float s);
+    // In the header: drawing adds and scales corners of every quad it draws.
+    constexpr TVec2& operator+=(const TVec2& v)
+    {
+        x += v.x;
+        y += v.y;
+        return *this;
+    }
+    constexpr TVec2& operator-=(const TVec2& v)
+    {
+        x -= v.x;
+        y -= v.y;
+        return *this;
+    }
+    constexpr TVec2& operator*=(float s)
+    {
+        x *= s;
+        y *= s;
+        return *this;
+    }
+    constexpr TVec2& operator/=(float s)
+    {
+        x /= s;
+        y /= s;
+        return *this;
+    }
     constexpr TVec2 operator-() const { return TVec2(-x, -y); }
     bool operator==(const TVec2& v) const { return x == v.x && y == v.y; }
 
@@ -50,9 +71,9 @@ struct TVec2 {
     TVec2& Normalize();
 };
 
-TVec2 operator+(TVec2 a, const TVec2& b);
-TVec2 operator-(TVec2 a, const TVec2& b);
-TVec2 operator*(TVec2 a, float s);
+constexpr TVec2 operator+(TVec2 a, const TVec2& b) { return a += b; }
+constexpr TVec2 operator-(TVec2 a, const TVec2& b) { return a -= b; }
+constexpr TVec2 operator*(TVec2 a, float s) { return a *= s; }
 
 struct TVec3 {
     float x = 0;

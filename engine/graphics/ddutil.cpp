@@ -2,8 +2,30 @@
 
 #include <SDL.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "engine/os/gfx/driver.h"
 #include "engine/system/log.h"
+
+namespace {
+
+// With OSTRAND_PRESENT_COUNT naming a file in the environment, the file always holds the number of
+// presents made so far, for the end-to-end runs that measure the frame rate from outside.
+void NotePresentCount(uint32_t count)
+{
+    static std::FILE* const file = [] {
+        const char* path = std::getenv("OSTRAND_PRESENT_COUNT");
+        return path ? std::fopen(path, "w") : nullptr;
+    }();
+    if (!file)
+        return;
+    std::rewind(file);
+    std::fprintf(file, "%10u\n", count);
+    std::fflush(file);
+}
+
+}  // namespace
 
 CDisplay::~CDisplay()
 {
@@ -103,6 +125,12 @@ gfx::Result CDisplay::RestoreAllSurfaces()
     return gfx::Result::Ok;
 }
 
+void CDisplay::ForgetShown()
+{
+    if (mPresenter)
+        mPresenter->Forget();
+}
+
 void CDisplay::SetRefreshRate(int hz) { mRefreshRate = hz > 0 ? hz : 60; }
 
 gfx::Result CDisplay::Present(const std::vector<gfx::Rect>* changed)
@@ -123,6 +151,8 @@ gfx::Result CDisplay::Present(const std::vector<gfx::Rect>* changed)
         SDL_Delay(static_cast<uint32_t>((due - now) * 1000 / frequency));
     mLastPresent = SDL_GetPerformanceCounter();
     const gfx::Result r = mPresenter->Present(*mBack, changed);
+    if (gfx::Succeeded(r))
+        NotePresentCount(++mPresents);
     std::lock_guard<std::mutex> lock(mFitMutex);
     mFit = mPresenter->GetFit();
     return r;

@@ -31,6 +31,10 @@ public:
     // present a refresh of the display (`SetRefreshRate`): a present due sooner waits for it, as a
     // flip waits for the vertical blank. A lost back buffer is restored and the loss reported.
     gfx::Result Present(const std::vector<gfx::Rect>* changed = nullptr);
+    // The window must be shown anew: the next present shows the whole back buffer.
+    void ForgetShown();
+    // How many presents have reached the window so far.
+    uint32_t GetPresentCount() const { return mPresents; }
     // Still drawing while an injected fault says so.
     gfx::Result GetFlipStatus() const;
     void SetRefreshRate(int hz);
@@ -64,6 +68,7 @@ private:
     bool mCreatedOnce = false;
     int mRefreshRate = 60;
     uint64_t mLastPresent = 0;  // performance-counter ticks
+    uint32_t mPresents = 0;
     std::thread::id mOwnerThread;
     mutable std::mutex mFitMutex;
     gfx::FrameFit mFit;

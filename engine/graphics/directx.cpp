@@ -187,17 +187,29 @@ gfx::Result TDXContext::Present(const std::vector<gfx::Rect>* changed)
         if (mCursorDisabled)
             return gfx::Result::Ok;
     }
+    const bool whole = !changed || mRepaint;
+    mRepaint = false;
     // Nothing changed and the cursor is shown where it is: the window shows this frame already.
-    if (changed && changed->empty() && (!mVisible || !HasCursorImage() || (mCursorDrawn && mPosition == mLastDrawn)))
+    if (!whole && changed->empty() &&
+        (!mVisible || !HasCursorImage() || (mCursorDrawn && mPosition == mLastDrawn)))
         return gfx::Result::Ok;
     mCursorDrawn = false;
     UpdateMouseCursor(mPosition, true);
     std::vector<gfx::Rect> rects;
-    if (changed)
+    if (!whole)
         rects = *changed;
     else if (mDisplay.GetBackBuffer())
         rects.push_back(mDisplay.GetBackBuffer()->Bounds());
     return ShowBack(rects);
+}
+
+// What the window showed is gone (covered, hidden, minimised): the frame in the back buffer is
+// still right, but no change list would name the pixels the window needs again.
+void TDXContext::Repaint()
+{
+    std::lock_guard<std::recursive_timed_mutex> lock(mCursorMutex);
+    mRepaint = true;
+    mDisplay.ForgetShown();
 }
 
 // Shows `rects` of the back buffer and, when it is drawn there, the cursor (and where it was

@@ -52,6 +52,8 @@ public:
     // Shows the frame in the back buffer with the cursor drawn into it: only the `changed`
     // rectangles (and the cursor's places) when given, else the whole frame.
     gfx::Result Present(const std::vector<gfx::Rect>* changed = nullptr);
+    // The window lost what it showed: the next present shows the whole frame.
+    void Repaint();
     bool RefreshFromFront();
 
     // Cursor. Unforced, a position is a point of the window (from a pointer message); (-1, -1)
@@ -120,6 +122,7 @@ private:
     std::shared_ptr<gfx::Surface> mSaveUnder[2];
     std::shared_ptr<gfx::Surface> mScratch;
     bool mCursorDrawn = false;
+    bool mRepaint = false;  // the next present shows the whole frame
     bool mCursorDisabled = false;
     bool mVSync = false;
     TPoint mPosition{-1, -1};

@@ -907,6 +907,8 @@ void TDisplayHandler::ShowMouseCursor(bool on) { GetContext()->ShowMouseCursor(o
 TPoint TDisplayHandler::GetWindowRect() { return GetContext()->GetWindowRect(); }
 void TDisplayHandler::SetVSync(bool on) { GetContext()->SetVSync(on); }
 void TDisplayHandler::PresentCursorMove() { GetContext()->PresentCursorMove(); }
+void TDisplayHandler::Repaint() { GetContext()->Repaint(); }
+uint32_t TDisplayHandler::GetPresentCount() { return GetContext()->GetDisplay().GetPresentCount(); }
 
 void TDisplayHandler::SetCursorImage(const TTexturePtr& texture, int hotX, int hotY, bool systemCursor)
 {

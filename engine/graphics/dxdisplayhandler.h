@@ -140,6 +140,10 @@ public:
     TPoint GetWindowRect();
     // Shows a cursor move drawn by the cursor thread; the platform's pump calls it (main thread).
     void PresentCursorMove();
+    // The window lost what it showed: the next frame is presented whole.
+    void Repaint();
+    // Frames and cursor moves shown in the window so far.
+    uint32_t GetPresentCount();
     void SetVSync(bool on);
     // Nothing to do: no other program shares our full-screen display.
     void FlipToGdi() {}

@@ -78,6 +78,12 @@ bool TEnginePeers::SetDisplay(int width, int height, bool fullScreen, bool hostW
     return display->IsDeviceValid();
 }
 
+uint32_t TEnginePeers::GetPresentCount()
+{
+    TDisplayHandler* display = GetDisplayHandler();
+    return display ? display->GetPresentCount() : 0;
+}
+
 bool TEnginePeers::IsDisplayFullScreen()
 {
     TDisplayHandler* display = GetDisplayHandler();
@@ -173,6 +179,12 @@ void TEnginePeers::SetDirty()
 {
     if (TWindowManager* manager = GetWindowManager())
         manager->SetDirty();
+}
+
+void TEnginePeers::RepaintDisplay()
+{
+    if (TDisplayHandler* display = GetDisplayHandler())
+        display->Repaint();
 }
 
 bool TEnginePeers::IsMouseInputSuspended()

@@ -13,6 +13,7 @@ public:
     void ResetWorkingCount() override;
     bool SetDisplay(int width, int height, bool fullScreen, bool hostWindow) override;
     bool IsDisplayFullScreen() override;
+    uint32_t GetPresentCount() override;
     bool SetDisplayFullScreen(bool on) override;
     void SetVSync(bool on) override;
     void ReadDesktopMode() override;
@@ -30,6 +31,7 @@ public:
 
     bool HasWindowManager() override;
     bool IsScreenDirty() override;
+    void RepaintDisplay() override;
     void SetDirty() override;
     bool IsMouseInputSuspended() override;
 

@@ -12,10 +12,10 @@ namespace {
 
 // Clicks this soon after the click that activated the window are dropped.
 constexpr uint32_t kClickGuardTime = 400;
-// While nothing on the screen waits to be drawn, the frame step waits for input in place of a
-// millisecond: a frame's length, so that a still moment between two animation frames costs next
-// to nothing; once the screen has stayed still for some twenty such waits (a paused game, a menu
-// left alone), four frames' length. Input ends a wait at once; a change that comes of itself after
+// While nothing on the screen waits to be drawn and no frame was shown since the last step, the
+// frame step waits for input in place of a millisecond: a frame's length, so that a still moment
+// between two animation frames costs next to nothing; once the screen has stayed still for some
+// twenty such waits (a paused game, a menu left alone), four frames' length. Input ends a wait at once; a change that comes of itself after
 // a long still spell is drawn at most that much late.
 constexpr uint32_t kStillWait = 12;
 constexpr uint32_t kLongStillWait = 48;
@@ -126,7 +126,12 @@ void TPlatformWin32::FrameStep(TInputEvent* event)
     mPeers->ShowCursorMove();
     mTaskList.RunAll(0);
     MakeEvent(event, kEventIdle, 0, 0, 0, 0);
-    if (mPeers->IsScreenDirty()) {
+    // The last frame event's update and render ran since the last step: a screen that moves has
+    // either drawn and shown a frame since (which cleared its dirty mark) or waits to be drawn.
+    const uint32_t presents = mPeers->GetPresentCount();
+    const bool changing = mPeers->IsScreenDirty() || presents != mPresentsSeen;
+    mPresentsSeen = presents;
+    if (changing) {
         mStillWaits = 0;
         mSource->Wait(1);
         return;

@@ -24,6 +24,8 @@ public:
     virtual bool IsDeviceValid() { return true; }
     virtual void RestoreDisplay() {}
     virtual void ResetWorkingCount() {}
+    // How many frames (and cursor moves) the window has shown so far.
+    virtual uint32_t GetPresentCount() { return 0; }
     // Sets the display mode; the first call also runs the start-up calibrations.
     virtual bool SetDisplay(int width, int height, bool fullScreen, bool hostWindow) { return false; }
     virtual bool IsDisplayFullScreen() { return false; }
@@ -50,6 +52,8 @@ public:
     // Something marked the screen for drawing (the window manager's dirty flag).
     virtual bool IsScreenDirty() { return true; }
     virtual void SetDirty() {}
+    // The window lost what it showed (a paint request): the next frame is shown whole.
+    virtual void RepaintDisplay() {}
     virtual bool IsMouseInputSuspended() { return false; }
     // Stops a playing movie and resumes the script waiting on it.
     virtual void UpdateWindowScript() {}

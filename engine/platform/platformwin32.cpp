@@ -255,6 +255,7 @@ intptr_t TPlatformWin32::WindowProc(const os::TMessage& message, os::TMessageOri
             SetActive(true, true);
         return 0;
     case os::kMsgPaint:
+        mPeers->RepaintDisplay();
         mPeers->SetDirty();
         mPaintPending = true;
         return 0;

@@ -165,6 +165,7 @@ private:
     bool mMouseLeft = false;
     bool mLeaveTracking = false;
     bool mFirstEvent = true;
+    uint32_t mPresentsSeen = 0;  // the display's present count at the last frame step
     uint32_t mStillWaits = 0;  // the frame step's waits since the screen was last dirty (counted to a cap)
     uint16_t mPendingHighSurrogate = 0;
     bool mHostFullScreen = false;

@@ -25,6 +25,9 @@ public:
     // Shows `frame` (32 bits per pixel, the alpha byte not shown): the whole frame, or only what
     // the frame's rectangles `changed` cover. Lost surfaces are refused.
     Result Present(const Surface& frame, const std::vector<Rect>* changed = nullptr);
+    // The window lost what it showed (another window lay over it, or it was hidden): the next
+    // present shows the whole frame and its bars, whatever changed.
+    void Forget() { mShown = nullptr; }
     // How the last frame was fitted into the window (window surfaces measure in window
     // coordinates).
     const FrameFit& GetFit() const { return mFit; }

@@ -269,6 +269,23 @@ TEST_F(CursorTest, SoftwareCursorIsDrawnOverTheFrameNotIntoIt)
     EXPECT_EQ(Shown(99, 99), 0x0000FFu);
 }
 
+// Another window lay over ours and left its pixels in the window's surface; the back buffer still
+// holds the frame, and a frame that changes nothing names no pixel to show again. A repaint
+// request has the next frame shown whole.
+TEST_F(CursorTest, ARepaintShowsTheWholeFrameAgain)
+{
+    Frame(TColor(0, 1, 0, 1));
+    SDL_Surface* surface = SDL_GetWindowSurface(windowHost.window);
+    ASSERT_NE(surface, nullptr);
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 255, 0, 255));
+    Frame(TColor(0, 1, 0, 1));
+    EXPECT_EQ(Shown(400, 300), 0xFF00FFu);  // nothing changed, nothing shown
+    display->Repaint();
+    Frame(TColor(0, 1, 0, 1));
+    for (auto [x, y] : {std::pair{8, 8}, {400, 300}, {799, 599}})
+        EXPECT_EQ(Shown(x, y), 0x00FF00u) << x << ", " << y;
+}
+
 TEST_F(CursorTest, AMoveFoundByTheCursorThreadIsShownByTheWindowsThread)
 {
     display->UpdateMouseCursor(TPoint(-1, -1));

@@ -78,6 +78,27 @@ TEST(EventPump, AStillScreenWaitsLongerForInput)
     }
 }
 
+// Each frame event's update and render run after its step: a screen that moves has shown a frame
+// since the last step, which cleared its dirty mark. Such a screen is not still, whatever the mark
+// says when the step looks: it keeps the millisecond wait and so the display's frame rate.
+TEST(EventPump, AScreenShowingFramesKeepsTheFrameRate)
+{
+    PumpFixture f;
+    f.peers->screenDirty = false;
+    struct Spell { bool shows; int steps; uint32_t eachWait; };
+    const Spell spells[] = {{true, 40, 1}, {false, 20, 12}, {false, 2, 48}, {true, 1, 1}, {false, 1, 12}};
+    uint32_t total = 0;
+    for (const Spell& spell : spells) {
+        for (int i = 0; i < spell.steps; ++i) {
+            if (spell.shows)
+                ++f.peers->presents;
+            ExpectEvent(Event(kEventIdle), f.Next());
+            total += spell.eachWait;
+            EXPECT_EQ(total, f.source->WaitedMilliseconds()) << "shows " << spell.shows << ", step " << i;
+        }
+    }
+}
+
 TEST(EventPump, InsertTypesOnlyWithShiftAlone)
 {
     struct Case { bool shift, ctrl; int64_t extended; int kind; };

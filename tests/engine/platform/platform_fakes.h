@@ -53,6 +53,8 @@ struct FakePeers : TPlatformPeers
     void ToggleDebugOverlay() override { ++overlayToggles; }
     bool HasWindowManager() override { return true; }
     bool screenDirty = true;
+    uint32_t presents = 0;
+    uint32_t GetPresentCount() override { return presents; }
     bool IsScreenDirty() override { return screenDirty; }
     bool IsMouseInputSuspended() override { return mouseSuspended; }
     void UpdateWindowScript() override { ++scriptUpdates; }

@@ -1,0 +1,201 @@
+#!/usr/bin/env python3
+"""End-to-end look at how the game's window shows its frames, in a real X server without a window
+manager (run it under xvfb-run with a screen larger than 800 x 600):
+- another program's window laid over the game and taken away leaves none of its pixels behind, in
+  the game's window and full screen: the game shows again what the uncovered part must show;
+- right after Alt+Enter takes the game full screen, with the pointer left where it was, the game's
+  own arrow stands at the pointer;
+- while the heroine walks through a running level, the game's window in front, the window shows
+  at least 50 frames a second: the game counts what it presents into a file this script names
+  (OSTRAND_PRESENT_COUNT).
+
+Usage: xvfb-run -a -s "-screen 0 1280x1024x24" tests/e2e/frames.py build/bin/brasswick [SHOTS]
+Needs xdotool, xwd and xlogo (x11-apps); the shared driving is in xgame.py and wholegame.py.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+import wholegame as W
+import json
+
+from xgame import (TIMEOUT, Failure, Screenshot, check, click, count, game_environment, outcome, poll,
+                   xdotool)
+
+COVER = (255, 0, 255)  # the covering window's background: a colour no screen of the game shows
+CURSOR_FILL = (250, 246, 232)  # the game's arrow, hot spot at its tip
+LEAST_FRAME_RATE = 50
+# Places the heroine walks between, far apart in the restaurant: the donut tray by the kitchen's
+# left wall and the bin in the dining room's far corner.
+WALKS = [(758, 522), (112, 168), (758, 522), (112, 168)]
+
+
+def geometry(window):
+    fields = dict(item.split("=") for item in xdotool("getwindowgeometry", "--shell", window) if "=" in item)
+    return tuple(int(fields.get(key, -1)) for key in ("X", "Y", "WIDTH", "HEIGHT"))
+
+
+def fit(width, height):
+    """Where the 800 x 600 frame lands in a window of that size: (left, top, scale)."""
+    scale = min(width / 800, height / 600)
+    return (width - int(800 * scale + 0.5)) // 2, (height - int(600 * scale + 0.5)) // 2, scale
+
+
+def covered_pixels(window):
+    shot = Screenshot(window)
+    return count(shot, (0, 0, shot.width, shot.height), COVER, 2)
+
+
+def cover_and_uncover(window, what):
+    """Maps a window of another program over part of the game's, then takes it away: the game's
+    window must show none of its pixels a moment later."""
+    x, y, width, height = geometry(window)
+    cover = subprocess.Popen(["xlogo", "-geometry", "%dx%d+%d+%d" % (width // 2, height // 2, x + width // 4,
+                                                                     y + height // 4),
+                              "-bg", "#%02x%02x%02x" % COVER, "-fg", "#00a000"])
+    try:
+        poll("the covering window over the game " + what, lambda: covered_pixels(window) > width * height // 64)
+    finally:
+        cover.kill()
+        cover.wait()
+    try:
+        poll("the game's window shown again " + what, lambda: covered_pixels(window) == 0, timeout=TIMEOUT / 2)
+    except Failure:
+        raise Failure("%d pixels of the covering window left in the game's window %s"
+                      % (covered_pixels(window), what))
+
+
+def arrow_pixels(shot, tip, scale):
+    """The arrow's light fill in the box below and right of its tip."""
+    x, y = tip
+    box = (max(x, 0), max(y, 0), min(x + int(12 * scale), shot.width), min(y + int(20 * scale), shot.height))
+    return count(shot, box, CURSOR_FILL, 8)
+
+
+def pointer():
+    fields = dict(item.split(":") for item in xdotool("getmouselocation") if ":" in item)
+    return int(fields.get("x", -1)), int(fields.get("y", -1))
+
+
+def cursor_after_switch(game):
+    """The pointer rests over the game's window, over the menus' plain map; Alt+Enter takes the
+    game full screen, and with no move of the mouse since, the game's arrow stands where the
+    pointer now is, and none where the pointer's game point was before the switch."""
+    point = (700, 150)
+    xdotool("mousemove", "--window", game.window, *point)
+    time.sleep(0.3)
+    screen = tuple(int(v) for v in xdotool("getdisplaygeometry"))
+    xdotool("key", "--window", game.window, "alt+Return")
+    poll("the game full screen", lambda: geometry(game.window) == (0, 0) + screen)
+    left, top, scale = fit(*screen)
+    old = (left + int(point[0] * scale), top + int(point[1] * scale))
+
+    def arrow_at_pointer():
+        shot = Screenshot(game.window)
+        return shot if arrow_pixels(shot, pointer(), scale) > 40 else None
+
+    shot = poll("the arrow at the pointer right after the switch", arrow_at_pointer, timeout=TIMEOUT / 2)
+    check(arrow_pixels(shot, old, scale) == 0, "an arrow where the pointer's game point was before the switch")
+
+
+def read_count(path):
+    try:
+        with open(path) as counted:
+            return int(counted.read().strip() or 0)
+    except (OSError, ValueError):
+        return 0
+
+
+def shown_window(tree_file, name):
+    """The rectangle of the shown window of that name within the frame, from the window tree the game writes when
+    its file is missing (OSTRAND_WINDOW_TREE); None when no such window shows."""
+    if os.path.exists(tree_file):
+        os.remove(tree_file)
+    poll("the window tree", lambda: os.path.exists(tree_file))
+    with open(tree_file) as lines:
+        for line in lines:
+            window = json.loads(line)
+            left, top, right, bottom = window["rect"]
+            if window["name"] == name and left < 800 and top < 600 and right > 0 and bottom > 0:
+                return window["rect"]
+    return None
+
+
+def skip_tutorial(game, tree_file):
+    """The first level's tutorial holds the guests until a player skips it. Its board slides in,
+    and a click while it moves may be lost: the button is pressed again until the board goes."""
+    for attempt in range(5):
+        rect = poll("the tutorial's skip button", lambda: shown_window(tree_file, "skiptutorial"), 3 * TIMEOUT)
+        left, top, right, bottom = rect
+        xdotool("mousemove", "--window", game.window, (left + right) // 2 + attempt, (top + bottom) // 2)
+        time.sleep(0.2)  # the rollover look comes first, as with a real pointer
+        xdotool("click", 1)
+        try:
+            return poll("the tutorial skipped", lambda: shown_window(tree_file, "skiptutorial") is None, TIMEOUT / 3)
+        except Failure:
+            pass
+    raise Failure("the tutorial's skip button took no click")
+
+
+def frame_rate_while_walking(game, count_file):
+    """Presents counted over a second while the heroine walks between far places."""
+    rates = []
+    for target in WALKS:
+        click(game.window, target)
+        time.sleep(0.3)  # she sets out
+        before, began = read_count(count_file), time.monotonic()
+        time.sleep(1.0)
+        rates.append((read_count(count_file) - before) / (time.monotonic() - began))
+    return rates
+
+
+def run(program, folder, shots):
+    count_file = os.path.join(folder, "presents")
+    game_program = W.make_program_folder(program, os.path.join(folder, "program"))
+    tree_file = os.path.join(folder, "tree")
+    env = dict(game_environment(folder), OSTRAND_PRESENT_COUNT=count_file, OSTRAND_WINDOW_TREE=tree_file)
+    game = W.Game(game_program, env, shots)
+    try:
+        game.start()
+        W.name_player(game)
+        cover_and_uncover(game.window, "in its window")
+        cursor_after_switch(game)
+        cover_and_uncover(game.window, "full screen")
+        xdotool("key", "--window", game.window, "alt+Return")
+        poll("the game in its window again", lambda: geometry(game.window)[2:] == (800, 600))
+        game.wait("the main menu", W.MAIN_MENU)
+        game.click(W.MENU_PLAY, "the map", W.disc(1, W.DISC_ON))
+        game.click(W.MAP_PLAY, "the opening comic", W.COMIC_PAGE_1, 3 * TIMEOUT)
+        game.click(W.COMIC_CONTINUE, "the comic's second page", W.COMIC_PAGE_2)
+        game.click(W.COMIC_CONTINUE, "the first level", W.START_PANEL, 3 * TIMEOUT)
+        W.start_level(game, "level1")
+        skip_tutorial(game, tree_file)
+        xdotool("windowfocus", game.window)
+        rates = frame_rate_while_walking(game, count_file)
+        print("frames a second while the heroine walks: " + ", ".join("%.0f" % rate for rate in rates))
+        check(max(rates) >= LEAST_FRAME_RATE, "fewer than %d frames a second while the heroine walks: %s"
+              % (LEAST_FRAME_RATE, ", ".join("%.0f" % rate for rate in rates)))
+    except Failure:
+        if game.process.poll() is None:
+            game.keep("failed")
+        raise
+    finally:
+        game.stop()
+
+
+def main():
+    program = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/bin/brasswick")
+    shots = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else "build/e2e-shots/frames")
+    os.makedirs(shots, exist_ok=True)
+
+    def played():
+        with tempfile.TemporaryDirectory() as folder:
+            run(program, folder, shots)
+
+    return outcome("frames", played)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
