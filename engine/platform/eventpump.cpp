@@ -15,8 +15,8 @@ constexpr uint32_t kClickGuardTime = 400;
 // While nothing on the screen waits to be drawn and no frame was shown since the last step, the
 // frame step waits for input in place of a millisecond: a frame's length, so that a still moment
 // between two animation frames costs next to nothing; once the screen has stayed still for some
-// twenty such waits (a paused game, a menu left alone), four frames' length. Input ends a wait at once; a change that comes of itself after
-// a long still spell is drawn at most that much late.
+// twenty such waits (a paused game, a menu left alone), four frames' length. Input ends a wait at
+// once; a change that comes of itself after a long still spell is drawn at most that much late.
 constexpr uint32_t kStillWait = 12;
 constexpr uint32_t kLongStillWait = 48;
 constexpr uint32_t kStillWaitsBeforeLong = 20;
