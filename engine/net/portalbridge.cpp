@@ -4,6 +4,7 @@
 #include "engine/net/zuvquarvhandler.h"
 #include "engine/os/time.h"
 #include "engine/system/commandline.h"
+#include "engine/system/timer.h"
 
 #include <cstring>
 
@@ -158,13 +159,16 @@ void TPortalBridge::PortalCheckRestart()
     SendPortalCommand("Restart", false);
 }
 
-uint32_t TPortalBridge::GetPortalPausedTime() const
+// A `now` read just before a pause began counts none of it.
+uint32_t TPortalBridge::GetPortalPausedTime(uint32_t now) const
 {
     std::lock_guard<std::mutex> lock(mPauseMutex);
     if (!IsPortalMode())
         return 0;
-    return mPausedTotal + (mHostPaused ? Now() - mPauseStart : 0);
+    return mPausedTotal + (mHostPaused ? TimeSince(mPauseStart, now) : 0);
 }
+
+uint32_t TPortalBridge::GetPortalPausedTime() const { return GetPortalPausedTime(Now()); }
 
 void TPortalBridge::PortalPauseGame()
 {
@@ -309,4 +313,4 @@ void EnableQuarvMode()
 
 bool IsZuvMode() { return GetPortalBridge().IsZuvMode(); }
 bool IsQuarvMode() { return GetPortalBridge().IsQuarvMode(); }
-uint32_t GetPortalPausedTime() { return GetPortalBridge().GetPortalPausedTime(); }
+uint32_t GetPortalPausedTime(uint32_t now) { return GetPortalBridge().GetPortalPausedTime(now); }

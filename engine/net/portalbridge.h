@@ -48,8 +48,9 @@ public:
 
     bool PortalIsPaused() const { return IsPortalMode() && mHostPaused; }
     bool PortalIsMuted() const { return mHostMuted; }
-    // The ended host pauses and the one under way; the platform's timer leaves them out, from the
-    // cursor thread too.
+    // The ended host pauses and the one under way up to `now` (system milliseconds); the
+    // platform's timer leaves them out, from the cursor thread too, reading the time only once.
+    uint32_t GetPortalPausedTime(uint32_t now) const;
     uint32_t GetPortalPausedTime() const;
 
     void PortalSessionReady();
@@ -116,5 +117,5 @@ void EnableZuvMode();
 void EnableQuarvMode();
 bool IsZuvMode();
 bool IsQuarvMode();
-// Milliseconds a portal host kept the game paused; the platform timer leaves them out.
-uint32_t GetPortalPausedTime();
+// Milliseconds a portal host kept the game paused up to `now`; the platform timer leaves them out.
+uint32_t GetPortalPausedTime(uint32_t now);

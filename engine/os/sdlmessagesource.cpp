@@ -5,7 +5,7 @@
 namespace os {
 namespace {
 
-// Clicks that arrive this soon after the window gained focus are the ones that activated it.
+// The press that activated the window follows the focus at once; one later is a click of its own.
 constexpr uint32_t kActivationClickWindow = 200;
 constexpr uint32_t kHoverTime = 400;
 
@@ -119,6 +119,11 @@ void TSdlMessageSource::Pump()
     CheckHover(SDL_GetTicks());
 }
 
+uint32_t TSdlMessageSource::HeldButtons() const
+{
+    return SDL_GetGlobalMouseState(nullptr, nullptr);
+}
+
 void TSdlMessageSource::OnCaptureChanged(bool captured)
 {
     SDL_CaptureMouse(captured ? SDL_TRUE : SDL_FALSE);
@@ -221,9 +226,9 @@ void TSdlMessageSource::OnMouseButton(const SDL_Event& event, bool down)
 {
     const auto& b = event.button;
     int64_t point = PackPoint(b.x, b.y);
-    if (down && mFocusClickPending) {
+    if (mFocusClickPending) {
         mFocusClickPending = false;
-        if (b.timestamp - mFocusGainedAt <= kActivationClickWindow)
+        if (down && b.timestamp - mFocusGainedAt <= kActivationClickWindow)
             Post(b.windowID, kMsgMouseActivate, 0, 0);
     }
     uint32_t keys = MouseKeys();
@@ -309,8 +314,12 @@ void TSdlMessageSource::OnWindowEvent(const SDL_Event& event)
         break;
     }
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+        // A window manager hands the focus over on the press that activates the window and then
+        // passes that press on, so the button is down when the focus arrives. A focus from the
+        // keyboard or from the pointer moving in comes with no button down: the click after it
+        // is a click, however soon.
         mFocusGainedAt = w.timestamp;
-        mFocusClickPending = true;
+        mFocusClickPending = HeldButtons() != 0;
         Post(w.windowID, kMsgActivateApp, 1, 0);
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:

@@ -25,6 +25,8 @@ public:
 protected:
     void Pump() override;
     void OnCaptureChanged(bool captured) override;
+    // The mouse buttons down at this moment, wherever the pointer is (SDL's button mask).
+    virtual uint32_t HeldButtons() const;
 
 private:
     void OnKey(const SDL_Event& event, bool down);

@@ -11,13 +11,14 @@ namespace {
 // Atomics: the cursor and sound threads read the time while a test moves it.
 std::atomic<bool> gManualClock{false};
 std::atomic<uint32_t> gManualTime{0};
+std::atomic<uint32_t> gManualStep{0};
 
 } // namespace
 
 uint32_t GetMilliseconds()
 {
     if (gManualClock.load())
-        return gManualTime.load();
+        return gManualTime.fetch_add(gManualStep.load());
     auto since = std::chrono::steady_clock::now().time_since_epoch();
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
     return static_cast<uint32_t>(static_cast<uint64_t>(ms));
@@ -26,6 +27,7 @@ uint32_t GetMilliseconds()
 void UseManualClock(bool manual)
 {
     gManualClock.store(manual);
+    gManualStep.store(0);
 }
 
 void SetManualTime(uint32_t ms)
@@ -36,6 +38,11 @@ void SetManualTime(uint32_t ms)
 void AdvanceManualTime(uint32_t ms)
 {
     gManualTime.fetch_add(ms);
+}
+
+void SetManualStep(uint32_t ms)
+{
+    gManualStep.store(ms);
 }
 
 void SleepMs(int ms)

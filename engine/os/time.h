@@ -12,6 +12,9 @@ uint32_t GetMilliseconds();
 void UseManualClock(bool manual);
 void SetManualTime(uint32_t ms);
 void AdvanceManualTime(uint32_t ms);
+// Each manual reading moves the time on by `ms` after it is read, as a running timer ticks between
+// two readings; 0 (also after UseManualClock) keeps it still.
+void SetManualStep(uint32_t ms);
 
 void SleepMs(int ms);
 

@@ -207,7 +207,7 @@ bool TEnginePeers::QueryPauseGame()
 
 bool TEnginePeers::IsQuarvMode() { return ::IsQuarvMode(); }
 
-uint32_t TEnginePeers::GetPortalPausedTime() { return ::GetPortalPausedTime(); }
+uint32_t TEnginePeers::GetPortalPausedTime(uint32_t now) { return ::GetPortalPausedTime(now); }
 
 bool TEnginePeers::HasCursorTargets() { return GetDisplayHandler() && GetWindowManager(); }
 

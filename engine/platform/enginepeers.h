@@ -38,7 +38,7 @@ public:
     void SetStateInt(const TString& name, int value) override;
     bool QueryPauseGame() override;
     bool IsQuarvMode() override;
-    uint32_t GetPortalPausedTime() override;
+    uint32_t GetPortalPausedTime(uint32_t now) override;
 
     bool HasCursorTargets() override;
     bool IsMoviePlaying() override;

@@ -206,8 +206,9 @@ uint32_t TPlatform::GetTimer()
     TPlatform* platform = gPlatform;
     if (!platform)
         return now;
-    // The paused time counts a pause under way, so the timer stands still while a portal pauses.
-    uint32_t paused = platform->mPlatform ? platform->mPlatform->GetPeers().GetPortalPausedTime() : 0;
+    // The paused time counts a pause under way, so the timer stands still while a portal pauses:
+    // up to the same reading of the time, or a tick between two readings would move it back.
+    uint32_t paused = platform->mPlatform ? platform->mPlatform->GetPeers().GetPortalPausedTime(now) : 0;
     return now - gTimerStart - paused;
 }
 

@@ -66,7 +66,8 @@ public:
     virtual void SetStateInt(const TString& name, int value) {}
     virtual bool QueryPauseGame() { return false; }
     virtual bool IsQuarvMode() { return false; }
-    virtual uint32_t GetPortalPausedTime() { return 0; }
+    // Up to `now`, the system milliseconds the caller read.
+    virtual uint32_t GetPortalPausedTime(uint32_t now) { return 0; }
 
     // Cursor thread. True when both the display handler and the window manager exist.
     virtual bool HasCursorTargets() { return false; }

@@ -488,7 +488,8 @@ bool TPlatformWin32::IsForeground() { return mMainWindow && mMainWindow->IsForeg
 
 uint32_t TPlatformWin32::GetTimer()
 {
-    return os::GetMilliseconds() - mStartTime - mPeers->GetPortalPausedTime();
+    uint32_t now = os::GetMilliseconds();
+    return now - mStartTime - mPeers->GetPortalPausedTime(now);
 }
 
 bool TPlatformWin32::GetViewportScale(float& scale) const

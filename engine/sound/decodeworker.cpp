@@ -1,5 +1,7 @@
 #include "engine/sound/decodeworker.h"
 
+#include <algorithm>
+
 TDecodeWorker& TDecodeWorker::Get()
 {
     static TDecodeWorker worker;
@@ -17,15 +19,29 @@ TDecodeWorker::~TDecodeWorker()
         mThread.join();
 }
 
-void TDecodeWorker::Add(std::function<void()> job)
+TDecodeWorker::TJobId TDecodeWorker::Add(std::function<void()> job)
 {
+    TJobId id;
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        mJobs.push_back(std::move(job));
+        id = ++mLastId;
+        mJobs.push_back({id, std::move(job)});
         if (!mThread.joinable())
             mThread = std::thread([this] { Run(); });
     }
     mWake.notify_one();
+    return id;
+}
+
+void TDecodeWorker::Hurry(TJobId id)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    for (auto job = mJobs.begin(); job != mJobs.end(); ++job) {
+        if (job->id == id) {
+            std::rotate(mJobs.begin(), job, job + 1);
+            return;
+        }
+    }
 }
 
 // Jobs left when the program ends still run: each holds what it works on, and someone may be
@@ -37,7 +53,7 @@ void TDecodeWorker::Run()
         mWake.wait(lock, [this] { return mStop || !mJobs.empty(); });
         if (mJobs.empty())
             return;
-        std::function<void()> job = std::move(mJobs.front());
+        std::function<void()> job = std::move(mJobs.front().run);
         mJobs.pop_front();
         lock.unlock();
         job();

@@ -1,5 +1,6 @@
 #include "engine/sound/sounddata.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "engine/files/file.h"
@@ -38,10 +39,14 @@ bool TSoundData::IsLoaded() const
     return mVorbis != nullptr || mPcm != nullptr;
 }
 
+// Whoever waits plays the sound now: its job goes ahead of the sounds still queued.
 void TSoundData::WaitForDecoding() const
 {
-    if (mDecoded.valid())
-        mDecoded.wait();
+    if (!mDecoded.valid())
+        return;
+    if (mDecoded.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        TDecodeWorker::Get().Hurry(mDecodeJob);
+    mDecoded.wait();
 }
 
 bool TSoundData::Load(TFile* file, bool preload)
@@ -60,7 +65,7 @@ bool TSoundData::Load(TFile* file, bool preload)
         // Nothing touches the decoder until the job is done: whoever plays the sound waits.
         auto done = std::make_shared<std::promise<void>>();
         mDecoded = done->get_future().share();
-        TDecodeWorker::Get().Add([this, done] {
+        mDecodeJob = TDecodeWorker::Get().Add([this, done] {
             DecodeAll();
             done->set_value();
         });

@@ -72,4 +72,5 @@ private:
     TString mName;
     TSound* mOwner;
     std::shared_future<void> mDecoded;  // valid while a decoding on the worker may run
+    uint64_t mDecodeJob = 0;
 };

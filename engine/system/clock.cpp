@@ -2,11 +2,13 @@
 
 #include "engine/system/timer.h"
 
+// The count runs from the start mark moved on by the time spent paused, so a timer that stands
+// still or steps back a little leaves the clock where it was instead of wrapping it.
 uint32_t TClock::GetTime() const
 {
     if (mPaused)
         return mPausedValue;
-    return mBase + (GetEngineTimer() - mStartMark) - mPausedTotal;
+    return mBase + TimeSince(mStartMark + mPausedTotal, GetEngineTimer());
 }
 
 uint32_t TClock::SetTime(uint32_t t)
@@ -28,7 +30,13 @@ void TClock::Start()
         SetTime(0);
         return;
     }
-    mPausedTotal += GetTime() - mPausedValue;
+    // A timer that stepped back while the clock was paused would make the span negative: the
+    // count then begins again at the paused value, so the clock neither wraps nor goes back.
+    int32_t span = static_cast<int32_t>(GetTime() - mPausedValue);
+    if (span >= 0)
+        mPausedTotal += static_cast<uint32_t>(span);
+    else
+        SetTime(mPausedValue);
 }
 
 bool TClock::Pause()

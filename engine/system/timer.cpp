@@ -18,3 +18,9 @@ uint32_t GetEngineTimer()
 }
 
 void SetEngineTimer(TEngineTimerSource source) { gSource = source; }
+
+uint32_t TimeSince(uint32_t mark, uint32_t now)
+{
+    int32_t span = static_cast<int32_t>(now - mark);
+    return span > 0 ? static_cast<uint32_t>(span) : 0;
+}

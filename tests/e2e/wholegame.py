@@ -34,8 +34,8 @@ import tempfile
 import threading
 import time
 
-from xgame import (TIMEOUT, Failure, Screenshot, check, click_until, count, game_environment, game_window,
-                   log_errors, near, outcome, poll, to_window_mode, xdotool)
+from xgame import (TIMEOUT, Failure, Screenshot, check, click_until, count, focus_elsewhere_and_back,
+                   game_environment, game_window, log_errors, near, outcome, poll, to_window_mode, xdotool)
 
 NAME = "Ann"
 ENCRYPTION_KEY = "Zb7qLw2KfR9x"  # the game's built-in "encryptionkey"
@@ -405,6 +405,9 @@ def win_level(game, name, next_screen, what):
 
 
 def story_levels(game):
+    # A click at once after the focus came back from the keyboard or a window manager is a
+    # player's click, not the one that activated the window: it acts the first time.
+    focus_elsewhere_and_back(game.window)
     shot = game.click(MENU_PLAY, "the map", both(disc(1, DISC_ON), disc(2, DISC_LOCKED)))
     game.keep("map-new-player", shot)
     game.keep("comic-1", game.click(MAP_PLAY, "the opening comic", COMIC_PAGE_1, 3 * TIMEOUT))

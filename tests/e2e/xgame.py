@@ -131,6 +131,23 @@ def click_until(window, point, what, effect, timeout=TIMEOUT):
     return poll(what, effect, timeout=timeout)
 
 
+def focus_elsewhere_and_back(window):
+    """Takes the keyboard focus from every window, as a switch to another program does, and gives
+    it back to the window as the keyboard or a window manager does (no click)."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+    x11.XFlush.argtypes = x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    if not display:
+        raise Failure("cannot open the X display")
+    x11.XSetInputFocus(display, 0, 0, 0)  # None, RevertToNone, CurrentTime
+    x11.XFlush(display)
+    x11.XCloseDisplay(display)
+    time.sleep(0.5)  # the game sees itself go inactive
+    xdotool("windowfocus", "--sync", window)
+
+
 def send_close(window):
     """Asks the window to close as a window manager would (WM_DELETE_WINDOW)."""
     x11 = ctypes.CDLL("libX11.so.6")

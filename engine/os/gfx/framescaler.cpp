@@ -160,8 +160,18 @@ Rect FrameFit::ToDrawable(const Rect& r) const
     return Intersect(out, dest);
 }
 
-FrameScaler::FrameScaler(bool useWide)
-    : mWide(useWide && wide::Supported()), mWideAcross(useWide && wide::Enlarges())
+bool FrameScaler::Has(Path path)
+{
+    switch (path) {
+    case Path::Baseline: return true;
+    case Path::Avx512: return wide::Supported();
+    case Path::Avx512Vbmi: return wide::Enlarges();
+    }
+    return false;
+}
+
+FrameScaler::FrameScaler(Path widest)
+    : mWide(widest >= Path::Avx512 && Has(Path::Avx512)), mWideAcross(widest >= Path::Avx512Vbmi && Has(Path::Avx512Vbmi))
 {
 }
 

@@ -32,9 +32,14 @@ struct FrameFit
 class FrameScaler
 {
 public:
-    // Wide: with the processor's widest vector instructions where it has them (the baseline's
-    // pixels either way).
-    explicit FrameScaler(bool useWide = true);
+    // The instruction sets it can run on, narrowest first; each gives the baseline's pixels.
+    // Avx512 mixes rows sixteen pixels a step; Avx512Vbmi enlarges across with them too.
+    enum class Path { Baseline, Avx512, Avx512Vbmi };
+    // Whether this processor runs the path.
+    static bool Has(Path path);
+
+    // With the widest path up to `widest` that the processor has.
+    explicit FrameScaler(Path widest = Path::Avx512Vbmi);
 
     // Writes the scaled frame's pixels inside `area` (drawable pixels, clipped to the fit) to
     // `dst`, which addresses drawable pixel (0, 0); pitches in bytes.

@@ -17,12 +17,32 @@ struct Callee {
   bool method = false;
 };
 
+// The name of a global holding the function on top of the stack, left on the stack in its place;
+// null (the function popped) when no global holds it.
+const char* GlobalNameOf(lua_State* L) {
+  const int function = lua_gettop(L);
+  lua_pushnil(L);
+  while (lua_next(L, LUA_GLOBALSINDEX)) {
+    if (lua_type(L, -2) == LUA_TSTRING && lua_rawequal(L, -1, function)) {
+      lua_pop(L, 1);
+      lua_replace(L, function);
+      return lua_tostring(L, -1);
+    }
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+  return nullptr;
+}
+
+// A function called from C (pcall(error), a library calling back) has no name at its call site;
+// it is then known by the global that holds it, when one does.
 bool FindCallee(lua_State* L, Callee& callee) {
   lua_Debug ar;
   if (!lua_getstack(L, 0, &ar)) return false;
-  lua_getinfo(L, "n", &ar);
-  if (ar.name) callee.name = ar.name;
-  callee.method = ar.namewhat && std::strcmp(ar.namewhat, "method") == 0;
+  lua_getinfo(L, "nf", &ar);
+  const char* name = ar.name ? ar.name : GlobalNameOf(L);
+  if (name) callee.name = name;
+  callee.method = ar.name && ar.namewhat && std::strcmp(ar.namewhat, "method") == 0;
   return true;
 }
 

@@ -101,8 +101,9 @@ struct Expr {
 };
 
 struct NumberExpr : Expr {
-  NumberExpr(int l, double v) : Expr(ExprKind::Number, l), value(v) {}
+  NumberExpr(int l, double v, bool computed = false) : Expr(ExprKind::Number, l), value(v), computed(computed) {}
   double value;
+  bool computed;  // folded arithmetic on literals, which stands for the same arithmetic at run time
 };
 
 struct StringExpr : Expr {

@@ -71,6 +71,19 @@ bool Fold(BinaryOp op, double a, double b, double* out) {
   }
 }
 
+// A number written in the chunk, also in parentheses (which leave a constant a constant).
+const NumberExpr* LiteralNumber(const Expr* e) {
+  while (e->kind == ExprKind::Paren) e = static_cast<const ParenExpr*>(e)->inner;
+  return e->kind == ExprKind::Number ? static_cast<const NumberExpr*>(e) : nullptr;
+}
+
+// A written zero and its negation are one constant, as equal numbers are: -0 in the chunk is 0.
+// Only arithmetic, at run time or folded, makes a negative zero.
+double Negated(const NumberExpr& n) {
+  const double negated = -n.value;
+  return negated == 0 && !n.computed ? 0.0 : negated;
+}
+
 }  // namespace
 
 std::unique_ptr<Chunk> Parser::Parse() {
@@ -396,7 +409,7 @@ Expr* Parser::MakeBinary(int token, int line, Expr* left, Expr* right) {
   double folded;
   if (left->kind == ExprKind::Number && right->kind == ExprKind::Number &&
       Fold(op, static_cast<NumberExpr*>(left)->value, static_cast<NumberExpr*>(right)->value, &folded)) {
-    return pool_->New<NumberExpr>(line, folded);
+    return pool_->New<NumberExpr>(line, folded, true);
   }
   return pool_->New<BinaryExpr>(ExprKind::Binary, line, op, left, right);
 }
@@ -408,8 +421,8 @@ Expr* Parser::ExpressionAbove(int limit) {
     const UnaryOp op = Tok() == TK_NOT ? UnaryOp::Not : UnaryOp::Negate;
     Next();
     Expr* operand = ExpressionAbove(kUnaryPriority);
-    if (op == UnaryOp::Negate && operand->kind == ExprKind::Number) {
-      e = pool_->New<NumberExpr>(lexer_.lastline(), -static_cast<NumberExpr*>(operand)->value);
+    if (const NumberExpr* n = op == UnaryOp::Negate ? LiteralNumber(operand) : nullptr) {
+      e = pool_->New<NumberExpr>(lexer_.lastline(), Negated(*n), n->computed);
     } else {
       e = pool_->New<UnaryExpr>(lexer_.lastline(), op, operand);
     }

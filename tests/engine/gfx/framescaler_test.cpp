@@ -3,11 +3,29 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/os/gfx/driver.h"
 #include "engine/os/gfx/framescaler.h"
 #include "engine/os/gfx/presenter.h"
+
+namespace gfx {
+
+// The path's name in test listings and messages.
+const char* PathName(FrameScaler::Path path)
+{
+    switch (path) {
+    case FrameScaler::Path::Baseline: return "Baseline";
+    case FrameScaler::Path::Avx512: return "Avx512";
+    case FrameScaler::Path::Avx512Vbmi: return "Avx512Vbmi";
+    }
+    return "?";
+}
+
+void PrintTo(FrameScaler::Path path, std::ostream* out) { *out << PathName(path); }
+
+}  // namespace gfx
 
 namespace {
 
@@ -144,15 +162,28 @@ TEST(FrameScaler, ChangedRectanglesGiveTheSamePixelsAsTheWholeFrame)
     }
 }
 
-// The wide kernels (where the processor has them) against the baseline's arithmetic, at the
-// scales the game meets: enlarging, shrinking, whole and not, and partial columns.
-TEST(FrameScaler, TheWideAndTheBaselinePathsGiveTheSamePixels)
+// Each wide path on its own against the baseline's arithmetic; a path this processor lacks is
+// reported as skipped, not passed.
+class FrameScalerPath : public ::testing::TestWithParam<FrameScaler::Path>
 {
+public:
+    static std::string Name(const ::testing::TestParamInfo<FrameScaler::Path>& info) { return PathName(info.param); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Wide, FrameScalerPath,
+                         ::testing::Values(FrameScaler::Path::Avx512, FrameScaler::Path::Avx512Vbmi),
+                         FrameScalerPath::Name);
+
+// At the scales the game meets: enlarging, shrinking, whole and not, and partial columns.
+TEST_P(FrameScalerPath, GivesTheBaselinesPixels)
+{
+    if (!FrameScaler::Has(GetParam()))
+        GTEST_SKIP() << "this processor lacks the path " << PathName(GetParam());
     const std::vector<uint32_t> frame = Pattern(800, 600, 3);
     const std::pair<int, int> sizes[] = {{1024, 768}, {1920, 1080}, {1280, 1024}, {1600, 1200}, {700, 500}, {811, 611}};
     for (const auto& [w, h] : sizes) {
         const FrameFit fit = FrameFit::Make(800, 600, w, h);
-        FrameScaler wide(true), baseline(false);
+        FrameScaler wide(GetParam()), baseline(FrameScaler::Path::Baseline);
         std::vector<uint32_t> a(static_cast<size_t>(w) * h, 0), b(a);
         // The whole fit, a strip from the left, and a corner ending at the frame's last row and column.
         for (const Rect& area : {fit.dest, Rect{fit.dest.left + 3, 5, fit.dest.left + 45, 9},

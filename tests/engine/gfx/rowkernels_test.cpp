@@ -2,11 +2,29 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/os/gfx/device.h"
 #include "engine/os/gfx/driver.h"
 #include "engine/os/gfx/rowkernels.h"
+
+namespace gfx::raster {
+
+// The set's name in test listings and messages.
+const char* SetName(InstructionSet set)
+{
+    switch (set) {
+    case InstructionSet::Baseline: return "Baseline";
+    case InstructionSet::Avx2: return "Avx2";
+    case InstructionSet::Avx512: return "Avx512";
+    }
+    return "?";
+}
+
+void PrintTo(InstructionSet set, std::ostream* out) { *out << SetName(set); }
+
+}  // namespace gfx::raster
 
 namespace {
 
@@ -155,16 +173,39 @@ std::vector<uint32_t> DrawScene()
     return pixels;
 }
 
-TEST(GfxRowKernels, EveryInstructionSetDrawsTheSamePixels)
+// A test run once for each instruction set, its kernels chosen; a set this processor lacks is
+// reported as skipped, not passed.
+class InstructionSetTest : public ::testing::TestWithParam<raster::InstructionSet>
 {
-    ASSERT_EQ(raster::LimitInstructionSet(raster::InstructionSet::Baseline), raster::InstructionSet::Baseline);
-    const std::vector<uint32_t> baseline = DrawScene();
-    for (raster::InstructionSet set : {raster::InstructionSet::Avx2, raster::InstructionSet::Avx512}) {
-        if (raster::LimitInstructionSet(set) != set)
-            continue;  // this processor lacks it
-        EXPECT_EQ(DrawScene(), baseline) << "instruction set " << static_cast<int>(set);
+protected:
+    void SetUp() override
+    {
+        if (raster::LimitInstructionSet(GetParam()) != GetParam())
+            GTEST_SKIP() << "this processor lacks the instruction set " << raster::SetName(GetParam());
     }
-    raster::LimitInstructionSet(raster::InstructionSet::Avx512);
+    void TearDown() override { raster::LimitInstructionSet(raster::InstructionSet::Avx512); }
+
+public:
+    static std::string Name(const ::testing::TestParamInfo<raster::InstructionSet>& info) { return raster::SetName(info.param); }
+};
+
+class GfxRowKernelsAgainstBaseline : public InstructionSetTest {};
+class GfxRowKernelsOnEachSet : public InstructionSetTest {};
+
+INSTANTIATE_TEST_SUITE_P(Wide, GfxRowKernelsAgainstBaseline,
+                         ::testing::Values(raster::InstructionSet::Avx2, raster::InstructionSet::Avx512),
+                         InstructionSetTest::Name);
+INSTANTIATE_TEST_SUITE_P(Every, GfxRowKernelsOnEachSet,
+                         ::testing::Values(raster::InstructionSet::Baseline, raster::InstructionSet::Avx2,
+                                           raster::InstructionSet::Avx512),
+                         InstructionSetTest::Name);
+
+TEST_P(GfxRowKernelsAgainstBaseline, DrawTheSamePixels)
+{
+    raster::LimitInstructionSet(raster::InstructionSet::Baseline);
+    const std::vector<uint32_t> baseline = DrawScene();
+    raster::LimitInstructionSet(GetParam());
+    EXPECT_EQ(DrawScene(), baseline);
 }
 
 TEST(GfxRowKernels, BilinearSamplingFollowsChangesToTheTexture)
@@ -226,7 +267,7 @@ uint32_t BlendReference(uint32_t s, uint32_t d, uint32_t alpha)
     return out;
 }
 
-TEST(GfxRowKernels, UnscaledBlendingSkipsClearStretchesAndCopiesOpaqueOnesExactly)
+TEST_P(GfxRowKernelsOnEachSet, UnscaledBlendingSkipsClearStretchesAndCopiesOpaqueOnesExactly)
 {
     auto [target, texture, owner] = MakeTextured(300, 6, 260, 4, Format::A8R8G8B8);
     Device& device = *owner;
@@ -249,37 +290,31 @@ TEST(GfxRowKernels, UnscaledBlendingSkipsClearStretchesAndCopiesOpaqueOnesExactl
         {true, 0xFFFFFFFFu, -13},    // cut by the left edge mid-stretch
         {false, 0xC0FFFFFFu, 27},    // cut by the right edge mid-stretch
     };
-    for (raster::InstructionSet set :
-         {raster::InstructionSet::Baseline, raster::InstructionSet::Avx2, raster::InstructionSet::Avx512}) {
-        for (const Case& c : cases) {
-            if (raster::LimitInstructionSet(set) != set)
-                continue;  // this processor lacks it
-            write(c.flip);
-            std::vector<uint32_t> before;
-            for (int y = 0; y < 6; ++y)
-                for (int x = 0; x < 300; ++x) {
-                    target->SetArgb(x, y, 0x90000000u | (x & 0xFF) << 16 | (y * 40) << 8 | 0x31);
-                    before.push_back(target->GetArgb(x, y));
-                }
-            const float l = c.left - 0.5f, r = l + 260, t = 0.5f, b = 4.5f;
-            const RowLit q[4] = {{l, t, 0, 0, c.diffuse, 0, 0, 0}, {r, t, 0, 0, c.diffuse, 0, 1, 0},
-                              {r, b, 0, 0, c.diffuse, 0, 1, 1}, {l, b, 0, 0, c.diffuse, 0, 0, 1}};
-            ASSERT_EQ(device.DrawPrimitive(6, kFvfLit, q, 4), Result::Ok);
-            for (int y = 0; y < 6; ++y)
-                for (int x = 0; x < 300; ++x) {
-                    const int u = x - static_cast<int>(c.left);
-                    const uint32_t old = before[y * 300 + x];
-                    const bool inside = y >= 1 && y <= 4 && u >= 0 && u < 260;
-                    const uint32_t want = inside ? BlendReference(texture->GetArgb(u, y - 1), old, c.diffuse >> 24) : old;
-                    ASSERT_EQ(target->GetArgb(x, y), want)
-                        << "set " << static_cast<int>(set) << " left " << c.left << " flip " << c.flip << " at " << x << "," << y;
-                }
-        }
+    for (const Case& c : cases) {
+        write(c.flip);
+        std::vector<uint32_t> before;
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 300; ++x) {
+                target->SetArgb(x, y, 0x90000000u | (x & 0xFF) << 16 | (y * 40) << 8 | 0x31);
+                before.push_back(target->GetArgb(x, y));
+            }
+        const float l = c.left - 0.5f, r = l + 260, t = 0.5f, b = 4.5f;
+        const RowLit q[4] = {{l, t, 0, 0, c.diffuse, 0, 0, 0}, {r, t, 0, 0, c.diffuse, 0, 1, 0},
+                          {r, b, 0, 0, c.diffuse, 0, 1, 1}, {l, b, 0, 0, c.diffuse, 0, 0, 1}};
+        ASSERT_EQ(device.DrawPrimitive(6, kFvfLit, q, 4), Result::Ok);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 300; ++x) {
+                const int u = x - static_cast<int>(c.left);
+                const uint32_t old = before[y * 300 + x];
+                const bool inside = y >= 1 && y <= 4 && u >= 0 && u < 260;
+                const uint32_t want = inside ? BlendReference(texture->GetArgb(u, y - 1), old, c.diffuse >> 24) : old;
+                ASSERT_EQ(target->GetArgb(x, y), want)
+                    << "left " << c.left << " flip " << c.flip << " at " << x << "," << y;
+            }
     }
-    raster::LimitInstructionSet(raster::InstructionSet::Avx512);
 }
 
-TEST(GfxRowKernels, RowsStretchedOrShrunkBlendTheirOwnTexels)
+TEST_P(GfxRowKernelsOnEachSet, RowsStretchedOrShrunkBlendTheirOwnTexels)
 {
     auto [target, texture, owner] = MakeTextured(40, 48, 37, 21, Format::A8R8G8B8);
     Device& device = *owner;
@@ -299,24 +334,18 @@ TEST(GfxRowKernels, RowsStretchedOrShrunkBlendTheirOwnTexels)
         {7, [](int k) { return 3 * k + 1; }, 0xFFFFFFFFu},   // every third
         {42, [](int k) { return k / 2; }, 0xA0FFFFFFu},
     };
-    for (raster::InstructionSet set :
-         {raster::InstructionSet::Baseline, raster::InstructionSet::Avx2, raster::InstructionSet::Avx512}) {
-        for (const Case& c : cases) {
-            if (raster::LimitInstructionSet(set) != set)
-                continue;  // this processor lacks it
-            target->Fill(nullptr, 0xFF204060u);
-            const float l = 1.5f, r = l + 37, t = 1.5f, b = t + static_cast<float>(c.height);
-            const RowLit q[4] = {{l, t, 0, 0, c.diffuse, 0, 0, 0}, {r, t, 0, 0, c.diffuse, 0, 1, 0},
-                              {r, b, 0, 0, c.diffuse, 0, 1, 1}, {l, b, 0, 0, c.diffuse, 0, 0, 1}};
-            ASSERT_EQ(device.DrawPrimitive(6, kFvfLit, q, 4), Result::Ok);
-            for (int k = 0; k < c.height; ++k)
-                for (int x = 0; x < 37; ++x)
-                    ASSERT_EQ(target->GetArgb(x + 2, k + 2),
-                              BlendReference(texture->GetArgb(x, c.row(k)), 0xFF204060u, c.diffuse >> 24))
-                        << "set " << static_cast<int>(set) << " height " << c.height << " at " << x << "," << k;
-        }
+    for (const Case& c : cases) {
+        target->Fill(nullptr, 0xFF204060u);
+        const float l = 1.5f, r = l + 37, t = 1.5f, b = t + static_cast<float>(c.height);
+        const RowLit q[4] = {{l, t, 0, 0, c.diffuse, 0, 0, 0}, {r, t, 0, 0, c.diffuse, 0, 1, 0},
+                          {r, b, 0, 0, c.diffuse, 0, 1, 1}, {l, b, 0, 0, c.diffuse, 0, 0, 1}};
+        ASSERT_EQ(device.DrawPrimitive(6, kFvfLit, q, 4), Result::Ok);
+        for (int k = 0; k < c.height; ++k)
+            for (int x = 0; x < 37; ++x)
+                ASSERT_EQ(target->GetArgb(x + 2, k + 2),
+                          BlendReference(texture->GetArgb(x, c.row(k)), 0xFF204060u, c.diffuse >> 24))
+                    << "height " << c.height << " at " << x << "," << k;
     }
-    raster::LimitInstructionSet(raster::InstructionSet::Avx512);
 }
 
 }  // namespace

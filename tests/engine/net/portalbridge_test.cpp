@@ -230,6 +230,22 @@ TEST_F(PortalTest, APauseUnderWayIsPausedTimeAlready)
     EXPECT_EQ(700u, bridge.GetPortalPausedTime());
 }
 
+// The platform reads the time before the bridge takes its lock: a reading from just before the
+// pause began counts none of it.
+TEST_F(PortalTest, APausedTimeUpToAReadingTakenBeforeThePauseIsTheEndedPausesOnly)
+{
+    Start(false);
+    Event(7);
+    Event(4);
+    os::AdvanceManualTime(300);
+    Event(5);
+    const uint32_t start = os::GetMilliseconds();
+    Event(4);
+    const std::pair<uint32_t, uint32_t> cases[] = {{start - 1, 300}, {start, 300}, {start + 40, 340}};
+    for (auto [now, paused] : cases)
+        EXPECT_EQ(bridge.GetPortalPausedTime(now), paused) << now - start;
+}
+
 TEST_F(PortalTest, HostedModePostsNothingAndEveryCommandMarksTheGameRunning)
 {
     SetCommandLineText("-wnd=3 -pq=1");

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -10,6 +11,8 @@ namespace {
 struct Source : os::TSdlMessageSource
 {
     explicit Source(bool unicode = true) : os::TSdlMessageSource(unicode) {}
+    uint32_t HeldButtons() const override { return held; }
+    uint32_t held = 0;
     std::vector<os::TMessage> Drain()
     {
         std::vector<os::TMessage> out;
@@ -135,6 +138,55 @@ TEST(SdlMessageSource, MouseAndWindowMessages)
     EXPECT_EQ(uint32_t(os::kMsgClose), messages[2].message);
     EXPECT_EQ(uint32_t(os::kMsgMouseLeave), messages[3].message);
     EXPECT_FALSE(source.IsTrackingLeave()); // used up
+}
+
+SDL_Event Button(bool down, uint32_t at)
+{
+    SDL_Event event{};
+    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.timestamp = at;
+    return event;
+}
+
+// Only the press that activated the window arms the click guard: the window manager gives the
+// focus while that press is down. A focus from the keyboard or the window manager (Alt+Tab, the
+// pointer moving in) followed by a quick click leaves the click alone.
+TEST(SdlMessageSource, OnlyThePressThatActivatedTheWindowIsAnActivatingClick)
+{
+    struct Case {
+        const char* what;
+        uint32_t heldAtFocus;
+        std::vector<SDL_Event> buttons;  // after the focus, gained at 1000
+        bool activates;
+    };
+    const Case cases[] = {
+        {"the activating press", SDL_BUTTON_LMASK, {Button(true, 1010), Button(false, 1090)}, true},
+        {"a click just after a focus from the keyboard", 0, {Button(true, 1010), Button(false, 1020)}, false},
+        {"a press long after the focus", SDL_BUTTON_LMASK, {Button(true, 1500)}, false},
+        {"a press after the held button came up", SDL_BUTTON_LMASK, {Button(false, 1005), Button(true, 1010)}, false},
+    };
+    for (const Case& c : cases) {
+        Source source;
+        source.held = c.heldAtFocus;
+        SDL_Event focus{};
+        focus.type = SDL_WINDOWEVENT;
+        focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+        focus.window.timestamp = 1000;
+        source.Translate(focus);
+        source.held = 0;
+        for (const SDL_Event& button : c.buttons)
+            source.Translate(button);
+        std::vector<uint32_t> ids;
+        for (const os::TMessage& message : source.Drain())
+            ids.push_back(message.message);
+        const size_t firstDown = std::find(ids.begin(), ids.end(), uint32_t(os::kMsgLeftButtonDown)) - ids.begin();
+        const size_t activation = std::find(ids.begin(), ids.end(), uint32_t(os::kMsgMouseActivate)) - ids.begin();
+        EXPECT_EQ(activation < ids.size(), c.activates) << c.what;
+        if (c.activates) {
+            EXPECT_LT(activation, firstDown) << c.what << ": the guard is armed before the press arrives";
+        }
+    }
 }
 
 // SDL reports SIGTERM and SIGINT as its quit event: nobody is there to answer the question a

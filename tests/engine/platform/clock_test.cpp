@@ -73,6 +73,34 @@ TEST_F(ClockTest, SetTimeKeepsThePausedState)
     EXPECT_EQ(clock.GetTime(), 3u);
 }
 
+// A timer read on another thread, or across a portal pause's edge, can stand still or be a
+// millisecond behind the one the clock last saw; the clock then stays put instead of wrapping.
+TEST_F(ClockTest, ATimerThatStandsStillOrStepsBackNeitherWrapsNorMovesTheClockBack)
+{
+    TClock started;
+    started.Start();
+    os::SetManualTime(9999);
+    EXPECT_EQ(started.GetTime(), 0u);
+    os::SetManualTime(10010);
+    EXPECT_EQ(started.GetTime(), 10u);
+
+    TClock resumed;
+    resumed.Start();
+    os::AdvanceManualTime(500);
+    resumed.Pause();
+    os::AdvanceManualTime(2000);
+    resumed.Start();
+    os::SetManualTime(os::GetMilliseconds() - 1);
+    EXPECT_EQ(resumed.GetTime(), 499u);  // as far back as the timer, no further
+    resumed.Pause();
+    os::SetManualTime(os::GetMilliseconds() - 1);
+    resumed.Start();  // a span paused of -1 ms
+    EXPECT_EQ(resumed.GetTime(), 499u);
+    EXPECT_LE(resumed.GetPausedTotal(), 2000u);
+    os::AdvanceManualTime(7);
+    EXPECT_EQ(resumed.GetTime(), 506u);
+}
+
 TEST_F(ClockTest, SurvivesTheSystemTimerWrapping)
 {
     os::SetManualTime(0xFFFFFF00u);

@@ -194,7 +194,7 @@ struct PausingPortal : TEnginePeers
             total += os::GetMilliseconds() - start;
         paused = on;
     }
-    uint32_t GetPortalPausedTime() override { return total + (paused ? os::GetMilliseconds() - start : 0); }
+    uint32_t GetPortalPausedTime(uint32_t now) override { return total + (paused ? now - start : 0); }
 };
 
 } // namespace
@@ -212,6 +212,10 @@ TEST(EngineRunner, TheTimerStandsStillWhileAPortalPausesAndGoesOnAtOnceAfter)
         host->Pause(true);
         os::AdvanceManualTime(60);
         EXPECT_EQ(TPlatform::GetTimer(), 100u);
+        os::SetManualStep(1);  // the system time ticks between any two readings
+        EXPECT_EQ(TPlatform::GetTimer(), 100u);
+        EXPECT_EQ(TPlatform::GetTimer(), 100u);
+        os::SetManualStep(0);
         host->Pause(false);
         os::AdvanceManualTime(40);
         EXPECT_EQ(TPlatform::GetTimer(), 140u);

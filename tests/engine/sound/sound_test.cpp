@@ -177,6 +177,18 @@ TEST(SoundTest, ShortLoopRepeatsSeamlessly)
     }
 }
 
+// Holds the decoding worker in a job of its own until the future is ready; returns once that job
+// is under way (a job still queued would be overtaken by a sound that is played).
+void OccupyDecodeWorker(std::shared_future<void> held)
+{
+    auto started = std::make_shared<std::promise<void>>();
+    TDecodeWorker::Get().Add([held, started] {
+        started->set_value();
+        held.wait();
+    });
+    started->get_future().wait();
+}
+
 // Short effects decode on the worker while the program starts; one played before its turn there
 // waits for its samples and plays whole.
 TEST(SoundTest, AnEffectPlayedBeforeItsDecodingEndsPlaysWhole)
@@ -184,7 +196,7 @@ TEST(SoundTest, AnEffectPlayedBeforeItsDecodingEndsPlaysWhole)
     SoundRig rig;
     std::promise<void> hold;
     std::shared_future<void> held = hold.get_future().share();
-    TDecodeWorker::Get().Add([held] { held.wait(); });  // the worker is busy with something else
+    OccupyDecodeWorker(held);  // the worker is busy with something else
     auto sound = TSound::Get("user:short.ogg", true, 0);
     ASSERT_NE(sound, nullptr);
     std::atomic<bool> released{false};
@@ -201,6 +213,40 @@ TEST(SoundTest, AnEffectPlayedBeforeItsDecodingEndsPlaysWhole)
     EXPECT_EQ(sound->GetData()->GetPcmBytes(), static_cast<int>(whole.size() * 2));
     rig.Listen(500);
     EXPECT_TRUE(HeardFrom(rig.Heard(), 0, whole));
+}
+
+// An effect played while other sounds still wait for the worker goes ahead of them: it waits for
+// the job under way and its own, not for those queued before it.
+TEST(SoundTest, AnEffectPlayedGoesAheadOfTheDecodingQueuedBeforeIt)
+{
+    SoundRig rig;
+    std::promise<void> hold, holdQueued;
+    std::shared_future<void> held = hold.get_future().share(), heldQueued = holdQueued.get_future().share();
+    std::atomic<bool> queuedRan{false};
+    OccupyDecodeWorker(held);
+    TDecodeWorker::Get().Add([heldQueued, &queuedRan] {  // queued before the effect
+        heldQueued.wait_for(std::chrono::seconds(2));     // a worker in order fails, not hangs
+        queuedRan = true;
+    });
+    auto sound = TSound::Get("user:short.ogg", true, 0);
+    ASSERT_NE(sound, nullptr);
+    std::atomic<bool> released{false};
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        released = true;
+        hold.set_value();
+    });
+    auto instance = sound->Play(false);
+    EXPECT_TRUE(released);  // it waited for the job under way
+    EXPECT_FALSE(queuedRan);
+    holdQueued.set_value();
+    other.join();
+    ASSERT_NE(instance, nullptr);
+    rig.Listen(500);
+    EXPECT_TRUE(HeardFrom(rig.Heard(), 0, Decoded("short.ogg")));
+    auto drained = std::make_shared<std::promise<void>>();
+    TDecodeWorker::Get().Add([drained] { drained->set_value(); });
+    drained->get_future().wait();  // the queued job is done with what this test owns
 }
 
 TEST(SoundTest, LoopWithoutSamplesFinishesAtOnce)

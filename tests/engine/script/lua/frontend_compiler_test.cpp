@@ -64,8 +64,11 @@ const LibCase kNumberLiteralCases[] = {
 
 // Folded literals give what the VM computes from the same values in registers.
 const LibCase kFoldingCases[] = {
-    {"local z, one, two = 0, 1, 2 return 1 / -0 == one / -z, 1 / 0 == one / z, 0 / 0 ~= 0 / 0, -0 == 0",
+    {"local z, one, two = 0, 1, 2 return 1 / -(0 * 1) == one / -z, 1 / 0 == one / z, 0 / 0 ~= 0 / 0, -0 == 0",
      "true|true|true|true"},
+    // A written zero negated is the constant 0; arithmetic, folded or at run time, gives -0.
+    {"return -0, - 0, -(0), - - 0, -0.0, 1 / -0, tostring(-0)", "0|0|0|0|0|inf|0"},
+    {"local z = 0 return -z, 0 * -1, -(1 - 1), -(0 * 5), 1 / -z", "-0|-0|-0|-0|-inf"},
     {"local a, b = 7, 2 return 7 / 2 - 3 * 2 + 1 == a / b - 3 * b + 1, - - 3, 2 ^ 3 + 1, -2 ^ 2, 3 - -2", "true|3|2|-0|5"},
     {"return 0.1 + 0.2 == 0.3, 1e308 * 10, -(1 - 1)", "false|inf|-0"},
 };

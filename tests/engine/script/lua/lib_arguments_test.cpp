@@ -63,7 +63,12 @@ const LibCase kArgumentCases[] = {
     {"local o = {m = method} return o.m(5)", "error: case:1: bad argument #1 to `m' (table expected, got number)"},
     {"getmetatable('').__index = {m = method} return ('x'):m(1)",
      "error: case:1: calling `m' on bad self (table expected, got string)"},
-    {"local f = num return pcall(f, {})", "false|bad argument #1 to `?' (number expected, got table)"},
+    // Called from C, a function is known by the global that holds it, if any does.
+    {"local f = num return pcall(f, {})", "false|bad argument #1 to `num' (number expected, got table)"},
+    {"local f = num num = nil return pcall(f, {})", "false|bad argument #1 to `?' (number expected, got table)"},
+    {"return pcall(error)", "false|bad argument #1 to `error' (value expected)"},
+    {"return pcall(string.rep)", "false|bad argument #1 to `?' (string expected, got no value)"},
+    {"return pcall(table.foreach, {{}}, num)", "false|bad argument #2 to `num' (number expected, got table)"},
 };
 
 TEST(ArgumentReader, TypedReadsAndMessages) {

@@ -44,7 +44,7 @@ const LibCase kClassicCases[] = {
     {"local s = 0 for k, v in pairs({a = 1, b = 2, 3}) do s = s + v end return s", "6"},
     {"local t = {} local mt = {__metatable = \"locked\"} setmetatable(t, mt) return getmetatable(t), pcall(setmetatable, t, {})", "locked|false|cannot change a protected metatable"},
     {"return getmetatable({}), getmetatable(setmetatable({}, {x = 1})).x", "nil|1"},
-    {"return pcall(setmetatable, {}, 1)", "false|bad argument #2 to `?' (nil or table expected)"},
+    {"return pcall(setmetatable, {}, 1)", "false|bad argument #2 to `setmetatable' (nil or table expected)"},
     {"return _VERSION", "Lua 5.0.2"},
     {"return _G == getfenv(0), _G._G == _G", "true|true"},
     {"local function f() return getfenv(1) == _G end return f()", "true"},
