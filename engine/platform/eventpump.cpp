@@ -7,6 +7,7 @@
 #include "engine/os/window.h"
 #include "engine/platform/platform.h"
 #include "engine/system/commandline.h"
+#include "engine/system/timer.h"
 
 namespace {
 
@@ -167,7 +168,7 @@ bool TPlatformWin32::ClickFiltered(bool disarm)
     if (mClickGuardArmed) {
         if (disarm)
             mClickGuardArmed = false;
-        filtered = TPlatform::GetTimer() - mClickGuardTime < kClickGuardTime;
+        filtered = TimeSince(mClickGuardTime, TPlatform::GetTimer()) < kClickGuardTime;
     }
     return filtered || mPeers->IsMouseInputSuspended();
 }

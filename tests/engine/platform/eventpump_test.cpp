@@ -220,6 +220,13 @@ TEST(EventPump, ActivatingClickIsDropped)
     ExpectEvent(Event(kEventNothing), f.Next());
     os::AdvanceManualTime(400);
     ExpectEvent(Event(kEventButton, kButtonRightDown, 5, 6, kModShift), f.Next());
+
+    // A timer that steps back a millisecond keeps the guard up rather than ending it.
+    f.Inject(os::kMsgMouseActivate);
+    f.Inject(os::kMsgRightButtonDown, os::kMouseKeyShift, at);
+    f.Next();
+    os::SetManualTime(100400 - 1);
+    ExpectEvent(Event(kEventNothing), f.Next());
 }
 
 TEST(EventPump, EmbeddedGameArmsNoClickGuard)
