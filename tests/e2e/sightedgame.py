@@ -8,10 +8,15 @@ dirty plates thrown away. It stops at the shop that opens after level 2 and quit
 its quit window, leaving the saved progress in the data folder DATA (which the whole-game run can
 start from).
 
+It plays at a person's pace: at least REACTION seconds (1.5) pass between any two of its actions,
+and it acts only on what the screen shows now, one action at a time. While the first level's
+tutorial shows its hint, it does what the tutorial's arrows point at, as a newcomer does.
+
 What it knows is what a player learns of the screen: where the restaurant's tables, stations and
-queue stand, and the sample pictures (the items in the bubbles). A click that did not take (the
-game is slow on a busy machine) shows no effect and is made again; a click that took is never
-repeated. A screenshot of each step is kept in SHOTS (default build/e2e-shots/sighted).
+queue stand, and the sample pictures (the items in the bubbles, the tutorial's arrow and panel). A
+click that did not take (the game is slow on a busy machine) shows no effect and is made again; a
+click that took is never repeated. A screenshot of each step is kept in SHOTS (default
+build/e2e-shots/sighted).
 
 Usage: xvfb-run -a -s "-screen 0 1280x1024x24" tests/e2e/sightedgame.py build/bin/brasswick DATA [SHOTS]
 Needs xdotool and xwd (x11-apps); the shared driving is in xgame.py.
