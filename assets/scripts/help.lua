@@ -11,6 +11,7 @@ MakeDialog{
     customer9x = 500, customer9y = 400, customer10x = 640, customer10y = 400,
     Title( 'title', 300, 20, 300, 'help_title' ),
     Text{ name = 'helptext', x = 100, y = 508, w = 540, h = 52, font = kMenuFont, label = GetString( 'help_text' ) },
+    SmallButton( 'kitchen', 530, 562, 'help_kitchen_button', function() DoModal( 'scripts/help_kitchen.lua' ) end ),
     BackButton( 'back', 660, 550, 'back', function() CloseWindow() end ),
   },
 }

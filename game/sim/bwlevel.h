@@ -147,6 +147,7 @@ public:
     TBWItemPlace* GetItemPlace(int index) const { return mItemPlaces[index & 1]; }
     TBWItemSt* GetCookCounter(int index) const { return mCookCounters[index & 1]; }
     TBWMainSt* GetMainSt(bool left, int index) const { return (left ? mMainLeft : mMainRight)[index & 1]; }
+    TBWItemSt* GetRawSt1(bool left) const { return left ? mLeftRaw1 : mRightRaw1; }
     TBWSuperFlame* GetSuperFlame(bool left) const { return left ? mSuperFlameLeft : mSuperFlameRight; }
     TBWSmoothiesSt* GetSmoothies(int index) const { return mSmoothies[index & 1]; }
     TBWYoghurtSt* GetYoghurt1() const { return mYoghurt1; }

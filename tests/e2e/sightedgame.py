@@ -8,10 +8,15 @@ dirty plates thrown away. It stops at the shop that opens after level 2 and quit
 its quit window, leaving the saved progress in the data folder DATA (which the whole-game run can
 start from).
 
+It plays at a person's pace: at least REACTION seconds (1.5) pass between any two of its actions,
+and it acts only on what the screen shows now, one action at a time. While the first level's
+tutorial shows its hint, it does what the tutorial's arrows point at, as a newcomer does.
+
 What it knows is what a player learns of the screen: where the restaurant's tables, stations and
-queue stand, and the sample pictures (the items in the bubbles). A click that did not take (the
-game is slow on a busy machine) shows no effect and is made again; a click that took is never
-repeated. A screenshot of each step is kept in SHOTS (default build/e2e-shots/sighted).
+queue stand, and the sample pictures (the items in the bubbles, the tutorial's arrow and panel). A
+click that did not take (the game is slow on a busy machine) shows no effect and is made again; a
+click that took is never repeated. A screenshot of each step is kept in SHOTS (default
+build/e2e-shots/sighted).
 
 Usage: xvfb-run -a -s "-screen 0 1280x1024x24" tests/e2e/sightedgame.py build/bin/brasswick DATA [SHOTS]
 Needs xdotool and xwd (x11-apps); the shared driving is in xgame.py.
@@ -93,13 +98,31 @@ SEAT_Y = 321
 QUEUE_HEAD = (60, 425)  # the chest of the guest who waits at the door
 COUNTER = (300, 168)  # the cook's counter: an order for the cook's dish
 PLATE_PLACE = (384, 168)  # where the cook puts the dish
-RAW = (40, 132)  # the raw meat
-STATION = (48, 72)  # the pan that cooks it
+RAW = {"left": (40, 132), "right": (680, 132)}  # the raw meat beside each pan
+STATION = {"left": (48, 72), "right": (704, 72)}  # the pans that cook it
 DONUTS = (112, 168)
 BIN = (758, 522)
 
-COOK_DISH, DISH, DONUT = 10, 1100, 3
-COOK_TIME = 5.5  # the pan's meat is done after 4.5 seconds and burns after 13
+COOK_DISH, DISH, RIGHT_DISH, DONUT = 10, 1100, 10100, 3
+SIDE = {DISH: "left", RIGHT_DISH: "right"}
+# How long a pan takes, as a player learns it from the bar; its meat burns only much later.
+COOK_TIME = {"left": 5.5, "right": 7.0}
+
+# A person's pace: a look, a thought, then the hand. No two actions come closer than this.
+REACTION = 1.5
+
+# The tutorial's arrows, each by the point of its tip and the way it points, and what a player
+# does when it points there (None: it shows something to look at, not to click).
+ARROWS = [
+    ((64, 372), "DOWN", "seat"), ((220, 306), "DOWN", None), ((330, 306), "DOWN", None),
+    ((210, 186), "DOWN", None), ((320, 186), "DOWN", None),
+    ((300, 152), "DOWN", COUNTER), ((384, 184), "UP", PLATE_PLACE),
+    ((250, 322), "LEFT", (TABLES[0] + 40, 320)), ((360, 322), "LEFT", (TABLES[1] + 40, 320)),
+    ((736, 525), "RIGHT", BIN),
+    ((40, 148), "UP", RAW["left"]), ((680, 148), "UP", RAW["right"]),
+    ((48, 46), "DOWN", STATION["left"]), ((704, 46), "DOWN", STATION["right"]),
+]
+HINT = (480, 300, 780, 530)  # where the tutorial's hint panel stands
 
 
 class Pictures:
@@ -107,7 +130,9 @@ class Pictures:
 
     def __init__(self):
         self.items = {COOK_DISH: fill("restaurants/1/items/mc_item01"), DISH: fill("restaurants/1/items/ml_item01"),
-                      DONUT: fill("restaurants/1/items/snack_bottom01")}
+                      RIGHT_DISH: fill("restaurants/1/items/mr_item01"), DONUT: fill("restaurants/1/items/snack_bottom01")}
+        self.arrow = fill("ui/surfaces/tutorial_arrow1")
+        self.hint = fill("ui/surfaces/panel_tutorial")
         self.bubble = fill("customers/cloud")
         self.plate = fill("restaurants/common/items/dirty_plate01")
         self.stain = picture_pixel("restaurants/common/items/dirty_plate01", 14, 10)
@@ -186,11 +211,25 @@ class Player:
         self.tables = [Table(k) for k in range(len(TABLES))]
         self.steps = 0
         self.began = time.monotonic()
+        self.last_action = 0.0
+        self.arrows_seen, self.followed = (), {}
 
     # --- seeing and pointing ---
 
     def look(self):
         return self.game.look()
+
+    def pace(self):
+        """Waits out the reaction time since the last action; answers a fresh look."""
+        rest = self.last_action + REACTION - time.monotonic()
+        if rest > 0:
+            time.sleep(rest)
+        self.last_action = time.monotonic()
+
+    def press(self, point):
+        self.pace()
+        click(self.game.window, point)
+        self.last_action = time.monotonic()
 
     def keep(self, what, shot=None):
         self.note(what)
@@ -207,7 +246,7 @@ class Player:
         heroine's marker over the object while she goes there, or the effect of her visit. A marked
         object is waited for until she has been there (the marker gone and the effect shown): while
         a tutorial holds her, a click that comes while she is on her way is not taken."""
-        click(self.game.window, point)
+        self.press(point)
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             shot = self.look()
@@ -258,6 +297,7 @@ class Player:
         """Drags the guest at the door onto the table, as slowly as a hand moves."""
         for attempt in range(4):
             x, y = QUEUE_HEAD
+            self.pace()
             xdotool("mousemove", "--window", self.game.window, x, y)
             xdotool("mousedown", 1)
             for step in range(1, 9):
@@ -265,6 +305,7 @@ class Player:
                         y + (table.seat[1] - y) * step // 8)
                 time.sleep(0.03)
             xdotool("mouseup", 1)
+            self.last_action = time.monotonic()
             shot = self.wait("the guest at table %d" % (table.index + 1), lambda s: table.guest(s, self.pictures), 1.5)
             if shot:
                 self.keep("seated-%d" % (table.index + 1), shot)
@@ -284,23 +325,24 @@ class Player:
             if not self.wait("the cook's dish", self.dish_ready, 20):
                 return
             self.click(PLATE_PLACE, "the cook's dish", lambda shot: not self.dish_ready(shot))
-        elif code == DISH:
+        elif code in SIDE:
+            side = SIDE[code]
             before = self.look()
-            pan = around(STATION, 24, 24)
+            pan = around(STATION[side], 24, 24)
             on_pan = lambda shot: changed(before, shot, pan) >= 60  # the lid, the bar: it cooks
             for attempt in range(4):
                 if on_pan(self.look()):
                     break
                 # The meat is in her hand only on the way to the pan: the pan tells both clicks took.
-                click(self.game.window, RAW)
-                if self.took(STATION, on_pan, timeout=5):
+                self.press(RAW[side])
+                if self.took(STATION[side], on_pan, timeout=6):
                     break
-                self.again("the raw meat and the pan")
-            time.sleep(COOK_TIME)  # as long as the pan's bar takes to fill; it burns only much later
+                self.again("the raw meat and the %s pan" % side)
+            time.sleep(COOK_TIME[side])  # as long as the pan's bar takes to fill
             cooked = self.look()
-            self.click(STATION, "the cooked meat", lambda shot: changed(cooked, shot, pan) >= 60)
+            self.click(STATION[side], "the cooked meat", lambda shot: changed(cooked, shot, pan) >= 60)
         else:
-            click(self.game.window, DONUTS)  # in her hand on the way to the table, which tells it took
+            self.press(DONUTS)  # in her hand on the way to the table, which tells it took
         self.click(table.tray, "table %d with the order" % (table.index + 1), lambda shot: table.order(shot, pictures) is None,
                    timeout=4)
         # The bubble pulses while she carries the dish there: it is served once it stays away.
@@ -358,8 +400,41 @@ class Player:
                     stains += 1
         return stains >= 2
 
+    def tutorial_shown(self, shot):
+        return count(shot, HINT, self.pictures.hint) > 15000
+
+    def arrow_at(self, shot, tip, direction):
+        """Whether an arrow's shaft stands just behind the tip, as it does when it points there."""
+        x, y = tip
+        box = {"DOWN": (x - 5, y - 40, x + 5, y - 12), "UP": (x - 5, y + 12, x + 5, y + 40),
+               "LEFT": (x + 12, y - 5, x + 40, y + 5), "RIGHT": (x - 40, y - 5, x - 12, y + 5)}[direction]
+        return pixels_near(shot, box, [self.pictures.arrow], slack=4) >= 120
+
+    def follow_arrows(self, shot):
+        """Does what the tutorial's arrows point at. A thing already clicked is clicked again only
+        when the arrows have moved in between or a while has passed: the frame may wait for the
+        heroine to get there, or for the guests."""
+        seen = tuple(i for i, (tip, direction, _) in enumerate(ARROWS) if self.arrow_at(shot, tip, direction))
+        if seen != self.arrows_seen:
+            self.arrows_seen, self.followed = seen, {}
+        for i in seen:
+            what = ARROWS[i][2]
+            if what is None or time.monotonic() < self.followed.get(i, 0) + 8:
+                continue
+            self.followed[i] = time.monotonic()
+            if what == "seat":
+                table = next((t for t in self.tables if not t.guest(shot, self.pictures)), None)
+                if table and self.waiting_guest(shot):
+                    time.sleep(0.4)
+                    self.seat(table)
+            else:
+                self.press(what)
+            return self.keep("arrow-%d" % i)
+
     def act(self, shot):
         pictures = self.pictures
+        if self.tutorial_shown(shot):
+            return self.follow_arrows(shot)
         if self.carries_dirty_plate(shot):
             self.click(BIN, "the bin", lambda s: not self.carries_dirty_plate(s), timeout=8)  # a long walk
             return self.keep("thrown-away")

@@ -35,7 +35,8 @@ protected:
     const char* TopScreen()
     {
         TModalWindow* top = manager.GetTopModal();
-        for (const char* name : {"mainmenu", "chooseplayer", "newplayer", "map", "options", "medals", "credits", "help"}) {
+        for (const char* name : {"mainmenu", "chooseplayer", "newplayer", "map", "options", "medals", "credits", "help",
+                 "helpkitchen"}) {
             if (top && top->FindChild(name))
                 return name;
         }
@@ -208,6 +209,13 @@ TEST_F(MenuWalkTest, TheMenusWalkThroughInjectedInput)
     ASSERT_STREQ(TopScreen(), "help");
     EXPECT_NE(Find<THelp4>("help"), nullptr);
     EXPECT_EQ(GetGameState()->GetState("HelpScreenTime"), TString("1"));
+    // Its page on the kitchen, and back to the guests.
+    Press("kitchen");
+    ASSERT_STREQ(TopScreen(), "helpkitchen");
+    for (const char* row : {"cook_text", "raw_text", "done_text", "burnt_text", "tray_text", "table_text", "bin_text"})
+        EXPECT_TRUE(Visible(row)) << row;
+    Press("back");
+    ASSERT_STREQ(TopScreen(), "help");
     Press("back");
 
     ASSERT_STREQ(TopScreen(), "mainmenu");

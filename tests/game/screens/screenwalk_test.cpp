@@ -113,7 +113,7 @@ TEST_F(ScreenWalkTest, EveryScreenOpensWithNoMissingAssetOrString)
         BindFunction(platform.GetWindowScript()->GetState(), "NoteFile", &NoteFile);
         ASSERT_TRUE(platform.GetWindowScript()->DoLuaString(kScanDialogs));
         Load(true);
-        for (const char* file : {"mainmenu", "map", "options", "credits", "medals", "help", "chooseplayer",
+        for (const char* file : {"mainmenu", "map", "options", "credits", "medals", "help", "help_kitchen", "chooseplayer",
                  "newplayer", "hiscore", "hiscoresubmit", "quitwindow", "pause", "xsell", "start_loader", "loader",
                  "comic_1_1", "comic_1_2", "comic_2_1", "comic_3_1", "comic_4_1", "comic_5_1", "comic_6_1", "comic_6_2"})
             Walk(platform, std::string("scripts/") + file + ".lua", file);

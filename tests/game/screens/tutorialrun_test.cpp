@@ -14,6 +14,8 @@
 #include "game/sim/bwcustomerplace.h"
 #include "game/sim/bwitemplace.h"
 #include "game/sim/bwitemst.h"
+#include "game/sim/bwmainst.h"
+#include "game/sim/bwtrashst.h"
 #include "game/sim/bwlevel.h"
 #include "game/sim/gametext.h"
 #include "tests/game/screens/panelrun.h"
@@ -61,6 +63,20 @@ protected:
     // A point where the level's hover picks the object: no object before it in the level's
     // order answers there.
     Cursor* cursor = nullptr;
+
+    // The place opens only once the group hangs on the mouse, so the seat is looked for then.
+    void Drag(TPlatform& platform, const TPoint& from, TBWCustomerPlace* place)
+    {
+        Mouse(os::kMsgMouseMove, from, 0);
+        Frames(platform, 1);
+        Mouse(os::kMsgLeftButtonDown, from, os::kMouseKeyLeft);
+        Frames(platform, 1);
+        TPoint to = PointWhere([place](const TPoint& p) { return place->HitTestSitting(p); });
+        Mouse(os::kMsgMouseMove, to, os::kMouseKeyLeft);
+        Frames(platform, 1);
+        Mouse(os::kMsgLeftButtonUp, to, 0);
+        Frames(platform, 1);
+    }
 
     static TPoint PointOn(TBWLevel& level, TBWGameObject* object)
     {
@@ -172,6 +188,126 @@ TEST_F(TutorialRunTest, FirstLevelSeatsTakesTheOrderCooksAndServesFrameByFrame)
         EXPECT_EQ(TUserData::Get()->mTutorial, 1);
         EXPECT_FALSE(level.GetCookCounter(0)->IsDisabled());
         EXPECT_FALSE(panel->GetArrow(0)->IsVisible());
+        ShutDown();
+    }, "--multiple", std::move(peers));
+}
+
+// The whole first-level tutorial, every frame from the first guest to the bin, played by clicks on
+// what each frame points at: the level's data holds every guest, order and station the frames wait
+// for, and each frame has its text and the arrows its data gives it.
+TEST_F(TutorialRunTest, FirstLevelTutorialRunsThroughEveryFrameToItsEnd)
+{
+    auto peers = std::make_unique<Cursor>();
+    cursor = peers.get();
+    run.Run([this](TPlatform& platform) {
+        SetUpGame(platform, 0);
+        Frames(platform, 1);
+        auto* loop = dynamic_cast<TBWGameLoop*>(TopChild(platform, "bwgameloop"));
+        auto* panel = dynamic_cast<TBWPanelTutorial*>(TopChild(platform, "bwpaneltutorial"));
+        ASSERT_TRUE(loop && panel && loop->GetLevel() && panel->GetTutorial());
+        TBWLevel& level = *loop->GetLevel();
+        TTutorial& tutorial = *panel->GetTutorial();
+        auto* text = dynamic_cast<TText*>(TopChild(platform, "tutorialtext"));
+        ASSERT_NE(text, nullptr);
+        TBWGameObject* queue = nullptr;
+        for (TBWGameObject* object : level.GetObjects())
+            if (object->GetType() == 1)
+                queue = object;
+        TBWCustomerPlace* first = level.GetPlaces().at(0);
+        TBWCustomerPlace* second = level.GetPlaces().at(1);
+        TBWItemSt* rightRaw = level.GetRawSt1(false);
+        TBWItemSt* leftRaw = level.GetRawSt1(true);
+        TBWMainSt* rightPan = level.GetMainSt(false, 0);
+        TBWMainSt* leftPan = level.GetMainSt(true, 0);
+        ASSERT_TRUE(queue && rightRaw && leftRaw && rightPan && leftPan && level.GetTrash());
+
+        // Each frame shown has its own text; every frame but the few that only say what happens
+        // points at something.
+        int shown = 0;
+        auto reach = [&](int frame, int most) {
+            bool reached = FramesUntil(platform, [&] { return tutorial.GetFrame() >= frame; }, most);
+            EXPECT_TRUE(reached) << "frame " << frame << " never came; stuck at " << tutorial.GetFrame();
+            if (reached && frame <= 29) {
+                EXPECT_EQ(tutorial.GetFrame(), frame);
+                EXPECT_EQ(text->GetLabel(), GameText(TString::Format("tutorial_general_%d", frame).CStr()));
+                bool pointless = frame == 8 || frame == 24 || frame == 26;
+                EXPECT_EQ(panel->GetArrow(0)->IsVisible(), !pointless) << "frame " << frame;
+                shown = frame;
+            }
+            return reached;
+        };
+        auto use = [&](TBWGameObject* object, int next, int most = 1500) {
+            Click(platform, PointOn(level, object));
+            return reach(next, most);
+        };
+        auto drag = [&](int next) {
+            TPoint group(-1, -1);
+            if (!FramesUntil(platform, [&] { return (group = PointOn(level, queue)).x >= 0; }, 600))
+                return false;
+            Drag(platform, group, first);
+            return reach(next, 200);
+        };
+
+        ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TBWPanelStart>(platform) != nullptr; }));
+        Frames(platform, 40);
+        Press(platform, "start");
+        ASSERT_TRUE(reach(1, 1500));
+        // The first guest and the cook's dish, the money, the plate and the bin.
+        ASSERT_TRUE(drag(3));
+        ASSERT_TRUE(reach(4, 2000));
+        ASSERT_TRUE(use(level.GetCookCounter(0), 5));
+        ASSERT_TRUE(reach(6, 2000));
+        ASSERT_TRUE(use(level.GetItemPlace(0), 7));
+        ASSERT_TRUE(use(first, 8));
+        ASSERT_TRUE(reach(9, 3000));
+        ASSERT_TRUE(use(first, 10));
+        ASSERT_TRUE(reach(11, 3000));
+        ASSERT_TRUE(use(first, 12));
+        ASSERT_TRUE(use(level.GetTrash(), 13));
+        // The pair: one dish from each pan, the right one held smoking until it is taken.
+        ASSERT_TRUE(drag(15));
+        EXPECT_NE(first->GetCustomer(), nullptr);
+        EXPECT_NE(second->GetCustomer(), nullptr);
+        ASSERT_TRUE(reach(16, 2000));
+        ASSERT_TRUE(use(rightRaw, 17));
+        ASSERT_TRUE(use(rightPan, 18));
+        ASSERT_TRUE(use(leftRaw, 19));
+        ASSERT_TRUE(use(leftPan, 20));
+        ASSERT_TRUE(reach(21, 3000));
+        Frames(platform, 60 * 20);  // held burning however long the player takes
+        EXPECT_EQ(tutorial.GetFrame(), 21);
+        ASSERT_TRUE(use(rightPan, 22));
+        ASSERT_TRUE(reach(23, 3000));
+        ASSERT_TRUE(use(leftPan, 24));
+        EXPECT_EQ(level.GetHeldItemCount(), 2);
+        ASSERT_TRUE(reach(25, 600));
+        // One dish at a time: the guest who eats is locked while the other still waits.
+        Click(platform, PointOn(level, first));
+        ASSERT_TRUE(FramesUntil(platform, [&] { return level.GetHeldItemCount() == 1; }, 1500));
+        EXPECT_TRUE(first->IsDisabled());
+        Click(platform, PointOn(level, second));
+        ASSERT_TRUE(reach(26, 1500));
+        ASSERT_TRUE(reach(27, 3000));
+        // The two finish eating at their own pace: each table is clicked when it asks for it.
+        // The heroine takes a plate with the money when a hand is free, so frame 28 can pass at once.
+        for (int look = 0; look < 60 && tutorial.GetFrame() < 29; ++look) {
+            for (TBWCustomerPlace* place : {first, second})
+                if (!place->IsDisabled() && tutorial.GetFrame() < 29)
+                    Click(platform, PointOn(level, place));
+            Frames(platform, 60);
+        }
+        ASSERT_TRUE(reach(29, 1));
+        ASSERT_TRUE(use(level.GetTrash(), 30, 1500));
+        EXPECT_EQ(shown, 29);
+        Frames(platform, 2);
+
+        // The end: the panel closes by itself and the kitchen is the player's.
+        EXPECT_FALSE(panel->IsShown());
+        EXPECT_FALSE(panel->GetArrow(0)->IsVisible());
+        for (TBWGameObject* object : {static_cast<TBWGameObject*>(rightRaw), static_cast<TBWGameObject*>(leftPan),
+                 queue, static_cast<TBWGameObject*>(level.GetTrash())})
+            EXPECT_FALSE(object->IsDisabled());
+        EXPECT_EQ(TUserData::Get()->mTutorial, 0);
         ShutDown();
     }, "--multiple", std::move(peers));
 }

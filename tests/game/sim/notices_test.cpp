@@ -40,9 +40,10 @@ TEST_F(NoticesTest, ALevelWithoutAGoalIsNotPlayedAndThePlayerIsTold)
 {
     const auto pack = run.dir.Path() / "bin/assets/config/levels/pack1.xml";
     std::string text = ostrand::test::ReadFileText(pack);
-    size_t goal = text.find(" goal=\"900\"");
+    // Level 1's goal is its first one in the file, whatever its value.
+    size_t goal = text.find(" goal=\"");
     ASSERT_NE(goal, std::string::npos);
-    ostrand::test::WriteFileText(pack, text.erase(goal, 11));
+    ostrand::test::WriteFileText(pack, text.erase(goal, text.find('"', goal + 7) + 1 - goal));
     run.Run([this](TPlatform& platform) {
         SetUpGame(platform, 0);
         ASSERT_TRUE(FramesUntil(platform, [&] { return TopChild(platform, "loader") != nullptr; }, 20));
