@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws doc/contact-sheet.png: every item, station, dispenser, tray and upgrade picture of the sample
-set, frame by frame, each with its name under it, so the set can be reviewed at a glance.
+set, frame by frame, each with its name under it, so the set can be reviewed at a glance. A picture
+that several restaurants share shows once, under its first name.
 The pictures are read from assets/ (run draw.py first); their sizes and frame counts from the
 descriptions tools/art/*.art. The sheet is an SVG page rendered by rsvg-convert.
 Usage: contact_sheet.py [--out FILE] [--assets FOLDER] [--only REGEX]
@@ -57,8 +58,19 @@ def cell(assets, picture, frame, x, y):
                width * frames, height, data, x + CELL_W / 2, y + BOX + 12, html.escape(label[-30:])))
 
 
+def distinct(assets, shown):
+    """The pictures once each: restaurants that share a picture show it under its first name."""
+    seen, cells = set(), []
+    for picture in shown:
+        data = open(os.path.join(assets, picture[0] + ".png"), "rb").read()
+        if data not in seen:
+            seen.add(data)
+            cells += [(picture, k) for k in range(picture[3])]
+    return cells
+
+
 def sheet(assets, only):
-    cells = [(p, k) for p in pictures() if re.search(only, p[0]) for k in range(p[3])]
+    cells = distinct(assets, [p for p in pictures() if re.search(only, p[0])])
     rows = (len(cells) + COLUMNS - 1) // COLUMNS
     width, height = COLUMNS * CELL_W, rows * (BOX + LABEL_H)
     parts = ['<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d">' % (width, height),
