@@ -9,6 +9,8 @@ A description is a list of pictures; every shape is drawn in the order given, ov
   ellipse CX CY RX RY FILL [OUTLINE [WIDTH]]
   poly FILL OUTLINE WIDTH X1,Y1 X2,Y2 ...
   checker X Y W H CELL COLOUR1 COLOUR2
+  svg X Y W H FILE [KEY=VALUE...]  the drawing tools/art/svg/FILE.svg, its $KEY words replaced by
+                                the VALUEs, rendered smooth by rsvg-convert into the box X Y W H
   label X Y SCALE COLOUR TEXT...  text in the built-in 3 x 5 letters (A-Z, 0-9, a few signs),
                                   each letter cell SCALE pixels; X, Y the top-left corner
   anim NAME                     with frames: also writes the animation file assets/NAME.xml of the
@@ -24,6 +26,7 @@ Usage: draw.py [--check] [--anm PATH] [--out FOLDER] [DESCRIPTION...]
 import concurrent.futures
 import os
 import shutil
+import string
 import struct
 import subprocess
 import sys
@@ -125,6 +128,47 @@ def draw_label(picture, x, y, scale, rgba, text):
                             picture.put(x + (i * 4 + col) * scale + dx, y + row * scale + dy, rgba)
 
 
+def unpack_png(data):
+    """The rows of RGBA tuples of an 8-bit RGBA PNG, as rsvg-convert writes it."""
+    width, height = struct.unpack(">II", data[16:24])
+    at, packed = 8, b""
+    while at < len(data):
+        size, = struct.unpack(">I", data[at:at + 4])
+        if data[at + 4:at + 8] == b"IDAT":
+            packed += data[at + 8:at + 8 + size]
+        at += 12 + size
+    raw, stride, rows, previous = zlib.decompress(packed), width * 4, [], bytearray(width * 4)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - 4] if i >= 4 else 0
+            up, corner = previous[i], previous[i - 4] if i >= 4 else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        rows.append([tuple(line[x * 4:x * 4 + 4]) for x in range(width)])
+        previous = line
+    return rows
+
+
+def draw_svg(picture, x, y, w, h, name, pairs):
+    text = open(os.path.join(HERE, "svg", name + ".svg")).read()
+    text = string.Template(text).substitute(dict(p.split("=", 1) for p in pairs))
+    done = subprocess.run(["rsvg-convert", "-f", "png", "-w", str(w), "-h", str(h)], input=text.encode(),
+                          capture_output=True, check=True)
+    for dy, row in enumerate(unpack_png(done.stdout)):
+        for dx, rgba in enumerate(row):
+            if rgba[3]:
+                picture.put(x + dx, y + dy, rgba)
+
+
 def optional_outline(words, at):
     outline = colour(words[at]) if len(words) > at else None
     width = int(words[at + 1]) if len(words) > at + 1 else 1
@@ -159,6 +203,8 @@ def command(picture, words):
                 picture.put(px, py, one if ((px - x) // cell + (py - y) // cell) % 2 == 0 else two)
     elif kind == "label":
         draw_label(picture, int(words[1]), int(words[2]), int(words[3]), colour(words[4]), " ".join(words[5:]))
+    elif kind == "svg":
+        draw_svg(picture, int(words[1]), int(words[2]), int(words[3]), int(words[4]), words[5], words[6:])
     elif kind == "anim":
         picture.anim = words[1]
     elif kind == "script":
@@ -182,7 +228,7 @@ def read(path):
                     pictures.append(Picture(words[1], int(words[2]), int(words[3]), frames))
                 else:
                     command(pictures[-1], words)
-            except (ValueError, IndexError) as error:
+            except (ValueError, IndexError, KeyError, subprocess.CalledProcessError) as error:
                 sys.exit("%s:%d: %s" % (path, number, error))
     return pictures
 

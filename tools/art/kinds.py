@@ -57,7 +57,7 @@ def chair(restaurant, name, tray, fill, legs, back):
     # The seat's top under the seated guest's seat point, the chair's middle under the guest.
     lines += ["anim %schair_%s01" % (folder, name), "reg 22 39",
               "picture %stray_%s01 56 20" % (folder, tray),
-              "rect 0 0 56 20 %s 3a2a18 2" % fill, "rect 6 4 44 12 f4ecd8"]
+              "svg 0 0 56 20 tray colour=%s" % fill]
     return lines
 
 

@@ -1,8 +1,12 @@
 // The picture drawer of the sample set: the checked-in pictures are what the descriptions draw,
-// and a frame strip comes out as one picture plus its animation file.
+// a frame strip comes out as one picture plus its animation file, an SVG description is drawn
+// smooth, no food, station or upgrade is a lettered card, and the contact sheet is current.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -45,6 +49,68 @@ TEST(ArtTest, AFrameStripIsOnePictureAndAnAnimationFileOfItsFrames)
     while (list->NextChild(name, frame))
         frames.push_back((frame->GetAttribute("x") + " " + frame->GetAttribute("w")).CStr());
     EXPECT_EQ(frames, (std::vector<std::string>{"0 8", "8 8", "16 8"}));
+}
+
+// Reads pixels through the drawer's own PNG reader: exit 0 when each listed pixel has the
+// colour and alpha range asked for.
+int CheckPixels(const std::string& png, const std::string& checks)
+{
+    std::string script = "import sys; sys.path.insert(0, '" OSTRAND_SOURCE_DIR "/tools/art'); import draw; "
+                         "rows = draw.unpack_png(open('" + png + "', 'rb').read()); "
+                         "sys.exit(0 if all(" + checks + ") else 1)";
+    return std::system(("python3 -c \"" + script + "\"").c_str());
+}
+
+TEST(ArtTest, AnSvgDescriptionIsDrawnSmoothIntoItsBox)
+{
+    ostrand::test::TempDir dir;
+    std::string command = kDrawer + kAnm + " --out " + dir.Path().string() + " " + OSTRAND_FIXTURES "/art/smooth.art";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string png = (dir.Path() / "test/plate.png").string();
+    // The plate's well in the middle, nothing in the corner, and a rim whose edge fades out.
+    EXPECT_EQ(CheckPixels(png, "[rows[15][20] == (232, 230, 224, 255), rows[0][0][3] == 0, "
+                               "any(0 < p[3] < 255 for p in rows[12])]"), 0);
+}
+
+TEST(ArtTest, AnSvgDescriptionMissingAValueIsAnErrorNamingTheLine)
+{
+    ostrand::test::TempDir dir;
+    std::string command = kDrawer + kAnm + " --out " + dir.Path().string() + " " OSTRAND_FIXTURES
+                          "/art/unfilled.art 2>" + (dir.Path() / "err").string();
+    EXPECT_NE(std::system(command.c_str()), 0);
+    EXPECT_NE(ostrand::test::ReadFileText(dir.Path() / "err").find("unfilled.art:3"), std::string::npos);
+}
+
+TEST(ArtTest, NoFoodStationOrUpgradeIsALetteredCard)
+{
+    // What a player must recognise is drawn as the thing; letters only name things elsewhere.
+    const std::regex shown("restaurants/[0-9]/(items|objects)/.*|restaurants/common/(items|objects)/.*|"
+                           "chef/[0-9]/.*|shop/.*|ui/buttons/shop_frame.*");
+    for (const auto& entry : std::filesystem::directory_iterator(OSTRAND_SOURCE_DIR "/tools/art")) {
+        if (entry.path().extension() != ".art")
+            continue;
+        std::ifstream in(entry.path());
+        std::string line, picture;
+        for (int number = 1; std::getline(in, line); ++number) {
+            std::smatch words;
+            if (std::regex_match(line, words, std::regex("picture (\\S+) .*")))
+                picture = words[1];
+            else if (line.rfind("label ", 0) == 0) {
+                EXPECT_FALSE(std::regex_match(picture, shown))
+                    << entry.path().filename() << ":" << number << " writes letters on " << picture;
+            }
+        }
+    }
+}
+
+TEST(ArtTest, TheContactSheetShowsTheCheckedInPictures)
+{
+    ostrand::test::TempDir dir;
+    std::string sheet = (dir.Path() / "sheet.png").string();
+    ASSERT_EQ(std::system(("python3 " OSTRAND_SOURCE_DIR "/tools/art/contact_sheet.py --out " + sheet).c_str()), 0);
+    EXPECT_EQ(ostrand::test::ReadFileText(sheet),
+              ostrand::test::ReadFileText(OSTRAND_SOURCE_DIR "/doc/contact-sheet.png"))
+        << "pictures changed without doc/contact-sheet.png being made again (tools/art/contact_sheet.py)";
 }
 
 }  // namespace
