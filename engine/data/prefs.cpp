@@ -200,7 +200,7 @@ void TPrefs::Load()
             mInstallKey = install.content;
         TString problem = FileProblem(mFile.GetName());
         if (!problem.IsEmpty()) {
-            Log("ERROR: prefs.dat cannot be read (%s); it is moved aside as prefs.dat.bad before anything is saved",
+            Log("ERROR: prefs.dat cannot be read (%s); it is kept aside before anything is saved",
                 problem.CStr());
             NoteUnreadFile();
         }

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -362,6 +363,26 @@ TEST_F(PrefsTest, DamagedChunksAreSkippedAndTheChunksAfterThemRead)
         EXPECT_EQ(TPrefs(false).GetNumUsers(), 1) << c.what;
     }
     EXPECT_NE(LogText().find("damaged chunk(s) skipped"), std::string::npos);
+}
+
+// Every damaged file is kept: a later one never replaces a copy kept before, but takes the next
+// number, and the log and the store name the copy it went to.
+TEST_F(PrefsTest, EachDamagedFileIsKeptUnderANameOfItsOwn)
+{
+    TPrefs(true).SetString("name", "Ann", 0, true);
+    const std::string good = PrefsFile();
+    const char* kept[] = {"prefs.dat.bad", "prefs.dat.bad.1", "prefs.dat.bad.2"};
+    for (size_t i = 0; i < std::size(kept); ++i) {
+        std::string damaged = good.substr(0, good.size() - 1 - i);
+        WritePrefsFile(damaged);
+        TPrefs prefs(true);
+        EXPECT_EQ(std::string(prefs.KeptFileName().CStr()), "prefs.dat") << "not moved before a save";
+        prefs.SetString("fresh", "1", -1, true);
+        EXPECT_EQ(std::string(prefs.KeptFileName().CStr()), kept[i]);
+        EXPECT_NE(LogText().find(std::string("kept it aside as ") + kept[i] + "\n"), std::string::npos) << kept[i];
+        for (size_t earlier = 0; earlier <= i; ++earlier)
+            EXPECT_EQ(ReadFileText(dir.Path() / kept[earlier]), good.substr(0, good.size() - 1 - earlier)) << kept[earlier];
+    }
 }
 
 // A save the program may not open (here a link that leads nowhere but back to itself, which no
