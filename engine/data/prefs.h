@@ -52,6 +52,9 @@ public:
     // when a save fails after the last one succeeded.
     bool TakeUnreadNotice();
     bool TakeSaveFailedNotice();
+    // Damage only the store's user can see (a record missing what every record of theirs holds):
+    // the file is kept aside and the player told, as for damage found in reading.
+    void NoteDamage() { NoteUnreadFile(); }
     // The name the unread file is kept under (see TSaveFile::KeptName).
     TString KeptFileName() const { return mFile.KeptName(); }
 

@@ -365,6 +365,74 @@ TEST_F(PrefsTest, DamagedChunksAreSkippedAndTheChunksAfterThemRead)
     EXPECT_NE(LogText().find("damaged chunk(s) skipped"), std::string::npos);
 }
 
+// Damage that keeps a chunk's shape (a flipped bit in a block before the last, a crafted file) is
+// seen by what the chunk holds: a key or group key that is no clean text, or a value that is no
+// text, is skipped like any damaged chunk, kept aside, told, and never saved back. A group key of
+// another installation is text, and its group is no damage.
+TEST_F(PrefsTest, KeysAndValuesThatAreNoTextAreDamage)
+{
+    const std::string install = "/home/ann/games/brasswick/";  // four blocks once enciphered
+    SetSetting("installkey", install.c_str());
+    auto key = [](const std::string& text) { return text + '\0'; };
+    auto pair = [](const std::string& name, const std::string& value) { return Pair(name, value + '\0'); };
+    // The chunks of a file with two installations; each case changes one of them.
+    std::vector<std::pair<const char*, std::string>> plain = {{"IKEY", key(install)}, {"IKEY", key(install)},
+        {"USER", std::string("\0\0", 2)}, {"KVPR", pair("shared", "yes")}, {"USER", std::string("\1\0", 2)},
+        {"KVPR", pair("flamestutorialshowed", "1")}, {"KVPR", pair("name", "Ann")}, {"USER", std::string("\2\0", 2)},
+        {"KVPR", pair("name", "Bob")}, {"IKEY", key("beta")}, {"USER", std::string("\0\0", 2)},
+        {"USER", std::string("\1\0", 2)}, {"KVPR", pair("name", "Cid")}};
+    auto build = [&](size_t changed, const std::string& with) {
+        std::string file;
+        for (size_t i = 0; i < plain.size(); ++i)
+            file += Chunk(plain[i].first, i == changed ? with : plain[i].second, kKey);
+        return file;
+    };
+    // One bit of the second cipher block of a chunk's payload flipped: the pad, in the last
+    // block, stays whole.
+    auto flipped = [&](size_t chunk) {
+        std::string file = build(plain.size(), "");
+        file[ChunkStarts(file)[chunk] + 8 + 8 + 3] ^= 0x04;
+        return file;
+    };
+    struct Case {
+        const char* what;
+        std::string file;
+        const char* read;  // shared, Ann's flag and name, Bob's name, then Cid's under "beta"
+    } cases[] = {
+        {"no damage: two installations", build(plain.size(), ""), "yes 1 Ann Bob Cid"},
+        {"a key with a control byte", build(5, pair("flamestutorial\x01showed", "1")), "yes ? Ann Bob Cid"},
+        {"a key that is no UTF-8", build(6, pair("n\xe4me", "Ann")), "yes 1 ? Bob Cid"},
+        {"a value that is no UTF-8", build(8, pair("name", "B\xc3\x28")), "yes 1 Ann ? Cid"},
+        {"a value with a control byte", build(8, pair("name", "B\x1b" "b")), "yes 1 Ann ? Cid"},
+        {"a group key with a control byte", build(1, key("/home/ann/games/\x7f" "brasswick/")), "? ? ? ? Cid"},
+        {"a group key that is no UTF-8", build(9, key("b\xe9ta")), "yes 1 Ann Bob ?"},
+        {"a bit flipped inside a key", flipped(5), "yes ? Ann Bob Cid"},
+        {"a bit flipped inside a group key", flipped(1), "? ? ? ? Cid"},
+    };
+    for (const Case& c : cases) {
+        for (const char* name : {"prefs.dat.bad", "prefs.dat.bad.1"})
+            std::filesystem::remove(dir.Path() / name);
+        WritePrefsFile(c.file);
+        SetSetting("installkey", install.c_str());
+        TPrefs prefs(true);
+        std::string read;
+        for (auto [name, user] : {std::pair("shared", -1), {"flamestutorialshowed", 0}, {"name", 0}, {"name", 1}})
+            read += std::string(prefs.GetString(name, "?", user).CStr()) + " ";
+        const bool damaged = std::string(c.what).find("no damage") == std::string::npos;
+        EXPECT_EQ(prefs.TakeUnreadNotice(), damaged) << c.what;
+        prefs.SetString("fresh", "1", -1, true);
+        EXPECT_EQ(Exists("prefs.dat.bad"), damaged) << c.what;
+        // Nothing that is no text went back into the file.
+        for (const TChunk& chunk : Chunks(PrefsFile(), kKey)) {
+            for (char byte : chunk.tag == "USER" ? std::string() : chunk.plain.substr(chunk.tag == "KVPR" ? 2 : 0))
+                EXPECT_TRUE(byte == 0 || (byte >= 0x20 && byte < 0x7f)) << c.what;
+        }
+        SetSetting("installkey", "beta");
+        read += TPrefs(false).GetString("name", "?", 0).CStr();
+        EXPECT_EQ(read, c.read) << c.what;
+    }
+}
+
 // Every damaged file is kept: a later one never replaces a copy kept before, but takes the next
 // number, and the log and the store name the copy it went to.
 TEST_F(PrefsTest, EachDamagedFileIsKeptUnderANameOfItsOwn)
