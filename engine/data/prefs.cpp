@@ -13,6 +13,8 @@
 namespace {
 
 constexpr uint32_t kMaxChunk = 4u << 20;
+// The game's own file is a few kilobytes; a file past this is damage, and is not read further.
+constexpr size_t kMaxFile = 8u << 20;
 constexpr int kMaxRecordIndex = 1024;  // the reader stops at higher indices, so none is ever written
 
 TString Lowered(TString text)
@@ -50,12 +52,14 @@ void AppendLe(std::string& out, uint32_t value, int bytes)
         out += static_cast<char>(value >> (8 * i));
 }
 
-bool ReadWholeFile(const TString& name, std::string& data)
+// Reads a file, up to its first kMaxFile bytes; `size` receives the whole file's size.
+bool ReadFileStart(const TString& name, std::string& data, size_t& size)
 {
     TFile* file = FileOpen(name.CStr(), kFileRead);
     if (!file)
         return false;
-    data.assign(static_cast<size_t>(std::max(FileSize(file), 0)), '\0');
+    size = static_cast<size_t>(std::max(FileSize(file), 0));
+    data.assign(std::min(size, kMaxFile), '\0');
     int read = data.empty() ? 0 : FileRead(file, data.data(), static_cast<int>(data.size()));
     FileClose(file);
     data.resize(static_cast<size_t>(std::max(read, 0)));
@@ -238,7 +242,8 @@ void TPrefs::Load()
 {
     TInstallFile install;
     std::string installText;
-    if (ReadWholeFile("install.txt", installText)) {
+    size_t size = 0;
+    if (ReadFileStart("install.txt", installText, size)) {
         install.exists = true;
         install.content = TextOf(installText.data(), installText.size());
         if (!install.content.IsEmpty())
@@ -247,7 +252,7 @@ void TPrefs::Load()
     mInstallKey.ToLower();
 
     std::string data;
-    if (!ReadWholeFile(mFile.GetName(), data)) {
+    if (!ReadFileStart(mFile.GetName(), data, size)) {
         if (install.exists && !install.content.IsEmpty())
             mInstallKey = install.content;
         TString problem = FileProblem(mFile.GetName());
@@ -257,6 +262,11 @@ void TPrefs::Load()
             NoteUnreadFile();
         }
         return;
+    }
+    if (size > kMaxFile) {
+        Log("ERROR: prefs.dat holds %zu bytes, more than the %zu a preference file may; only the first %zu were read",
+            size, kMaxFile, kMaxFile);
+        NoteUnreadFile();
     }
     if (data.size() >= 2 && data[0] == '<' && data[1] == '>') {
         if (!LoadLegacy(data, install))

@@ -433,6 +433,27 @@ TEST_F(PrefsTest, KeysAndValuesThatAreNoTextAreDamage)
     }
 }
 
+// A file past 8 MiB, however well formed, is damage (the game's own is a few kilobytes): only its
+// first 8 MiB are read, and it is kept aside and told like any damaged file.
+TEST_F(PrefsTest, AFileOverTheSizeCapIsReadOnlyToTheCapAndKeptAside)
+{
+    const std::string big((4u << 20) - 100, 'x');  // a pair of nearly the largest chunk
+    std::string file = Chunk("IKEY", std::string("alpha", 6), kKey) + Chunk("IKEY", std::string("alpha", 6), kKey) +
+        Chunk("USER", std::string("\1\0", 2), kKey) + Chunk("KVPR", Pair("name", std::string("Ann", 4)), kKey);
+    for (const char* key : {"big1", "big2", "big3"})
+        file += Chunk("KVPR", Pair(key, big + '\0'), kKey);
+    ASSERT_GT(file.size(), 8u << 20);
+    WritePrefsFile(file);
+    TPrefs prefs(true);
+    EXPECT_STREQ(prefs.GetString("name", "", 0).CStr(), "Ann");
+    EXPECT_EQ(prefs.GetString("big1", "", 0).Length(), static_cast<int>(big.size()));
+    EXPECT_EQ(prefs.GetString("big3", "", 0).Length(), 0);
+    EXPECT_TRUE(prefs.TakeUnreadNotice());
+    EXPECT_NE(LogText().find("more than the 8388608 a preference file may"), std::string::npos);
+    prefs.SetString("big1", "", 0, true);
+    EXPECT_TRUE(ReadFileText(dir.Path() / "prefs.dat.bad") == file);  // not printed: 12 MB
+}
+
 // Every damaged file is kept: a later one never replaces a copy kept before, but takes the next
 // number, and the log and the store name the copy it went to.
 TEST_F(PrefsTest, EachDamagedFileIsKeptUnderANameOfItsOwn)
