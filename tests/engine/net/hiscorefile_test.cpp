@@ -9,6 +9,7 @@
 #include "engine/net/hiscoresavefile.h"
 #include "engine/net/qxhiscores.h"
 #include "tests/engine/net/hiscoretest.h"
+#include "tests/engine/net/loopback.h"
 
 namespace {
 
@@ -287,9 +288,11 @@ namespace {
 // user may read; under another secret it cannot be read back.
 TEST_F(HiscoreTest, ARememberedPasswordNeedsTheUsersSecret)
 {
+    nettest::TFaultServer server;
+    PointAt(server.Url());
     auto client = Client();
     client->SubmitScore(900, true);
-    ASSERT_TRUE(client->SubmitScoreOnline("ann", "open sesame", true));  // no address: not sent, but remembered
+    ASSERT_TRUE(client->SubmitScoreOnline("ann", "open sesame", true));  // sent: remembered
     client->SubmitScore(1000, true);                                      // the next write stores the account
     std::string text = FileText();
     size_t pass = text.find("pass=\"");
