@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -71,4 +73,24 @@ bool OsCreateFolderTree(const std::string& path)
     if (mkdir(path.c_str(), kOwnerOnly) != 0 && errno != EEXIST)
         return false;
     return IsFolder(path);
+}
+
+OsFolderPrivacy OsKeepFolderPrivate(const std::string& path)
+{
+    // Opened once and changed through that handle, so the folder looked at is the one changed.
+    int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return OsFolderPrivacy::kFailed;
+    struct stat info;
+    OsFolderPrivacy result = OsFolderPrivacy::kFailed;
+    if (fstat(folder, &info) != 0)
+        result = OsFolderPrivacy::kFailed;
+    else if (info.st_uid != geteuid())
+        result = OsFolderPrivacy::kNotOwned;
+    else if ((info.st_mode & 07777) == kOwnerOnly)
+        result = OsFolderPrivacy::kAlready;
+    else if (fchmod(folder, kOwnerOnly) == 0)
+        result = OsFolderPrivacy::kMadePrivate;
+    close(folder);
+    return result;
 }
