@@ -107,7 +107,14 @@ def damaged_group_key(program, env, data):
     game, window = start(program, env, windowed=False)  # the window mode was kept in the lost group
     try:
         poll("the notice", lambda: shows(Screenshot(window), QUIT_PANEL))
-        click_until(window, NOTICE_OK, "the name dialog", lambda: name_dialog(window))
+        # A window just brought out of full screen may drop the first clicks it gets.
+        for attempt in range(4):
+            try:
+                click_until(window, NOTICE_OK, "the name dialog", lambda: name_dialog(window), timeout=TIMEOUT / 4)
+                break
+            except Failure:
+                if attempt == 3:
+                    raise
         check(open(prefs + ".bad.1", "rb").read() == damaged, "prefs.dat.bad.1 is not the damaged file")
         check(open(prefs + ".bad", "rb").read() == earlier, "the copy kept before was written over")
         game.send_signal(signal.SIGTERM)
