@@ -14,10 +14,9 @@
 //
 // A file is replaced only whole (written beside it, then renamed). A file that could not be read
 // in full, or not at all, is renamed to "prefs.dat.bad" (or "prefs.dat.bad.1" and so on, beside
-// copies kept before) before anything is saved in its place, so
-// records this run could not read (damage, another key, a file it may not open) can still be
-// recovered. A damaged chunk costs only what it held: reading goes on after it wherever the chunk
-// lengths allow.
+// copies kept before) before anything is saved in its place, so records this run could not read
+// (damage, another key, a file it may not open) can still be recovered. A damaged chunk costs only
+// what it held: reading goes on after it wherever the chunk lengths allow.
 class TPrefs {
 public:
     // While one lives, the saves that SetString asks for wait; the last to go makes them as one.

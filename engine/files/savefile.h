@@ -5,8 +5,8 @@
 // The bookkeeping of a save that is read once and written whole. A file this run could not read
 // (in full, or at all) is renamed to its name with ".bad" added (numbered past copies kept before:
 // ".bad.1", ".bad.2", ...) before the first write takes its place, so that nothing in it is lost;
-// a run of failed writes (a full disk fails every one) is
-// logged once, and told to the player once, until a write succeeds again.
+// a run of failed writes (a full disk fails every one) is logged once, and told to the player
+// once, until a write succeeds again.
 class TSaveFile {
 public:
     // `name` is the logical name of the file; each log line begins with `logPrefix`.

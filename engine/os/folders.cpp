@@ -36,6 +36,18 @@ bool IsFolder(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+OsFolderPrivacy KeepPrivate(int folder)
+{
+    struct stat info;
+    if (fstat(folder, &info) != 0)
+        return OsFolderPrivacy::kFailed;
+    if (info.st_uid != geteuid())
+        return OsFolderPrivacy::kNotOwned;
+    if ((info.st_mode & 07777) == kOwnerOnly)
+        return OsFolderPrivacy::kAlready;
+    return fchmod(folder, kOwnerOnly) == 0 ? OsFolderPrivacy::kMadePrivate : OsFolderPrivacy::kFailed;
+}
+
 }  // namespace
 
 std::string OsDataHomeFolder()
@@ -81,16 +93,7 @@ OsFolderPrivacy OsKeepFolderPrivate(const std::string& path)
     int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
         return OsFolderPrivacy::kFailed;
-    struct stat info;
-    OsFolderPrivacy result = OsFolderPrivacy::kFailed;
-    if (fstat(folder, &info) != 0)
-        result = OsFolderPrivacy::kFailed;
-    else if (info.st_uid != geteuid())
-        result = OsFolderPrivacy::kNotOwned;
-    else if ((info.st_mode & 07777) == kOwnerOnly)
-        result = OsFolderPrivacy::kAlready;
-    else if (fchmod(folder, kOwnerOnly) == 0)
-        result = OsFolderPrivacy::kMadePrivate;
+    OsFolderPrivacy result = KeepPrivate(folder);
     close(folder);
     return result;
 }
