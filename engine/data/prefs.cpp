@@ -340,8 +340,9 @@ bool TPrefs::OpenChunk(char kind, const std::string& payload, std::string& plain
     mCipher.Decrypt(payload.data(), static_cast<int>(payload.size()), plain.data(), needed, false);
     if (Encipher(plain) != payload || plain.back() != '\0')
         return false;
+    // The installation's own key is a folder's path, which need not be UTF-8: it is never damage.
     if (kind == 'I')
-        return IsCleanText(plain.data(), plain.size() - 1, false);
+        return IsCleanText(plain.data(), plain.size() - 1, false) || Lowered(TString(plain.c_str())) == mInstallKey;
     size_t keyLength = plain.size() >= 2 ? ReadLe16(plain, 0) : 0;
     if (keyLength < 1 || plain.size() < keyLength + 2 || plain[keyLength + 1] != '\0')
         return false;

@@ -431,6 +431,13 @@ TEST_F(PrefsTest, KeysAndValuesThatAreNoTextAreDamage)
         read += TPrefs(false).GetString("name", "?", 0).CStr();
         EXPECT_EQ(read, c.read) << c.what;
     }
+
+    // The installation's own key is the program folder's path, whatever its bytes.
+    SetSetting("installkey", "/home/j\xe9r\xf4me/games/");
+    TPrefs(true).SetString("name", "Ann", 0, true);
+    TPrefs again(true);
+    EXPECT_FALSE(again.TakeUnreadNotice());
+    EXPECT_STREQ(again.GetString("name", "", 0).CStr(), "Ann");
 }
 
 // A file past 8 MiB, however well formed, is damage (the game's own is a few kilobytes): only its
