@@ -13,6 +13,8 @@
 namespace {
 
 constexpr uint32_t kMaxChunk = 4u << 20;
+// The game's own file is a few kilobytes; a file past this is damage, and is not read further.
+constexpr size_t kMaxFile = 8u << 20;
 constexpr int kMaxRecordIndex = 1024;  // the reader stops at higher indices, so none is ever written
 
 TString Lowered(TString text)
@@ -50,15 +52,69 @@ void AppendLe(std::string& out, uint32_t value, int bytes)
         out += static_cast<char>(value >> (8 * i));
 }
 
-bool ReadWholeFile(const TString& name, std::string& data)
+// Reads a file, up to its first kMaxFile bytes; `size` receives the whole file's size.
+bool ReadFileStart(const TString& name, std::string& data, size_t& size)
 {
     TFile* file = FileOpen(name.CStr(), kFileRead);
     if (!file)
         return false;
-    data.assign(static_cast<size_t>(std::max(FileSize(file), 0)), '\0');
+    size = static_cast<size_t>(std::max(FileSize(file), 0));
+    data.assign(std::min(size, kMaxFile), '\0');
     int read = data.empty() ? 0 : FileRead(file, data.data(), static_cast<int>(data.size()));
     FileClose(file);
     data.resize(static_cast<size_t>(std::max(read, 0)));
+    return true;
+}
+
+// How many continuation bytes follow a UTF-8 lead byte, and the range the first of them must lie
+// in (which rules out overlong forms, surrogates and code points past U+10FFFF); -1 for a byte
+// that cannot begin a character.
+int Utf8Tail(unsigned char lead, unsigned char& low, unsigned char& high)
+{
+    low = 0x80;
+    high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 1;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+        return 2;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+        return 3;
+    }
+    return -1;
+}
+
+// Whether bytes are text the game could have stored: UTF-8 without control bytes. The cipher
+// works on 8-byte blocks, so a damaged block turns eight bytes into noise that keeps the chunk's
+// shape; noise is almost never such text. A value may hold zero bytes (only the text before the
+// first is read) and line breaks or tabs; a key holds neither.
+bool IsCleanText(const char* text, size_t size, bool value)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    for (size_t at = 0; at < size; ++at) {
+        unsigned char byte = bytes[at];
+        if (byte < 0x80) {
+            bool allowed = byte >= 0x20 && byte != 0x7F;
+            if (!allowed && !(value && (byte == 0 || byte == '\t' || byte == '\n' || byte == '\r')))
+                return false;
+            continue;
+        }
+        unsigned char low = 0;
+        unsigned char high = 0;
+        int tail = Utf8Tail(byte, low, high);
+        if (tail < 0 || size - at - 1 < static_cast<size_t>(tail))
+            return false;
+        for (int i = 1; i <= tail; ++i) {
+            unsigned char next = bytes[at + static_cast<size_t>(i)];
+            if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF))
+                return false;
+        }
+        at += static_cast<size_t>(tail);
+    }
     return true;
 }
 
@@ -186,7 +242,8 @@ void TPrefs::Load()
 {
     TInstallFile install;
     std::string installText;
-    if (ReadWholeFile("install.txt", installText)) {
+    size_t size = 0;
+    if (ReadFileStart("install.txt", installText, size)) {
         install.exists = true;
         install.content = TextOf(installText.data(), installText.size());
         if (!install.content.IsEmpty())
@@ -195,16 +252,21 @@ void TPrefs::Load()
     mInstallKey.ToLower();
 
     std::string data;
-    if (!ReadWholeFile(mFile.GetName(), data)) {
+    if (!ReadFileStart(mFile.GetName(), data, size)) {
         if (install.exists && !install.content.IsEmpty())
             mInstallKey = install.content;
         TString problem = FileProblem(mFile.GetName());
         if (!problem.IsEmpty()) {
-            Log("ERROR: prefs.dat cannot be read (%s); it is moved aside as prefs.dat.bad before anything is saved",
+            Log("ERROR: prefs.dat cannot be read (%s); it is kept aside before anything is saved",
                 problem.CStr());
             NoteUnreadFile();
         }
         return;
+    }
+    if (size > kMaxFile) {
+        Log("ERROR: prefs.dat holds %zu bytes, more than the %zu a preference file may; only the first %zu were read",
+            size, kMaxFile, kMaxFile);
+        NoteUnreadFile();
     }
     if (data.size() >= 2 && data[0] == '<' && data[1] == '>') {
         if (!LoadLegacy(data, install))
@@ -260,8 +322,9 @@ void TPrefs::LoadChunks(const std::string& data, const TInstallFile& install)
 }
 
 // The plaintext of a chunk, which must be what Save writes: an enciphered payload that the cipher
-// would not make again from its own plaintext (a wrong pad), or a plaintext of another shape, is
-// damage or another key.
+// would not make again from its own plaintext (a wrong pad), a plaintext of another shape, or a
+// key or value that is no text, is damage or another key. A group key of another installation is
+// text like ours, and its group is kept.
 bool TPrefs::OpenChunk(char kind, const std::string& payload, std::string& plain)
 {
     if (kind == 'U') {
@@ -277,10 +340,14 @@ bool TPrefs::OpenChunk(char kind, const std::string& payload, std::string& plain
     mCipher.Decrypt(payload.data(), static_cast<int>(payload.size()), plain.data(), needed, false);
     if (Encipher(plain) != payload || plain.back() != '\0')
         return false;
+    // The installation's own key is a folder's path, which need not be UTF-8: it is never damage.
     if (kind == 'I')
-        return plain.find('\0') == plain.size() - 1;
+        return IsCleanText(plain.data(), plain.size() - 1, false) || Lowered(TString(plain.c_str())) == mInstallKey;
     size_t keyLength = plain.size() >= 2 ? ReadLe16(plain, 0) : 0;
-    return keyLength >= 1 && plain.size() >= keyLength + 2 && plain.find('\0', 2) == keyLength + 1;
+    if (keyLength < 1 || plain.size() < keyLength + 2 || plain[keyLength + 1] != '\0')
+        return false;
+    return IsCleanText(plain.data() + 2, keyLength - 1, false) &&
+        IsCleanText(plain.data() + 2 + keyLength, plain.size() - 2 - keyLength, true);
 }
 
 void TPrefs::TakeChunk(char kind, const std::string& plain, TChunkReading& reading)

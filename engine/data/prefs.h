@@ -13,10 +13,10 @@
 // installations sharing a user folder keep separate players in one file.
 //
 // A file is replaced only whole (written beside it, then renamed). A file that could not be read
-// in full, or not at all, is renamed to "prefs.dat.bad" before anything is saved in its place, so
-// records this run could not read (damage, another key, a file it may not open) can still be
-// recovered. A damaged chunk costs only what it held: reading goes on after it wherever the chunk
-// lengths allow.
+// in full, or not at all, is renamed to "prefs.dat.bad" (or "prefs.dat.bad.1" and so on, beside
+// copies kept before) before anything is saved in its place, so records this run could not read
+// (damage, another key, a file it may not open) can still be recovered. A damaged chunk costs only
+// what it held: reading goes on after it wherever the chunk lengths allow.
 class TPrefs {
 public:
     // While one lives, the saves that SetString asks for wait; the last to go makes them as one.
@@ -51,6 +51,11 @@ public:
     // when a save fails after the last one succeeded.
     bool TakeUnreadNotice();
     bool TakeSaveFailedNotice();
+    // Damage only the store's user can see (a record missing what every record of theirs holds):
+    // the file is kept aside and the player told, as for damage found in reading.
+    void NoteDamage() { NoteUnreadFile(); }
+    // The name the unread file is kept under (see TSaveFile::KeptName).
+    TString KeptFileName() const { return mFile.KeptName(); }
 
 private:
     // A value is the text's bytes and its terminating zero, as stored in the file.

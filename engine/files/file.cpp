@@ -10,6 +10,9 @@
 
 namespace {
 
+// Copies of damaged saves kept beside one file; past that the file is no longer written over.
+constexpr int kMaxKeptCopies = 999;
+
 // Creates the missing folders of a path that is about to be written. Below the user or common
 // folder that folder and the levels under it are made; elsewhere every level from the first.
 void CreateFoldersFor(const TString& path)
@@ -217,10 +220,22 @@ TString FileProblem(TString name)
     return path.IsEmpty() ? TString() : TString(OsAccessProblem(path.CStr()).c_str());
 }
 
-bool FileMoveAside(TString name)
+TString FileMoveAside(TString name)
 {
     TString path = DiskPath(name);
-    return !path.IsEmpty() && OsRename(path.CStr(), (path + ".bad").CStr());
+    if (path.IsEmpty())
+        return TString();
+    for (int number = 0; number <= kMaxKeptCopies; ++number) {
+        TString kept = path + ".bad";
+        if (number > 0)
+            kept += TString::Format(".%d", number);
+        switch (OsRenameToNew(path.CStr(), kept.CStr())) {
+        case OsRenameResult::kDone: return kept.Substr(kept.FindChar('/', TString::kReverse, 0) + 1);
+        case OsRenameResult::kTaken: continue;
+        case OsRenameResult::kFailed: return TString();
+        }
+    }
+    return TString();
 }
 
 TFindFile::TFindFile() : mEnum(new OsFolderEnum) {}

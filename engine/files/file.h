@@ -98,9 +98,11 @@ bool FileExists(TString name);
 // Why a file that is there cannot be opened for reading, in the system's words; empty when it can
 // be, or when there is no such file. Tells a save that is missing from one the program may not read.
 TString FileProblem(TString name);
-// Renames a file on disk to its name with ".bad" added, replacing an earlier one, so that a save
-// this run could not read is kept whole; false when that fails.
-bool FileMoveAside(TString name);
+// Renames a file on disk to its name with ".bad" added, or, when an earlier copy has that name,
+// with ".bad.1", ".bad.2" and so on, so that a save this run could not read is kept whole beside
+// every copy kept before. Returns the name the file now has (without its folder); empty when it
+// could not be moved.
+TString FileMoveAside(TString name);
 
 // The real path of a logical name, or empty. With mustExist (the read modes) the file must be
 // there; "user:", "common:" and "desktop:" names are remembered in the asset index.

@@ -14,13 +14,13 @@ bool TSaveFile::MoveUnreadAside()
 {
     if (!mUnread)
         return true;
-    if (!FileMoveAside(mName)) {
-        NoteFailure(TString::Format("could not keep the unread %s aside as %s.bad; not writing over it",
-                                    mShortName.CStr(), mShortName.CStr()));
+    TString kept = FileMoveAside(mName);
+    if (kept.IsEmpty()) {
+        NoteFailure(TString::Format("could not keep the unread %s aside; not writing over it", mShortName.CStr()));
         return false;
     }
-    Log("%s%s could not be read in full; kept it aside as %s.bad", mLogPrefix.CStr(), mShortName.CStr(),
-        mShortName.CStr());
+    mKeptName = kept;
+    Log("%s%s could not be read in full; kept it aside as %s", mLogPrefix.CStr(), mShortName.CStr(), kept.CStr());
     mUnread = false;
     return true;
 }

@@ -13,6 +13,11 @@ namespace {
 constexpr int kCipherBlock = 8;
 // The file's elements go two levels deep: a "row" in a "score", a "medal" in "medals".
 constexpr int kDeepestElement = 2;
+// How many of each a file may hold: far more than the game ever keeps (a table per game mode, an
+// account and a medal list per player), so more is damage or a crafted file.
+constexpr size_t kMaxTables = 64;
+constexpr size_t kMaxAccounts = 1024;
+constexpr size_t kMaxMedalLists = 1024;
 
 // Measures how deep the elements of a text nest without building them: every element is taken
 // into the probe itself, so nothing is allocated however deep a crafted text goes.
@@ -57,22 +62,32 @@ void SetIfPresent(TXmlNode* node, const char* name, const TString& value)
         node->SetAttribute(name, value.CStr());
 }
 
-TString AccountsText(const THiscoreData& data)
+// The file's text in one buffer: TString::Append doubles its room as it grows, and the end is
+// kept here, so no element appended measures or copies the text before it again.
+class TFileText {
+public:
+    void Add(const TString& part) { mEnd = mText.Append(mEnd, part.CStr(), part.Length()); }
+    const char* CStr() const { return mText.CStr(); }
+    int Length() const { return mEnd; }
+
+private:
+    TString mText;
+    int mEnd = 0;
+};
+
+void AddAccounts(const THiscoreData& data, TFileText& text)
 {
-    TString text;
     for (const auto& [player, account] : data.accounts) {
         TXmlNode user("user");
         user.SetAttribute("player", player.CStr());
         user.SetAttribute("name", account.name.CStr());
         user.SetAttribute("pass", account.pass.CStr());
-        text += user.ToString();
+        text.Add(user.ToString());
     }
-    return text;
 }
 
-TString TablesText(const THiscoreData& data)
+void AddTables(const THiscoreData& data, TFileText& text)
 {
-    TString text;
     for (const auto& [mode, table] : data.tables) {
         TXmlNode score("score");
         score.SetAttribute("name", table.GetName().CStr());
@@ -87,14 +102,12 @@ TString TablesText(const THiscoreData& data)
             SetIfPresent(child, "serverData", row.serverData);
             SetIfPresent(child, "version", row.version);
         }
-        text += score.ToString();
+        text.Add(score.ToString());
     }
-    return text;
 }
 
-TString MedalsText(const THiscoreData& data)
+void AddMedals(const THiscoreData& data, TFileText& text)
 {
-    TString text;
     for (const auto& [player, list] : data.medals) {
         TXmlNode medals("medals");
         medals.SetAttribute("user", player.CStr());
@@ -106,9 +119,8 @@ TString MedalsText(const THiscoreData& data)
             child->SetAttribute("gameData", medal.gameData.CStr());
             child->SetAttributeInt("submit", medal.submitted ? 1 : 0);
         }
-        text += medals.ToString();
+        text.Add(medals.ToString());
     }
-    return text;
 }
 
 std::vector<uint8_t> Encipher(TCipher& cipher, const void* data, int length)
@@ -118,13 +130,23 @@ std::vector<uint8_t> Encipher(TCipher& cipher, const void* data, int length)
     return out;
 }
 
-void ReadAccount(TXmlNode* node, THiscoreData& data)
+// Whether a map may take `key`: one it holds already, or a new one below the cap.
+template <typename TMap>
+bool HasRoom(const TMap& map, const TString& key, size_t cap)
 {
-    TString player = node->GetAttribute("player");
-    data.accounts[player] = THiscoreAccount{player, node->GetAttribute("name"), node->GetAttribute("pass")};
+    return map.size() < cap || map.count(key) > 0;
 }
 
-void ReadTable(TXmlNode* node, THiscoreData& data)
+bool ReadAccount(TXmlNode* node, THiscoreData& data)
+{
+    TString player = node->GetAttribute("player");
+    if (!HasRoom(data.accounts, player, kMaxAccounts))
+        return false;
+    data.accounts[player] = THiscoreAccount{player, node->GetAttribute("name"), node->GetAttribute("pass")};
+    return true;
+}
+
+bool ReadTable(TXmlNode* node, THiscoreData& data)
 {
     TScoreTable table(node->GetAttribute("name"));
     TString name;
@@ -145,16 +167,21 @@ void ReadTable(TXmlNode* node, THiscoreData& data)
         table.Rows().push_back(row);
     }
     if (table.GetRowCount() == 0)
-        return;
+        return true;
+    if (!HasRoom(data.tables, table.GetName(), kMaxTables))
+        return false;
     table.Trim();
     data.tables[table.GetName()] = std::move(table);
+    return true;
 }
 
-void ReadMedals(TXmlNode* node, THiscoreData& data)
+bool ReadMedals(TXmlNode* node, THiscoreData& data)
 {
     TString user = node->GetAttribute("user");
     if (user.IsEmpty())
-        return;
+        return true;
+    if (!HasRoom(data.medals, user, kMaxMedalLists))
+        return false;
     std::vector<THiscoreMedal>& list = data.medals[user];
     list.clear();
     TString name;
@@ -166,23 +193,31 @@ void ReadMedals(TXmlNode* node, THiscoreData& data)
                 child->GetAttribute("gameData"), child->GetAttribute("submit").ToInt() > 0});
         }
     }
+    return true;
 }
 
-void ReadText(const char* text, int length, THiscoreData& data)
+// False, logged, when the text holds more than a file may; what lies within the caps is read.
+bool ReadText(const char* text, int length, THiscoreData& data)
 {
     TXmlNode document;
     document.ParseString(text, length);
     TString name;
     TXmlNode* node = nullptr;
+    bool whole = true;
     document.ResetChildIterator();
     while (document.NextChild(name, node)) {
         if (name == "user")
-            ReadAccount(node, data);
+            whole = ReadAccount(node, data) && whole;
         else if (name == "score")
-            ReadTable(node, data);
+            whole = ReadTable(node, data) && whole;
         else if (name == "medals")
-            ReadMedals(node, data);
+            whole = ReadMedals(node, data) && whole;
     }
+    if (!whole) {
+        Log("HiScores: hiscore.dat holds more than %zu tables, %zu accounts or %zu medal lists; only those were read.\n",
+            kMaxTables, kMaxAccounts, kMaxMedalLists);
+    }
+    return whole;
 }
 
 }  // namespace
@@ -197,7 +232,11 @@ uint32_t HiscoreChecksum(int length, const uint8_t* bytes)
 
 std::vector<uint8_t> SealHiscoreFile(const THiscoreData& data, TCipher& cipher)
 {
-    TString text = TString("<?xml version=\"1.0\"?>\n") + AccountsText(data) + TablesText(data) + MedalsText(data);
+    TFileText text;
+    text.Add("<?xml version=\"1.0\"?>\n");
+    AddAccounts(data, text);
+    AddTables(data, text);
+    AddMedals(data, text);
     return SealHiscoreText(text.CStr(), text.Length() + 1, cipher);
 }
 
@@ -236,6 +275,5 @@ bool OpenHiscoreFile(const uint8_t* bytes, size_t size, TCipher& cipher, THiscor
     int length = static_cast<int>(strnlen(body.data(), body.size()));
     if (!IsHiscoreText(body.data(), length))
         return false;
-    ReadText(body.data(), length, data);
-    return true;
+    return ReadText(body.data(), length, data);
 }

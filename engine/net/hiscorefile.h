@@ -45,5 +45,6 @@ std::vector<uint8_t> SealHiscoreText(const void* text, int length, TCipher& ciph
 
 // Fills `data` from the bytes of a file. False, with everything left empty, for a file of 8 bytes
 // or less, and, logged, for one whose check word does not match or whose text is compressed or
-// nested deeper than the file's elements go.
+// nested deeper than the file's elements go; false too, logged, with what lies within the caps
+// read, for one holding more tables, accounts or medal lists than a hiscore file may.
 bool OpenHiscoreFile(const uint8_t* bytes, size_t size, TCipher& cipher, THiscoreData& data);

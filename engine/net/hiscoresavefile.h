@@ -9,8 +9,9 @@ class TCipher;
 struct THiscoreData;
 
 // The hiscore file on disk, read once and written whole. A file this run does not take (one it
-// may not open, one over 4 MiB, one failing its check or nested deeper than its elements go) is
-// kept aside as "hiscore.dat.bad" when the first write puts a new one in its place.
+// may not open, one over 4 MiB, one failing its check, nested deeper than its elements go or
+// holding more tables, accounts or medal lists than it may) is kept aside as "hiscore.dat.bad" (numbered past earlier copies: "hiscore.dat.bad.1", ...) when
+// the first write puts a new one in its place.
 class THiscoreSaveFile {
 public:
     static constexpr int kMaxSize = 4 << 20;

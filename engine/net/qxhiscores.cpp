@@ -129,18 +129,19 @@ struct TQxHiscoresImpl {
     }
 
     // Sends the prepared request, unless the address may not have it; a request not sent leaves
-    // no request behind, which Poll reports as a failure with the default error text.
-    void Send(bool carriesPassword)
+    // no request behind, which Poll reports as a failure with the default error text. True when
+    // the request went out.
+    bool Send(bool carriesPassword)
     {
         if (serverAddress.IsEmpty()) {
             Log("HiScores: no hiscore service address is set; the request is not sent");
-            return;
+            return false;
         }
         if (carriesPassword && !IsSafeForPasswords(serverAddress)) {
             Log("HiScores: a password goes only over HTTPS; the request is not sent");
-            return;
+            return false;
         }
-        http.Send(TSimpleHttp::kNoCacheWrite | (carriesPassword ? TSimpleHttp::kHttpsRedirectsOnly : 0));
+        return http.Send(TSimpleHttp::kNoCacheWrite | (carriesPassword ? TSimpleHttp::kHttpsRedirectsOnly : 0)) != nullptr;
     }
 
     void ReadAddressFile()
@@ -331,14 +332,17 @@ bool TQxHiscores::SubmitScoreOnline(const char* name, const char* password, bool
     impl.http.AddParam("game", impl.gameName.CStr());
     impl.http.AddParam("action", "submit");
     impl.http.AddParam("score", impl.cipher.EncryptString(document).CStr());
+    bool sent = true;
     if (impl.server) {
         impl.server->SubmitScore(impl.gameName.CStr(), impl.modeName.CStr(), name, password, row->guid.CStr(),
             row->version.CStr(), row->gameData.CStr(), row->score, impl.keyText.CStr(), row->serverData.CStr());
     } else {
-        impl.Send(hasPassword);
+        sent = impl.Send(hasPassword);
     }
     impl.requestKind = kSubmission;
-    UpdateAccount(name, password, remember);
+    // An account is remembered, or forgotten, for what went out: a request not sent proved nothing.
+    if (sent)
+        UpdateAccount(name, password, remember);
     return true;
 }
 
@@ -358,12 +362,14 @@ bool TQxHiscores::SubmitMedals(const char* medalItems, const char* name, const c
     impl.http.AddParam("game", impl.gameName.CStr());
     impl.http.AddParam("action", "medals");
     impl.http.AddParam("medals", impl.cipher.EncryptString(document).CStr());
+    bool sent = true;
     if (impl.server)
         impl.server->SubmitMedals(impl.gameName.CStr(), impl.modeName.CStr(), name, password, medalItems, impl.keyText.CStr());
     else
-        impl.Send(*password != '\0');
+        sent = impl.Send(*password != '\0');
     impl.requestKind = kSubmission;
-    UpdateAccount(name, password, remember);
+    if (sent)
+        UpdateAccount(name, password, remember);
     return true;
 }
 

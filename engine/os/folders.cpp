@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,6 +34,18 @@ bool IsFolder(const std::string& path)
 {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+OsFolderPrivacy KeepPrivate(int folder)
+{
+    struct stat info;
+    if (fstat(folder, &info) != 0)
+        return OsFolderPrivacy::kFailed;
+    if (info.st_uid != geteuid())
+        return OsFolderPrivacy::kNotOwned;
+    if ((info.st_mode & 07777) == kOwnerOnly)
+        return OsFolderPrivacy::kAlready;
+    return fchmod(folder, kOwnerOnly) == 0 ? OsFolderPrivacy::kMadePrivate : OsFolderPrivacy::kFailed;
 }
 
 }  // namespace
@@ -71,4 +85,15 @@ bool OsCreateFolderTree(const std::string& path)
     if (mkdir(path.c_str(), kOwnerOnly) != 0 && errno != EEXIST)
         return false;
     return IsFolder(path);
+}
+
+OsFolderPrivacy OsKeepFolderPrivate(const std::string& path)
+{
+    // Opened once and changed through that handle, so the folder looked at is the one changed.
+    int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return OsFolderPrivacy::kFailed;
+    OsFolderPrivacy result = KeepPrivate(folder);
+    close(folder);
+    return result;
 }

@@ -19,3 +19,9 @@ std::string OsDesktopFolder();
 // Creates `path` and every missing folder above it, open to their owner only (mode 0700). True
 // when the folder exists afterwards.
 bool OsCreateFolderTree(const std::string& path);
+
+// Closes a folder of the user's own to everyone else (mode 0700): the data folders must be so
+// also when they were made before, by hand or by another program. A folder someone else owns is
+// left as it is.
+enum class OsFolderPrivacy { kAlready, kMadePrivate, kNotOwned, kFailed };
+OsFolderPrivacy OsKeepFolderPrivate(const std::string& path);

@@ -81,6 +81,22 @@ bool OsRename(const char* from, const char* to)
     return std::rename(from, to) == 0;
 }
 
+OsRenameResult OsRenameToNew(const char* from, const char* to)
+{
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return OsRenameResult::kDone;
+    if (errno == EEXIST)
+        return OsRenameResult::kTaken;
+    if (errno != EINVAL && errno != ENOSYS)
+        return OsRenameResult::kFailed;
+    // A file system without the one-step form: only this program writes in the folder, so a look
+    // first is enough.
+    struct stat info;
+    if (lstat(to, &info) == 0)
+        return OsRenameResult::kTaken;
+    return std::rename(from, to) == 0 ? OsRenameResult::kDone : OsRenameResult::kFailed;
+}
+
 bool OsRemoveFile(const char* path)
 {
     return unlink(path) == 0;

@@ -30,6 +30,10 @@ std::string OsFullPath(const char* path);
 
 // Replaces `to` by `from` in one step.
 bool OsRename(const char* from, const char* to);
+// Renames `from` to `to` only when nothing stands at `to` yet, in one step where the file system
+// allows it, so that a file kept there is never replaced.
+enum class OsRenameResult { kDone, kTaken, kFailed };
+OsRenameResult OsRenameToNew(const char* from, const char* to);
 bool OsRemoveFile(const char* path);
 
 // Flushes a stream's data to the device before the file is renamed into place.

@@ -46,6 +46,25 @@ std::string MadeFolder(const std::string& folder, const std::string& fallback, c
     return fallback;
 }
 
+// A data folder made before (by hand, or by a program with a looser umask) keeps its mode; what
+// the game keeps there is the user's alone.
+std::string MadePrivateFolder(const std::string& folder, const std::string& fallback, const char* what)
+{
+    std::string made = MadeFolder(folder, fallback, what);
+    if (made != folder)
+        return made;
+    switch (OsKeepFolderPrivate(folder)) {
+    case OsFolderPrivacy::kMadePrivate:
+        Log("The %s folder \"%s\" was open to other users; it is now its owner's only", what, folder.c_str());
+        break;
+    case OsFolderPrivacy::kFailed:
+        Log("Cannot close the %s folder \"%s\" to other users", what, folder.c_str());
+        break;
+    default: break;
+    }
+    return made;
+}
+
 // Only addresses a browser or mail program opens; anything else (files, other schemes, option-like
 // text) would let the caller start arbitrary handlers.
 bool IsOpenableAddress(const std::string& address)
@@ -221,8 +240,8 @@ void TPlatformWin32::InitDataFolders(const TString& applicationName)
     if (!mEmbedded || IsHostedMode()) {
         std::string programFolder = mProgramFolder;
         DropTrailingSlash(programFolder);
-        mUserFolder = MadeFolder(OsUserDataFolder(), programFolder, "user");
-        mCommonFolder = MadeFolder(OsCommonDataFolder(), mUserFolder, "common");
+        mUserFolder = MadePrivateFolder(OsUserDataFolder(), programFolder, "user");
+        mCommonFolder = MadePrivateFolder(OsCommonDataFolder(), mUserFolder, "common");
         mDesktopFolder = MadeFolder(OsDesktopFolder(), mUserFolder, "desktop");
     }
     DropTrailingSlash(mUserFolder);

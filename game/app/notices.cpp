@@ -27,7 +27,7 @@ void CollectFileNotices()
     if (!profiles)
         return;
     if (profiles->GetPrefs()->TakeUnreadNotice())
-        PostNotice("notice_profileunread");
+        PostNotice("notice_profileunread", profiles->GetPrefs()->KeptFileName());
     bool prefsFailed = profiles->GetPrefs()->TakeSaveFailedNotice();
     bool hiscoresFailed = profiles->GetHiscores()->TakeSaveFailedNotice();
     if (prefsFailed || hiscoresFailed)

@@ -3,6 +3,7 @@
 #include "engine/data/gamestate.h"
 #include "engine/data/prefs.h"
 #include "engine/net/qxhiscores.h"
+#include "engine/platform/platform.h"
 #include "engine/sound/soundmanager.h"
 #include "engine/system/log.h"
 #include "engine/ui/modalwindow.h"
@@ -32,6 +33,7 @@ TUserProfileManager::TUserProfileManager(TScreenMode* screen) : mScreen(screen)
 {
     RegisterScriptFunctions();
     mPrefs = std::make_unique<TPrefs>(true);
+    NameNamelessPlayers();
     mHiscores = std::make_unique<TQxHiscores>(true);
     TUserData::Create(mPrefs.get(), mHiscores.get());
     SetCurrentGameMode(0);
@@ -182,14 +184,51 @@ void TUserProfileManager::DeleteUser(int index)
 
 bool TUserProfileManager::IsNameInUse(TString name)
 {
+    if (!IsNameTaken(name))
+        return false;
+    if (TAudioManager* audio = TAudioManager::Get())
+        audio->PlaySound("audio/sfx/menu/error.ogg");
+    return true;
+}
+
+bool TUserProfileManager::IsNameTaken(const TString& name)
+{
     for (int i = 0; i < GetNumUsers(); ++i) {
-        if (GetUserName(i) == name) {
-            if (TAudioManager* audio = TAudioManager::Get())
-                audio->PlaySound("audio/sfx/menu/error.ogg");
+        if (GetUserName(i) == name)
             return true;
-        }
     }
     return false;
+}
+
+// Damage can leave a player without a name (a file cut short, the name's pair unreadable). Such a
+// player gets one the player can change, rather than being greeted with none; the file is kept
+// aside as damaged.
+void TUserProfileManager::NameNamelessPlayers()
+{
+    for (int i = 0; i < GetNumUsers(); ++i) {
+        if (!GetUserName(i).IsEmpty())
+            continue;
+        TString name = PlaceholderName(i + 1);
+        Log("ERROR: prefs.dat: player %d has no name (the file is damaged); calling the player \"%s\"", i + 1,
+            name.CStr());
+        mPrefs->SetString("name", name, i, false);
+        mPrefs->NoteDamage();
+    }
+}
+
+// "Player 2" for the second player, or the first number after it that no player's name holds.
+TString TUserProfileManager::PlaceholderName(int number)
+{
+    TPlatform* platform = GetPlatform();
+    TStringTable* texts = platform ? platform->GetStringTable() : nullptr;
+    for (;; ++number) {
+        TString digits = TString::Format("%d", number);
+        TString name = texts ? texts->Lookup("player_unnamed", digits) : TString();
+        if (name.Find(digits) < 0)  // the texts themselves may be damaged
+            name = "Player " + digits;
+        if (!IsNameTaken(name))
+            return name;
+    }
 }
 
 TString TUserProfileManager::TrimSpaces(TString text)

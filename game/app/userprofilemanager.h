@@ -61,6 +61,9 @@ private:
     explicit TUserProfileManager(TScreenMode* screen);
     void RegisterScriptFunctions();
     void CopySoundSettings(int from, int to);
+    void NameNamelessPlayers();
+    TString PlaceholderName(int number);
+    bool IsNameTaken(const TString& name);
 
     std::unique_ptr<TPrefs> mPrefs;
     std::unique_ptr<TQxHiscores> mHiscores;

@@ -4,7 +4,8 @@ game from outside, and that damaged data stops clearly:
 - SIGTERM and SIGINT (a desktop's logout or shutdown, Ctrl+C in a terminal) end the game at once,
   with exit code 0 and without the quit question, and the player is there at the next start;
 - a damaged prefs.dat: a notice in the game says so, the file is kept as prefs.dat.bad, and the
-  player whose records could be read is greeted;
+  player whose records could be read is greeted; a second damage, a flipped bit inside a group key,
+  is told too and kept as prefs.dat.bad.1 beside the first copy;
 - a screen script with a syntax error: a message box names the file, and the game ends with a
   failure code once the box is closed.
 
@@ -90,6 +91,38 @@ def damaged_prefs(program, env, data):
         stop(game)
 
 
+def damaged_group_key(program, env, data):
+    """One bit flipped inside the installation's group key, a block before the chunk's last, so the
+    chunk keeps its shape: the player is told, the file is kept as prefs.dat.bad.1 beside the copy
+    kept before, and the players it no longer names are not written back under a garbled key: the
+    game starts as for a new player."""
+    prefs = os.path.join(data, "prefs.dat")
+    earlier = open(prefs + ".bad", "rb").read()
+    damaged = bytearray(open(prefs, "rb").read())
+    group = 8 + int.from_bytes(damaged[4:8], "little")  # the second chunk: the first group's key
+    check(damaged[group:group + 4] == b"IKEY" and int.from_bytes(damaged[group + 4:group + 8], "little") > 8,
+          "prefs.dat does not begin with a group key of more than one block")
+    damaged[group + 8 + 3] ^= 0x04
+    open(prefs, "wb").write(damaged)
+    game, window = start(program, env, windowed=False)  # the window mode was kept in the lost group
+    try:
+        poll("the notice", lambda: shows(Screenshot(window), QUIT_PANEL))
+        # A window just brought out of full screen may drop the first clicks it gets.
+        for attempt in range(4):
+            try:
+                click_until(window, NOTICE_OK, "the name dialog", lambda: name_dialog(window), timeout=TIMEOUT / 4)
+                break
+            except Failure:
+                if attempt == 3:
+                    raise
+        check(open(prefs + ".bad.1", "rb").read() == damaged, "prefs.dat.bad.1 is not the damaged file")
+        check(open(prefs + ".bad", "rb").read() == earlier, "the copy kept before was written over")
+        game.send_signal(signal.SIGTERM)
+        check(ends_by_itself(game, "on SIGTERM") == 0, "the game ended with %d" % game.returncode)
+    finally:
+        stop(game)
+
+
 class TextProperty(ctypes.Structure):
     _fields_ = [("value", ctypes.c_void_p), ("encoding", ctypes.c_ulong), ("format", ctypes.c_int),
                 ("nitems", ctypes.c_ulong)]
@@ -169,6 +202,7 @@ def main():
             env = game_environment(folder)
             signals(program, env)
             damaged_prefs(program, env, os.path.join(folder, "data", "brasswick"))
+            damaged_group_key(program, env, os.path.join(folder, "data", "brasswick"))
             broken_script(program, folder)
 
     return outcome("damage", run)

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -362,6 +363,122 @@ TEST_F(PrefsTest, DamagedChunksAreSkippedAndTheChunksAfterThemRead)
         EXPECT_EQ(TPrefs(false).GetNumUsers(), 1) << c.what;
     }
     EXPECT_NE(LogText().find("damaged chunk(s) skipped"), std::string::npos);
+}
+
+// Damage that keeps a chunk's shape (a flipped bit in a block before the last, a crafted file) is
+// seen by what the chunk holds: a key or group key that is no clean text, or a value that is no
+// text, is skipped like any damaged chunk, kept aside, told, and never saved back. A group key of
+// another installation is text, and its group is no damage.
+TEST_F(PrefsTest, KeysAndValuesThatAreNoTextAreDamage)
+{
+    const std::string install = "/home/ann/games/brasswick/";  // four blocks once enciphered
+    SetSetting("installkey", install.c_str());
+    auto key = [](const std::string& text) { return text + '\0'; };
+    auto pair = [](const std::string& name, const std::string& value) { return Pair(name, value + '\0'); };
+    // The chunks of a file with two installations; each case changes one of them.
+    std::vector<std::pair<const char*, std::string>> plain = {{"IKEY", key(install)}, {"IKEY", key(install)},
+        {"USER", std::string("\0\0", 2)}, {"KVPR", pair("shared", "yes")}, {"USER", std::string("\1\0", 2)},
+        {"KVPR", pair("flamestutorialshowed", "1")}, {"KVPR", pair("name", "Ann")}, {"USER", std::string("\2\0", 2)},
+        {"KVPR", pair("name", "Bob")}, {"IKEY", key("beta")}, {"USER", std::string("\0\0", 2)},
+        {"USER", std::string("\1\0", 2)}, {"KVPR", pair("name", "Cid")}};
+    auto build = [&](size_t changed, const std::string& with) {
+        std::string file;
+        for (size_t i = 0; i < plain.size(); ++i)
+            file += Chunk(plain[i].first, i == changed ? with : plain[i].second, kKey);
+        return file;
+    };
+    // One bit of the second cipher block of a chunk's payload flipped: the pad, in the last
+    // block, stays whole.
+    auto flipped = [&](size_t chunk) {
+        std::string file = build(plain.size(), "");
+        file[ChunkStarts(file)[chunk] + 8 + 8 + 3] ^= 0x04;
+        return file;
+    };
+    struct Case {
+        const char* what;
+        std::string file;
+        const char* read;  // shared, Ann's flag and name, Bob's name, then Cid's under "beta"
+    } cases[] = {
+        {"no damage: two installations", build(plain.size(), ""), "yes 1 Ann Bob Cid"},
+        {"a key with a control byte", build(5, pair("flamestutorial\x01showed", "1")), "yes ? Ann Bob Cid"},
+        {"a key that is no UTF-8", build(6, pair("n\xe4me", "Ann")), "yes 1 ? Bob Cid"},
+        {"a value that is no UTF-8", build(8, pair("name", "B\xc3\x28")), "yes 1 Ann ? Cid"},
+        {"a value with a control byte", build(8, pair("name", "B\x1b" "b")), "yes 1 Ann ? Cid"},
+        {"a group key with a control byte", build(1, key("/home/ann/games/\x7f" "brasswick/")), "? ? ? ? Cid"},
+        {"a group key that is no UTF-8", build(9, key("b\xe9ta")), "yes 1 Ann Bob ?"},
+        {"a bit flipped inside a key", flipped(5), "yes ? Ann Bob Cid"},
+        {"a bit flipped inside a group key", flipped(1), "? ? ? ? Cid"},
+    };
+    for (const Case& c : cases) {
+        for (const char* name : {"prefs.dat.bad", "prefs.dat.bad.1"})
+            std::filesystem::remove(dir.Path() / name);
+        WritePrefsFile(c.file);
+        SetSetting("installkey", install.c_str());
+        TPrefs prefs(true);
+        std::string read;
+        for (auto [name, user] : {std::pair("shared", -1), {"flamestutorialshowed", 0}, {"name", 0}, {"name", 1}})
+            read += std::string(prefs.GetString(name, "?", user).CStr()) + " ";
+        const bool damaged = std::string(c.what).find("no damage") == std::string::npos;
+        EXPECT_EQ(prefs.TakeUnreadNotice(), damaged) << c.what;
+        prefs.SetString("fresh", "1", -1, true);
+        EXPECT_EQ(Exists("prefs.dat.bad"), damaged) << c.what;
+        // Nothing that is no text went back into the file.
+        for (const TChunk& chunk : Chunks(PrefsFile(), kKey)) {
+            for (char byte : chunk.tag == "USER" ? std::string() : chunk.plain.substr(chunk.tag == "KVPR" ? 2 : 0))
+                EXPECT_TRUE(byte == 0 || (byte >= 0x20 && byte < 0x7f)) << c.what;
+        }
+        SetSetting("installkey", "beta");
+        read += TPrefs(false).GetString("name", "?", 0).CStr();
+        EXPECT_EQ(read, c.read) << c.what;
+    }
+
+    // The installation's own key is the program folder's path, whatever its bytes.
+    SetSetting("installkey", "/home/j\xe9r\xf4me/games/");
+    TPrefs(true).SetString("name", "Ann", 0, true);
+    TPrefs again(true);
+    EXPECT_FALSE(again.TakeUnreadNotice());
+    EXPECT_STREQ(again.GetString("name", "", 0).CStr(), "Ann");
+}
+
+// A file past 8 MiB, however well formed, is damage (the game's own is a few kilobytes): only its
+// first 8 MiB are read, and it is kept aside and told like any damaged file.
+TEST_F(PrefsTest, AFileOverTheSizeCapIsReadOnlyToTheCapAndKeptAside)
+{
+    const std::string big((4u << 20) - 100, 'x');  // a pair of nearly the largest chunk
+    std::string file = Chunk("IKEY", std::string("alpha", 6), kKey) + Chunk("IKEY", std::string("alpha", 6), kKey) +
+        Chunk("USER", std::string("\1\0", 2), kKey) + Chunk("KVPR", Pair("name", std::string("Ann", 4)), kKey);
+    for (const char* key : {"big1", "big2", "big3"})
+        file += Chunk("KVPR", Pair(key, big + '\0'), kKey);
+    ASSERT_GT(file.size(), 8u << 20);
+    WritePrefsFile(file);
+    TPrefs prefs(true);
+    EXPECT_STREQ(prefs.GetString("name", "", 0).CStr(), "Ann");
+    EXPECT_EQ(prefs.GetString("big1", "", 0).Length(), static_cast<int>(big.size()));
+    EXPECT_EQ(prefs.GetString("big3", "", 0).Length(), 0);
+    EXPECT_TRUE(prefs.TakeUnreadNotice());
+    EXPECT_NE(LogText().find("more than the 8388608 a preference file may"), std::string::npos);
+    prefs.SetString("big1", "", 0, true);
+    EXPECT_TRUE(ReadFileText(dir.Path() / "prefs.dat.bad") == file);  // not printed: 12 MB
+}
+
+// Every damaged file is kept: a later one never replaces a copy kept before, but takes the next
+// number, and the log and the store name the copy it went to.
+TEST_F(PrefsTest, EachDamagedFileIsKeptUnderANameOfItsOwn)
+{
+    TPrefs(true).SetString("name", "Ann", 0, true);
+    const std::string good = PrefsFile();
+    const char* kept[] = {"prefs.dat.bad", "prefs.dat.bad.1", "prefs.dat.bad.2"};
+    for (size_t i = 0; i < std::size(kept); ++i) {
+        std::string damaged = good.substr(0, good.size() - 1 - i);
+        WritePrefsFile(damaged);
+        TPrefs prefs(true);
+        EXPECT_EQ(std::string(prefs.KeptFileName().CStr()), "prefs.dat") << "not moved before a save";
+        prefs.SetString("fresh", "1", -1, true);
+        EXPECT_EQ(std::string(prefs.KeptFileName().CStr()), kept[i]);
+        EXPECT_NE(LogText().find(std::string("kept it aside as ") + kept[i] + "\n"), std::string::npos) << kept[i];
+        for (size_t earlier = 0; earlier <= i; ++earlier)
+            EXPECT_EQ(ReadFileText(dir.Path() / kept[earlier]), good.substr(0, good.size() - 1 - earlier)) << kept[earlier];
+    }
 }
 
 // A save the program may not open (here a link that leads nowhere but back to itself, which no

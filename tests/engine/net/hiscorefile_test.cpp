@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 
+#include "engine/base/cipher.h"
+#include "engine/net/hiscorefile.h"
 #include "engine/net/hiscoresavefile.h"
 #include "engine/net/qxhiscores.h"
 #include "tests/engine/net/hiscoretest.h"
+#include "tests/engine/net/loopback.h"
 
 namespace {
 
@@ -220,6 +225,63 @@ TEST_F(HiscoreTest, ACraftedFileIsReadWithinItsLengthAndCutToTheBest500Rows)
     EXPECT_TRUE(client->FindPlayerLocalScore(nullptr, nullptr, nullptr, 0) == false);  // "P" is not the player
 }
 
+// A crafted file may hold any number of tables, accounts and medal lists; what lies past the caps
+// is not read, and the file is kept aside as damaged.
+TEST_F(HiscoreTest, AFileOverACapIsReadToTheCapAndKeptAside)
+{
+    auto many = [](const char* element, int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            std::string key = "p" + std::to_string(i);
+            text += std::string("<") + element + " player=\"" + key + "\" user=\"" + key + "\" name=\"" + key +
+                "\"><row score=\"1\" name=\"Ann\"/><medal medalname=\"m\"/></" + element + ">";
+        }
+        return text;
+    };
+    struct Case {
+        const char* element;
+        int cap;
+    } cases[] = {{"score", 64}, {"user", 1024}, {"medals", 1024}};
+    for (const Case& c : cases) {
+        for (int extra : {0, 1}) {
+            std::filesystem::remove(dir.Path() / "user" / "hiscore.dat.bad");
+            std::filesystem::remove(dir.Path() / "logfile.txt");
+            const std::string bytes = SealText(many(c.element, c.cap + extra));
+            WriteFileBytes(bytes);
+            auto client = Client();
+            client->SetParameter(TQxHiscores::kGameMode, "none");
+            client->SubmitScore(100, true);
+            std::string text = FileText();
+            size_t count = 0;
+            for (size_t at = text.find(std::string("<") + c.element + "\n"); at != std::string::npos;
+                 at = text.find(std::string("<") + c.element + "\n", at + 1))
+                ++count;
+            EXPECT_EQ(count, size_t(c.cap) + (std::string(c.element) == "score")) << c.element << extra;  // and "none"
+            EXPECT_EQ(std::filesystem::exists(dir.Path() / "user" / "hiscore.dat.bad"), extra == 1) << c.element;
+            EXPECT_EQ(LogText().find("only those were read") != std::string::npos, extra == 1) << c.element;
+        }
+    }
+}
+
+// The file's text grows in one buffer: a copy of all before it per table, account or medal list
+// made a save of many small ones take minutes.
+TEST_F(HiscoreTest, TheFileTextIsBuiltInTimeLinearInItsSize)
+{
+    THiscoreData data;
+    for (int i = 0; i < 30000; ++i) {
+        TString player = TString::Format("player%d", i);
+        data.accounts[player] = THiscoreAccount{player, player, TString()};
+    }
+    TCipher cipher(nettest::kKey);
+    auto start = std::chrono::steady_clock::now();
+    std::vector<uint8_t> file = SealHiscoreFile(data, cipher);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GT(file.size(), 1500000u);
+    // Some 0.1 s, under the sanitizers on a busy machine well under a second; a copy per account
+    // took over ten.
+    EXPECT_LT(seconds, 3.0) << file.size() << " bytes";
+}
+
 }  // namespace
 
 namespace {
@@ -228,9 +290,11 @@ namespace {
 // user may read; under another secret it cannot be read back.
 TEST_F(HiscoreTest, ARememberedPasswordNeedsTheUsersSecret)
 {
+    nettest::TFaultServer server;
+    PointAt(server.Url());
     auto client = Client();
     client->SubmitScore(900, true);
-    ASSERT_TRUE(client->SubmitScoreOnline("ann", "open sesame", true));  // no address: not sent, but remembered
+    ASSERT_TRUE(client->SubmitScoreOnline("ann", "open sesame", true));  // sent: remembered
     client->SubmitScore(1000, true);                                      // the next write stores the account
     std::string text = FileText();
     size_t pass = text.find("pass=\"");

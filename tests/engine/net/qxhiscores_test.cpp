@@ -256,6 +256,39 @@ TEST_F(HiscoreTest, PasswordsGoOnlyOverHttpsOrToLoopback)
     EXPECT_TRUE(server.Requests().empty());
 }
 
+// An account is remembered, or forgotten, only with a request that went out: one refused for an
+// address a password may not go to sent nothing, so it changes nothing.
+TEST_F(HiscoreTest, AnAccountIsRememberedOrForgottenOnlyWhenTheRequestWasSent)
+{
+    auto stored = [](TQxHiscores& client) {
+        TString name, password;
+        return client.GetStoredAccount(&name, &password) ? std::string(name.CStr()) + "/" + password.CStr() : "none";
+    };
+    SetSetting("hiscoreserver", "http://hiscores.example.net/submit");
+    auto client = Client();
+    client->SubmitScore(900, true);
+    ASSERT_TRUE(client->SubmitScoreOnline("ann", "pw", true));
+    EXPECT_EQ(stored(*client), "none");
+    ASSERT_TRUE(client->SubmitMedals("<medal/>", "ann", "pw", true));
+    EXPECT_EQ(stored(*client), "none");
+
+    {
+        TFaultServer server;
+        PointAt(server.Url());
+        client = Client();
+        ASSERT_TRUE(client->SubmitScoreOnline("ann", "pw", true));
+        EXPECT_EQ(stored(*client), "ann/pw");
+        client->SubmitScore(950, true);  // the write stores the account
+    }
+    std::filesystem::remove(dir.Path() / "program" / "hiscoreserver.txt");
+    client = Client();
+    ASSERT_EQ(stored(*client), "ann/pw");
+    ASSERT_TRUE(client->SubmitScoreOnline("ann", "new", true));
+    ASSERT_TRUE(client->SubmitMedals("<medal/>", "ann", "new", false));
+    EXPECT_EQ(stored(*client), "ann/pw");
+    EXPECT_EQ(Count(LogText(), "a password goes only over HTTPS"), 4u);
+}
+
 // An answer nested deeper than the service's three levels fails as one that does not parse, and
 // the frame that reads it costs no more than one reading a flat answer of the same size.
 TEST_F(HiscoreTest, DeepAnswersFailAndCostNoMoreThanFlatOnes)
@@ -324,9 +357,11 @@ TEST_F(HiscoreTest, AKeyOthersMayReadIsReplacedAndThePasswordAskedAgain)
     for (auto opened : {std::filesystem::perms::group_read, std::filesystem::perms::others_read,
              std::filesystem::perms::others_write}) {
         std::filesystem::remove(key);
+        TFaultServer server;
+        PointAt(server.Url());
         auto client = Client();
         client->SubmitScore(900, true);
-        ASSERT_TRUE(client->SubmitScoreOnline("ann", "open sesame", true));  // no address: kept, not sent
+        ASSERT_TRUE(client->SubmitScoreOnline("ann", "open sesame", true));  // sent: remembered
         client->SubmitScore(1000, true);                                      // the write stores the account
         const std::string secret = ostrand::test::ReadFileText(key);
         std::filesystem::permissions(key, opened, std::filesystem::perm_options::add);

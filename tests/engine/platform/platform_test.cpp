@@ -202,6 +202,39 @@ TEST(Platform, DataFoldersAndWorkingFolder)
     SetSetting("activex", "0");
 }
 
+// Data folders that were there before the game (made by hand, or under a looser umask) are
+// closed to other users at start, as the ones the game makes are; the desktop is not the game's,
+// and a folder someone else owns is not the user's to change.
+TEST(Platform, ExistingDataFoldersOfTheUsersOwnAreClosedToOthers)
+{
+    using std::filesystem::perms;
+    const perms open = perms::owner_all | perms::group_read | perms::group_exec | perms::others_read | perms::others_exec;
+    struct Case {
+        const char* what;
+        bool othersOwnIt;
+        perms user, common, desktop;
+    } cases[] = {
+        {"the user's own", false, perms::owner_all, perms::owner_all, open},
+        {"someone else's", true, open, perms::owner_all, open},
+    };
+    for (const Case& c : cases) {
+        PumpFixture f;
+        const std::filesystem::path user = f.dir / "data/brasswick";
+        for (const auto& folder : {user / "common", std::filesystem::path(f.dir / "desktop")}) {
+            std::filesystem::create_directories(folder);
+            std::filesystem::permissions(folder, open | perms::group_write);
+        }
+        std::filesystem::permissions(user, open);
+        std::filesystem::permissions(f.dir / "desktop", open);
+        if (c.othersOwnIt && chown(user.c_str(), 65534, 65534) != 0)
+            continue;  // only root can hand a folder to another user
+        f.platform->InitDataFolders("Brasswick");
+        EXPECT_EQ(std::filesystem::status(user).permissions(), c.user) << c.what;
+        EXPECT_EQ(std::filesystem::status(user / "common").permissions(), c.common) << c.what;
+        EXPECT_EQ(std::filesystem::status(f.dir / "desktop").permissions(), c.desktop) << c.what;
+    }
+}
+
 namespace {
 
 struct RaisePlatform : TPlatformWin32

@@ -1,5 +1,9 @@
 #include "game/app/userprofilemanager.h"
 
+#include <filesystem>
+#include <string>
+
+#include "engine/data/prefs.h"
 #include "engine/net/qxhiscores.h"
 #include "tests/game/app/gametest.h"
 
@@ -65,6 +69,42 @@ TEST_F(ProfileTest, PlayersAreCreatedRenamedReloadedAndDeletedThroughThePreferen
     EXPECT_EQ(StoredInt("curuser", -1), -1);
     profiles->SetCurrentUser(3);  // out of range: nothing changes
     EXPECT_EQ(StoredInt("curuser", -1), -1);
+}
+
+// A file cut short can keep a player's progress but lose the name (names come late in a record):
+// the player gets a name no one has, which can be changed as any other, and the cut file is kept
+// aside and told as damaged.
+TEST_F(ProfileTest, APlayerWhoseNameWasLostGetsOneThatCanBeChanged)
+{
+    TUserProfileManager* profiles = Restart();
+    for (const char* name : {"Ann", "Player 3", "Cid"})
+        profiles->CreateNewUser(name);
+    TUserProfileManager::Destroy();
+    const std::filesystem::path file = dir.Path() / "prefs.dat";
+    const std::string whole = ostrand::test::ReadFileText(file);
+    // The longest cut that keeps Cid's record but not Cid's name.
+    size_t cut = whole.size();
+    for (; cut > 0; --cut) {
+        ostrand::test::WriteFileText(file, whole.substr(0, cut));
+        TPrefs prefs(false);
+        if (prefs.GetNumUsers() == 3 && prefs.GetString("name", "", 2).IsEmpty())
+            break;
+    }
+    ASSERT_GT(cut, 0u);
+    ASSERT_EQ(StoredInt("musiclevel", 2), 750) << "the progress before the name is there";
+
+    profiles = Restart();
+    EXPECT_STREQ(profiles->GetUserName(2).CStr(), "Player 4");
+    EXPECT_STREQ(profiles->GetUserName(1).CStr(), "Player 3");
+    EXPECT_TRUE(profiles->GetPrefs()->TakeUnreadNotice());
+    EXPECT_TRUE(Logged("player 3 has no name (the file is damaged); calling the player \"Player 4\""));
+    EXPECT_EQ(ostrand::test::ReadFileText(dir.Path() / "prefs.dat.bad"), whole.substr(0, cut));
+
+    profiles->SetCurrentUser(2);
+    ASSERT_TRUE(Run("ChangeCurrentUserName('Cid')"));
+    profiles = Restart();
+    EXPECT_STREQ(profiles->GetUserName(2).CStr(), "Cid");
+    EXPECT_FALSE(profiles->GetPrefs()->TakeUnreadNotice());
 }
 
 // With no player selected a rename used to write "name" into the shared record.

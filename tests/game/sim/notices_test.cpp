@@ -79,4 +79,22 @@ TEST_F(NoticesTest, FailingSavesAreToldOnce)
     });
 }
 
+// A damaged profile file is set aside beside the copy kept from an earlier damage, and the notice
+// names the copy it went to.
+TEST_F(NoticesTest, ADamagedProfileFileIsKeptBesideEarlierCopiesAndTheNoticeNamesIt)
+{
+    const auto data = run.dir.Path() / "data/brasswick";
+    std::filesystem::create_directories(data);
+    ostrand::test::WriteFileText(data / "prefs.dat.bad", "kept from an earlier damage");
+    ostrand::test::WriteFileText(data / "prefs.dat", "no profile file at all");
+    run.Run([&](TPlatform& platform) {
+        SetUpGame(platform, 0);
+        EXPECT_EQ(Notice(platform),
+            "A saved profile could not be read. What could be read is here; the file was kept as prefs.dat.bad.1.");
+        ShutDown();
+    });
+    EXPECT_EQ(ostrand::test::ReadFileText(data / "prefs.dat.bad"), "kept from an earlier damage");
+    EXPECT_EQ(ostrand::test::ReadFileText(data / "prefs.dat.bad.1"), "no profile file at all");
+}
+
 }  // namespace
