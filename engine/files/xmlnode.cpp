@@ -150,6 +150,7 @@ bool TXmlNode::Parse(const unsigned char* data, size_t size, int maxDepth)
     TXmlTokenizer tokens(data, size);
     std::vector<TXmlNode*> open{this};
     bool withinDepth = true;
+    bool tagCut = false;
     // Only the end of the input ends the parse: an empty quoted string is text like any other.
     while (tokens.Next()) {
         TXmlNode* node = open.back();
@@ -160,6 +161,7 @@ bool TXmlNode::Parse(const unsigned char* data, size_t size, int maxDepth)
         bool endTag = false;
         size_t children = node->mChildren.size();
         TXmlNode* child = node->ParseElement(tokens, endTag);
+        tagCut = tokens.Exhausted();
         // Stopped at once, so input that nests without end costs no more than a flat one.
         if (open.size() > static_cast<size_t>(maxDepth) && node->mChildren.size() > children) {
             withinDepth = false;
@@ -173,6 +175,7 @@ bool TXmlNode::Parse(const unsigned char* data, size_t size, int maxDepth)
                 break;
         }
     }
+    mEndedInsideElement = tagCut || (tokens.Exhausted() && open.size() > 1);
     Compact();
     return withinDepth;
 }
