@@ -46,19 +46,27 @@ def start(program, env, windowed):
 
 
 def stop(game):
+    """Ends a game left running by a failed check, and any process it started, which would
+    otherwise keep the run's output open."""
     if game.poll() is None:
+        for child in children(game.pid):
+            os.kill(child, signal.SIGKILL)
         game.kill()
         game.wait()
 
 
 def signals(program, env):
-    """A first player is named, then SIGTERM ends the game; the next start greets the player and
-    SIGINT ends it too."""
+    """A first player is named; a second start meanwhile says on stderr that the game runs and
+    ends with 0; then SIGTERM ends the game; the next start greets the player and SIGINT ends it
+    too."""
     game, window = start(program, env, windowed=False)
     try:
         poll("the name dialog", lambda: name_dialog(window))
         type_name(window)
         click_until(window, OK_BUTTON, "the main menu greeting the player", lambda: main_menu(window))
+        second = subprocess.run([program], env=env, capture_output=True, text=True, timeout=2 * TIMEOUT)
+        check(second.returncode == 0 and "is running already" in second.stderr,
+              "a second start ended with %d saying %r" % (second.returncode, second.stderr))
         game.send_signal(signal.SIGTERM)
         check(ends_by_itself(game, "on SIGTERM") == 0, "SIGTERM ended the game with %d" % game.returncode)
     finally:
