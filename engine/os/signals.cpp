@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <new>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
