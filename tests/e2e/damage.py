@@ -146,8 +146,14 @@ def message_box(pid):
 
 def children(pid):
     """The processes the game started (its message box is shown by one)."""
-    result = subprocess.run(["pgrep", "-P", str(pid)], capture_output=True, text=True)
-    return [int(child) for child in result.stdout.split()]
+    found = []
+    try:
+        for thread in os.listdir("/proc/%d/task" % pid):
+            with open("/proc/%d/task/%s/children" % (pid, thread)) as listed:
+                found += [int(child) for child in listed.read().split()]
+    except OSError:
+        pass
+    return found
 
 
 def ended(pids):
