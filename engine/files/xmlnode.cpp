@@ -125,13 +125,14 @@ bool TXmlNode::ParseString(const char* text, int length, int maxDepth)
 {
     if (!text)
         return true;
-    if (IsZxml(text, length < 0 ? 4 : static_cast<size_t>(length))) {
-        // Without a length the caller vouches for the container; only its own header bounds it.
-        int size = length >= 0 ? length
-                               : static_cast<int>(kZxmlHeader + ReadHeaderLe32(reinterpret_cast<const unsigned char*>(text) + 4));
-        return ParseZxml(text, size, maxDepth);
-    }
+    // A zero-terminated text is measured first: it may be shorter than the container's magic.
     size_t size = length >= 0 ? static_cast<size_t>(length) : std::strlen(text);
+    if (IsZxml(text, size)) {
+        // Without a length the caller vouches for the container; only its own header bounds it.
+        int container = length >= 0 ? length
+                                    : static_cast<int>(kZxmlHeader + ReadHeaderLe32(reinterpret_cast<const unsigned char*>(text) + 4));
+        return ParseZxml(text, container, maxDepth);
+    }
     return Parse(reinterpret_cast<const unsigned char*>(text), size, maxDepth);
 }
 

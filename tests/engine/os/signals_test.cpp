@@ -75,8 +75,10 @@ TEST(ForkedChildren, NeitherHoldTheLockNorOutliveTheGame)
     EXPECT_EQ(TResult::Acquired, next.Acquire());
     int boxStatus = WaitForEnd(box);
     prctl(PR_SET_CHILD_SUBREAPER, 0);
+    // Killed with the game, or ended at once when the game was gone before the child could ask
+    // to be; never at the end of its own wait.
     ASSERT_NE(-1, boxStatus) << "the box outlived the game";
-    EXPECT_TRUE(WIFSIGNALED(boxStatus) && WTERMSIG(boxStatus) == SIGKILL);
+    EXPECT_FALSE(WIFEXITED(boxStatus) && WEXITSTATUS(boxStatus) == 0);
 }
 
 // SIGTERM while a message box blocks the loop ends the box's process, so the box returns; the
