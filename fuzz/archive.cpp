@@ -56,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     AssetIndexReset();
     MountArchive("::assets/fuzz.qxp");
+    MissingFileSource("scripts/mainloop.lua");
     TString cursor;
     while (AssetIndexFind("", &cursor, true)) {
         ReadEntry(cursor, kFileRead);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "engine/files/assetindex.h"
@@ -39,21 +40,45 @@ bool ReadEntryName(TFile& file, TString& name)
     return true;
 }
 
-// Reads the directory into the index. An entry that cannot be (the directory ends before its
-// count, the data would lie outside the file) stops the reading with one log line: a cut or
-// damaged archive has nothing to offer after it, and a count in the millions must not fill the log.
+// Entries left out of the index, by lower-case name, with the archive that held them: a file
+// that is missing because of one is reported under the archive's name.
+std::map<TString, TString>& SkippedEntries()
+{
+    static std::map<TString, TString> skipped;
+    return skipped;
+}
+
+// Only the first few skipped entries of an archive get a line each; a directory of a million
+// of them must not fill the log.
+constexpr int kLoggedSkips = 8;
+
+// Why an entry cannot go into the index, or null when it can.
+const char* EntryFault(const TString& key, int32_t offset, int32_t length, long long archiveSize)
+{
+    if (offset < 0 || length < 0 || static_cast<long long>(offset) + length > archiveSize)
+        return "does not lie inside the archive";
+    if (IsReservedAssetName(key))
+        return "would stand for a file of the player's folders";
+    return nullptr;
+}
+
+// Reads the directory into the index. A directory that ends before its count stops the reading:
+// nothing after that point can be trusted. A single entry that cannot be used (its data outside
+// the file, a name reserved for the player's folders) is skipped alone, since the directory
+// around it is still well formed.
 void ReadDirectory(TFile& file, int number, const TString& archive)
 {
     int32_t count;
     if (!ReadInt32(file, count))
         return;
     long long archiveSize = file.Size();
+    int skipped = 0;
     for (int32_t i = 0; i < count; ++i) {
         TString name;
         int32_t offset, length;
         if (!ReadEntryName(file, name) || !ReadInt32(file, offset) || !ReadInt32(file, length)) {
             Log("ERROR: archive %s: the directory ends after %d of its %d entries", archive.CStr(), i, count);
-            return;
+            break;
         }
         // A nameless entry would be an empty key, which an enumeration of the index could never
         // step past.
@@ -61,16 +86,20 @@ void ReadDirectory(TFile& file, int number, const TString& archive)
             Log("ERROR: archive %s: entry %d has no name; skipped", archive.CStr(), i);
             continue;
         }
-        if (offset < 0 || length < 0 || static_cast<long long>(offset) + length > archiveSize) {
-            Log("ERROR: archive %s: entry %s (offset %d, length %d) does not lie inside the archive; "
-                "it and the %d entries after it are not read", archive.CStr(), name.CStr(), offset, length,
-                count - i - 1);
-            return;
+        TString key = name;
+        key.ToLower();
+        if (const char* fault = EntryFault(key, offset, length, archiveSize)) {
+            if (skipped++ < kLoggedSkips)
+                Log("ERROR: archive %s: entry %s (offset %d, length %d) %s; skipped", archive.CStr(),
+                    name.CStr(), offset, length, fault);
+            SkippedEntries()[key] = archive;
+            continue;
         }
-        name.ToLower();
-        AssetIndexSet(name, TString::Format("@%d:%ld,%ld", number, static_cast<long>(offset),
-                                static_cast<long>(length)));
+        AssetIndexSet(key, TString::Format("@%d:%ld,%ld", number, static_cast<long>(offset),
+                               static_cast<long>(length)));
     }
+    if (skipped > kLoggedSkips)
+        Log("ERROR: archive %s: %d entries in all were skipped", archive.CStr(), skipped);
 }
 
 }  // namespace
@@ -164,4 +193,18 @@ const TFileMapData* ArchiveData(int number)
 void ArchiveTableReset()
 {
     ArchiveTable().clear();
+    SkippedEntries().clear();
+}
+
+TString MissingFileSource(TString name)
+{
+    TString key = name;
+    key.ToLower();
+    if (key.Substr(0, 7) == "assets/")
+        key = key.Substr(7);
+    auto it = SkippedEntries().find(key);
+    if (it == SkippedEntries().end() || !AssetIndexLookup(key).IsEmpty())
+        return name;
+    TString archive = it->second;
+    return archive.Substr(0, 2) == "::" ? archive.Substr(2) : archive;
 }

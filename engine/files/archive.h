@@ -62,3 +62,7 @@ const TFileMapData* ArchiveData(int number);
 
 // Closes every mapping and empties the table.
 void ArchiveTableReset();
+
+// The name under which a missing file is best reported: the archive whose directory named it
+// but whose entry for it was skipped as unusable (as "assets/pack.qxp"), else the name itself.
+TString MissingFileSource(TString name);

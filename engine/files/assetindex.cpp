@@ -9,6 +9,7 @@
 #include "engine/files/archive.h"
 #include "engine/files/file.h"
 #include "engine/files/memoryfile.h"
+#include "engine/system/log.h"
 #include "engine/system/settings.h"
 
 namespace {
@@ -110,6 +111,11 @@ void ScanAssetFolder(TString folder, TString prefix)
         TString key = keyPrefix + stem + lowerName;
         if (Hidden().count(key))
             continue;
+        if (keyPrefix.IsEmpty() && IsReservedAssetName(key)) {
+            Log("ERROR: the asset %s/%s has a name reserved for the player's folders; skipped", folder.CStr(),
+                name.CStr());
+            continue;
+        }
         TString path = folder + "/" + name;
         if (!isFolder)
             Index()[key] = path;
@@ -138,6 +144,15 @@ bool AssetIndexFind(TString prefix, TString* cursor, bool recursive)
         return false;
     *cursor = it->first;
     return true;
+}
+
+bool IsReservedAssetName(const TString& key)
+{
+    for (const char* prefix : {"::", "user:", "common:", "desktop:"}) {
+        if (StartsWith(key, prefix))
+            return true;
+    }
+    return false;
 }
 
 bool IsAssetVisible(TString name)

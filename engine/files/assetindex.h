@@ -20,6 +20,12 @@ bool AssetIndexFind(TString prefix, TString* cursor, bool recursive);
 
 bool IsAssetVisible(TString name);
 
+// True for a lower-case key that begins like a name of the player's own folders ("user:",
+// "common:", "desktop:") or of the program folder ("::"). Such keys come only from resolving those
+// names, never from an archive or a loose asset, which would otherwise stand in for the player's
+// files.
+bool IsReservedAssetName(const TString& key);
+
 // Registers a memory block under a name so that it opens as a file; a null block removes the
 // name. The block must outlive every handle opened on it.
 void AssetIndexAdd(TString name, const void* block, int length);

@@ -125,13 +125,14 @@ bool TXmlNode::ParseString(const char* text, int length, int maxDepth)
 {
     if (!text)
         return true;
-    if (IsZxml(text, length < 0 ? 4 : static_cast<size_t>(length))) {
-        // Without a length the caller vouches for the container; only its own header bounds it.
-        int size = length >= 0 ? length
-                               : static_cast<int>(kZxmlHeader + ReadHeaderLe32(reinterpret_cast<const unsigned char*>(text) + 4));
-        return ParseZxml(text, size, maxDepth);
-    }
+    // A zero-terminated text is measured first: it may be shorter than the container's magic.
     size_t size = length >= 0 ? static_cast<size_t>(length) : std::strlen(text);
+    if (IsZxml(text, size)) {
+        // Without a length the caller vouches for the container; only its own header bounds it.
+        int container = length >= 0 ? length
+                                    : static_cast<int>(kZxmlHeader + ReadHeaderLe32(reinterpret_cast<const unsigned char*>(text) + 4));
+        return ParseZxml(text, container, maxDepth);
+    }
     return Parse(reinterpret_cast<const unsigned char*>(text), size, maxDepth);
 }
 
@@ -150,6 +151,7 @@ bool TXmlNode::Parse(const unsigned char* data, size_t size, int maxDepth)
     TXmlTokenizer tokens(data, size);
     std::vector<TXmlNode*> open{this};
     bool withinDepth = true;
+    bool tagCut = false;
     // Only the end of the input ends the parse: an empty quoted string is text like any other.
     while (tokens.Next()) {
         TXmlNode* node = open.back();
@@ -160,6 +162,7 @@ bool TXmlNode::Parse(const unsigned char* data, size_t size, int maxDepth)
         bool endTag = false;
         size_t children = node->mChildren.size();
         TXmlNode* child = node->ParseElement(tokens, endTag);
+        tagCut = tokens.Exhausted();
         // Stopped at once, so input that nests without end costs no more than a flat one.
         if (open.size() > static_cast<size_t>(maxDepth) && node->mChildren.size() > children) {
             withinDepth = false;
@@ -173,6 +176,7 @@ bool TXmlNode::Parse(const unsigned char* data, size_t size, int maxDepth)
                 break;
         }
     }
+    mEndedInsideElement = tagCut || (tokens.Exhausted() && open.size() > 1);
     Compact();
     return withinDepth;
 }

@@ -80,6 +80,11 @@ public:
     // The subtree as indented text: every element gets an end tag, no declaration is written.
     TString ToString();
 
+    // True when the input of the last parse on this node ended inside a tag or inside an element
+    // not yet closed: a cut file. The tree is built all the same; a reader that must not work
+    // from part of a file asks this.
+    bool EndedInsideElement() const { return mEndedInsideElement; }
+
 private:
     bool Parse(const unsigned char* data, size_t size, int maxDepth = kAnyDepth);
     TXmlNode* ParseElement(TXmlTokenizer& tokens, bool& endTag);
@@ -95,6 +100,7 @@ private:
     size_t mChildIterator = 0;
     std::vector<TXmlAttribute> mAttributes;
     size_t mAttributeIterator = 0;
+    bool mEndedInsideElement = false;
 };
 
 // Escapes text for the writer: & < > " ' become entities, every byte below 32 or above 127 a

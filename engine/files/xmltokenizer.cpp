@@ -70,6 +70,7 @@ bool TXmlTokenizer::Next()
     if (mPosition >= mSize) {
         mToken = "";
         mLength = 0;
+        mExhausted = true;
         return false;
     }
     unsigned char first = mData[mPosition];

@@ -13,6 +13,8 @@ public:
 
     // Reads the next token; false at the end of the input (the token is then empty).
     bool Next();
+    // True once a call of Next found the end of the input.
+    bool Exhausted() const { return mExhausted; }
 
     const char* Data() const { return mToken; }
     int Length() const { return mLength; }
@@ -35,4 +37,5 @@ private:
     int mLength = 0;
     bool mQuoted = false;
     bool mEntityStart = false;
+    bool mExhausted = false;
 };

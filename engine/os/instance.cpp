@@ -13,6 +13,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "engine/os/signals.h"
+
 namespace os {
 namespace {
 
@@ -72,11 +74,14 @@ TInstanceLock::TInstanceLock(std::string folder, const std::string& programPath)
 TInstanceLock::~TInstanceLock()
 {
     if (mListenFd >= 0) {
+        ForgetForForkedChildren(mListenFd);
         close(mListenFd);
         unlink(mSocketPath.c_str());
     }
-    if (mLockFd >= 0)
+    if (mLockFd >= 0) {
+        ForgetForForkedChildren(mLockFd);
         close(mLockFd); // releases the lock; the file stays so a waiting start never races a delete
+    }
 }
 
 TInstanceLock::TResult TInstanceLock::Acquire()
@@ -90,6 +95,9 @@ TInstanceLock::TResult TInstanceLock::Acquire()
         mLockFd = -1;
         return held ? TResult::AlreadyRunning : TResult::Failed;
     }
+    // Closing the file on exec is not enough: a child forked without a new program would hold
+    // the lock for as long as it lives.
+    KeepFromForkedChildren(mLockFd);
     // The lock is ours, so a socket file left at the path belongs to a copy that died.
     unlink(mSocketPath.c_str());
     Listen();
@@ -111,8 +119,10 @@ bool TInstanceLock::Listen()
     if (!ok) {
         close(mListenFd);
         mListenFd = -1;
+        return false;
     }
-    return ok;
+    KeepFromForkedChildren(mListenFd);
+    return true;
 }
 
 bool TInstanceLock::RequestRaise() const

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "engine/os/signals.h"
+
 namespace os {
 namespace {
 
@@ -100,6 +102,7 @@ uint32_t VirtualKeyFromSdl(int sdlKeycode, int sdlScancode, bool& extended)
 
 TSdlMessageSource::TSdlMessageSource(bool unicodeChars) : mUnicodeChars(unicodeChars)
 {
+    InstallQuitSignals();
     SDL_StartTextInput();
 }
 
@@ -116,6 +119,8 @@ void TSdlMessageSource::Pump()
     SDL_Event event;
     while (SDL_PollEvent(&event))
         Translate(event);
+    while (TakeQuitSignal())
+        PostQuitMessage(0);
     CheckHover(SDL_GetTicks());
 }
 
@@ -150,9 +155,9 @@ void TSdlMessageSource::Translate(const SDL_Event& event)
     case SDL_MOUSEMOTION: OnMouseMove(event); break;
     case SDL_MOUSEWHEEL: OnWheel(event); break;
     case SDL_WINDOWEVENT: OnWindowEvent(event); break;
-    // SDL turns SIGTERM and SIGINT (a logout, a shutdown, Ctrl+C in a terminal) into a quit
-    // request: nobody is there to answer a question, so the game ends at once, saving as it goes.
-    // Closing the window is a request of its own, which the game may ask about.
+    // SIGTERM and SIGINT arrive as quit requests too (signals.h): nobody is there to answer a
+    // question, so the game ends at once, saving as it goes. Closing the window is a request of
+    // its own, which the game may ask about.
     case SDL_QUIT: PostQuitMessage(0); break;
     case SDL_DISPLAYEVENT: Post(0, kMsgDisplayChange, 0, 0); break;
     default: break;

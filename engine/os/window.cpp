@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "engine/os/signals.h"
+
 namespace os {
 
 TVideoSession::TVideoSession()
@@ -113,7 +115,10 @@ bool TWindow::ShowErrorBox(const std::string& title, const std::string& text)
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || std::strcmp(driver, "dummy") == 0)
         return false;
-    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), mWindow) == 0;
+    TBlockingBox blocking;
+    bool shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), mWindow) == 0;
+    // A quit signal ends the box before the player does; it was shown all the same.
+    return shown || QuitSignalled();
 }
 
 bool GetDesktopSize(int& width, int& height)

@@ -13,6 +13,7 @@
 #include "engine/system/log.h"
 #include "engine/system/settings.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -183,14 +184,18 @@ void TPlatformWin32::CheckSingleInstance(const std::string& programFile, const s
         });
         break;
     }
+    // The log is not open yet, and it belongs to the copy that runs: a refused start speaks on
+    // stderr, and still ends as a normal start does.
     case os::TInstanceLock::TResult::AlreadyRunning:
-        if (!lock->RequestRaise())
-            Log("Another copy is running but did not take the request to come to the front");
+        std::fprintf(stderr, "%s is running already%s\n", programFile.c_str(),
+                     lock->RequestRaise() ? "; its window was asked to come to the front"
+                                          : ", but did not take the request to come to the front");
+        std::fflush(stderr);
         mExitProcess(0);
         break;
     case os::TInstanceLock::TResult::Failed:
-        Log("Cannot take the single-instance lock \"%s\"; running without it",
-            lock->LockPath().c_str());
+        std::fprintf(stderr, "Cannot take the single-instance lock \"%s\"; running without it\n",
+                     lock->LockPath().c_str());
         break;
     }
 }

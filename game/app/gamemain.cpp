@@ -1,6 +1,7 @@
 #include "game/app/gamemain.h"
 
 #include "engine/data/stringtable.h"
+#include "engine/files/archive.h"
 #include "engine/graphics/renderer.h"
 #include "engine/os/messages.h"
 #include "engine/os/window.h"
@@ -157,8 +158,10 @@ TString FileOfScriptError(const TString& error)
 
 // No working screen is left: the damaged file is named in a box over the window (only in the log
 // where no box can show) and the game ends with a failure code.
-void ReportDamagedData(TPlatform& platform, const TString& file)
+void ReportDamagedData(TPlatform& platform, const TString& missing)
 {
+    // A file that an archive's directory named but could not place is the archive's damage.
+    TString file = MissingFileSource(missing);
     TString text = platform.GetStringTable()->Lookup("damageddata", file);
     if (text.Find(file.CStr()) < 0)  // the texts themselves may be what is damaged
         text = "The game's data is damaged: " + file + ". Please reinstall.";

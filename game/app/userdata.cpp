@@ -300,7 +300,14 @@ void TUserData::SetCurrLevelNum(int level)
 void TUserData::ReadLevelValues(const TString& document, int current, int previous)
 {
     TResourceManager* resources = TResourceManager::Get();
+    mLevelFile = document;
     mLevelPack = resources ? resources->GetXml(document) : nullptr;
+    // A cut file still reads as a tree, of the levels it got to: playing one of those would be a
+    // shorter level than the one meant.
+    if (mLevelPack && mLevelPack->EndedInsideElement()) {
+        LogLevelFault("the file", "", "ends inside an element (it is cut short); its levels are not played");
+        mLevelPack = nullptr;
+    }
     TXmlNode* levels = FindRootChild(mLevelPack, "levels");
     TString element = TString::Format("level%d", current);
     mLevelElement = levels ? levels->FindChild(element.CStr()) : nullptr;
@@ -308,7 +315,6 @@ void TUserData::ReadLevelValues(const TString& document, int current, int previo
     mPreviousElement = nullptr;
     if (levels && mRestaurantLevel != 1)
         mPreviousElement = levels->FindChild(TString::Format("level%d", previous).CStr());
-    mLevelFile = document;
     mLevelTime = mTimeLeft = 0;
     mGoal = mMinGoal = mExpert = 0;
     if (!mLevelElement) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/data/gamestate.h"
+#include "engine/files/archive.h"
 #include "engine/files/xmlnode.h"
 #include "engine/graphics/drawparams.h"
 #include "engine/graphics/renderer.h"
@@ -260,7 +261,7 @@ void TBWGameLoop::StartLevel()
 {
     // A level whose data is damaged is not played: the player is told and goes back to the menu.
     if (!LoopData().IsLevelPlayable()) {
-        PostNotice("damageddata", LoopData().GetLevelFile());
+        PostNotice("damageddata", MissingFileSource(LoopData().GetLevelFile()));
         mNextStep = kMainMenu;
         RunNextStep();
         return;

@@ -7,7 +7,8 @@ game from outside, and that damaged data stops clearly:
   player whose records could be read is greeted; a second damage, a flipped bit inside a group key,
   is told too and kept as prefs.dat.bad.1 beside the first copy;
 - a screen script with a syntax error: a message box names the file, and the game ends with a
-  failure code once the box is closed.
+  failure code once the box is closed; SIGTERM while the box shows ends the game too, and a game
+  killed while the box shows leaves no process behind that would refuse the next start.
 
 Usage: xvfb-run -a -s "-screen 0 1280x1024x24" tests/e2e/damage.py build/bin/brasswick
 Needs xdotool and xwd (x11-apps); the shared driving is in xgame.py, the first screens' probes in
@@ -46,19 +47,27 @@ def start(program, env, windowed):
 
 
 def stop(game):
+    """Ends a game left running by a failed check, and any process it started, which would
+    otherwise keep the run's output open."""
     if game.poll() is None:
+        for child in children(game.pid):
+            os.kill(child, signal.SIGKILL)
         game.kill()
         game.wait()
 
 
 def signals(program, env):
-    """A first player is named, then SIGTERM ends the game; the next start greets the player and
-    SIGINT ends it too."""
+    """A first player is named; a second start meanwhile says on stderr that the game runs and
+    ends with 0; then SIGTERM ends the game; the next start greets the player and SIGINT ends it
+    too."""
     game, window = start(program, env, windowed=False)
     try:
         poll("the name dialog", lambda: name_dialog(window))
         type_name(window)
         click_until(window, OK_BUTTON, "the main menu greeting the player", lambda: main_menu(window))
+        second = subprocess.run([program], env=env, capture_output=True, text=True, timeout=2 * TIMEOUT)
+        check(second.returncode == 0 and "is running already" in second.stderr,
+              "a second start ended with %d saying %r" % (second.returncode, second.stderr))
         game.send_signal(signal.SIGTERM)
         check(ends_by_itself(game, "on SIGTERM") == 0, "SIGTERM ended the game with %d" % game.returncode)
     finally:
@@ -168,10 +177,41 @@ def message_box(pid):
     return None
 
 
+def children(pid):
+    """The processes the game started (its message box is shown by one)."""
+    found = []
+    try:
+        for thread in os.listdir("/proc/%d/task" % pid):
+            with open("/proc/%d/task/%s/children" % (pid, thread)) as listed:
+                found += [int(child) for child in listed.read().split()]
+    except OSError:
+        pass
+    return found
+
+
+def ended(pids):
+    def gone(pid):
+        try:
+            with open("/proc/%d/stat" % pid) as stat:
+                return stat.read().rsplit(")", 1)[1].split()[0] == "Z"
+        except OSError:
+            return True
+    return all(gone(pid) for pid in pids)
+
+
+def box_up(copy, folder):
+    """A start of the broken copy up to its message box; the player is kept from the first start."""
+    game, window = start(copy, game_environment(folder), windowed=True)
+    box = poll("the message box", lambda: message_box(game.pid), timeout=3 * TIMEOUT)
+    return game, box
+
+
 def broken_script(program, folder):
     """The main menu's script does not compile: once the first player is named, a box names the
-    script, and closing the box ends the game. A copy of the program is another installation,
-    whose players are its own, so it starts as on a fresh machine."""
+    script. SIGTERM while the box shows ends the game and the box; after a kill -9 the box goes
+    with the game, and the next start is not refused; closing the box ends the game with a failure
+    code. A copy of the program is another installation, whose players are its own, so it starts
+    as on a fresh machine."""
     program_folder = os.path.join(folder, "program")
     shutil.copytree(os.path.join(os.path.dirname(program), "assets"), os.path.join(program_folder, "assets"))
     copy = os.path.join(program_folder, "brasswick")
@@ -182,8 +222,28 @@ def broken_script(program, folder):
     try:
         poll("the name dialog", lambda: name_dialog(window))
         type_name(window)
-        box = click_until(window, OK_BUTTON, "the message box", lambda: message_box(game.pid), timeout=TIMEOUT)
+        click_until(window, OK_BUTTON, "the message box", lambda: message_box(game.pid), timeout=TIMEOUT)
         check(game.poll() is None, "the game ended before its message box was closed")
+        helpers = children(game.pid)
+        game.send_signal(signal.SIGTERM)
+        check(ends_by_itself(game, "on SIGTERM while its message box showed") == 1,
+              "the game ended with %d" % game.returncode)
+        poll("the message box's process to end", lambda: ended(helpers))
+    finally:
+        stop(game)
+
+    game, box = box_up(copy, folder)
+    try:
+        helpers = children(game.pid)
+        check(helpers, "the message box has no process of its own")
+        game.kill()
+        game.wait()
+        poll("the message box's process to end with the game", lambda: ended(helpers))
+    finally:
+        stop(game)
+
+    game, box = box_up(copy, folder)
+    try:
         xdotool("windowfocus", box)
         xdotool("key", "Return")
         check(ends_by_itself(game, "when its message box was closed") == 1,

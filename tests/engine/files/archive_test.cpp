@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include "engine/files/archive.h"
 #include "engine/files/assetindex.h"
@@ -86,15 +87,19 @@ TEST_F(ArchiveTest, EmptyOrNegativeCountAddsNoNames)
     }
 }
 
-// A cut or damaged archive has nothing to offer after the first entry that cannot be: the reading
-// stops there with one log line, however many entries the directory goes on to claim. A nameless
-// entry is only skipped.
-TEST_F(ArchiveTest, AnEntryOutsideTheArchiveEndsTheDirectoryWithOneLogLine)
+// An entry whose data lies outside the archive, or whose name would stand for a file of the
+// player's folders, is skipped alone: the entries around it, in a directory that is still well
+// formed, are all read. Only the first few skipped entries get a log line each. A nameless entry
+// is skipped too.
+TEST_F(ArchiveTest, AnUnusableEntryIsSkippedAloneAndTheRestIsRead)
 {
     struct Case {
         const char* name;
         int32_t offset, length;
-    } cases[] = {{"past-end.txt", 10, 1 << 20}, {"negative.txt", -5, 3}, {"huge.txt", 0x7ffffff0, 0x7ffffff0}};
+    } cases[] = {{"past-end.txt", 10, 1 << 20},        {"negative.txt", -5, 3},
+                 {"huge.txt", 0x7ffffff0, 0x7ffffff0}, {"user:prefs.dat", 10, 2},
+                 {"Common:prefs.dat", 10, 2},          {"desktop:x.txt", 10, 2},
+                 {"::assets/settings.xml", 10, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AssetIndexReset();
@@ -108,20 +113,41 @@ TEST_F(ArchiveTest, AnEntryOutsideTheArchiveEndsTheDirectoryWithOneLogLine)
         Write("assets/a.qxp", archive.Build());
         MountArchive("::assets/a.qxp");
         EXPECT_EQ(ReadAll("good.txt"), "good");
+        EXPECT_EQ(ReadAll("later.txt"), "later");
         EXPECT_FALSE(FileExists(c.name));
-        EXPECT_FALSE(FileExists("later.txt"));
+        EXPECT_FALSE(FileExists("cut999.txt"));
         std::string log = LogText();
-        size_t line = log.find(std::string("entry ") + c.name);
-        EXPECT_NE(line, std::string::npos);
-        EXPECT_NE(log.find("the 1001 entries after it are not read", line), std::string::npos);
-        EXPECT_EQ(log.find("cut0.txt"), std::string::npos);
+        EXPECT_NE(log.find(std::string("entry ") + c.name), std::string::npos);
+        EXPECT_NE(log.find("cut6.txt"), std::string::npos);
+        EXPECT_EQ(log.find("cut7.txt"), std::string::npos);
+        EXPECT_NE(log.find("archive ::assets/a.qxp: 1001 entries in all were skipped"), std::string::npos);
         // A nameless entry would give an empty key, on which an enumeration never moves on.
         EXPECT_NE(log.find("has no name"), std::string::npos);
         TString cursor;
-        ASSERT_TRUE(AssetIndexFind("", &cursor, true));
-        EXPECT_STREQ(cursor.CStr(), "good.txt");
-        EXPECT_FALSE(AssetIndexFind("", &cursor, true));
+        std::vector<std::string> keys;
+        while (AssetIndexFind("", &cursor, true))
+            keys.push_back(cursor.CStr());
+        EXPECT_EQ(keys, (std::vector<std::string>{"good.txt", "later.txt"}));
     }
+}
+
+// A file missing because its entry was skipped is reported under the archive's name; one the
+// archive never named, or one another source provides after all, under its own.
+TEST_F(ArchiveTest, AFileMissingThroughASkippedEntryIsNamedByItsArchive)
+{
+    ArchiveBuilder archive;
+    archive.Add("scripts/first.lua", "first");
+    archive.AddRaw("Scripts/MainLoop.lua", -1, 4);
+    archive.AddRaw("config/items.xml", 0, 1 << 30);
+    Write("assets/data.qxp", archive.Build());
+    MountArchive("::assets/data.qxp");
+    Write("assets/config/items.xml", "<items/>");
+    AssetIndexSet("config/items.xml", "assets/config/items.xml");
+    EXPECT_STREQ(MissingFileSource("scripts/mainloop.lua").CStr(), "assets/data.qxp");
+    EXPECT_STREQ(MissingFileSource("assets/scripts/mainloop.lua").CStr(), "assets/data.qxp");
+    EXPECT_STREQ(MissingFileSource("scripts/first.lua").CStr(), "scripts/first.lua");
+    EXPECT_STREQ(MissingFileSource("scripts/other.lua").CStr(), "scripts/other.lua");
+    EXPECT_STREQ(MissingFileSource("config/items.xml").CStr(), "config/items.xml");
 }
 
 TEST_F(ArchiveTest, ShortOrForeignArchivesGiveWhatTheyHold)

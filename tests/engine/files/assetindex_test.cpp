@@ -123,4 +123,27 @@ TEST_F(AssetIndexTest, LooseFileWinsOverArchiveEntryAndLaterArchiveOverEarlier)
     EXPECT_EQ(Contents("only/first.txt"), "f");
 }
 
+// A loose asset named like a file of the player's folders would stand in for it (the index is
+// asked before the folders); such names are kept out of the index with one log line each, and the
+// player's own file is what opens and saves.
+TEST_F(AssetIndexTest, LooseAssetsNamedForThePlayersFoldersAreRefused)
+{
+    Write("user/prefs.dat", "mine");
+    Write("assets/user:prefs.dat", "shadow");
+    Write("assets/Common:x.dat", "shadow");
+    Write("assets/desktop:x.txt", "shadow");
+    Write("assets/user:/prefs.dat", "shadow");
+    Write("assets/config/user:kept.txt", "kept");
+    BuildAssetIndex();
+    EXPECT_EQ(Contents("user:prefs.dat"), "mine");
+    EXPECT_EQ(Find("desktop:", true), std::vector<std::string>{});
+    EXPECT_EQ(Find("common:", true), std::vector<std::string>{});
+    EXPECT_EQ(Find("user:", true), std::vector<std::string>{"user:prefs.dat"});
+    EXPECT_STREQ(ResolvePath("user:prefs.dat", true).CStr(), (User() + "/prefs.dat").c_str());
+    EXPECT_EQ(Contents("config/user:kept.txt"), "kept");  // not at the start of the name
+    std::string log = LogText();
+    for (const char* name : {"user:prefs.dat ", "Common:x.dat ", "desktop:x.txt ", "user: "})
+        EXPECT_NE(log.find(std::string("assets/") + name), std::string::npos) << name;
+}
+
 }  // namespace

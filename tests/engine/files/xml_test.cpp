@@ -100,6 +100,40 @@ TEST(XmlReader, BuildsElementsAttributesAndText)
         EXPECT_EQ(ShapeOf(c.text), c.shape) << c.text;
 }
 
+// Input that ends inside a tag or an open element builds the same tree as ever, and says so; a
+// whole document, an empty one, loose text or a stray end tag at the top does not.
+TEST(XmlReader, TellsWhenTheInputEndedInsideAnElement)
+{
+    const struct {
+        const char* text;
+        const char* shape;
+        bool cut;
+    } cases[] = {
+        {"<a><b/></a>", "(a(b))", false},
+        {"", "", false},
+        {"  loose text ", "{loose text}", false},
+        {"<?xml version=\"1.0\"?><a/><!-- done -->", "(?xml[version=1.0] a !--)", false},
+        {"</a><b/>", "", false},
+        {"<a><b/>", "(a(b))", true},
+        {"<a><b></b", "(a(b))", true},
+        {"<a x=\"1", "(a[x=1])", true},
+        {"<a x=", "(a)", true},
+        {"<a/><b", "(a b)", true},
+        {"<a/><!-- cut", "(a !--)", true},
+        {"<a>text", "(a{text})", true},
+    };
+    for (const auto& c : cases) {
+        TXmlNode document;
+        document.ParseString(c.text);
+        EXPECT_EQ(Shape(&document), c.shape) << c.text;
+        EXPECT_EQ(document.EndedInsideElement(), c.cut) << c.text;
+    }
+    TXmlNode again;
+    again.ParseString("<a>");
+    again.ParseString("<b/>");
+    EXPECT_FALSE(again.EndedInsideElement());
+}
+
 TEST(XmlReader, LookupsFindTheFirstMatch)
 {
     TXmlNode document;

@@ -1,9 +1,11 @@
 #include "engine/os/sdlmessagesource.h"
+#include "engine/os/signals.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <vector>
 
 namespace {
@@ -203,6 +205,29 @@ TEST(SdlMessageSource, SdlsQuitEventEndsTheGame)
     EXPECT_EQ(uint32_t(os::kMsgQuit), messages[0].message);
     for (const os::TMessage& message : messages)
         EXPECT_NE(uint32_t(os::kMsgClose), message.message);
+}
+
+// SIGTERM and SIGINT reach the game as one quit each, as SDL's own quit event does.
+TEST(SdlMessageSource, QuitSignalsEndTheGame)
+{
+    struct Pumping : os::TSdlMessageSource
+    {
+        Pumping() : os::TSdlMessageSource(true) {}
+        int Quits()
+        {
+            int quits = 0;
+            os::TQueuedMessage queued;
+            while (PeekMessage(queued))
+                quits += queued.message.message == os::kMsgQuit;
+            return quits;
+        }
+    } source;
+    while (os::TakeQuitSignal()) {
+    }
+    raise(SIGTERM);
+    raise(SIGTERM);
+    EXPECT_EQ(2, source.Quits());
+    EXPECT_EQ(0, source.Quits());
 }
 
 TEST(MessageSource, PostedMessagesComeFirstAndQuitCanBePickedOut)

@@ -4,10 +4,12 @@
 #include "engine/os/instance.h"
 #include "engine/os/process.h"
 #include "engine/os/window.h"
+#include "engine/system/log.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -259,11 +261,14 @@ TPlatformWin32Config InstanceConfig(const TempDir& dir, const std::string& progr
     return config;
 }
 
-// Starts a second copy in a child process; returns its exit code.
-int SecondStart(const TempDir& dir, const std::string& program)
+// Starts a second copy in a child process; returns its exit code. Its stderr goes to `errors`
+// when one is given.
+int SecondStart(const TempDir& dir, const std::string& program, const char* errors = nullptr)
 {
     pid_t child = fork();
     if (child == 0) {
+        if (errors && !std::freopen(errors, "w", stderr))
+            _exit(44);
         TPlatformWin32Config config = InstanceConfig(dir, program);
         config.exitProcess = [](int code) { _exit(code); };
         TPlatformWin32 second("", false, std::move(config));
@@ -294,3 +299,32 @@ TEST(Platform, SecondStartRaisesTheFirstAndEnds)
     // A copy at another path runs beside it.
     EXPECT_EQ(42, SecondStart(dir, "other/brasswick"));
 }
+
+// A start refused because another copy runs says so on stderr and ends with 0, whether or not
+// the running copy takes the request to come to the front. The log is the running copy's: the
+// refused start writes nothing there.
+TEST(Platform, ARefusedStartSaysSoOnStderrAndLeavesTheLogAlone)
+{
+    TempDir dir;
+    UseHeadlessEnvironment(dir.Path());
+    os::TInstanceLock first(dir.Path().string(), dir / "bin/brasswick");
+    ASSERT_EQ(os::TInstanceLock::TResult::Acquired, first.Acquire());
+    std::filesystem::create_directories(dir / "logs");
+    LogInit((dir / "logs").c_str());
+    Log("the running copy's line");
+    std::string log = ReadFileText(dir / "logs/logfile.txt");
+    std::string errors = dir / "errors.txt";
+    for (bool listening : {true, false}) {
+        SCOPED_TRACE(listening);
+        if (!listening)
+            unlink(first.SocketPath().c_str());
+        EXPECT_EQ(0, SecondStart(dir, "bin/brasswick", errors.c_str()));
+        std::string said = ReadFileText(errors);
+        EXPECT_NE(said.find("is running already"), std::string::npos) << said;
+        EXPECT_NE(said.find(listening ? "was asked to come to the front" : "did not take the request"),
+                  std::string::npos) << said;
+        EXPECT_EQ(log, ReadFileText(dir / "logs/logfile.txt"));
+    }
+    LogInit(nullptr);
+}
+

@@ -203,6 +203,23 @@ TEST_F(GameMainTest, AMissingMainLoopScriptIsLogged)
 // screen opened later) ends the game with a failure code, naming the file: in the log, as no
 // message box can show under the dummy video driver. Before that, the game used to run on with
 // nothing on the screen, and only the quit that follows here ended it.
+// The first script's directory entry in the pack points outside it: the entry is skipped, and the
+// player and the log are told that the pack is damaged, not that a script is missing.
+TEST_F(GameMainTest, AScriptLostToADamagedPackIsReportedUnderThePacksName)
+{
+    std::string name = "scripts/mainloop.lua";
+    std::string pack = std::string("QXPK\x01\0\0\0", 8) + static_cast<char>(name.size()) + name;
+    pack += std::string("\xff\xff\xff\xff\x10\0\0\0", 8);  // offset -1, length 16
+    EngineRun engine;
+    engine.Write("assets/data.qxp", pack);
+    engine.source->Inject({0, os::kMsgQuit, 0, 0});
+    engine.Run([](TPlatform& platform) { GameMain(&platform, ""); }, "--multiple");
+    EXPECT_EQ(GameExitCode(), 1);
+    std::string log = ReadFileText(engine.dir.Path() / "data/brasswick/logfile.txt");
+    EXPECT_NE(log.find("The game's data is damaged: assets/data.qxp. Please reinstall."), std::string::npos) << log;
+    EXPECT_NE(log.find("entry scripts/mainloop.lua (offset -1, length 16) does not lie inside"), std::string::npos);
+}
+
 TEST_F(GameMainTest, AFailingScriptThatLeavesNoScreenEndsTheGameNamingTheFile)
 {
     struct Case {

@@ -184,6 +184,52 @@ TEST_F(LevelSelectionTest, DamagedLevelValuesAreLoggedOnceAndLeaveTheLevelUnplay
     EXPECT_FALSE(Logged("endless_pack.xml"));
 }
 
+// A level file cut short still reads as a tree of the levels before the cut; none of them is
+// played, and the file is named once in the log and to the player (as the level file).
+TEST_F(LevelSelectionTest, ACutLevelFileIsRefused)
+{
+    static const std::string kPack = "<pack><levels>"
+                                     "<level1 level_time=\"200\" goal=\"500\" min_goal=\"300\" expert=\"900\">"
+                                     "<line1><customer1 type=\"1\" count=\"1\" time=\"3\"/></line1></level1>"
+                                     "<level2 level_time=\"300\" goal=\"700\" min_goal=\"400\" expert=\"990\"/>"
+                                     "</levels></pack>";
+    struct Case {
+        const char* what;
+        size_t length;
+    } cases[] = {
+        {"inside the root's end tag", kPack.size() - 2},
+        {"after the last level", kPack.find("</levels>")},
+        {"inside a tag's quoted value", kPack.find("700") + 1},
+        {"inside a level's content", kPack.find("</line1>")},
+        {"inside a start tag", kPack.find("level2") + 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string cut = kPack.substr(0, c.length);
+        TResourceManager::Destroy();
+        AssetIndexAdd("config/levels/pack1.xml", cut.data(), static_cast<int>(cut.size()));
+        TResourceManager::Create();
+        Data().SetCurrLevelNum(1);
+        Data().SetCurrLevelNum(1);
+        EXPECT_FALSE(Data().IsLevelPlayable());
+        EXPECT_EQ(Data().mLevelElement, nullptr);
+        EXPECT_EQ(Data().mGoal, 0);
+        EXPECT_STREQ(Data().GetLevelFile().CStr(), "config/levels/pack1.xml");
+        std::string line = "ERROR: config/levels/pack1.xml: the file ends inside an element";
+        std::string log = LogText();
+        size_t at = log.find(line);
+        EXPECT_NE(at, std::string::npos);
+        EXPECT_EQ(log.find(line, at + 1), std::string::npos);
+        AssetIndexAdd("config/levels/pack1.xml", nullptr, 0);
+    }
+    TResourceManager::Destroy();
+    AssetIndexAdd("config/levels/pack1.xml", kPack.data(), static_cast<int>(kPack.size()));
+    TResourceManager::Create();
+    Data().SetCurrLevelNum(1);
+    EXPECT_TRUE(Data().IsLevelPlayable());
+    EXPECT_EQ(Data().mGoal, 500);
+}
+
 // Without the level files every value reads 0 and no element is kept.
 TEST_F(LevelSelectionTest, MissingLevelFilesLeaveTheValuesZero)
 {

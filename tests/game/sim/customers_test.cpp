@@ -193,6 +193,52 @@ TEST_F(CustomersTest, CountsBeyondTheScheduleOrBelowOneStillBringSomeone)
     EXPECT_FALSE(queue.UpdateArrivals(10.0f));
 }
 
+// Every schedule value outside its range is logged with the level file and the element, and a
+// usable value takes its place; absent values read as 0 without a word.
+TEST_F(CustomersTest, ScheduleValuesOutOfRangeAreLoggedWithTheFileAndReplaced)
+{
+    struct Case {
+        const char* attributes;
+        const char* logged;  // null: nothing
+        int kind, colour, count, order2;
+        float time;
+    } cases[] = {
+        {"type=\"2\" color=\"5\" count=\"2\" order_2=\"17\" time=\"2.5\"", nullptr, 2, 6, 2, 17, 2.5f},
+        {"", nullptr, 0, 1, 0, 0, 0},
+        {"type=\"99\"", "\"type\" (\"99\") is not a whole number from 1 to 5; 1 is used", 1, 1, 0, 0, 0},
+        {"type=\"two\"", "\"type\" (\"two\") is not a whole number from 1 to 5; 1 is used", 1, 1, 0, 0, 0},
+        {"count=\"2000000000\"", "\"count\" (\"2000000000\") is not a whole number from 1 to 3; 3 is used", 0, 1, 3, 0, 0},
+        {"count=\"-3\"", "\"count\" (\"-3\") is not a whole number from 1 to 3; 1 is used", 0, 1, 1, 0, 0},
+        {"color=\"6\"", "\"color\" (\"6\") is not a whole number from -1 to 5; -1 is used", 0, 0, 0, 0, 0},
+        {"order_2=\"-1\"", "\"order_2\" (\"-1\") is not a whole number from 0 to 17; 0 is used", 0, 1, 0, 0, 0},
+        {"time=\"-4\"", "\"time\" (\"-4\") is not a number of seconds from 0 on; 0 is used", 0, 1, 0, 0, 0},
+        {"time=\"nan\"", "\"time\" (\"nan\") is not a number of seconds from 0 on", 0, 1, 0, 0, 0},
+        {"abs_time=\"1e40\"", "\"abs_time\" (\"1e40\") is not a number of seconds from 0 on", 0, 1, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        std::string pack = std::string("<pack><levels><level1><line1><customer1 ") + c.attributes +
+                           "/><customer2/><customer3/></line1></level1></levels></pack>";
+        UseXml("config/levels/pack1.xml", pack);
+        Data().SetCurrLevelNum(1);
+        std::string before = LogText();
+        TBWCustomerQueue queue;
+        std::string log = LogText().substr(before.size());
+        ASSERT_EQ(queue.GetSchedule().size(), 3u);
+        const TCustomerSpawn& first = queue.GetSchedule().front();
+        EXPECT_EQ(first.kind, c.kind);
+        EXPECT_EQ(first.colour, c.colour);
+        EXPECT_EQ(first.count, c.count);
+        EXPECT_EQ(first.orders[1], c.order2);
+        EXPECT_EQ(first.time, c.time);
+        EXPECT_EQ(log.find("ERROR") != std::string::npos, c.logged != nullptr) << log;
+        if (c.logged) {
+            EXPECT_NE(log.find(std::string("ERROR: config/levels/pack1.xml: level1 line1/customer1 ") + c.logged),
+                      std::string::npos) << log;
+        }
+    }
+}
+
 TEST_F(CustomersTest, ForcedArrivalsGiveUpWhenNobodyCanArrive)
 {
     UseSchedule(Entry(1, "count=\"1\"") + Entry(2, "count=\"1\" time=\"0.25\""));
