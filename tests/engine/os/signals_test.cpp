@@ -71,14 +71,15 @@ TEST(ForkedChildren, NeitherHoldTheLockNorOutliveTheGame)
     close(pipeFds[0]);
     close(pipeFds[1]);
 
-    os::TInstanceLock next(dir.Path().string(), "/opt/game/brasswick");
-    EXPECT_EQ(TResult::Acquired, next.Acquire());
+    // Killed with the game, or ended at once when the game was gone before the child could ask
+    // to be; never at the end of its own wait. (A child not yet scheduled when the game died still
+    // holds the lock for that moment, so the next start is tried once it has ended.)
     int boxStatus = WaitForEnd(box);
     prctl(PR_SET_CHILD_SUBREAPER, 0);
-    // Killed with the game, or ended at once when the game was gone before the child could ask
-    // to be; never at the end of its own wait.
     ASSERT_NE(-1, boxStatus) << "the box outlived the game";
     EXPECT_FALSE(WIFEXITED(boxStatus) && WEXITSTATUS(boxStatus) == 0);
+    os::TInstanceLock next(dir.Path().string(), "/opt/game/brasswick");
+    EXPECT_EQ(TResult::Acquired, next.Acquire());
 }
 
 // SIGTERM while a message box blocks the loop ends the box's process, so the box returns; the
