@@ -8,7 +8,8 @@ its pause window, the fail and win panels and the shop.
 The game writes what it shows (its shown windows, their rectangles, texts, colours and button
 styles) into a file that this script asks for (OSTRAND_WINDOW_TREE); the pixels come from the
 window. On every screen it fails on:
-- a window partly outside the 800 x 600 frame;
+- a window, or a picture a window draws itself (the level's time dial), partly outside the
+  800 x 600 frame;
 - a control lying over a control of a screen beneath that still shows, without a picture of its
   own screen under it;
 - a text cut by its window, a button's label outside its button or not centred on it;
@@ -100,10 +101,14 @@ def in_view(window):
 # --- The checks --------------------------------------------------------------------------------------
 
 def frame_problems(tree):
-    """Windows cut by the frame's edge; one wholly outside it is parked there, unseen."""
+    """Windows, and pictures a window draws itself (the level's time dial), cut by the frame's
+    edge; one wholly outside it is parked there, unseen."""
     frame = (0, 0, WIDTH, HEIGHT)
-    return ["%s lies partly outside the 800 x 600 frame at %s" % (w["name"] or w["class"], w["rect"])
-            for w in tree.screen() if not empty(w["rect"]) and in_view(w) and not inside(w["rect"], frame)]
+    shown = [(w["name"] or w["class"], w["rect"]) for w in tree.screen()]
+    shown += [("the %s of %s" % (p["name"], w["name"] or w["class"]), p["rect"])
+              for w in tree.screen() for p in w.get("drawn", [])]
+    return ["%s lies partly outside the 800 x 600 frame at %s" % (name, rect) for name, rect in shown
+            if not empty(rect) and overlap(rect, frame) and not inside(rect, frame)]
 
 
 def covered(tree, window, box):
