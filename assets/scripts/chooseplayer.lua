@@ -43,9 +43,15 @@ function RenamePlayer()
   end
 end
 
+-- Deleting cannot be undone, so it asks first.
 function DeletePlayer()
-  DeleteUser( GetCurrentSelectedUser() )
-  SetPlayerChoices()
+  gDeletePlayerName = GetSelectedPlayerName()
+  local answer = DoModal( 'scripts/deleteplayer.lua' )
+  gDeletePlayerName = nil
+  if answer == 'delete' then
+    DeleteUser( GetCurrentSelectedUser() )
+    SetPlayerChoices()
+  end
 end
 
 function ChoosePlayer()

@@ -14,16 +14,18 @@ function AcceptName()
   CloseWindow( name )
 end
 
+-- It covers the choose-player screen it opens from, OK and Cancel over that screen's own, so that
+-- only one pair shows.
 MakeDialog{
-  Window{ name = 'newplayer', x = 200, y = 150, w = 400, h = 300,
-    Bitmap{ name = 'panel', x = 0, y = 0, image = 'ui/menu/panel' },
-    Title( 'title', 20, 30, 360, 'newplayer_title' ),
+  Window{ name = 'newplayer', x = 200, y = 80, w = 400, h = 440,
+    Bitmap{ name = 'panel', x = 0, y = 0, image = 'ui/menu/panel_tall' },
+    Title( 'title', 30, 15, 340, 'newplayer_title' ),
     TextField( 'nameedit', 30, 100, 'ui/menu/field', { w = 324, h = 26, length = 16,
       label = gPlayerNameInitial or GetString( 'newplayer_initial' ), clearinitial = gPlayerNameInitial == nil,
       enablewindow = 'ok' } ),
     Text{ name = 'nameerror', x = 30, y = 140, w = 340, h = 24, font = kSmallFont, label = '' },
-    SmallButton( 'ok', 60, 220, 'ok', AcceptName, kPush, { default = true } ),
-    BackButton( 'cancel', 220, 220, 'cancel', function() CloseWindow() end ),
+    SmallButton( 'ok', 60, 390, 'ok', AcceptName, kPush, { default = true } ),
+    BackButton( 'cancel', 220, 390, 'cancel', function() CloseWindow() end ),
   },
 }
 EnableWindow( 'ok', gPlayerNameInitial ~= nil )
