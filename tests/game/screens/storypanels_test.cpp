@@ -8,7 +8,10 @@
 #include "game/screens/loader.h"
 #include "engine/graphics/animatedsprite.h"
 #include "engine/ui/text.h"
+#include "engine/ui/windowtree.h"
 #include "tests/game/screens/panelrun.h"
+
+#include <regex>
 
 namespace {
 
@@ -74,6 +77,16 @@ protected:
             return text ? std::string(text->GetLabel().CStr()) : std::string("<none>");
         };
         EXPECT_EQ(label("level"), "Level 1");
+        // The dial stands wholly inside the screen, where the time left can be read.
+        const std::string tree = DescribeWindowTree(platform.GetWindowManager()->GetTopModal());
+        std::smatch dial;
+        ASSERT_TRUE(std::regex_search(tree, dial, std::regex(R"("drawn":\[\{"name":"timer","rect":\[(-?\d+),(-?\d+),(-?\d+),(-?\d+)\])")))
+            << tree;
+        EXPECT_GE(std::stoi(dial[1]), 0);
+        EXPECT_GE(std::stoi(dial[2]), 0);
+        EXPECT_LE(std::stoi(dial[3]), 800);
+        EXPECT_LE(std::stoi(dial[4]), 600);
+        EXPECT_EQ(std::stoi(dial[3]) - std::stoi(dial[1]), 64);  // the picture's size: drawn whole
         EXPECT_TRUE(Shown(platform, "open"));
         EXPECT_FALSE(Shown(platform, "upgradebutton"));
         ASSERT_GT(goal, 0u);
