@@ -20,6 +20,7 @@ window. On every screen it fails on:
 - a screen that cannot be left the way a player would: Escape for the menus and dialogs (their
   Back, Cancel or Quit), the pause window for a level, and the one button of the in-level panels
   and the comic.
+In the shop it also fails when the tutorial's panel hides upgrades of the strip it teaches.
 Escape is also pressed where it must do nothing (the win and fail panels).
 
 A screenshot of each screen is kept in SHOTS (default build/e2e-shots/screens).
@@ -490,7 +491,10 @@ def story(game):
     game.press("continue", "the second level's start", START, 3 * TIMEOUT)
     game.press("start", "the second level", LEVEL)
     game.key("n", "the shop", SHOP, 3 * TIMEOUT)  # the developer key winning the level at once
-    game.look_at("shop", game.wait("the shop", SHOP))
+    shop = game.wait("the shop's tutorial", lambda tree: SHOP(tree) and in_view(tree.find("hintsh")))
+    game.look_at("shop", shop)
+    if overlap(shop.find("hintsh")["rect"], shop.find("shbuttonspanel")["rect"]):
+        game.problems.append("shop: the tutorial's panel hides upgrades of the strip it teaches")
     # The shop's tutorial keeps the ways out hidden until it ends.
     game.press("skiptutorial", "the shop's tutorial skipped", lambda tree: SHOP(tree) and tree.shows("tomainmenu"))
     game.back("shop", "tomainmenu", "the main menu", MAIN_MENU, 4 * TIMEOUT)
