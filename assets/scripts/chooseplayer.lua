@@ -20,9 +20,9 @@ end
 
 -- The name typed into scripts/newplayer.lua, or nil when it was cancelled.
 function AskName( initial )
-  gPlayerNameInitial = initial
+  gPlayerNameInitial, gNameOverChooser = initial, true
   local name = DoModal( 'scripts/newplayer.lua' )
-  gPlayerNameInitial = nil
+  gPlayerNameInitial, gNameOverChooser = nil, nil
   return name
 end
 
