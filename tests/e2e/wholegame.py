@@ -325,7 +325,7 @@ START_PANEL = has((260, 200, 540, 400), rgb("f4e8c8"), 20000)
 ENDLESS_START = has((260, 200, 540, 400), rgb("e8f0f8"), 20000)
 ENDLESS_FINISH = both(ENDLESS_START, has((270, 402, 530, 415), rgb("e8f0f8"), 2000))  # the taller board
 PANEL_BUTTON = (400, 370)
-FINISH_HISCORES = (490, 390)
+FINISH_HISCORES = (470, 335)
 STATUS_BOARD = has((10, 550, 790, 590), rgb("f4e8c8"), 10000)
 LEVEL_RUNNING = both(STATUS_BOARD, lambda shot: not START_PANEL(shot))
 # The status panel's score, written from x 240, reaches past x 265 only with seven digits (1,000,000).
