@@ -64,11 +64,14 @@ void TBWPanelStatus::Init(const TWindowStyle& style)
     mTimerDial->SetTexture(StatusTexture("ui/surfaces/timer"));
     mTimerDial->params.transform[2] = TVec3(static_cast<float>(style.GetInt("timer_pos_x", 0)),
                                             static_cast<float>(style.GetInt("timer_pos_y", 0)), 1.0f);
-    // The screen check looks for a dial cut by the frame's edge, where the time left cannot be read.
+    // The screen check looks for a dial or a bar cut by the frame's edge, where the time left or the
+    // score cannot be read.
     SetDrawnPictures(this, [this] {
         TDrawnPictures shown;
         if (mTimerDial->IsVisible() && IsStoryGame())
             shown.emplace_back("timer", mTimerDial->GetBounds(TDrawParams(), -1));
+        if (mBarBack)
+            shown.emplace_back("score bar", mBarBack->GetBounds(TDrawParams(), -1));
         return shown;
     });
     TVec2 at(static_cast<float>(style.GetInt("progress_pos_x", 0)), static_cast<float>(style.GetInt("progress_pos_y", 0)));
