@@ -9,12 +9,13 @@ MakeDialog{
     Bitmap{ name = 'panel', x = 250, y = -430, w = 300, h = 260, image = 'ui/panels/panel_endless_finish',
       PanelText( 'score', 60, GetString( 'panel_score', tostring( GetLevelScore() ) ) ),
       PanelText( 'served', 95, GetString( 'panel_served', GetCustomersServedEndlessStr() ) ),
-      PanelButton{ name = 'tryagain', x = 20, y = 200, w = 80, h = 40, text = GetString( 'panel_retry' ),
+      -- Framed buttons, two over one: three side by side would be too narrow for their frames.
+      PanelButton{ name = 'tryagain', x = 20, y = 145, w = 120, h = 40, text = GetString( 'panel_retry' ),
         command = function() SetEndlessFinishlResult( 0 ) HideEndlessFailPanel() end },
-      PanelButton{ name = 'quit', x = 110, y = 200, w = 80, h = 40, text = GetString( 'panel_quit' ), cancel = true,
-        command = function() SetEndlessFinishlResult( 1 ) HideEndlessFailPanel() end },
-      PanelButton{ name = 'highscores', x = 200, y = 200, w = 80, h = 40, text = GetString( 'panel_hiscores' ),
+      PanelButton{ name = 'highscores', x = 160, y = 145, w = 120, h = 40, text = GetString( 'panel_hiscores' ),
         command = function() SetEndlessFinishlResult( 2 ) HideEndlessFailPanel() end },
+      PanelButton{ name = 'quit', x = 90, y = 200, w = 120, h = 40, text = GetString( 'panel_quit' ), cancel = true,
+        command = function() SetEndlessFinishlResult( 1 ) HideEndlessFailPanel() end },
     },
   },
 }

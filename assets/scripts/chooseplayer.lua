@@ -20,9 +20,9 @@ end
 
 -- The name typed into scripts/newplayer.lua, or nil when it was cancelled.
 function AskName( initial )
-  gPlayerNameInitial = initial
+  gPlayerNameInitial, gNameOverChooser = initial, true
   local name = DoModal( 'scripts/newplayer.lua' )
-  gPlayerNameInitial = nil
+  gPlayerNameInitial, gNameOverChooser = nil, nil
   return name
 end
 
@@ -43,9 +43,15 @@ function RenamePlayer()
   end
 end
 
+-- Deleting cannot be undone, so it asks first.
 function DeletePlayer()
-  DeleteUser( GetCurrentSelectedUser() )
-  SetPlayerChoices()
+  gDeletePlayerName = GetSelectedPlayerName()
+  local answer = DoModal( 'scripts/deleteplayer.lua' )
+  gDeletePlayerName = nil
+  if answer == 'delete' then
+    DeleteUser( GetCurrentSelectedUser() )
+    SetPlayerChoices()
+  end
 end
 
 function ChoosePlayer()

@@ -29,10 +29,13 @@ function ChooseCafe( restaurant )
   end
 end
 
+kCafeNames = { 'zib_cafe_name', 'velka_cafe_name', 'italian_cafe_name', 'japan_cafe_name', 'zibtv_cafe_name' }
+
+-- A restaurant's box says the restaurant's name, over two lines where it needs them.
 function CafeButton( name, restaurant, x, y )
   return Button{ name = name, x = x, y = y, type = kRadio, graphics = kCafeGraphics,
     command = function() ChooseCafe( restaurant ) end,
-    ButtonLabel( 90, 60, kSmallFont, tostring( restaurant ) ) }
+    ButtonLabel( 90, 60, kSmallFont, GetString( kCafeNames[ restaurant ] ) ) }
 end
 
 -- A story begun at its first level opens with the opening comic, shown over the map.

@@ -14,16 +14,23 @@ function AcceptName()
   CloseWindow( name )
 end
 
+-- Opened from the choose-player screen (gNameOverChooser set) it covers that screen, OK and Cancel
+-- over the screen's own, so that only one pair shows; at the first start it is the small panel.
+local kLayout = { y = 150, h = 300, panel = 'ui/menu/panel', titlex = 20, titley = 30, buttons = 220 }
+if gNameOverChooser then
+  kLayout = { y = 80, h = 440, panel = 'ui/menu/panel_tall', titlex = 30, titley = 15, buttons = 390 }
+end
+
 MakeDialog{
-  Window{ name = 'newplayer', x = 200, y = 150, w = 400, h = 300,
-    Bitmap{ name = 'panel', x = 0, y = 0, image = 'ui/menu/panel' },
-    Title( 'title', 20, 30, 360, 'newplayer_title' ),
+  Window{ name = 'newplayer', x = 200, y = kLayout.y, w = 400, h = kLayout.h,
+    Bitmap{ name = 'panel', x = 0, y = 0, image = kLayout.panel },
+    Title( 'title', kLayout.titlex, kLayout.titley, 340, 'newplayer_title' ),
     TextField( 'nameedit', 30, 100, 'ui/menu/field', { w = 324, h = 26, length = 16,
       label = gPlayerNameInitial or GetString( 'newplayer_initial' ), clearinitial = gPlayerNameInitial == nil,
       enablewindow = 'ok' } ),
     Text{ name = 'nameerror', x = 30, y = 140, w = 340, h = 24, font = kSmallFont, label = '' },
-    SmallButton( 'ok', 60, 220, 'ok', AcceptName, kPush, { default = true } ),
-    BackButton( 'cancel', 220, 220, 'cancel', function() CloseWindow() end ),
+    SmallButton( 'ok', 60, kLayout.buttons, 'ok', AcceptName, kPush, { default = true } ),
+    BackButton( 'cancel', 220, kLayout.buttons, 'cancel', function() CloseWindow() end ),
   },
 }
 EnableWindow( 'ok', gPlayerNameInitial ~= nil )

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -15,6 +16,12 @@
 #include "engine/ui/text.h"
 
 namespace {
+
+std::map<const TWindow*, std::function<TDrawnPictures()>>& DrawnPictureQueries()
+{
+    static std::map<const TWindow*, std::function<TDrawnPictures()>> queries;
+    return queries;
+}
 
 std::string Quoted(const TString& text)
 {
@@ -91,6 +98,23 @@ std::string KindFields(const TWindow& window)
     return out.str();
 }
 
+std::string DrawnFields(const TWindow& window)
+{
+    auto query = DrawnPictureQueries().find(&window);
+    if (query == DrawnPictureQueries().end())
+        return "";
+    TPoint origin = window.LocalToScreen(TPoint(0, 0));
+    std::ostringstream out;
+    out << ",\"drawn\":[";
+    const char* separator = "";
+    for (const auto& [name, r] : query->second()) {
+        out << separator << "{\"name\":" << Quoted(TString(name.c_str())) << ",\"rect\":"
+            << Rect(TRect(r.left + origin.x, r.top + origin.y, r.right + origin.x, r.bottom + origin.y)) << "}";
+        separator = ",";
+    }
+    return out.str() + "]";
+}
+
 // The window and its shown descendants, nested modal windows left to their own turn.
 void Describe(const TWindow& window, int modal, int depth, std::ostringstream& out)
 {
@@ -98,7 +122,7 @@ void Describe(const TWindow& window, int modal, int depth, std::ostringstream& o
         return;
     out << "{\"modal\":" << modal << ",\"depth\":" << depth << ",\"class\":\"" << window.GetClassName()
         << "\",\"name\":" << Quoted(window.GetName()) << ",\"rect\":" << Rect(window.GetScreenRect())
-        << KindFields(window) << "}\n";
+        << KindFields(window) << DrawnFields(window) << "}\n";
     const auto& children = window.GetChildren();
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         if (!((*it)->GetFlags() & kWindowModal))
@@ -107,6 +131,14 @@ void Describe(const TWindow& window, int modal, int depth, std::ostringstream& o
 }
 
 }  // namespace
+
+void SetDrawnPictures(const TWindow* window, std::function<TDrawnPictures()> query)
+{
+    if (query)
+        DrawnPictureQueries()[window] = std::move(query);
+    else
+        DrawnPictureQueries().erase(window);
+}
 
 std::string DescribeWindowTree(TModalWindow* top)
 {

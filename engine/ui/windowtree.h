@@ -1,8 +1,14 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/base/math.h"
 
 class TModalWindow;
+class TWindow;
 
 // A test-only view of what the screen shows, for checks that look at the running game from
 // outside. With OSTRAND_WINDOW_TREE naming a file in the environment, the window manager writes
@@ -14,6 +20,12 @@ class TModalWindow;
 // window, 0 at the bottom), "depth", "class", "name" and "rect" (screen coordinates, left, top,
 // right, bottom); buttons add "cancel", "default" and "toggled"; texts add "label", "ink" (the
 // laid-out text's extent on the screen), "alpha" and "colours" (each run's colour, r, g, b, a
-// from 0 to 255); images add "alpha" and "picture".
+// from 0 to 255); images add "alpha" and "picture". A window that draws pictures of its own
+// (sprites, not child windows) adds "drawn": each shown one's name and screen rectangle.
 std::string DescribeWindowTree(TModalWindow* top);
+
+// The pictures a window draws itself, each named with its rectangle in the window's own
+// coordinates; the window hands over a query for them while it lives and an empty one as it goes.
+using TDrawnPictures = std::vector<std::pair<std::string, TRect>>;
+void SetDrawnPictures(const TWindow* window, std::function<TDrawnPictures()> query);
 void WriteWindowTreeOnRequest(TModalWindow* top);

@@ -10,6 +10,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/windowmanager.h"
 #include "engine/ui/windowstyle.h"
+#include "engine/ui/windowtree.h"
 #include "game/app/resourcemanager.h"
 #include "game/app/userdata.h"
 #include "game/app/utils.h"
@@ -49,7 +50,10 @@ std::shared_ptr<TTexture> StatusTexture(const char* name)
 
 TBWPanelStatus::TBWPanelStatus() = default;
 
-TBWPanelStatus::~TBWPanelStatus() = default;
+TBWPanelStatus::~TBWPanelStatus()
+{
+    SetDrawnPictures(this, nullptr);
+}
 
 void TBWPanelStatus::Init(const TWindowStyle& style)
 {
@@ -60,6 +64,16 @@ void TBWPanelStatus::Init(const TWindowStyle& style)
     mTimerDial->SetTexture(StatusTexture("ui/surfaces/timer"));
     mTimerDial->params.transform[2] = TVec3(static_cast<float>(style.GetInt("timer_pos_x", 0)),
                                             static_cast<float>(style.GetInt("timer_pos_y", 0)), 1.0f);
+    // The screen check looks for a dial or a bar cut by the frame's edge, where the time left or the
+    // score cannot be read.
+    SetDrawnPictures(this, [this] {
+        TDrawnPictures shown;
+        if (mTimerDial->IsVisible() && IsStoryGame())
+            shown.emplace_back("timer", mTimerDial->GetBounds(TDrawParams(), -1));
+        if (mBarBack)
+            shown.emplace_back("score bar", mBarBack->GetBounds(TDrawParams(), -1));
+        return shown;
+    });
     TVec2 at(static_cast<float>(style.GetInt("progress_pos_x", 0)), static_cast<float>(style.GetInt("progress_pos_y", 0)));
     mGoalBar = MakeBar(kGoalBarLayer, "ui/surfaces/progress_score", true);
     if (const auto& texture = mGoalBar->GetTexture()) {

@@ -1,22 +1,26 @@
 #!/usr/bin/env python3
 """End-to-end look at every screen of the game in a real X server (run it under xvfb-run with a
 screen larger than 800 x 600), as a new player meets them: the name dialog, the main menu and its
-quit window, change player, options, help, medals, credits, more games, hiscores, the endless map
-and an endless game's start, the story map, the opening comic, a level's start panel, the level,
-its pause window, the fail and win panels and the shop.
+quit window, change player with its name dialog and its question before a delete, options, help,
+medals, credits, more games, hiscores, the endless map, an endless game's start and its finish
+panel, the story map, the opening comic, a level's start panel, the level, its pause window, the
+fail and win panels and the shop.
 
 The game writes what it shows (its shown windows, their rectangles, texts, colours and button
 styles) into a file that this script asks for (OSTRAND_WINDOW_TREE); the pixels come from the
 window. On every screen it fails on:
-- a window partly outside the 800 x 600 frame;
+- a window, or a picture a window draws itself (the level's time dial), partly outside the
+  800 x 600 frame;
 - a control lying over a control of a screen beneath that still shows, without a picture of its
-  own screen under it;
+  own screen under it, or a button of a screen beneath showing beside one of the same label on
+  top (two OK and Cancel pairs);
 - a text cut by its window, a button's label outside its button or not centred on it;
 - a text whose contrast against what lies behind it is below 3:1 (the medals not yet earned are
   faint on purpose);
 - a screen that cannot be left the way a player would: Escape for the menus and dialogs (their
   Back, Cancel or Quit), the pause window for a level, and the one button of the in-level panels
   and the comic.
+In the shop it also fails when the tutorial's panel hides upgrades of the strip it teaches.
 Escape is also pressed where it must do nothing (the win and fail panels).
 
 A screenshot of each screen is kept in SHOTS (default build/e2e-shots/screens).
@@ -100,10 +104,14 @@ def in_view(window):
 # --- The checks --------------------------------------------------------------------------------------
 
 def frame_problems(tree):
-    """Windows cut by the frame's edge; one wholly outside it is parked there, unseen."""
+    """Windows, and pictures a window draws itself (the level's time dial), cut by the frame's
+    edge; one wholly outside it is parked there, unseen."""
     frame = (0, 0, WIDTH, HEIGHT)
-    return ["%s lies partly outside the 800 x 600 frame at %s" % (w["name"] or w["class"], w["rect"])
-            for w in tree.screen() if not empty(w["rect"]) and in_view(w) and not inside(w["rect"], frame)]
+    shown = [(w["name"] or w["class"], w["rect"]) for w in tree.screen()]
+    shown += [("the %s of %s" % (p["name"], w["name"] or w["class"]), p["rect"])
+              for w in tree.screen() for p in w.get("drawn", [])]
+    return ["%s lies partly outside the 800 x 600 frame at %s" % (name, rect) for name, rect in shown
+            if not empty(rect) and overlap(rect, frame) and not inside(rect, frame)]
 
 
 def covered(tree, window, box):
@@ -140,6 +148,31 @@ def overlap_problems(tree, shot, seen):
             if box and not covered(tree, a, box):
                 problems.append("%s lies over %s of the screen beneath, with nothing of its own under it"
                                 % (a["name"], b["name"]))
+    return problems
+
+
+def button_labels(tree, windows):
+    """The label of each button among the windows, by the button's index in the tree."""
+    labels = {}
+    for text in windows:
+        parent = text["parent"]
+        if text["class"] in TEXTS and parent is not None and tree.windows[parent]["class"] == "TButton":
+            labels[parent] = text["label"]
+    return labels
+
+
+def twin_problems(tree, shot, seen):
+    """Buttons of a screen beneath that still show beside a button of the same label on top: two
+    OK and Cancel pairs, and the player cannot tell which belongs to the question asked."""
+    on_top = set(button_labels(tree, tree.screen()).values())
+    controls = [w for w in tree.screen() if w["class"] in CONTROLS]
+    problems = []
+    for index, label in button_labels(tree, [w for w in tree.windows if w["modal"] < tree.top]).items():
+        button = tree.windows[index]
+        if label in on_top and in_view(button) and (button["modal"] not in seen or
+                                                    still_shown(button, shot, seen[button["modal"]], controls)):
+            problems.append("the button %s (%r) of the screen beneath still shows beside one of the same label"
+                            % (button["name"], label))
     return problems
 
 
@@ -288,8 +321,8 @@ class Screens(Game):
         shot = self.look()
         self.looked_at.append(name)
         shot.save_png(os.path.join(self.shots, "%02d-%s.png" % (len(self.looked_at), name)))
-        found = (frame_problems(tree) + overlap_problems(tree, shot, self.seen) + label_problems(tree) +
-                 contrast_problems(tree, shot, faint_allowed))
+        found = (frame_problems(tree) + overlap_problems(tree, shot, self.seen) + twin_problems(tree, shot, self.seen) +
+                 label_problems(tree) + contrast_problems(tree, shot, faint_allowed))
         self.seen[tree.top] = shot
         self.problems += ["%s: %s" % (name, problem) for problem in found]
 
@@ -328,7 +361,7 @@ def named(name):
 MAIN_MENU, NAME_DIALOG, QUIT, PAUSE = screen("TMainMenu"), named("nameedit"), named("question"), named("paused")
 LEVEL = lambda tree: screen("TBWGameLoop")(tree) and tree.shows("pause")
 START, WIN, FAIL = screen("TBWPanelStart"), screen("TBWPanelWin"), screen("TBWPanelFail")
-ENDLESS_START = screen("TBWEPanelStart")
+ENDLESS_START, ENDLESS_FINISH = screen("TBWEPanelStart"), screen("TBWEPanelFinish")
 COMIC = named("page")
 MAP = lambda tree: screen("TMap")(tree) and tree.shows("level1")
 ENDLESS_MAP = lambda tree: screen("TMap")(tree) and tree.shows("hard")
@@ -378,7 +411,24 @@ def menus(game):
     game.back("quit", "no", "the main menu", MAIN_MENU)
     for button, window, back, faint in MENU_SCREENS:
         game.look_at(button, game.press(button, "the " + button + " screen", screen(window)), faint)
+        if button == "changeplayer":
+            player_dialogs(game)
         game.back(button, back, "the main menu", MAIN_MENU)
+
+
+CHOOSE_PLAYER = screen("TChoosePlayer")
+DELETE_QUESTION = named("deleteplayer")
+
+
+def player_dialogs(game):
+    """The name dialog and the question before a delete, each opened over the choose-player screen
+    and left with Escape: the player is still there."""
+    game.look_at("new-player", game.press("newplayer", "the name dialog", NAME_DIALOG))
+    game.back("new-player", "cancel", "the choose-player screen", CHOOSE_PLAYER)
+    game.look_at("delete-player", game.press("delete", "the question before deleting", DELETE_QUESTION))
+    tree = game.back("delete-player", "cancel", "the choose-player screen", CHOOSE_PLAYER)
+    labels = list(button_labels(tree, tree.screen()).values())
+    check(NAME in labels, "the player is gone after the delete was cancelled: %s" % labels)
 
 
 def endless(game):
@@ -388,7 +438,19 @@ def endless(game):
     game.look_at("endless-start", game.press("easy", "an endless game's start", ENDLESS_START, 3 * TIMEOUT))
     game.press("start", "the endless game", LEVEL)
     game.key("Escape", "the pause window", PAUSE)
-    game.press("menu", "the main menu", MAIN_MENU, 3 * TIMEOUT)
+    game.key("Escape", "the endless game again", LEVEL)
+    lose_guests(game, "the endless finish panel", ENDLESS_FINISH)
+    game.look_at("endless-finish", game.wait("the endless finish panel", ENDLESS_FINISH))
+    game.back("endless-finish", "quit", "the main menu", MAIN_MENU, 3 * TIMEOUT)
+
+
+def lose_guests(game, what, probe):
+    """The developer key 1 makes the guests there lose their patience, so that they walk out."""
+    deadline = time.monotonic() + 90
+    while not probe(game.tree()):
+        check(time.monotonic() < deadline, "no " + what)
+        xdotool("key", "1")
+        time.sleep(0.2)
 
 
 def end_level(game, what, probe):
@@ -429,7 +491,10 @@ def story(game):
     game.press("continue", "the second level's start", START, 3 * TIMEOUT)
     game.press("start", "the second level", LEVEL)
     game.key("n", "the shop", SHOP, 3 * TIMEOUT)  # the developer key winning the level at once
-    game.look_at("shop", game.wait("the shop", SHOP))
+    shop = game.wait("the shop's tutorial", lambda tree: SHOP(tree) and in_view(tree.find("hintsh")))
+    game.look_at("shop", shop)
+    if overlap(shop.find("hintsh")["rect"], shop.find("shbuttonspanel")["rect"]):
+        game.problems.append("shop: the tutorial's panel hides upgrades of the strip it teaches")
     # The shop's tutorial keeps the ways out hidden until it ends.
     game.press("skiptutorial", "the shop's tutorial skipped", lambda tree: SHOP(tree) and tree.shows("tomainmenu"))
     game.back("shop", "tomainmenu", "the main menu", MAIN_MENU, 4 * TIMEOUT)

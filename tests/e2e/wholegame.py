@@ -289,7 +289,7 @@ WELCOME = has((200, 40, 700, 80), (255, 230, 153), 50)
 MENU_BUTTON = (92, 60, 44)
 # The menu with nothing over it: the options button's face is whole, and the dial that shows the
 # menu's pictures still loading (over the menu, which takes no click until it is gone) is gone.
-LOADING_DIAL = both(lacks((366, 266, 434, 334), (70, 62, 56)), lacks((366, 266, 434, 334), (255, 186, 64)))
+LOADING_DIAL = both(lacks((366, 266, 434, 334), (250, 244, 228)), lacks((366, 266, 434, 334), (70, 170, 70)))
 MAIN_MENU = both(lambda shot: near(shot[MAP_LAND[0]], MAP_LAND[1]), WELCOME, has((300, 262, 500, 298), MENU_BUTTON, 3000),
                  LOADING_DIAL)
 QUIT_PANEL = has((125, 295, 135, 305), (64, 40, 28), 100)
@@ -325,7 +325,7 @@ START_PANEL = has((260, 200, 540, 400), rgb("f4e8c8"), 20000)
 ENDLESS_START = has((260, 200, 540, 400), rgb("e8f0f8"), 20000)
 ENDLESS_FINISH = both(ENDLESS_START, has((270, 402, 530, 415), rgb("e8f0f8"), 2000))  # the taller board
 PANEL_BUTTON = (400, 370)
-FINISH_HISCORES = (490, 390)
+FINISH_HISCORES = (470, 335)
 STATUS_BOARD = has((10, 550, 790, 590), rgb("f4e8c8"), 10000)
 LEVEL_RUNNING = both(STATUS_BOARD, lambda shot: not START_PANEL(shot))
 # The status panel's score, written from x 240, reaches past x 265 only with seven digits (1,000,000).
@@ -333,8 +333,8 @@ SCORE_MILLION = lambda shot: sum(max(shot[x, y]) < 140 for y in range(546, 566) 
 
 # The shop: its borders, the tutorial's board, the confirmation panel.
 SHOP = has((0, 0, 800, 30), rgb("5e3a26"), 10000)
-SHOP_HINT = has((270, 430, 550, 560), rgb("eef8f4"), 20000)
-SHOP_SKIP, SHOP_CONTINUE, SHOP_TO_MENU = (501, 544), (720, 574), (580, 574)
+SHOP_HINT = has((260, 290, 540, 420), rgb("eef8f4"), 20000)
+SHOP_SKIP, SHOP_CONTINUE, SHOP_TO_MENU = (491, 404), (720, 574), (580, 574)
 SHOP_FIRST_BUTTON = (110, 500)  # the coffee machine's power-up, new, so first in the strip
 BUY_PANEL = has((230, 190, 570, 410), rgb("fff8e0"), 20000)
 BUY = (320, 380)

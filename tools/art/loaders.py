@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
-"""Writes the loading windows' progress dial (assets/ui/surfaces/timer.xml and timer_frames.png).
+"""Writes the dial of the level's time and of the loading windows (assets/ui/surfaces/timer.xml and
+timer_frames.png).
 
-The dial is a ring that fills clockwise from twelve o'clock: FRAMES square frames in a sheet of
-COLUMNS columns, row by row, frame k showing k / (FRAMES - 1) of the ring, so the first frame is
-empty and the last full. The animation file names the sheet and the frames' rectangles.
+The dial is a clock face: FRAMES square frames in a sheet of COLUMNS columns, row by row, frame k
+showing k / (FRAMES - 1) of the time gone. The time still left is a coloured wedge from the hand
+clockwise round to twelve o'clock, green while more than half is left, amber down to a quarter
+and red in the last quarter, so the dial warns before the restaurant closes; the last frame (no
+time left) is a bare face with a red rim. The animation file names the sheet and the frames'
+rectangles.
 Usage: tools/art/loaders.py [output folder]
 """
 import math
@@ -16,22 +20,43 @@ FRAMES = 20
 COLUMNS = 5
 ROWS = (FRAMES + COLUMNS - 1) // COLUMNS
 SIZE = 64
-OUTER, INNER = 30, 20  # ring radii in pixels
-FILLED = (255, 186, 64)
-EMPTY = (70, 62, 56)
-EDGE = (24, 18, 14)
+RADIUS = 30  # the face's radius in pixels, its rim included
+RIM = 3
+FACE = (250, 244, 228)
+INK = (40, 28, 20)
+PLENTY, HALF, LAST = (70, 170, 70), (245, 170, 30), (215, 45, 35)  # the wedge by the time left
 
 
-def ring_pixel(x, y, fraction):
-    """The RGBA bytes of one pixel of a frame showing `fraction` of the ring."""
+def left_colour(left):
+    return PLENTY if left > 0.5 else HALF if left > 0.25 else LAST
+
+
+def on_hand(dx, dy, angle, length, width):
+    """Whether the point lies on the hand drawn from the centre at that angle (clockwise from the top)."""
+    ux, uy = math.sin(angle), -math.cos(angle)
+    along = dx * ux + dy * uy
+    return 0 <= along <= length and abs(dx * uy - dy * ux) <= width / 2
+
+
+def ring_pixel(x, y, gone):
+    """The RGBA bytes of one pixel of a frame showing `gone` of the time gone."""
     dx, dy = x + 0.5 - SIZE / 2, y + 0.5 - SIZE / 2
     r = math.hypot(dx, dy)
-    if r > OUTER or r < INNER:
+    if r > RADIUS:
         return bytes(4)
-    if r > OUTER - 1 or r < INNER + 1:
-        return bytes(EDGE) + b"\xff"
+    left = 1 - gone
+    if r > RADIUS - RIM:
+        return bytes(LAST if left == 0 else INK) + b"\xff"
     angle = math.atan2(dx, -dy) % (2 * math.pi)  # clockwise from the top
-    return bytes(FILLED if angle < fraction * 2 * math.pi else EMPTY) + b"\xff"
+    hand = gone * 2 * math.pi
+    if r < 3 or (left > 0 and on_hand(dx, dy, hand, RADIUS - RIM - 2, 2.5)):
+        return bytes(INK) + b"\xff"
+    tick = min(angle % (math.pi / 6), math.pi / 6 - angle % (math.pi / 6)) * r
+    if r > RADIUS - RIM - 5 and tick < 1:
+        return bytes(INK) + b"\xff"
+    if angle >= hand and left > 0:
+        return bytes(left_colour(left)) + b"\xff"
+    return bytes(FACE) + b"\xff"
 
 
 def sheet():

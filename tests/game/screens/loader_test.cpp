@@ -93,7 +93,8 @@ TEST_F(LoaderTest, StartLoaderLoadsTheMenusAndClosesItself)
 }
 
 // A black page; the dial of the screen's assets above it at the style's position, drawn at the
-// progress: an empty ring at 0 %, a full one at 100 %.
+// progress: a face whose wedge still to go is whole and green at 0 %, red in the last quarter and
+// gone at 100 %, when the rim turns red.
 TEST_F(LoaderTest, TheLoaderDrawsTheDialOnABlackPage)
 {
     TResourceManager::Get()->LoadAnimation("ui/surfaces/timer", false);
@@ -101,13 +102,20 @@ TEST_F(LoaderTest, TheLoaderDrawsTheDialOnABlackPage)
     TLoadingWindow* loader = OpenLoader();
     ASSERT_NE(loader, nullptr);
     ASSERT_EQ(loader->GetDial()->GetFrameCount(), 20);
-    const int ringTopX = 368 + 32, ringTopY = 268 + 5;
-    EXPECT_EQ(DrawnPixel(loader, ringTopX, ringTopY), 0xff463e38u);  // not filled
+    const int centreX = 368 + 32, centreY = 268 + 32;
+    const int wedgeX = centreX + 10, wedgeY = centreY - 10;  // an eighth of the way round
+    const int rimX = centreX, rimY = 268 + 3;
+    EXPECT_EQ(DrawnPixel(loader, wedgeX, wedgeY), 0xff46aa46u);  // still to go: green
+    EXPECT_EQ(DrawnPixel(loader, rimX, rimY), 0xff281c14u);
     EXPECT_EQ(DrawnPixel(loader, 10, 10), 0xff000000u);
     EXPECT_EQ(DrawnPixel(loader, 799, 599), 0xff000000u);
+    ASSERT_TRUE(Run("SetProgress(85)"));
+    EXPECT_EQ(DrawnPixel(loader, wedgeX, wedgeY), 0xfffaf4e4u);  // gone: the face
+    EXPECT_EQ(DrawnPixel(loader, centreX - 3, centreY - 14), 0xffd72d23u);  // the last bit to go: red
     ASSERT_TRUE(Run("SetProgress(100)"));
-    EXPECT_EQ(DrawnPixel(loader, ringTopX, ringTopY), 0xffffba40u);  // filled
-    EXPECT_EQ(DrawnPixel(loader, ringTopX, ringTopY + 32), 0xff000000u);  // the ring's hole
+    EXPECT_EQ(DrawnPixel(loader, wedgeX, wedgeY), 0xfffaf4e4u);
+    EXPECT_EQ(DrawnPixel(loader, rimX, rimY), 0xffd72d23u);
+    EXPECT_EQ(DrawnPixel(loader, 368, 268), 0xff000000u);  // the frame's corner, outside the face
 }
 
 TEST_F(LoaderTest, ProgressIsClampedAndTheSecondFullReportFinishes)

@@ -35,8 +35,8 @@ protected:
     const char* TopScreen()
     {
         TModalWindow* top = manager.GetTopModal();
-        for (const char* name : {"mainmenu", "chooseplayer", "newplayer", "map", "options", "medals", "credits", "help",
-                 "helpkitchen"}) {
+        for (const char* name : {"mainmenu", "chooseplayer", "newplayer", "deleteplayer", "map", "options", "medals",
+                 "credits", "help", "helpkitchen"}) {
             if (top && top->FindChild(name))
                 return name;
         }
@@ -121,7 +121,15 @@ TEST_F(MenuWalkTest, TheMenusWalkThroughInjectedInput)
     Press("ok");
     EXPECT_TRUE(Find<TButton>("button1")->IsToggled());
     EXPECT_EQ(TUserProfileManager::Get()->GetNumUsers(), 2);
+    // Deleting asks first: Cancel keeps the player, Delete in the question deletes.
     Press("delete");
+    ASSERT_STREQ(TopScreen(), "deleteplayer");
+    Press("cancel");
+    ASSERT_STREQ(TopScreen(), "chooseplayer");
+    EXPECT_EQ(TUserProfileManager::Get()->GetNumUsers(), 2);
+    Press("delete");
+    Press("delete");
+    ASSERT_STREQ(TopScreen(), "chooseplayer");
     EXPECT_EQ(TUserProfileManager::Get()->GetNumUsers(), 1);
     EXPECT_FALSE(Visible("button1"));
     Press("ok");

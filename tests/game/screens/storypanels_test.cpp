@@ -8,7 +8,10 @@
 #include "game/screens/loader.h"
 #include "engine/graphics/animatedsprite.h"
 #include "engine/ui/text.h"
+#include "engine/ui/windowtree.h"
 #include "tests/game/screens/panelrun.h"
+
+#include <regex>
 
 namespace {
 
@@ -74,6 +77,23 @@ protected:
             return text ? std::string(text->GetLabel().CStr()) : std::string("<none>");
         };
         EXPECT_EQ(label("level"), "Level 1");
+        // The dial and the score bar stand wholly inside the screen, where they can be read.
+        const std::string tree = DescribeWindowTree(platform.GetWindowManager()->GetTopModal());
+        std::smatch drawn;
+        ASSERT_TRUE(std::regex_search(tree, drawn, std::regex(R"("drawn":(\[[^\]]*\]\}(,\{[^\]]*\]\})*\]))"))) << tree;
+        const std::string pictures = drawn[1];
+        EXPECT_NE(pictures.find(R"("name":"timer")"), std::string::npos) << pictures;
+        EXPECT_NE(pictures.find(R"("name":"score bar")"), std::string::npos) << pictures;
+        const std::regex rect(R"("rect":\[(-?\d+),(-?\d+),(-?\d+),(-?\d+)\])");
+        for (auto it = std::sregex_iterator(pictures.begin(), pictures.end(), rect); it != std::sregex_iterator(); ++it) {
+            const std::smatch& r = *it;
+            SCOPED_TRACE(r.str());
+            EXPECT_GE(std::stoi(r[1]), 0);
+            EXPECT_GE(std::stoi(r[2]), 0);
+            EXPECT_LE(std::stoi(r[3]), 800);
+            EXPECT_LE(std::stoi(r[4]), 600);
+            EXPECT_GT(std::stoi(r[3]), std::stoi(r[1]));
+        }
         EXPECT_TRUE(Shown(platform, "open"));
         EXPECT_FALSE(Shown(platform, "upgradebutton"));
         ASSERT_GT(goal, 0u);
