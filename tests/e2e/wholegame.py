@@ -353,11 +353,16 @@ HELP = both(has((300, 20, 600, 60), (255, 230, 153), 50),  # the title, then the
 
 def gold(pixel):
     red, green, blue = pixel
-    return red > 80 and 10 < red - green < 40 and blue < 20
+    return red > 80 and 10 < red - green < 40 and green - blue > 50
+
+
+def dim_gold(pixel):
+    red, green, blue = pixel
+    return 60 < red < 110 and 12 <= red - green <= 26 and green - blue >= 35
 
 
 # The coffee machine with its bought power-up is gold (dimmed while a panel's shade lies over it).
-UPGRADED_COFFEE = lambda shot: sum(gold(shot[x, y]) for y in range(160, 190) for x in range(535, 560)) >= 300
+UPGRADED_COFFEE = lambda shot: sum(gold(shot[x, y]) for y in range(140, 200) for x in range(520, 575)) >= 250
 
 # The hiscores.
 HISCORE_ROW1 = (130, 210, 350, 240)
@@ -369,7 +374,9 @@ HISCORE_NEXT_MODE = (420, 126)
 WHITE = (255, 255, 255)
 # The player's row and the right panel's congratulations, shown once the service has answered.
 ONLINE_TABLE = both(has(HISCORE_ROW1, WHITE, 30), has((500, 200, 780, 240), WHITE, 50))
-SHOP_COFFEE_OWNED = has((640, 160, 672, 182), (124, 104, 24), 12)  # the gold lamp on the machine, by the side table
+# The coffee machine by the side table, gold once its power-up is owned (the shop's scene lies dimmed
+# under the strip's light).
+SHOP_COFFEE_OWNED = lambda shot: sum(dim_gold(shot[x, y]) for y in range(160, 215) for x in range(630, 670)) >= 200
 SUBMIT_DIALOG = has((200, 150, 600, 450), (58, 40, 32), 50000)
 
 

@@ -121,8 +121,11 @@ def shows(shot, point_colour):
 
 def click(window, point):
     """Moves the pointer onto the point and presses and releases the button there, as a player does
-    (through XTEST: a click sent to the window would be marked synthetic)."""
-    xdotool("mousemove", "--window", window, *point, "click", 1)
+    (through XTEST: a click sent to the window would be marked synthetic). A hand comes to rest on
+    a button before it presses: the game sees the pointer arrive a few frames before the press."""
+    xdotool("mousemove", "--window", window, *point)
+    time.sleep(0.08)
+    xdotool("click", 1)
 
 
 def click_until(window, point, what, effect, timeout=TIMEOUT):
