@@ -93,14 +93,18 @@ TEST_F(LevelTest, LevelValuesOutOfRangeAreLoggedOnceWithTheFileAndReplaced)
         EXPECT_NE(at, std::string::npos) << log;
         EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
     }
+    Data().SetCurrLevelNum(1);  // off the documents of the cases
 }
 
+// The sample levels keep to the ranges their values are checked against: not one is logged.
 TEST_F(LevelTest, EverySampleStoryLevelRaisesStationsAndHasPlaces)
 {
     for (int n = 1; n <= TUserData::kLevelCount; ++n) {
         SCOPED_TRACE(n);
+        LogInit(dir.Path().c_str());  // each level's log alone, short of its wrapping
         Data().SetCurrLevelNum(n);
         TBWLevel level;
+        EXPECT_FALSE(Logged("ERROR")) << LogText();
         EXPECT_EQ(Flag(TBWLevel::kMainLeft1), 1);
         EXPECT_EQ(Flag(TBWLevel::kCookProduct1), 1);
         TXmlNode* places = Data().mLevelElement->FindChild("places");
