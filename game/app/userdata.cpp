@@ -341,12 +341,11 @@ double TUserData::ReadLevelValue(const TString& element, const char* field, bool
         return value;
     TString named = TString::Format(" \"%s\"", field);
     if (!text.IsEmpty())
-        named += TString::Format(" (\"%s\")", text.CStr());
+        named += TString::Format(" (\"%s\")", LogEscape(text.CStr()).CStr());
     LogLevelFault(element, named, fault);
     return 0;
 }
 
-// Each fault once: levels are selected again and again while the player moves about.
 void TUserData::LogLevelFault(const TString& element, const TString& field, const char* fault)
 {
     TString line = TString::Format("%s: %s%s %s", mLevelFile.CStr(), element.CStr(), field.CStr(), fault);

@@ -65,6 +65,9 @@ public:
     // or no goal above 0: such a level is not started. GetLevelFile names its file.
     bool IsLevelPlayable() const;
     const TString& GetLevelFile() const { return mLevelFile; }
+    // Logs a fault of the current level file once: levels are selected again and again while
+    // the player moves about. `field` follows the element's name as it stands.
+    void LogLevelFault(const TString& element, const TString& field, const char* fault);
 
     // What the simulation and the scripts read of the current level.
     int GetCurrGameMode() { return mGameMode; }
@@ -117,7 +120,6 @@ private:
     void SetStoryLevel(int level, TString& document, int& current, int& previous);
     void ReadLevelValues(const TString& document, int current, int previous);
     double ReadLevelValue(const TString& element, const char* field, bool whole, bool aboveZero);
-    void LogLevelFault(const TString& element, const TString& field, const char* fault);
     void SaveLevelRecord(int user, int level);
     void LoadLevelRecord(int user, int level);
 

@@ -2,6 +2,7 @@
 
 #include "engine/data/gamestate.h"
 #include "engine/data/prefs.h"
+#include "engine/data/stringtable.h"
 #include "engine/net/qxhiscores.h"
 #include "engine/platform/platform.h"
 #include "engine/sound/soundmanager.h"

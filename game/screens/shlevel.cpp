@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "engine/files/xmlnode.h"
+#include "game/app/levelfields.h"
 #include "game/app/userdata.h"
 #include "game/screens/shroom.h"
 #include "game/sim/bwchilist.h"
@@ -97,7 +98,7 @@ void TSHLevel::BuildStations()
 
 void TSHLevel::BuildPlaces()
 {
-    for (TXmlNode* element : TBWLevel::PlaceElements()) {
+    for (const TLevelFieldReader& element : TBWLevel::PlaceElements()) {
         auto* place = new TBWCustomerPlace();
         place->ReadPlaceElement(element);
         mObjects.push_back(place);

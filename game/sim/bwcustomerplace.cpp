@@ -5,10 +5,12 @@
 #include "engine/files/xmlnode.h"
 #include "engine/graphics/animatedsprite.h"
 #include "engine/graphics/animatedtexture.h"
+#include "game/app/levelfields.h"
 #include "game/app/resourcemanager.h"
 #include "game/app/userdata.h"
 #include "game/sim/bwcustomer.h"
 #include "game/sim/bwscoresys.h"
+#include "game/sim/walkgrid.h"
 
 namespace {
 
@@ -343,9 +345,12 @@ void LinkNeighbours()
     }
 }
 
-void TBWCustomerPlace::ReadPlaceElement(TXmlNode* element)
+// Types 0 and 1 are grey, 2 to 7 the colours; a control point off the walk grid would be a table
+// the heroine can never reach.
+void TBWCustomerPlace::ReadPlaceElement(const TLevelFieldReader& element)
 {
-    int type = element->GetAttribute("type").ToInt();
-    SetColour(type >= 2 && type <= 7 ? type - 1 : 0);
-    SetControlPoint(TPoint(element->GetAttribute("x").ToInt(), element->GetAttribute("y").ToInt()));
+    int type = element.Int("type", 0, kLastPlaceType, 0);
+    SetColour(type >= 2 ? type - 1 : 0);
+    SetControlPoint(TPoint(element.Clamped("x", 0, TWalkGrid::kColumns - 1),
+                           element.Clamped("y", 0, TWalkGrid::kRows - 1)));
 }

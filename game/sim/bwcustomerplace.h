@@ -10,6 +10,7 @@
 class TAnimatedSprite;
 class TAnimatedTexture;
 class TBWCustomer;
+class TLevelFieldReader;
 class TTexture;
 class TXmlNode;
 
@@ -36,7 +37,8 @@ public:
     void SetTint(float r, float g, float b, float a) override;
 
     // The colour (types 2 to 7 are the colours 1 to 6) and the control point of a level's place.
-    void ReadPlaceElement(TXmlNode* element);
+    static constexpr int kLastPlaceType = 7;
+    void ReadPlaceElement(const TLevelFieldReader& element);
     // Set the colour first.
     void LoadConfig(int placeCount, int index);
     void Seat(TBWCustomer* customer);

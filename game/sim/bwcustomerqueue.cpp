@@ -1,15 +1,13 @@
 #include "game/sim/bwcustomerqueue.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <iterator>
 
 #include "engine/files/xmlnode.h"
 #include "engine/platform/platform.h"
 #include "engine/system/log.h"
+#include "game/app/levelfields.h"
 #include "game/app/resourcemanager.h"
 #include "game/app/userdata.h"
 #include "game/sim/bwcustomer.h"
@@ -54,87 +52,18 @@ float QueueFloat(TXmlNode* element, const char* name)
     return element->GetAttribute(name).ToFloat();
 }
 
-// The whole text is a decimal number that fits.
-bool ParseWhole(const TString& text, long& value)
-{
-    char* end = nullptr;
-    errno = 0;
-    long parsed = std::strtol(text.CStr(), &end, 10);
-    if (end == text.CStr() || *end != '\0' || errno != 0)
-        return false;
-    value = parsed;
-    return true;
-}
-
 constexpr int kLastType = 5;
 constexpr int kLastColour = 5;  // colours count from 0 in the file, -1 is grey
 constexpr int kLastOrder = 17;
 
-// One customer element of the schedule, and where it stands for the log ("level3 line1/customer2").
-struct TScheduleElement {
-    TXmlNode* element;
-    TString where;
-};
-
-// A schedule attribute outside its range is logged with the level file and the element, and the
-// given value is used instead. An absent attribute reads as 0 without a word, as the schedule
-// leaves out what an entry does not need (a second member's type, unused orders).
-class TScheduleReader {
-public:
-    TScheduleReader(const TString& file, const TScheduleElement& entry) : mFile(file), mEntry(entry) {}
-
-    int Int(const char* name, long low, long high, long instead) const
-    {
-        TString text = mEntry.element->GetAttribute(name);
-        long value = 0;
-        if (text.IsEmpty() || (ParseWhole(text, value) && value >= low && value <= high))
-            return static_cast<int>(value);
-        Refuse(name, text, TString::Format("is not a whole number from %ld to %ld; %ld is used", low, high, instead));
-        return static_cast<int>(instead);
-    }
-
-    // A count beyond its range is brought to the nearer end of it.
-    int Count(long largest) const
-    {
-        TString text = mEntry.element->GetAttribute("count");
-        long value = 1;
-        ParseWhole(text, value);
-        return Int("count", 1, largest, std::clamp(value, 1L, largest));
-    }
-
-    // Times are seconds, at most as long as a level may last.
-    float Seconds(const char* name) const
-    {
-        TString text = mEntry.element->GetAttribute(name);
-        if (text.IsEmpty())
-            return 0;
-        char* end = nullptr;
-        double value = std::strtod(text.CStr(), &end);
-        if (end != text.CStr() && *end == '\0' && std::isfinite(value) && value >= 0 && value <= INT32_MAX)
-            return static_cast<float>(value);
-        Refuse(name, text, "is not a number of seconds from 0 on; 0 is used");
-        return 0;
-    }
-
-private:
-    void Refuse(const char* name, const TString& text, const TString& fault) const
-    {
-        Log("ERROR: %s: %s \"%s\" (\"%s\") %s", mFile.CStr(), mEntry.where.CStr(), name,
-            LogEscape(text.CStr()).CStr(), fault.CStr());
-    }
-
-    const TString& mFile;
-    const TScheduleElement& mEntry;
-};
-
 // A group takes the entries after its first, so a count reaches at most to the schedule's end
 // (in the endless modes, which wrap around, over the whole schedule).
-TCustomerSpawn ReadSpawn(const TScheduleReader& read, long largestCount)
+TCustomerSpawn ReadSpawn(const TLevelFieldReader& read, long largestCount)
 {
     TCustomerSpawn spawn;
     spawn.kind = TBWCustomerQueue::CustomerKind(read.Int("type", 1, kLastType, 1));
     spawn.colour = read.Int("color", -1, kLastColour, -1) + 1;
-    spawn.count = read.Count(largestCount);
+    spawn.count = read.Clamped("count", 1, largestCount);
     for (int i = 0; i < 5; ++i)
         spawn.orders[i] = read.Int(TString::Format("order_%d", i + 1).CStr(), 0, kLastOrder, 0);
     spawn.time = read.Seconds("time");
@@ -202,7 +131,7 @@ void TBWCustomerQueue::Init()
 void TBWCustomerQueue::ReadSchedule()
 {
     TXmlNode* level = QueueData() ? QueueData()->mLevelElement : nullptr;
-    std::vector<TScheduleElement> elements;
+    std::vector<TLevelFieldReader> elements;
     for (int n = 1; level && n <= 6; ++n) {
         TXmlNode* line = level->FindChild(TString::Format("line%d", n).CStr());
         if (!line)
@@ -211,14 +140,12 @@ void TBWCustomerQueue::ReadSchedule()
             TXmlNode* element = line->FindChild(TString::Format("customer%d", k).CStr());
             if (!element)
                 break;
-            elements.push_back({element, level->GetName() + TString::Format(" line%d/customer%d", n, k)});
+            elements.emplace_back(element, level->GetName() + TString::Format(" line%d/customer%d", n, k));
         }
     }
     long total = static_cast<long>(elements.size());
-    for (long i = 0; i < total; ++i) {
-        TScheduleReader read(QueueData()->GetLevelFile(), elements[static_cast<size_t>(i)]);
-        mSchedule.push_back(ReadSpawn(read, IsEndlessQueue() ? total : total - i));
-    }
+    for (long i = 0; i < total; ++i)
+        mSchedule.push_back(ReadSpawn(elements[static_cast<size_t>(i)], IsEndlessQueue() ? total : total - i));
     mPosition = mSchedule.begin();
     if (!mSchedule.empty() && IsEndlessQueue())
         RandomStart();

@@ -5,6 +5,7 @@
 #include "engine/files/xmlnode.h"
 #include "engine/platform/platform.h"
 #include "engine/system/log.h"
+#include "game/app/levelfields.h"
 #include "game/app/resourcemanager.h"
 #include "game/app/userdata.h"
 #include "game/screens/statistics.h"
@@ -38,7 +39,7 @@ constexpr int kTypeSuperFlame = 23;
 struct TStationAttribute {
     const char* name;
     int station;
-    uint32_t greatest;
+    int greatest;
 };
 
 // The level description can add these stations, never remove what the shop added.
@@ -141,22 +142,23 @@ void TBWLevel::AddObject(TBWGameObject* object)
         mQueue = queue;
 }
 
-std::vector<TXmlNode*> TBWLevel::PlaceElements()
+std::vector<TLevelFieldReader> TBWLevel::PlaceElements()
 {
-    std::vector<TXmlNode*> elements;
-    TXmlNode* places = LevelUserData().mLevelElement ? LevelUserData().mLevelElement->FindChild("places") : nullptr;
+    std::vector<TLevelFieldReader> elements;
+    TXmlNode* level = LevelUserData().mLevelElement;
+    TXmlNode* places = level ? level->FindChild("places") : nullptr;
     TString name;
     TXmlNode* element = nullptr;
     if (places)
         places->ResetChildIterator();
     while (places && places->NextChild(name, element))
-        elements.push_back(element);
+        elements.emplace_back(element, level->GetName() + " places/" + name);
     return elements;
 }
 
 void TBWLevel::ReadPlaces(TBWCustomerQueue* queue)
 {
-    for (TXmlNode* element : PlaceElements()) {
+    for (const TLevelFieldReader& element : PlaceElements()) {
         auto* place = new TBWCustomerPlace();
         AddObject(place);
         mPlaces.push_back(place);
@@ -177,11 +179,12 @@ void TBWLevel::ReadStationFlags()
     TXmlNode* level = LevelUserData().mLevelElement;
     if (!level)
         return;
+    TLevelFieldReader read(level, level->GetName());
     int32_t* flags = LevelUserData().GetWorkingRecord().mUpgrades;
     for (const TStationAttribute& attribute : kStationAttributes) {
-        uint32_t value = static_cast<uint32_t>(level->GetAttribute(attribute.name).ToInt());
-        if (value > static_cast<uint32_t>(flags[attribute.station]) && value <= attribute.greatest)
-            flags[attribute.station] = static_cast<int32_t>(value);
+        int value = read.Int(attribute.name, 0, attribute.greatest, 0);
+        if (value > flags[attribute.station])
+            flags[attribute.station] = value;
     }
 }
 

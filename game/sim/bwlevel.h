@@ -5,6 +5,7 @@
 
 #include "engine/base/math.h"
 #include "engine/base/string.h"
+#include "game/app/levelfields.h"
 
 class TBWChiliSt;
 class TBWCoffeeSt;
@@ -50,8 +51,9 @@ public:
     void NextEndlessGoal();
     // The customer places of the level description, handed to the queue, which comes last.
     void ReadPlaces(TBWCustomerQueue* queue);
-    // The children of the current level element's "places", in file order.
-    static std::vector<TXmlNode*> PlaceElements();
+    // The children of the current level element's "places", in file order, each named for the log
+    // as "level3 places/place2".
+    static std::vector<TLevelFieldReader> PlaceElements();
     // Appends a built object (owned from now on); the heroine and the queue are also kept by role.
     void AddObject(TBWGameObject* object);
     void BuildKitchen();

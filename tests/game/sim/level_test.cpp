@@ -1,6 +1,10 @@
 #include "game/sim/bwlevel.h"
 
+#include <iterator>
+#include <string>
+
 #include "engine/os/time.h"
+#include "engine/system/log.h"
 #include "game/app/utils.h"
 #include "game/sim/bwcustomer.h"
 #include "game/sim/bwcustomerplace.h"
@@ -36,12 +40,71 @@ TEST_F(LevelTest, StationAttributesOnlyRaiseFlagsWithinTheirRange)
     EXPECT_EQ(Flag(TBWLevel::kSmoothie1), 1);
 }
 
+// A station flag, place or schedule value out of its range is logged once with the level file and
+// the element and replaced; absent values read as 0 without a word. The level is built and run
+// twice on each: the second start logs nothing new.
+TEST_F(LevelTest, LevelValuesOutOfRangeAreLoggedOnceWithTheFileAndReplaced)
+{
+    struct Case {
+        const char* levelAttributes;
+        const char* placeAttributes;
+        const char* customerAttributes;
+        const char* logged;  // null: nothing
+        int coffee, colour, x, y;
+    } cases[] = {
+        {"is_coffee=\"2\"", "type=\"4\" x=\"49\" y=\"36\"", "", nullptr, 2, 3, 49, 36},
+        {"", "", "", nullptr, 0, 0, 0, 0},
+        {"is_coffee=\"3\"", "", "", "level1 \"is_coffee\" (\"3\") is not a whole number from 0 to 2; 0 is used", 0, 0, 0, 0},
+        {"is_coffee=\"-1\"", "", "", "level1 \"is_coffee\" (\"-1\") is not a whole number from 0 to 2; 0 is used", 0, 0, 0, 0},
+        {"is_coffee=\"yes\"", "", "", "level1 \"is_coffee\" (\"yes\") is not a whole number from 0 to 2; 0 is used", 0, 0, 0, 0},
+        {"", "type=\"99\"", "", "level1 places/place1 \"type\" (\"99\") is not a whole number from 0 to 7; 0 is used", 0, 0, 0, 0},
+        {"", "type=\"-2\"", "", "level1 places/place1 \"type\" (\"-2\") is not a whole number from 0 to 7; 0 is used", 0, 0, 0, 0},
+        {"", "x=\"-5\" y=\"3\"", "", "level1 places/place1 \"x\" (\"-5\") is not a whole number from 0 to 49; 0 is used", 0, 0, 0, 3},
+        {"", "x=\"7\" y=\"2000000000\"", "", "level1 places/place1 \"y\" (\"2000000000\") is not a whole number from 0 to 36; 36 is used", 0, 0, 7, 36},
+        {"", "x=\"1.5\" y=\"3\"", "", "level1 places/place1 \"x\" (\"1.5\") is not a whole number from 0 to 49; 0 is used", 0, 0, 0, 3},
+        {"", "", "type=\"99\"", "level1 line1/customer1 \"type\" (\"99\") is not a whole number from 1 to 5; 1 is used", 0, 0, 0, 0},
+    };
+    TXmlNode documents[std::size(cases)];  // each level element in a document of its own
+    TXmlNode* document = documents;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.levelAttributes) + " / " + c.placeAttributes + " / " + c.customerAttributes);
+        Data().SetCurrLevelNum(1);
+        Data().mStoryRecord.mUpgrades[TBWLevel::kCoffee] = 0;
+        std::string xml = std::string("<level1 ") + c.levelAttributes + "><places><place1 " + c.placeAttributes +
+                          "/></places><line1><customer1 " + c.customerAttributes + "/></line1></level1>";
+        document->ParseString(xml.c_str());
+        Data().mLevelElement = (document++)->FindChild("level1");
+        LogInit(dir.Path().c_str());  // a log of this case alone, short of its wrapping
+        for (int start = 0; start < 2; ++start) {
+            TBWLevel level;
+            level.Update(0.5f);
+            EXPECT_EQ(Flag(TBWLevel::kCoffee), c.coffee);
+            ASSERT_EQ(level.GetPlaces().size(), 1u);
+            EXPECT_EQ(level.GetPlaces()[0]->GetColour(), c.colour);
+            EXPECT_EQ(level.GetPlaces()[0]->GetControlPoint(), TPoint(c.x, c.y));
+        }
+        std::string log = LogText();
+        if (!c.logged) {
+            EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+            continue;
+        }
+        std::string line = std::string("ERROR: config/levels/pack1.xml: ") + c.logged + "\n";
+        size_t at = log.find(line);
+        EXPECT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
+    }
+    Data().SetCurrLevelNum(1);  // off the documents of the cases
+}
+
+// The sample levels keep to the ranges their values are checked against: not one is logged.
 TEST_F(LevelTest, EverySampleStoryLevelRaisesStationsAndHasPlaces)
 {
     for (int n = 1; n <= TUserData::kLevelCount; ++n) {
         SCOPED_TRACE(n);
+        LogInit(dir.Path().c_str());  // each level's log alone, short of its wrapping
         Data().SetCurrLevelNum(n);
         TBWLevel level;
+        EXPECT_FALSE(Logged("ERROR")) << LogText();
         EXPECT_EQ(Flag(TBWLevel::kMainLeft1), 1);
         EXPECT_EQ(Flag(TBWLevel::kCookProduct1), 1);
         TXmlNode* places = Data().mLevelElement->FindChild("places");
