@@ -9,6 +9,7 @@
 
 #include "engine/graphics/directx.h"
 #include "engine/os/gfx/presenter.h"
+#include "engine/os/time.h"
 #include "engine/os/window.h"
 
 namespace {
@@ -288,12 +289,18 @@ TEST_F(CursorTest, ARepaintShowsTheWholeFrameAgain)
 
 TEST_F(CursorTest, AMoveFoundByTheCursorThreadIsShownByTheWindowsThread)
 {
+    // The cursor thread moves the cursor at most every 16 ms: the engine's clock is held still and
+    // stepped past that, so the test does not hang on how fast the machine runs it.
+    os::UseManualClock(true);
+    os::SetManualTime(100000);
     display->UpdateMouseCursor(TPoint(-1, -1));
     display->UpdateMouseCursor(TPoint(10, 10));
     // The cursor thread reads the pointer itself: SDL's pointer is where the window saw it last.
     SDL_WarpMouseInWindow(windowHost.window, 200, 150);
     SDL_PumpEvents();
+    os::AdvanceManualTime(20);
     std::thread([&] { display->UpdateMouseCursor(TPoint(-1, -1)); }).join();
+    os::UseManualClock(false);
     int x = 0, y = 0;
     if (!gfx::GetPointerOnDesktop(x, y) || x != 200 || y != 150)
         GTEST_SKIP() << "this video driver does not move the pointer (run under X to check)";
