@@ -23,13 +23,13 @@ Needs xdotool and xwd (x11-apps); the shared driving is in xgame.py.
 """
 import os
 import shutil
-import struct
 import sys
 import tempfile
 import time
-import zlib
 
 import wholegame as W
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "art"))
+import draw  # noqa: E402  (the pictures' own reader)
 from xgame import (TIMEOUT, Failure, check, click, count, game_environment, log_errors, near, outcome, poll, send_close,
                    xdotool)
 
@@ -41,39 +41,8 @@ LEVEL_TIME = 480  # a story level's 300 seconds, its panels and the last guests 
 
 def read_png(path):
     """An 8-bit RGB or RGBA PNG as (width, height, rows of (r, g, b, a))."""
-    data = open(path, "rb").read()
-    at, idat, width = 8, b"", 0
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-            check(depth == 8 and colour in (2, 6), "an unexpected picture format in " + path)
-            channels = 4 if colour == 6 else 3
-        elif kind == b"IDAT":
-            idat += body
-        at += 12 + length
-    raw, rows, previous = zlib.decompress(idat), [], bytearray(width * channels)
-    stride = width * channels
-    for y in range(height):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            left = line[i - channels] if i >= channels else 0
-            up, corner = previous[i], previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + left) & 255
-            elif kind == 2:
-                line[i] = (line[i] + up) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (left + up) // 2) & 255
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
-        rows.append([tuple(line[x * channels:x * channels + 3]) + ((line[x * channels + 3],) if channels == 4 else (255,))
-                     for x in range(width)])
-        previous = line
-    return width, height, rows
+    with open(path, "rb") as picture:
+        return draw.unpack_png(picture.read())
 
 
 def fill(name):

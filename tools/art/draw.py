@@ -129,20 +129,27 @@ def draw_label(picture, x, y, scale, rgba, text):
 
 
 def unpack_png(data):
-    """The rows of RGBA tuples of an 8-bit RGBA PNG, as rsvg-convert writes it."""
-    width, height = struct.unpack(">II", data[16:24])
-    at, packed = 8, b""
+    """An 8-bit RGB or RGBA PNG (rsvg-convert's, or a checked-in picture) as (width, height, rows
+    of (r, g, b, a)); an RGB picture reads as opaque."""
+    at, packed, width, height, channels = 8, b"", 0, 0, 4
     while at < len(data):
         size, = struct.unpack(">I", data[at:at + 4])
-        if data[at + 4:at + 8] == b"IDAT":
-            packed += data[at + 8:at + 8 + size]
+        kind, body = data[at + 4:at + 8], data[at + 8:at + 8 + size]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            if depth != 8 or colour not in (2, 6):
+                raise ValueError("not an 8-bit RGB or RGBA PNG")
+            channels = 4 if colour == 6 else 3
+        elif kind == b"IDAT":
+            packed += body
         at += 12 + size
-    raw, stride, rows, previous = zlib.decompress(packed), width * 4, [], bytearray(width * 4)
+    raw, stride, rows = zlib.decompress(packed), width * channels, []
+    previous = bytearray(stride)
     for y in range(height):
         kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
         for i in range(stride):
-            left = line[i - 4] if i >= 4 else 0
-            up, corner = previous[i], previous[i - 4] if i >= 4 else 0
+            left = line[i - channels] if i >= channels else 0
+            up, corner = previous[i], previous[i - channels] if i >= channels else 0
             if kind == 1:
                 line[i] = (line[i] + left) & 255
             elif kind == 2:
@@ -153,9 +160,10 @@ def unpack_png(data):
                 p = left + up - corner
                 pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
                 line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
-        rows.append([tuple(line[x * 4:x * 4 + 4]) for x in range(width)])
+        opaque = () if channels == 4 else (255,)
+        rows.append([tuple(line[x * channels:(x + 1) * channels]) + opaque for x in range(width)])
         previous = line
-    return rows
+    return width, height, rows
 
 
 def draw_svg(picture, x, y, w, h, name, pairs):
@@ -163,7 +171,7 @@ def draw_svg(picture, x, y, w, h, name, pairs):
     text = string.Template(text).substitute(dict(p.split("=", 1) for p in pairs))
     done = subprocess.run(["rsvg-convert", "-f", "png", "-w", str(w), "-h", str(h)], input=text.encode(),
                           capture_output=True, check=True)
-    for dy, row in enumerate(unpack_png(done.stdout)):
+    for dy, row in enumerate(unpack_png(done.stdout)[2]):
         for dx, rgba in enumerate(row):
             if rgba[3]:
                 picture.put(x + dx, y + dy, rgba)
