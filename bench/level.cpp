@@ -156,19 +156,6 @@ TBWPanelStart* StartPanel(TPlatform& platform)
     return nullptr;
 }
 
-// The player's mouse, as the event pump delivers it to the window manager.
-scripted::ScriptedPlayer::TMouseSink Pointer(TPlatform& platform)
-{
-    return [&platform](scripted::ScriptedPlayer::TMouse kind, const TPoint& point) {
-        static constexpr int kKinds[] = {kEventMouseMove, kEventLeftDown, kEventLeftUp};
-        TInputEvent event;
-        event.kind = kKinds[kind];
-        event.x = point.x;
-        event.y = point.y;
-        platform.GetWindowManager()->HandleEvent(event);
-    };
-}
-
 struct Sizes
 {
     int level = 0;
@@ -247,7 +234,7 @@ int Measure(TPlatform& platform, const Sizes& sizes)
         std::fprintf(stderr, "bench_level: level %d did not start\n", number);
         return 1;
     }
-    scripted::ScriptedPlayer player(*level, Pointer(platform));
+    scripted::ScriptedPlayer player(*level, scripted::ThroughWindowManager(platform));
     if (!player.IsReady()) {
         std::fprintf(stderr, "bench_level: level %d has no heroine or queue\n", number);
         return 1;

@@ -20,19 +20,6 @@ protected:
         ASSERT_NE(window, nullptr) << name;
         Click(platform, window->GetScreenRect());
     }
-
-    // The player's mouse, as the event pump would deliver it to the window under the pointer.
-    static scripted::ScriptedPlayer::TMouseSink Pointer(TPlatform& platform)
-    {
-        return [&platform](scripted::ScriptedPlayer::TMouse kind, const TPoint& point) {
-            static constexpr int kKinds[] = {kEventMouseMove, kEventLeftDown, kEventLeftUp};
-            TInputEvent event;
-            event.kind = kKinds[kind];
-            event.x = point.x;
-            event.y = point.y;
-            platform.GetWindowManager()->HandleEvent(event);
-        };
-    }
 };
 
 TEST_F(ScriptedLoopTest, TheFirstLevelIsWonThroughTheGameLoopAndGoesOnToTheSecond)
@@ -49,7 +36,7 @@ TEST_F(ScriptedLoopTest, TheFirstLevelIsWonThroughTheGameLoopAndGoesOnToTheSecon
         auto* tutorial = dynamic_cast<TBWPanelTutorial*>(TopChild(platform, "bwpaneltutorial"));
         ASSERT_TRUE(loop && tutorial && loop->GetLevel());
         TBWLevel& level = *loop->GetLevel();
-        scripted::ScriptedPlayer player(level, Pointer(platform));
+        scripted::ScriptedPlayer player(level, scripted::ThroughWindowManager(platform));
         ASSERT_TRUE(player.IsReady());
         // The first guest brings the tutorial, which this player skips.
         ASSERT_TRUE(FramesUntil(platform, [&] { return tutorial->IsShown(); }, 1500));

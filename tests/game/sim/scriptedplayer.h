@@ -7,6 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/platform/platform.h"
+#include "engine/ui/inputevent.h"
+#include "engine/ui/windowmanager.h"
 #include "game/app/userdata.h"
 #include "game/sim/bwcustomer.h"
 #include "game/sim/bwcustomergroup.h"
@@ -513,5 +516,19 @@ private:
     std::map<int, int> mClicksByType;
     std::vector<std::string> mTrace;
 };
+
+// The player's mouse as the event pump delivers it: into the window manager, to the window under
+// the pointer.
+inline ScriptedPlayer::TMouseSink ThroughWindowManager(TPlatform& platform)
+{
+    return [&platform](ScriptedPlayer::TMouse kind, const TPoint& point) {
+        static constexpr int kKinds[] = {kEventMouseMove, kEventLeftDown, kEventLeftUp};
+        TInputEvent event;
+        event.kind = kKinds[kind];
+        event.x = point.x;
+        event.y = point.y;
+        platform.GetWindowManager()->HandleEvent(event);
+    };
+}
 
 }  // namespace scripted
