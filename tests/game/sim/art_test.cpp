@@ -56,7 +56,7 @@ TEST(ArtTest, AFrameStripIsOnePictureAndAnAnimationFileOfItsFrames)
 int CheckPixels(const std::string& png, const std::string& checks)
 {
     std::string script = "import sys; sys.path.insert(0, '" OSTRAND_SOURCE_DIR "/tools/art'); import draw; "
-                         "rows = draw.unpack_png(open('" + png + "', 'rb').read()); "
+                         "rows = draw.unpack_png(open('" + png + "', 'rb').read())[2]; "
                          "sys.exit(0 if all(" + checks + ") else 1)";
     return std::system(("python3 -c \"" + script + "\"").c_str());
 }
