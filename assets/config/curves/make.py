@@ -24,6 +24,15 @@ def message(drift_x, rise, length):
     }
 
 
+def parting(drift_x, first_y, rise, length):
+    """A message that moves to (drift_x, first_y) in its first 0.35 s, then rises to rise."""
+    return {
+        "off_x": ("ease", [(0, 0), (0.35, drift_x), (length, drift_x * 4 / 3)]),
+        "off_y": ("ease", [(0, 0), (0.35, first_y), (length, rise)]),
+        "alpha": ("ease", [(0, 0.2), (0.2, 1), (length * 0.6, 1), (length, 0)]),
+    }
+
+
 def heart(sway, rise, length):
     return {
         "off_x": ("ease", [(0, 0), (length / 3, sway), (2 * length / 3, -sway), (length, 0)]),
@@ -43,8 +52,10 @@ def hat(reach, height, spin):
 SETS = {
     "fx_message": MESSAGE,
     "fx_message_center": message(0, -50, 1.5),
-    "fx_message_left": message(-30, -50, 1.5),
-    "fx_message_right": message(30, -50, 1.5),
+    # The two messages of one event start at one point: the left one rises at once and the right
+    # one keeps low, so that within a third of a second a line's height and more lies between them.
+    "fx_message_left": parting(-30, -32, -85, 1.5),
+    "fx_message_right": parting(30, 4, -50, 1.5),
     "fx_message_shop": message(0, -40, 2.0),
     # Level panels: the point the panel is centred on, and the overlay's alpha.
     "fx_start": {

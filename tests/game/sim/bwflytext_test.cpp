@@ -1,5 +1,6 @@
 #include "game/sim/bwflytext.h"
 
+#include "engine/graphics/textlayout.h"
 #include "game/app/spritetext.h"
 #include "game/sim/bezierfunctionset.h"
 #include "tests/engine/graphics/fontfixture.h"
@@ -90,6 +91,45 @@ TEST_F(FlyTextTest, OddBoxIsCentredOnIntegerHalves)
     Make("config/curves/fx_message.xml", TVec2(51.9f, 21.0f));
     Frame();  // at the curve's start: offset (0, 0)
     EXPECT_EQ(sprite->mTextRect, TRect(275, 190, 325, 210));
+}
+
+// The score system shows two messages of one event from one point, the first on the left curve
+// and its bonus on the right one: they must part at once, so that each can be read.
+TEST_F(FlyTextTest, TheTwoMessagesOfOneEventPartAtOnce)
+{
+    const char* pairs[][2] = {{"Served x6 +$120", "Well cooked +$15"}, {"Paid x3 +$240", "Delighted +$50"},
+                              {"Paid +$80", "Tips +$35"}};
+    for (const auto& pair : pairs) {
+        std::shared_ptr<TSpriteText> texts[2];
+        for (int side = 0; side < 2; ++side) {
+            const char* curves = side == 0 ? "config/curves/fx_message_left.xml" : "config/curves/fx_message_right.xml";
+            new TBWFlyText(900, pair[side], TVec2(400, 300), curves, TVec2(200, 200));
+            texts[side] = std::dynamic_pointer_cast<TSpriteText>(holder->GetSprites().back());
+            ASSERT_NE(texts[side], nullptr);
+        }
+        auto bounds = [](const TSpriteText& text) {
+            TRect box;
+            text.mTextLayout->GetBounds(box, 1.0f);
+            return TRect(box.left + text.mTextRect.left, box.top + text.mTextRect.top, box.right + text.mTextRect.left,
+                         box.bottom + text.mTextRect.top);
+        };
+        int apartFrames = 0;
+        for (int ms = 50; TBWFlyText::GetLiveCount() > 0; ms += 50) {
+            Tick();
+            Frame();
+            if (ms < 350 || TBWFlyText::GetLiveCount() == 0)
+                continue;
+            const TRect left = bounds(*texts[0]), right = bounds(*texts[1]);
+            ASSERT_GT(left.right - left.left, 40) << pair[0];
+            ASSERT_GT(right.bottom - right.top, 10) << pair[1];
+            const bool overlap = left.left < right.right && right.left < left.right && left.top < right.bottom &&
+                                 right.top < left.bottom;
+            EXPECT_FALSE(overlap) << pair[0] << " / " << pair[1] << " at " << ms << " ms";
+            EXPECT_LT(left.left, right.left);
+            ++apartFrames;
+        }
+        EXPECT_GT(apartFrames, 15);
+    }
 }
 
 TEST_F(FlyTextTest, EndingTheLevelDeletesFlyingTexts)
