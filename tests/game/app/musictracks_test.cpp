@@ -1,6 +1,6 @@
 // The music of the sample set, as a player hears it: the menu track loops and each restaurant's
-// track follows itself, so each must run a minute before it repeats, sound at a sane level and
-// close where it opens.
+// track follows itself, so no stretch of it may come again within a minute, and each must sound at
+// a sane level and close where it opens.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -73,29 +73,51 @@ Prints Fingerprint(const Pcm& pcm)
     return prints;
 }
 
-// The first time, in seconds from half a second on, that the opening four seconds come again
-// within the first `within` seconds of the track played in a loop; -1 when they do not.
-double OpeningRepeatsAt(const Pcm& pcm, double within)
+// Two four-second windows sound alike when their prints differ by less than this share of the
+// first's, level and crossings added up. A section rendered again in the sample tracks differs by
+// 0.16-0.21 (the reverb of what came before it differs), a new melody over the same chords, drums
+// and bass by 0.25 and more.
+constexpr double kAlike = 0.22;
+
+// A stretch of music heard again: where it first plays and where it comes again, in seconds.
+struct Repeat {
+    double at = -1, again = -1;
+};
+
+// The first four-second window of the track, played in a loop, that comes again within the
+// `within` seconds that follow it (from half a second on); `at` is -1 when none does. Windows are
+// tried every half second, each against every later start in 20 ms steps.
+Repeat FirstRepeat(const Pcm& pcm, double within)
 {
     const Prints p = Fingerprint(pcm);
-    const size_t blocks = p.level.size(), opening = 200, first = 25;  // 4 s and 0.5 s in 20 ms blocks
-    if (blocks < opening)
-        return 0;
-    double levelSum = 0, crossingSum = 0;
-    for (size_t i = 0; i < opening; ++i) {
-        levelSum += p.level[i];
-        crossingSum += p.crossings[i];
-    }
-    for (size_t at = first; at + opening <= static_cast<size_t>(within * 50); ++at) {
-        double levelDiff = 0, crossingDiff = 0;
-        for (size_t i = 0; i < opening; ++i) {
-            levelDiff += std::fabs(p.level[(at + i) % blocks] - p.level[i]);
-            crossingDiff += std::fabs(p.crossings[(at + i) % blocks] - p.crossings[i]);
+    const size_t blocks = p.level.size(), window = 200, first = 25, stride = 25;  // 4 s, 0.5 s, 0.5 s
+    const size_t span = static_cast<size_t>(within * 50);
+    if (blocks < window)
+        return {0, 0};
+    for (size_t from = 0; from < blocks; from += stride) {
+        double levelSum = 0, crossingSum = 0;
+        for (size_t i = 0; i < window; ++i) {
+            levelSum += p.level[(from + i) % blocks];
+            crossingSum += p.crossings[(from + i) % blocks];
         }
-        if (levelDiff / std::max(levelSum, 1.0) + crossingDiff / std::max(crossingSum, 1.0) < 0.1)
-            return at / 50.0;
+        // A stretch of near silence matches any other: only music counts.
+        if (levelSum < window * 100.0)
+            continue;
+        const double levelLimit = kAlike * levelSum, crossingLimit = kAlike * crossingSum;
+        for (size_t shift = first; shift + window <= span; ++shift) {
+            double levelDiff = 0, crossingDiff = 0;
+            for (size_t i = 0; i < window; ++i) {
+                const size_t a = (from + i) % blocks, b = (from + shift + i) % blocks;
+                levelDiff += std::fabs(p.level[b] - p.level[a]);
+                crossingDiff += std::fabs(p.crossings[b] - p.crossings[a]);
+                if (levelDiff / levelLimit + crossingDiff / crossingLimit >= 1)
+                    break;
+            }
+            if (levelDiff / levelLimit + crossingDiff / crossingLimit < 1)
+                return {from / 50.0, std::fmod((from + shift) / 50.0, blocks / 50.0)};
+        }
     }
-    return -1;
+    return {};
 }
 
 // The step from the last frame back to the first, against the steps between neighbouring frames
@@ -139,8 +161,19 @@ TEST(MusicTracksTest, TheChecksTellARepeatAndAStepFromMusic)
     for (int n = 0; n < 16; ++n)
         bar.push_back(tune(n));
     Pcm looping = Notes(256, [&](int n) { return bar[n % 16]; });
-    EXPECT_NEAR(OpeningRepeatsAt(looping, 60), 4.0, 0.05);
-    EXPECT_EQ(OpeningRepeatsAt(varied, 60), -1);
+    EXPECT_EQ(FirstRepeat(looping, 60).at, 0.0);
+    EXPECT_NEAR(FirstRepeat(looping, 60).again, 4.0, 0.1);
+    EXPECT_EQ(FirstRepeat(varied, 60).at, -1);
+    // Five seconds of the varied tune played again 20 s later: found there.
+    Pcm copied = varied;
+    const size_t second = copied.rate, bars = 5 * second;
+    std::copy(copied.samples.begin() + 30 * second, copied.samples.begin() + 30 * second + bars,
+              copied.samples.begin() + 50 * second);
+    const Repeat found = FirstRepeat(copied, 60);
+    EXPECT_NEAR(found.at, 30.0, 0.6);
+    EXPECT_NEAR(found.again - found.at, 20.0, 0.6);
+    // Looked for only within the next 19 s, the copy lies beyond: none.
+    EXPECT_EQ(FirstRepeat(copied, 19).at, -1);
 
     // A tone cut at a quarter of its period jumps back to its opening value.
     Pcm cut{8000, 1, {}};
@@ -158,7 +191,8 @@ TEST(MusicTracksTest, EachTrackRunsAMinuteAtASaneLevelAndLoopsCleanly)
         const Pcm pcm = Decode(std::string(OSTRAND_SOURCE_DIR "/assets/audio/music/") + track);
         ASSERT_GT(pcm.rate, 0);
         EXPECT_GE(pcm.Frames(), static_cast<size_t>(pcm.rate) * 60);
-        EXPECT_EQ(OpeningRepeatsAt(pcm, 60), -1);
+        const Repeat repeat = FirstRepeat(pcm, 60);
+        EXPECT_EQ(repeat.at, -1) << "the music at " << repeat.at << " s is heard again at " << repeat.again << " s";
         EXPECT_TRUE(JoinsWithoutAStep(pcm));
 
         int peak = 0;
