@@ -26,6 +26,7 @@
 #include "game/app/userprofilemanager.h"
 #include "game/app/utils.h"
 #include "game/screens/statistics.h"
+#include "game/screens/tutorial.h"
 #include "game/sim/bwgameloop.h"
 #include "tests/engine/platform/enginefixture.h"
 #include "tests/game/screens/screenstest.h"
@@ -170,6 +171,12 @@ protected:
 
     ostrand::test::EngineRun run;
     Writes writes;
+};
+
+// Reads a tutorial's frames one after another without its step machine.
+struct FrameReader : TTutorial {
+    void Step() override {}
+    void Show(int frame) { mFrame = frame; }
 };
 
 }  // namespace panelrun

@@ -94,6 +94,41 @@ protected:
     }
 };
 
+// Each arrow of the shop's tutorial points at the control its text names, on the shop as it shows.
+TEST_F(ShopRunTest, TheShopTutorialsArrowsPointAtWhatTheirTextsName)
+{
+    run.Run([this](TPlatform& platform) {
+        ASSERT_NE(EnterShop(platform, 3000, 2500), nullptr);
+        auto* panel = dynamic_cast<TSHPanelTutorial*>(TopChild(platform, "bwpaneltutorialsh"));
+        ASSERT_TRUE(panel && panel->GetTutorial());
+        panelrun::FrameReader reader;
+        reader.Bind(panel->GetTutorial()->GetNode());
+        ASSERT_EQ(reader.GetFrameCount(), 9);
+        const std::vector<std::vector<const char*>> named = {{}, {"shbuttonspanel"}, {"left_arrow", "right_arrow"},
+            {"cash"}, {"shbuttonspanel"}, {"shbuttonspanel"}, {}, {}, {"continue"}};
+        for (int frame = 1; frame <= 9; ++frame) {
+            reader.Show(frame);
+            TTutorialArrows arrows;
+            reader.GetArrows(arrows);
+            const std::vector<const char*>& wanted = named[frame - 1];
+            for (size_t i = 0; i < 2; ++i) {
+                ASSERT_EQ(arrows.arrow[i].present, i < wanted.size()) << "frame " << frame;
+                if (!arrows.arrow[i].present)
+                    continue;
+                TWindow* window = TopChild(platform, wanted[i]);
+                ASSERT_NE(window, nullptr) << wanted[i];
+                const TRect rect = window->GetScreenRect();
+                const TPoint tip(static_cast<int>(arrows.arrow[i].end.x), static_cast<int>(arrows.arrow[i].end.y));
+                const int slack = 12;  // an arrow may stop just short of the edge
+                EXPECT_TRUE(tip.x >= rect.left - slack && tip.x < rect.right + slack && tip.y >= rect.top - slack &&
+                            tip.y < rect.bottom + slack) << "frame " << frame << ": the arrow at " << tip.x << ", " << tip.y
+                                                << " misses " << wanted[i];
+            }
+        }
+        ShutDown();
+    }, "--multiple");
+}
+
 TEST_F(ShopRunTest, TheShopAfterLevelTwoSellsWhatLevelThreeThenHas)
 {
     run.Write("assets/config/levels/tutorial.xml", "<tutorials><levels shop=\"shop\"/><shop framescount=\"9\"/></tutorials>");

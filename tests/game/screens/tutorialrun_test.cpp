@@ -1,6 +1,8 @@
 // Restaurant 1's first level played with its general tutorial through injected mouse input, frame
 // by frame as the step machine expects: the real game loop, level, tutorial panel and assets.
+#include <algorithm>
 #include <functional>
+#include <string>
 
 #include "engine/graphics/drawparams.h"
 #include "engine/graphics/sprite.h"
@@ -11,6 +13,9 @@
 #include "game/screens/bwpaneltutorial.h"
 #include "game/screens/tutorial.h"
 #include "game/screens/tutorialflames.h"
+#include "game/sim/bwcook.h"
+#include "game/sim/bwcloud.h"
+#include "game/sim/bwcustomer.h"
 #include "game/sim/bwcustomerplace.h"
 #include "game/sim/bwitemplace.h"
 #include "game/sim/bwitemst.h"
@@ -76,6 +81,43 @@ protected:
         Frames(platform, 1);
         Mouse(os::kMsgLeftButtonUp, to, 0);
         Frames(platform, 1);
+    }
+
+    // Whether an object is drawn at the point, locked by the tutorial or not.
+    static bool Covers(TBWGameObject* object, const TPoint& p)
+    {
+        if (!object)
+            return false;
+        const bool disabled = object->IsDisabled();
+        object->SetDisabled(false);
+        const bool hit = object->HitTest(p, TDrawParams());
+        object->SetDisabled(disabled);
+        return hit;
+    }
+    // Whether the arrow's tip lies on one of the objects: on a point of it within a few pixels,
+    // as the eye takes an arrow that stops at an object's edge.
+    static bool TipOn(const TVec2& tip, const std::vector<TBWGameObject*>& objects)
+    {
+        const int reach = 12;
+        for (int dy = -reach; dy <= reach; dy += 2)
+            for (int dx = -reach; dx <= reach; dx += 2)
+                for (TBWGameObject* object : objects)
+                    if (Covers(object, TPoint(static_cast<int>(tip.x) + dx, static_cast<int>(tip.y) + dy)))
+                        return true;
+        return false;
+    }
+    // Where the first of the objects is drawn, for a failure's message.
+    static std::string Where(const std::vector<TBWGameObject*>& objects)
+    {
+        int left = 800, top = 600, right = -1, bottom = -1;
+        for (int y = 0; y < 600; y += 2)
+            for (int x = 0; x < 800; x += 2)
+                if (Covers(objects.front(), TPoint(x, y))) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        return "; it is drawn within " + std::to_string(left) + ", " + std::to_string(top) + " - " +
+               std::to_string(right) + ", " + std::to_string(bottom);
     }
 
     static TPoint PointOn(TBWLevel& level, TBWGameObject* object)
@@ -221,6 +263,44 @@ TEST_F(TutorialRunTest, FirstLevelTutorialRunsThroughEveryFrameToItsEnd)
         TBWMainSt* leftPan = level.GetMainSt(true, 0);
         ASSERT_TRUE(queue && rightRaw && leftRaw && rightPan && leftPan && level.GetTrash());
 
+        auto guest = [](TBWCustomerPlace* place) {
+            TBWCustomer* customer = place->GetCustomer();
+            return std::vector<TBWGameObject*>{customer, customer ? customer->GetCloud() : nullptr};
+        };
+        // What each frame's arrows point at, in the arrows' order.
+        auto Targets = [&](int frame) -> std::vector<std::vector<TBWGameObject*>> {
+            switch (frame) {
+            case 1: case 13: return {{queue}};
+            case 2: case 7: case 9: case 10: case 11: return {{first}};
+            case 3: return {guest(first)};
+            case 4: return {{level.GetCookCounter(0)}};
+            case 5: return {{level.GetItemPlace(0), level.GetCook()}};
+            case 6: return {{level.GetItemPlace(0)}};
+            case 12: case 29: return {{level.GetTrash()}};
+            case 14: case 25: case 27: case 28: return {{first}, {second}};
+            case 15: return {guest(first), guest(second)};
+            case 16: return {{rightRaw}};
+            case 17: case 21: return {{rightPan}};
+            case 18: return {{leftRaw}};
+            case 19: case 22: case 23: return {{leftPan}};
+            case 20: return {{leftPan}, {rightPan}};
+            default: return {};
+            }
+        };
+
+        auto checkArrows = [&](int frame) {
+            TTutorialArrows arrows;
+            tutorial.GetArrows(arrows);
+            const std::vector<std::vector<TBWGameObject*>> wanted = Targets(frame);
+            for (int i = 0; i < 2; ++i) {
+                EXPECT_EQ(arrows.arrow[i].present, i < static_cast<int>(wanted.size())) << "frame " << frame;
+                if (arrows.arrow[i].present && i < static_cast<int>(wanted.size()))
+                    EXPECT_TRUE(TipOn(arrows.arrow[i].end, wanted[i]))
+                        << "frame " << frame << " arrow " << i + 1 << " at " << arrows.arrow[i].end.x << ", "
+                        << arrows.arrow[i].end.y << Where(wanted[i]);
+            }
+        };
+
         // Each frame shown has its own text; every frame but the few that only say what happens
         // points at something.
         int shown = 0;
@@ -232,6 +312,9 @@ TEST_F(TutorialRunTest, FirstLevelTutorialRunsThroughEveryFrameToItsEnd)
                 EXPECT_EQ(text->GetLabel(), GameText(TString::Format("tutorial_general_%d", frame).CStr()));
                 bool pointless = frame == 8 || frame == 24 || frame == 26;
                 EXPECT_EQ(panel->GetArrow(0)->IsVisible(), !pointless) << "frame " << frame;
+                // Each arrow points at what its text names.
+                if (frame != 1 && frame != 13)  // the queue's arrow: once the guests stand in line
+                    checkArrows(frame);
                 shown = frame;
             }
             return reached;
@@ -244,6 +327,7 @@ TEST_F(TutorialRunTest, FirstLevelTutorialRunsThroughEveryFrameToItsEnd)
             TPoint group(-1, -1);
             if (!FramesUntil(platform, [&] { return (group = PointOn(level, queue)).x >= 0; }, 600))
                 return false;
+            checkArrows(tutorial.GetFrame());
             Drag(platform, group, first);
             return reach(next, 200);
         };
@@ -310,6 +394,78 @@ TEST_F(TutorialRunTest, FirstLevelTutorialRunsThroughEveryFrameToItsEnd)
         EXPECT_EQ(TUserData::Get()->mTutorial, 0);
         ShutDown();
     }, "--multiple", std::move(peers));
+}
+
+// The tutorials of the later levels point at the station their text names, in the level as it
+// is drawn: the yoghurt machine, the fruit and the blender, the dessert stand, the super flames.
+TEST_F(TutorialRunTest, StationTutorialsPointAtTheirStations)
+{
+    // Object types, and the item stations by what they give (type 18 and the item's code).
+    constexpr int kQueue = 1, kSmoothie = 15, kYoghurt = 16, kItemSt = 18, kFlame = 23;
+    constexpr int kDessertSt = kItemSt * 1000 + 9, kFruitSt = kItemSt * 1000 + 24;
+    struct Case {
+        const char* tutorial;
+        int level;
+        bool leftFlame, rightFlame;
+        std::vector<std::vector<int>> types;  // each frame's arrows: the type of object each points at
+    } cases[] = {
+        {"yoghurt", 4, false, false, {{kQueue}, {}, {kYoghurt}, {}, {kYoghurt}, {}}},
+        {"blender", 5, false, false, {{kQueue}, {}, {kFruitSt}, {kSmoothie}, {}, {kSmoothie}, {}}},
+        {"dessert", 7, false, false, {{}, {}, {kDessertSt}, {}}},
+        {"super_flame_both", 12, true, true, {{}, {}, {kFlame, kFlame}}},
+        {"super_flame_left", 12, true, false, {{}, {}, {kFlame}}},
+        {"super_flame_right", 12, false, true, {{}, {}, {kFlame}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tutorial);
+        run.Run([&](TPlatform& platform) {
+            SetUpGame(platform, 0, [&c] {
+                TUserData& data = *TUserData::Get();
+                data.mLevels[c.level].mUpgrades[TBWLevel::kFlamesLeft] = c.leftFlame;
+                data.mLevels[c.level].mUpgrades[TBWLevel::kFlamesRight] = c.rightFlame;
+                data.SetCurrLevelNum(c.level);
+            });
+            Frames(platform, 1);
+            auto* loop = dynamic_cast<TBWGameLoop*>(TopChild(platform, "bwgameloop"));
+            ASSERT_TRUE(loop && loop->GetLevel());
+            TBWLevel& level = *loop->GetLevel();
+            TXmlNode* document = TResourceManager::Get()->GetXml("config/levels/tutorial.xml");
+            TXmlNode* root = document ? document->FindChild("tutorials") : nullptr;
+            ASSERT_TRUE(root && root->FindChild(c.tutorial));
+            panelrun::FrameReader reader;
+            reader.Bind(root->FindChild(c.tutorial));
+            ASSERT_EQ(reader.GetFrameCount(), static_cast<int>(c.types.size()));
+            for (int frame = 1; frame <= reader.GetFrameCount(); ++frame) {
+                reader.Show(frame);
+                TTutorialArrows arrows;
+                reader.GetArrows(arrows);
+                const std::vector<int>& types = c.types[frame - 1];
+                for (size_t i = 0; i < 2; ++i) {
+                    ASSERT_EQ(arrows.arrow[i].present, i < types.size()) << "frame " << frame;
+                    if (!arrows.arrow[i].present || types[i] == kQueue)  // the door's queue: the general tutorial's
+                        continue;
+                    std::vector<TBWGameObject*> wanted;
+                    for (TBWGameObject* object : level.GetObjects())
+                        if (object->GetType() == types[i] ||
+                            object->GetType() * 1000 + static_cast<int>(object->GetItem().code) == types[i])
+                            wanted.push_back(object);
+                    ASSERT_FALSE(wanted.empty()) << "frame " << frame;
+                    // Of two flames, the first arrow points at the left one.
+                    if (types[i] == kFlame && c.leftFlame && c.rightFlame) {
+                        std::sort(wanted.begin(), wanted.end(),
+                                  [](TBWGameObject* a, TBWGameObject* b) { return a->GetPosition().x < b->GetPosition().x; });
+                        wanted = {wanted.at(i)};
+                    }
+                    std::string where;
+                    for (TBWGameObject* object : wanted)
+                        where += Where({object});
+                    EXPECT_TRUE(TipOn(arrows.arrow[i].end, wanted)) << "frame " << frame << " arrow " << i + 1 << " at "
+                        << arrows.arrow[i].end.x << ", " << arrows.arrow[i].end.y << where;
+                }
+            }
+            ShutDown();
+        }, "--multiple");
+    }
 }
 
 // A flame bought for a later level replaces that level's tutorial with its own, once per player.
