@@ -153,7 +153,7 @@ void* luaL_checkudata(lua_State* L, int ud, const char* tname) {
   return same ? lua_touserdata(L, ud) : nullptr;
 }
 
-// Table sizes: an "n" field when the table has a numeric one, else a size given by luaL_setn
+// Table sizes: an "n" field when the table has one that converts to a number, else a size given by luaL_setn
 // (kept in a weak-keyed side table), else the count up to the first nil.
 namespace {
 
@@ -197,7 +197,7 @@ int CountToFirstNil(lua_State* L, int t) {
 int luaL_getn(lua_State* L, int t) {
   t = Absolute(L, t);
   PushFieldN(L, t);
-  const int field = lua_type(L, -1) == LUA_TNUMBER ? static_cast<int>(lua_tonumber(L, -1)) : -1;
+  const int field = lua_isnumber(L, -1) ? static_cast<int>(lua_tonumber(L, -1)) : -1;
   lua_pop(L, 1);
   if (field >= 0) return field;
   PushSizeTable(L);
@@ -213,7 +213,7 @@ int luaL_getn(lua_State* L, int t) {
 void luaL_setn(lua_State* L, int t, int n) {
   t = Absolute(L, t);
   PushFieldN(L, t);
-  const bool hasN = lua_type(L, -1) == LUA_TNUMBER;
+  const bool hasN = lua_isnumber(L, -1);
   lua_pop(L, 1);
   if (hasN) {
     lua_pushliteral(L, "n");

@@ -399,7 +399,8 @@ int BaseAssert(lua_State* L) {
     const std::string message(args.String(2, "assertion failed!"));
     return luaL_error(L, "%s", message.c_str());
   }
-  return lua_gettop(L);
+  lua_settop(L, 1);
+  return 1;
 }
 
 // After lua_pcall: the status as a boolean in slot 1, followed by the results or the error.

@@ -814,7 +814,7 @@ void FunctionCompiler::RepeatStatement(RepeatStat* s) {
 }
 
 // The loop variable is one register for every pass: FORLOOP steps it in place, and closures made
-// in the body share it until the loop ends.
+// in the body share it; once the loop ends it holds the last value the body ran with.
 void FunctionCompiler::NumericForStatement(NumericForStat* s) {
   const int base = top_;
   ToNextReg(s->start);

@@ -239,7 +239,15 @@ int Lexer::ScanToken(TokenValue& out) {
 
 // Digits and points, then an optional exponent; the text must convert whole.
 void Lexer::ReadNumber(TokenValue& out) {
-  while (IsDigit(current_char_) || current_char_ == '.') SaveAndAdvance();
+  while (IsDigit(current_char_) || current_char_ == '.') {
+    const bool point = current_char_ == '.';
+    SaveAndAdvance();
+    // Digits followed by ".." are likelier a concatenation with the space left out than a number.
+    if (point && current_char_ == '.' && lexeme_.find('.') == lexeme_.size() - 1) {
+      SaveAndAdvance();
+      LexError("ambiguous syntax (decimal point x string concatenation)", lexeme_);
+    }
+  }
   if (current_char_ == 'e' || current_char_ == 'E') {
     SaveAndAdvance();
     if (current_char_ == '+' || current_char_ == '-') SaveAndAdvance();
@@ -311,7 +319,8 @@ void Lexer::ReadString(TokenValue& out, int quote, bool wide) {
   SaveAndAdvance();  // the opening quote
   while (current_char_ != quote) {
     int c = current_char_;
-    if (c == kEOZ || c == '\n') LexError("unfinished string", lexeme_);
+    if (c == kEOZ) LexError("unfinished string", TokenName(TK_EOS));
+    if (c == '\n') LexError("unfinished string", lexeme_);
     if (c == '\\') {
       ReadEscape(out, wide);
       continue;

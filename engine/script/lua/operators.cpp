@@ -67,26 +67,7 @@ void ForControl(lua_State* L, Slot* v, const char* what) {
   PutNumber(v, AsNumber(r));
 }
 
-// A numeric loop starts with R(A) := R(A) - R(A+2) and a jump to its FORLOOP. When that
-// subtraction fails, the error names the loop's control value rather than the arithmetic.
-void CheckLoopPrelude(lua_State* L) {
-  const Frame* fr = L->frame;
-  if ((fr->flags & kFrameScript) == 0) return;
-  const FuncProto* f = AsFunction(fr->callee)->script.proto;
-  const int next = static_cast<int>(fr->pc - f->code);
-  if (next < 1 || next >= f->code_size) return;
-  const Instr sub = f->code[next - 1];
-  const Instr jmp = f->code[next];
-  const int a = ArgA(sub);
-  if (OpOf(sub) != OP_SUB || ArgB(sub) != a || ArgC(sub) != a + 2 || OpOf(jmp) != OP_JMP) return;
-  const int target = next + 1 + ArgSBx(jmp);
-  if (target < 0 || target >= f->code_size) return;
-  const Instr loop = f->code[target];
-  if (OpOf(loop) == OP_FORLOOP && ArgA(loop) == a) ForControls(L, fr->base + a);
-}
-
 [[noreturn]] void ArithError(lua_State* L, const Slot* a, const Slot* b) {
-  CheckLoopPrelude(L);
   Slot n;
   TypeError(L, ToNumber(a, &n) == nullptr ? a : b, "perform arithmetic on");
 }

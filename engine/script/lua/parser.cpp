@@ -96,7 +96,7 @@ std::unique_ptr<Chunk> Parser::Parse() {
   function_ = main;
   Next();
   main->body = ParseBlock();
-  Check(TK_EOS);
+  if (Tok() != TK_EOS) Error("<eof> expected");
   main->endLine = lexer_.lastline();
   return chunk;
 }

@@ -350,7 +350,7 @@ int TableNext(lua_State* L, Table* t, Slot* key) {
           }
         }
       }
-      if (i < 0) RaiseError(L, "invalid key to `next'");
+      if (i < 0) RaiseError(L, "invalid key for `next'");
     }
   }
   for (; i < t->array_size; i++) {

@@ -91,9 +91,13 @@ int TableInsert(lua_State* L) {
 int TableRemove(lua_State* L) {
   const int n = ArraySize(L);
   const int pos = Arguments(L).Int(2, n);
-  // Only a position inside the array may shift elements or shrink it; anything else would
-  // silently drop the last element.
-  if (n <= 0 || pos < 1 || pos > n) return 0;
+  if (n <= 0) return 0;
+  // A position outside the array removes nothing and gives nil: shrinking the array for it
+  // would silently drop the last element.
+  if (pos < 1 || pos > n) {
+    lua_pushnil(L);
+    return 1;
+  }
   luaL_setn(L, 1, n - 1);
   lua_rawgeti(L, 1, pos);
   ShiftElements(L, pos + 1, n, false);
@@ -104,10 +108,13 @@ int TableRemove(lua_State* L) {
 
 int TableConcat(lua_State* L) {
   const Arguments args(L);
+  // The table is checked after the other arguments, so a bad one among them is named first.
   const std::string_view sep = args.String(2, "");
-  args.Expect(1, LUA_TTABLE);
   const int first = args.Int(3, 1);
-  const int last = args.Absent(4) ? luaL_getn(L, 1) : args.Int(4);
+  const bool toSize = args.Absent(4);
+  int last = toSize ? 0 : args.Int(4);
+  args.Expect(1, LUA_TTABLE);
+  if (toSize) last = luaL_getn(L, 1);
   luaL_Buffer b;
   luaL_buffinit(L, &b);
   for (int i = first; i <= last; i++) {

@@ -417,8 +417,12 @@ reentry:
         const lua_Number step = AsNumber(ra + 2);
         const lua_Number idx = AsNumber(ra) + step;
         const lua_Number limit = AsNumber(ra + 1);
-        if (step > 0 ? idx <= limit : idx >= limit) pc += ArgSBx(i);
-        PutNumber(ra, idx);
+        // The variable keeps the last value the loop ran with: closures made in the body share
+        // it and see that value once the loop is over.
+        if (step > 0 ? idx <= limit : idx >= limit) {
+          pc += ArgSBx(i);
+          PutNumber(ra, idx);
+        }
         DISPATCH();
       }
       op_TFORLOOP: {

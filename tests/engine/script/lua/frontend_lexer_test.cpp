@@ -149,13 +149,14 @@ TEST(FrontendLexer, Errors) {
     const char* message;
   } cases[] = {
       {"x = 0x", "t:1: malformed number near `0x'"},
-      {"x = 1..2", "t:1: malformed number near `1..2'"},
+      {"x = 1..2", "t:1: ambiguous syntax (decimal point x string concatenation) near `1..'"},
       {"x = 3e", "t:1: malformed number near `3e'"},
       {"x = '\\300'", "t:1: escape sequence too large near `'\\300'"},
       {"x = L\"\\256\"", "t:1: escape sequence too large near `L\"\\256'"},
-      {"x = 'abc", "t:1: unfinished string near `'abc'"},
+      {"x = 'abc", "t:1: unfinished string near `<eof>'"},
       {"x = \"ab\ncd\"", "t:1: unfinished string near `\"ab'"},
-      {"x = L\"ab", "t:1: unfinished string near `L\"ab'"},
+      {"x = L\"ab", "t:1: unfinished string near `<eof>'"},
+      {"x = 'ab\\", "t:1: unfinished string near `<eof>'"},
       {"x = [[abc\n", "t:2: unfinished long string near `<eof>'"},
       {"--[[ x", "t:1: unfinished long comment near `<eof>'"},
       {"x = \x01", "t:1: invalid control char near `char(1)'"},

@@ -43,7 +43,7 @@ TEST(FrontendParser, SyntaxErrorMessages) {
       {"(x) = 1", "t:1: syntax error near `='"},
       {"x = ...", "t:1: unexpected symbol near `...'"},
       {"function f(a, 1) end", "t:1: <name> or `...' expected near `1'"},
-      {"return 1 x = 2", "t:1: `<eof>' expected near `x'"},
+      {"return 1 x = 2", "t:1: <eof> expected near `x'"},
       {"x = \"a\" \"b\"", "t:1: unexpected symbol near `\"b\"'"},
       {"x = 0x123456789", "t:1: unexpected symbol near `9'"},
       {"x = a ~ b", "t:1: unexpected symbol near `~'"},

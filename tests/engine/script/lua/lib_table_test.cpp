@@ -23,6 +23,8 @@ const LibCase kTableCases[] = {
     // A position past the end removes nothing and keeps the size.
     {"local t = {1, 2} local r = table.remove(t, 5) return r, table.concat(t, \",\"), table.getn(t)", "nil|1,2|2"},
     {"return table.getn({n = 5})", "5"},
+    // A field "n" that converts to a number is the size, and it follows the size as it changes.
+    {"local t = {1, 2} t.n = \"3\" table.insert(t, \"x\") return table.getn(t), t.n, t[4]", "4|4|x"},
     {"return table.getn({1, 2, 3})", "3"},
     {"return table.foreach({1, 2, 3}, function(k, v) if v == 2 then return \"found\" .. k end end)", "found2"},
     {"local s = 0 table.foreachi({1, 2, 3}, function(i, v) s = s + i * v end) return s", "14"},

@@ -23,12 +23,16 @@ const LibCase kClosureCases[] = {
      "local set, get = pair() set(7) return get()",
      "7"},
     // A loop has one set of control variables for all its passes: the closures see the values
-    // left when the loop ends (also when it is left with break).
+    // left when the loop ends (also when it is left with break). A numeric loop's variable keeps
+    // the last value the body ran with.
     {"local a = {} for i = 1, 3 do a[i] = function() return i end end "
      "local b = {} for k, v in pairs({10, 20}) do b[k] = function() return v end end "
      "local f for i = 1, 3 do f = function() return i end break end local x = 99 "
      "return a[1](), a[3](), b[1](), b[2](), f()",
-     "4|4|nil|nil|1"},
+     "3|3|nil|nil|1"},
+    {"local a = {} for i = 3, 1, -1 do a[i] = function() return i end end "
+     "local b = {} for i = 1, 2, 0.5 do b[i] = function() return i end end return a[3](), b[1]()",
+     "1|2"},
     // A deep tail-call chain runs in constant stack space.
     {"local function loop(n) if n == 0 then return 'done' end return loop(n - 1) end return loop(100000)", "done"},
     {"local function r() return 1 + r() end return r()", "error~stack overflow"},
@@ -103,15 +107,37 @@ const LibCase kLoopCases[] = {
     {"local n = 0 for i = 1, 0 do n = n + 1 end for x = 0.5, 1.5, 0.5 do n = n + x end return n", "3"},
     // Control values are converted as tonumber does; anything else names the value at fault.
     {"local s, t = 0, nil for i = '1', ' 10 ', '0x3' do s = s + i t = type(i) end return s, t", "22|number"},
-    {"for i = 'a', 2 do end", "error~`for' initial value must be a number"},
-    {"for i = {}, 2 do end", "error~`for' initial value must be a number"},
+    // The loop starts by taking the step from the initial value, so a bad one of either is an
+    // arithmetic error.
+    {"for i = 'a', 2 do end", "error: case:1: attempt to perform arithmetic on a string value"},
+    {"for i = 1, 2, nil do end", "error: case:1: attempt to perform arithmetic on a nil value"},
     {"for i = 1, {} do end", "error~`for' limit must be a number"},
     {"for i = 1, '2x' do end", "error~`for' limit must be a number"},
-    {"for i = 1, 2, 'x' do end", "error~`for' step must be a number"},
-    {"for i = 1, 2, nil do end", "error~`for' step must be a number"},
+    {"for i = 1, 2 do i = {} end", "error~`for' initial value must be a number"},
     // A table in place of an iterator walks it as with next.
     {"local n = 0 for k, v in {1, 2, x = 3} do n = n + v end return n", "6"},
     {"local t = {} for i = 1, 100 do t[i] = i end for k in pairs(t) do t[k] = nil end return next(t)", "nil"},
+};
+
+// Programs on which Lua 5.0 and its successors part ways.
+const LibCase kLua50Cases[] = {
+    {"local f for i = 1, 3 do f = function() return i end end return f()", "3"},
+    {"local t = {} for i = 1, 2 do t[i] = function() return i end end return t[1](), t[2]()", "2|2"},
+    {"return assert(1, 2, 3)", "1"},
+    {"for i = {}, 2 do end", "error: case:1: attempt to perform arithmetic on a table value"},
+    {"for i = 1, 2, \"x\" do end", "error: case:1: attempt to perform arithmetic on a string value"},
+    {"return loadstring('x = \"abc')", "nil|[string \"x = \"abc\"]:1: unfinished string near `<eof>'"},
+    {"return loadstring('while true do end end')",
+     "nil|[string \"while true do end end\"]:1: <eof> expected near `end'"},
+    {"return loadstring('x = 3..4')",
+     "nil|[string \"x = 3..4\"]:1: ambiguous syntax (decimal point x string concatenation) near `3..'"},
+    {"return table.concat(1, \"\", {})", "error: case:1: bad argument #3 to `concat' (number expected, got table)"},
+    {"return pcall(next, {1}, false)", "false|invalid key for `next'"},
+    {"local t = {1, 2} t.n = \"3\" return table.getn(t)", "3"},
+    // Lua 5.0 gives nil here but also drops the last element; the array stays as it was.
+    {"local t = {\"a\"} local function count(...) return arg.n end "
+     "return count(table.remove(t, 4)), table.remove(t, 0), table.getn(t), t[1]",
+     "1|nil|1|a"},
 };
 
 const LibCase kScriptCoroutineCases[] = {
@@ -156,6 +182,7 @@ TEST(RuntimeScript, Closures) { CheckCases(kClosureCases); }
 TEST(RuntimeScript, VarargTable) { CheckCases(kVarargCases); }
 TEST(RuntimeScript, Metamethods) { CheckCases(kMetamethodCases); }
 TEST(RuntimeScript, Loops) { CheckCases(kLoopCases); }
+TEST(RuntimeScript, Lua50Behaviour) { CheckCases(kLua50Cases); }
 TEST(RuntimeScript, Coroutines) { CheckCases(kScriptCoroutineCases); }
 TEST(RuntimeScript, Collector) { CheckCases(kCollectorCases); }
 TEST(RuntimeScript, WideStrings) { CheckCases(kScriptWideCases); }
