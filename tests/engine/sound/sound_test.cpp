@@ -512,7 +512,8 @@ TEST(SoundThreadTest, ARefillThatFailsIsLoggedWholeFromTheMainThread)
     os::AdvanceManualTime(500);  // the sound thread's next pass refills both
     bool failed = false;
     for (int i = 0; i < 3000 && !failed; ++i) {  // a deadline of some 30 s for a busy machine
-        Log("main thread line %d", i);
+        if (i < 500)  // well inside the log's size before it wraps
+            Log("main thread line %d", i);
         os::SleepMs(10);
         TSoundLock lock(&rig.Manager());
         failed = failing->HasFinished();
