@@ -2,13 +2,18 @@
 
 #include <SDL.h>
 
+#include <utility>
+#include <vector>
+
 #include "engine/os/signals.h"
 
 namespace os {
 namespace {
 
-// The press that activated the window follows the focus at once; one later is a click of its own.
-constexpr uint32_t kActivationClickWindow = 200;
+// The press that activated the window and its focus event come from one read of the display
+// server's events, so SDL gives them one timestamp (a millisecond apart when the read is split); a
+// hand's click after a focus from the keyboard comes tens of milliseconds later at the soonest.
+constexpr uint32_t kSameRead = 10;
 constexpr uint32_t kHoverTime = 400;
 
 struct TKeyRow
@@ -114,19 +119,24 @@ void TSdlMessageSource::Wait(uint32_t milliseconds)
         SDL_Delay(milliseconds);
 }
 
+// Everything SDL has is taken before any of it is translated: a press may need to see the focus
+// event queued behind it.
 void TSdlMessageSource::Pump()
 {
+    std::vector<SDL_Event> events;
     SDL_Event event;
     while (SDL_PollEvent(&event))
-        Translate(event);
+        events.push_back(event);
+    for (size_t i = 0; i < events.size(); ++i) {
+        mQueuedAfter = events.data() + i + 1;
+        mQueuedAfterCount = events.size() - i - 1;
+        Translate(events[i]);
+    }
+    mQueuedAfter = nullptr;
+    mQueuedAfterCount = 0;
     while (TakeQuitSignal())
         PostQuitMessage(0);
     CheckHover(SDL_GetTicks());
-}
-
-uint32_t TSdlMessageSource::HeldButtons() const
-{
-    return SDL_GetGlobalMouseState(nullptr, nullptr);
 }
 
 void TSdlMessageSource::OnCaptureChanged(bool captured)
@@ -231,11 +241,8 @@ void TSdlMessageSource::OnMouseButton(const SDL_Event& event, bool down)
 {
     const auto& b = event.button;
     int64_t point = PackPoint(b.x, b.y);
-    if (mFocusClickPending) {
-        mFocusClickPending = false;
-        if (down && b.timestamp - mFocusGainedAt <= kActivationClickWindow)
-            Post(b.windowID, kMsgMouseActivate, 0, 0);
-    }
+    if (IsActivatingPress(event))
+        Post(b.windowID, kMsgMouseActivate, 0, 0);
     uint32_t keys = MouseKeys();
     switch (b.button) {
     case SDL_BUTTON_LEFT:
@@ -256,6 +263,38 @@ void TSdlMessageSource::OnMouseButton(const SDL_Event& event, bool down)
     default:
         break;
     }
+}
+
+// A window manager gives the focus on the press that activates the window and passes that press
+// on in the same breath: SDL queues the two together, in either order. The first button event after
+// a focus event is that press when it came with it; a press queued ahead of the focus is when the
+// focus follows it in the same read. Anything later is a click of its own, also one that waited in
+// the queue behind the focus while the loop was busy.
+bool TSdlMessageSource::IsActivatingPress(const SDL_Event& event)
+{
+    const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+    if (std::exchange(mFocusClickPending, false))
+        return down && event.button.timestamp - mFocusGainedAt <= kSameRead;
+    return down && FocusQueuedWith(event.button.timestamp);
+}
+
+// The focus event queued behind this press, before any other press or focus change, came with it.
+bool TSdlMessageSource::FocusQueuedWith(uint32_t pressedAt)
+{
+    for (size_t i = 0; i < mQueuedAfterCount; ++i) {
+        const SDL_Event& next = mQueuedAfter[i];
+        if (next.type == SDL_MOUSEBUTTONDOWN)
+            return false;
+        if (next.type != SDL_WINDOWEVENT)
+            continue;
+        if (next.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+            return false;
+        if (next.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+            mFocusClickTaken = next.window.timestamp - pressedAt <= kSameRead;
+            return mFocusClickTaken;
+        }
+    }
+    return false;
 }
 
 void TSdlMessageSource::OnMouseMove(const SDL_Event& event)
@@ -319,16 +358,15 @@ void TSdlMessageSource::OnWindowEvent(const SDL_Event& event)
         break;
     }
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-        // A window manager hands the focus over on the press that activates the window and then
-        // passes that press on, so the button is down when the focus arrives. A focus from the
-        // keyboard or from the pointer moving in comes with no button down: the click after it
-        // is a click, however soon.
+        // A focus from the keyboard or from the pointer moving in has no press of its own: the
+        // first press after it is a click unless it came in the same read (IsActivatingPress).
         mFocusGainedAt = w.timestamp;
-        mFocusClickPending = HeldButtons() != 0;
+        mFocusClickPending = !std::exchange(mFocusClickTaken, false);
         Post(w.windowID, kMsgActivateApp, 1, 0);
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
         mFocusClickPending = false;
+        mFocusClickTaken = false;
         Post(w.windowID, kMsgActivateApp, 0, 0);
         break;
     case SDL_WINDOWEVENT_ENTER:

@@ -2,6 +2,7 @@
 
 #include "engine/os/messagesource.h"
 
+#include <cstddef>
 #include <cstdint>
 
 union SDL_Event;
@@ -25,13 +26,13 @@ public:
 protected:
     void Pump() override;
     void OnCaptureChanged(bool captured) override;
-    // The mouse buttons down at this moment, wherever the pointer is (SDL's button mask).
-    virtual uint32_t HeldButtons() const;
 
 private:
     void OnKey(const SDL_Event& event, bool down);
     void OnText(const char* utf8, TWindowId window);
     void OnMouseButton(const SDL_Event& event, bool down);
+    bool IsActivatingPress(const SDL_Event& event);
+    bool FocusQueuedWith(uint32_t pressedAt);
     void OnMouseMove(const SDL_Event& event);
     void OnWheel(const SDL_Event& event);
     void OnWindowEvent(const SDL_Event& event);
@@ -40,8 +41,12 @@ private:
     void CheckHover(uint32_t now);
 
     bool mUnicodeChars;
+    // The events SDL queued after the one being translated, in the same read (Pump).
+    const SDL_Event* mQueuedAfter = nullptr;
+    size_t mQueuedAfterCount = 0;
     uint32_t mFocusGainedAt = 0;
-    bool mFocusClickPending = false;
+    bool mFocusClickPending = false;  // the focus came first: the next button event may be its press
+    bool mFocusClickTaken = false;    // its press came first and was taken ahead of the focus
     uint32_t mLastMoveAt = 0;
     TWindowId mMouseWindow = 0;
     int64_t mLastPoint = 0;

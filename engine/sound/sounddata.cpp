@@ -133,14 +133,14 @@ bool TSoundData::Decode(int64_t& sample, uint8_t* destination, uint32_t bytes, u
     if (!mVorbis)
         return false;
     if (ov_pcm_tell(mVorbis.get()) != sample && ov_pcm_seek(mVorbis.get(), sample) != 0) {
-        Log("TSoundData: cannot seek %s to sample %lld", mName.CStr(), static_cast<long long>(sample));
+        LogSound("TSoundData: cannot seek %s to sample %lld", mName.CStr(), static_cast<long long>(sample));
         failed = true;
         return false;
     }
     int result = ReadDecoder(destination, bytes, written);
     sample = ov_pcm_tell(mVorbis.get());
     if (result < 0) {
-        Log("TSoundData: decoding error %d in %s", result, mName.CStr());
+        LogSound("TSoundData: decoding error %d in %s", result, mName.CStr());
         failed = true;
     }
     return result > 0;

@@ -1,6 +1,7 @@
 #include "engine/sound/soundmanager.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <vector>
 
 #include "engine/os/time.h"
@@ -14,6 +15,7 @@ constexpr int kThreadPeriodMs = 50;
 constexpr uint32_t kServicePeriodMs = 500;
 
 TSoundManager* gSoundManager = nullptr;
+thread_local bool tOnSoundThread = false;  // true on the sound thread only
 
 } // namespace
 
@@ -22,9 +24,21 @@ TSoundManager* GetSoundManager()
     return gSoundManager;
 }
 
+void LogSound(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    TString line = TString::FormatV(format, args);
+    va_end(args);
+    if (TSoundManager* manager = GetSoundManager())
+        manager->Report(line.CStr());
+    else
+        Log("%s", line.CStr());
+}
+
 void LogDxError(os::AudioResult result, const char* unit, int line)
 {
-    Log("DX Error: %s (0x%x), File %s, Line %d", "", static_cast<unsigned>(result), unit, line);
+    LogSound("DX Error: %s (0x%x), File %s, Line %d", "", static_cast<unsigned>(result), unit, line);
 }
 
 TSoundManager::TSoundManager()
@@ -40,6 +54,7 @@ TSoundManager::~TSoundManager()
     Unlock();
     if (mThread.joinable())
         mThread.join();
+    LogReports();
     Lock();
     mShuttingDown = true;
     std::list<std::shared_ptr<TSoundStream>> finished;
@@ -86,6 +101,7 @@ void TSoundManager::Unlock()
 
 void TSoundManager::SoundThreadProc()
 {
+    tOnSoundThread = true;
     while (!mStop) {
         Lock();
         if (!mStop)
@@ -114,9 +130,32 @@ void TSoundManager::ServiceStreams()
     }
 }
 
+void TSoundManager::Report(const char* line)
+{
+    if (!tOnSoundThread) {
+        Log("%s", line);
+        return;
+    }
+    TSoundLock lock(this);
+    mReports.emplace_back(line);
+}
+
+// Written outside the lock, so that the sound thread does not wait for the file.
+void TSoundManager::LogReports()
+{
+    std::vector<std::string> reports;
+    {
+        TSoundLock lock(this);
+        reports.swap(mReports);
+    }
+    for (const std::string& line : reports)
+        Log("%s", line.c_str());
+}
+
 // Callbacks run from here may start and stop sounds, so they walk copies of the lists.
 void TSoundManager::Update()
 {
+    LogReports();
     TSoundLock lock(this);
     std::list<std::shared_ptr<TSoundStream>> finished;
     finished.swap(mFinished);

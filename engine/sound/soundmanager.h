@@ -5,7 +5,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/os/audio/audiodevice.h"
 #include "engine/system/clock.h"
@@ -29,9 +31,14 @@ public:
     void Lock();
     void Unlock();
 
-    // Main-thread upkeep: releases the streams the thread retired (their finished notifications
-    // run here) and delivers the notifications of streams that went on to a queued source.
+    // Main-thread upkeep: writes the lines the sound thread left for the log, releases the streams
+    // the thread retired (their finished notifications run here) and delivers the notifications
+    // of streams that went on to a queued source.
     void Update();
+
+    // A line for the log from sound code: written at once on the main thread; from the sound
+    // thread, which never writes the log, kept for the next Update.
+    void Report(const char* line);
 
     // The master volume times the group's (a group never set counts as 1); -1: the master volume.
     float GetVolume(int group);
@@ -55,6 +62,7 @@ public:
 private:
     void SoundThreadProc();
     void ApplyVolumes();
+    void LogReports();
 
     TClock mClock;
     bool mInitialised = false;
@@ -65,6 +73,7 @@ private:
     std::unique_ptr<os::AudioDevice> mDevice;
     std::list<std::shared_ptr<TSoundStream>> mStreams;
     std::list<std::shared_ptr<TSoundStream>> mFinished;
+    std::vector<std::string> mReports;  // the sound thread's lines, waiting for the main thread
     float mMasterVolume = 1.0f;
     std::map<int, float> mGroupVolumes;
     std::thread mThread;
@@ -93,6 +102,9 @@ public:
 private:
     TSoundManager* mManager;
 };
+
+// A log line from sound code on either thread (TSoundManager::Report; Log without a manager).
+void LogSound(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The log line of a failed audio call: "DX Error: ..." with the source unit and line.
 void LogDxError(os::AudioResult result, const char* unit, int line);

@@ -5,7 +5,6 @@
 
 #include "engine/os/audio/audiodevice.h"
 #include "engine/sound/soundmanager.h"
-#include "engine/system/log.h"
 
 namespace {
 
@@ -34,7 +33,7 @@ TSoundStream::~TSoundStream()
 {
     TSoundLock lock;
     if (mBuffer && mBuffer->Stop() != os::kAudioOk)
-        Log("TSoundStream: failed to stop the buffer");
+        LogSound("TSoundStream: failed to stop the buffer");
     mBuffer.reset();
     mFinished = true;
     if (mNotify)

@@ -2,18 +2,27 @@
 
 #include "engine/system/timer.h"
 
-// The count runs from the start mark moved on by the time spent paused, so a timer that stands
-// still or steps back a little leaves the clock where it was instead of wrapping it.
+// The timer as this clock last saw it or later. A reading a little behind the latest one was taken
+// out of order and is no time at all; any other is time gone by, however long (a clock that runs
+// for weeks counts every millisecond until the 32-bit count itself wraps).
+uint32_t TClock::ReadTimer() const
+{
+    uint32_t now = GetEngineTimer();
+    if (!IsTimerStepBack(mLastReading, now))
+        mLastReading = now;
+    return mLastReading;
+}
+
 uint32_t TClock::GetTime() const
 {
     if (mPaused)
         return mPausedValue;
-    return mBase + TimeSince(mStartMark + mPausedTotal, GetEngineTimer());
+    return mBase + (ReadTimer() - mStartMark - mPausedTotal);
 }
 
 uint32_t TClock::SetTime(uint32_t t)
 {
-    mStartMark = GetEngineTimer();
+    mStartMark = mLastReading = GetEngineTimer();
     mBase = t;
     mPausedValue = t;
     mPausedTotal = 0;
@@ -30,13 +39,7 @@ void TClock::Start()
         SetTime(0);
         return;
     }
-    // A timer that stepped back while the clock was paused would make the span negative: the
-    // count then begins again at the paused value, so the clock neither wraps nor goes back.
-    int32_t span = static_cast<int32_t>(GetTime() - mPausedValue);
-    if (span >= 0)
-        mPausedTotal += static_cast<uint32_t>(span);
-    else
-        SetTime(mPausedValue);
+    mPausedTotal += GetTime() - mPausedValue;
 }
 
 bool TClock::Pause()

@@ -19,8 +19,13 @@ uint32_t GetEngineTimer()
 
 void SetEngineTimer(TEngineTimerSource source) { gSource = source; }
 
+bool IsTimerStepBack(uint32_t mark, uint32_t now)
+{
+    uint32_t behind = mark - now;
+    return behind != 0 && behind <= kTimerStepBack;
+}
+
 uint32_t TimeSince(uint32_t mark, uint32_t now)
 {
-    int32_t span = static_cast<int32_t>(now - mark);
-    return span > 0 ? static_cast<uint32_t>(span) : 0;
+    return IsTimerStepBack(mark, now) ? 0 : now - mark;
 }

@@ -63,3 +63,34 @@ TEST(GameStateModules, AModuleThatDoesNotLoadAnswersLikeNoHandler)
     EXPECT_TRUE(loaded.QueryMuteGame());
     EXPECT_FALSE(loaded.QueryPauseGame()); // entries the module leaves out answer no
 }
+
+// The store asks its handlers in the order the modules were loaded (by their names) and stops at
+// the first that says yes: the answering module, loaded after the sample, is asked only what the
+// sample says no to, and hears no state the sample takes over.
+TEST(GameStateModules, OnlyTheFirstModuleThatSaysYesIsAsked)
+{
+    EngineRun run;
+    std::filesystem::create_directories(run.dir.Path() / "bin/assets");
+    std::filesystem::copy_file(OSTRAND_SAMPLE_MODULE, run.dir.Path() / "bin/assets/1-sample.qxmod");
+    std::filesystem::copy_file(OSTRAND_ANSWER_MODULE, run.dir.Path() / "bin/assets/2-answer.qxmod");
+    run.Run([](TPlatform&) {
+        TGameState* store = GetGameState();
+        ASSERT_NE(store, nullptr);
+        const int before = store->GetState("answerstate.calls").ToInt();
+        EXPECT_GE(before, 3);  // the start-up values, which the sample leaves to it
+        auto calls = [store, before] { return store->GetState("answerstate.calls").ToInt() - before; };
+
+        EXPECT_TRUE(store->QueryJumpToMenu());  // the sample says no, the answering module yes
+        EXPECT_EQ(1, calls());
+        store->SetState("mute", "1");           // the sample takes it over
+        EXPECT_TRUE(store->QueryMuteGame());    // and says yes
+        EXPECT_EQ(1, calls());
+        EXPECT_TRUE(store->QueryPauseGame());
+        EXPECT_TRUE(store->QueryRestartMode());
+        store->SetState("score", "7");
+        EXPECT_EQ(4, calls());
+        store->SetState("mute", "0");
+        EXPECT_TRUE(store->QueryMuteGame());    // the sample says no now
+        EXPECT_EQ(5, calls());
+    }, "--multiple");
+}

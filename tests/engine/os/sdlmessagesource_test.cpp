@@ -13,8 +13,6 @@ namespace {
 struct Source : os::TSdlMessageSource
 {
     explicit Source(bool unicode = true) : os::TSdlMessageSource(unicode) {}
-    uint32_t HeldButtons() const override { return held; }
-    uint32_t held = 0;
     std::vector<os::TMessage> Drain()
     {
         std::vector<os::TMessage> out;
@@ -151,42 +149,86 @@ SDL_Event Button(bool down, uint32_t at)
     return event;
 }
 
-// Only the press that activated the window arms the click guard: the window manager gives the
-// focus while that press is down. A focus from the keyboard or the window manager (Alt+Tab, the
-// pointer moving in) followed by a quick click leaves the click alone.
-TEST(SdlMessageSource, OnlyThePressThatActivatedTheWindowIsAnActivatingClick)
+SDL_Event FocusGained(uint32_t at)
+{
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    event.window.timestamp = at;
+    return event;
+}
+
+// A real message source over SDL's own event queue (the dummy video driver's), into which a test
+// pushes events with their timestamps as SDL queues what it reads from the display server.
+class SdlQueue : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(0, SDL_InitSubSystem(SDL_INIT_EVENTS));
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    void TearDown() override { SDL_QuitSubSystem(SDL_INIT_EVENTS); }
+
+    static void Queue(std::vector<SDL_Event> events)
+    {
+        for (SDL_Event& event : events)
+            ASSERT_EQ(1, SDL_PeepEvents(&event, 1, SDL_ADDEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT));
+    }
+    // The message ids the source makes of what waits in SDL's queue, taken as the pump takes them.
+    static std::vector<uint32_t> Take(os::TSdlMessageSource& source)
+    {
+        std::vector<uint32_t> ids;
+        os::TQueuedMessage queued;
+        while (source.PeekMessage(queued))
+            ids.push_back(queued.message.message);
+        return ids;
+    }
+};
+
+// Only the press that activated the window arms the click guard. A window manager gives the focus
+// on that press and passes it on in the same breath, so SDL queues the two together: one read
+// from the display server, one timestamp, in either order (and, when the loop was busy, the
+// release with them). A hand's click after a focus from the keyboard comes later, also when the
+// loop was too busy to take the focus event from the queue before the press was made.
+TEST_F(SdlQueue, OnlyThePressThatCameWithTheFocusActivatesTheWindow)
 {
     struct Case {
         const char* what;
-        uint32_t heldAtFocus;
-        std::vector<SDL_Event> buttons;  // after the focus, gained at 1000
-        bool activates;
+        std::vector<SDL_Event> events;   // queued in one read
+        std::vector<SDL_Event> later;    // queued after the source took the first
+        int activatingPress;             // which press arms the guard (0 = the first), -1 none
     };
     const Case cases[] = {
-        {"the activating press", SDL_BUTTON_LMASK, {Button(true, 1010), Button(false, 1090)}, true},
-        {"a click just after a focus from the keyboard", 0, {Button(true, 1010), Button(false, 1020)}, false},
-        {"a press long after the focus", SDL_BUTTON_LMASK, {Button(true, 1500)}, false},
-        {"a press after the held button came up", SDL_BUTTON_LMASK, {Button(false, 1005), Button(true, 1010)}, false},
+        {"the press queued just after the focus", {FocusGained(1000), Button(true, 1000), Button(false, 1090)}, {}, 0},
+        {"the press queued just before the focus", {Button(true, 1000), FocusGained(1000), Button(false, 1090)}, {}, 0},
+        {"the whole click queued before the focus", {Button(true, 1000), Button(false, 1000), FocusGained(1001)}, {}, 0},
+        {"the press read a moment after the focus", {FocusGained(1000)}, {Button(true, 1001), Button(false, 1050)}, 0},
+        {"a click 80 ms after a focus from the keyboard, on a busy loop", {FocusGained(1000), Button(true, 1080)},
+         {Button(false, 1150)}, -1},
+        {"a click 80 ms after, taken in the next read", {FocusGained(1000)}, {Button(true, 1080), Button(false, 1150)}, -1},
+        {"a click long before the focus", {Button(true, 500), Button(false, 600), FocusGained(1000)}, {}, -1},
+        {"a click right after the activating one",
+         {FocusGained(1000), Button(true, 1000), Button(false, 1002), Button(true, 1004)}, {}, 0},
     };
     for (const Case& c : cases) {
-        Source source;
-        source.held = c.heldAtFocus;
-        SDL_Event focus{};
-        focus.type = SDL_WINDOWEVENT;
-        focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
-        focus.window.timestamp = 1000;
-        source.Translate(focus);
-        source.held = 0;
-        for (const SDL_Event& button : c.buttons)
-            source.Translate(button);
-        std::vector<uint32_t> ids;
-        for (const os::TMessage& message : source.Drain())
-            ids.push_back(message.message);
-        const size_t firstDown = std::find(ids.begin(), ids.end(), uint32_t(os::kMsgLeftButtonDown)) - ids.begin();
-        const size_t activation = std::find(ids.begin(), ids.end(), uint32_t(os::kMsgMouseActivate)) - ids.begin();
-        EXPECT_EQ(activation < ids.size(), c.activates) << c.what;
-        if (c.activates) {
-            EXPECT_LT(activation, firstDown) << c.what << ": the guard is armed before the press arrives";
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        os::TSdlMessageSource source(true);
+        Queue(c.events);
+        std::vector<uint32_t> ids = Take(source);
+        Queue(c.later);
+        for (uint32_t id : Take(source))
+            ids.push_back(id);
+
+        std::vector<int> armedBefore;  // for each press, whether the guard message came just before it
+        for (size_t i = 0; i < ids.size(); ++i)
+            if (ids[i] == os::kMsgLeftButtonDown)
+                armedBefore.push_back(i > 0 && ids[i - 1] == os::kMsgMouseActivate);
+        const auto activations = std::count(ids.begin(), ids.end(), uint32_t(os::kMsgMouseActivate));
+        EXPECT_EQ(activations, c.activatingPress < 0 ? 0 : 1) << c.what;
+        if (c.activatingPress >= 0) {
+            ASSERT_LT(size_t(c.activatingPress), armedBefore.size()) << c.what;
+            EXPECT_TRUE(armedBefore[size_t(c.activatingPress)]) << c.what << ": the guard is armed before the press";
         }
     }
 }

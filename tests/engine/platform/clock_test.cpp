@@ -2,6 +2,7 @@
 
 #include "engine/os/time.h"
 #include "engine/platform/platform.h"
+#include "engine/system/timer.h"
 
 #include <gtest/gtest.h>
 
@@ -91,14 +92,39 @@ TEST_F(ClockTest, ATimerThatStandsStillOrStepsBackNeitherWrapsNorMovesTheClockBa
     os::AdvanceManualTime(2000);
     resumed.Start();
     os::SetManualTime(os::GetMilliseconds() - 1);
-    EXPECT_EQ(resumed.GetTime(), 499u);  // as far back as the timer, no further
+    EXPECT_EQ(resumed.GetTime(), 500u);  // never back
     resumed.Pause();
     os::SetManualTime(os::GetMilliseconds() - 1);
     resumed.Start();  // a span paused of -1 ms
-    EXPECT_EQ(resumed.GetTime(), 499u);
-    EXPECT_LE(resumed.GetPausedTotal(), 2000u);
-    os::AdvanceManualTime(7);
-    EXPECT_EQ(resumed.GetTime(), 506u);
+    EXPECT_EQ(resumed.GetTime(), 500u);
+    EXPECT_EQ(resumed.GetPausedTotal(), 2000u);
+    os::AdvanceManualTime(7);  // 5 ms beyond the latest time the clock saw
+    EXPECT_EQ(resumed.GetTime(), 505u);
+}
+
+// Spans are unsigned and wrap only with the timer's whole 32-bit turn (49.7 days): a clock that ran
+// or stood paused for 24.9 days or more has counted every millisecond of it.
+TEST_F(ClockTest, LongSpansCountInFull)
+{
+    for (uint32_t span : {0x7FFFFFFFu, 0x80000000u, 0xC0000000u, 0xFFFF0000u}) {
+        SCOPED_TRACE(span);
+        EXPECT_EQ(TimeSince(1000, 1000 + span), span);
+        os::SetManualTime(1000);
+        TClock clock;
+        clock.Start();
+        os::SetManualTime(1000 + span);
+        EXPECT_EQ(clock.GetTime(), span);
+        os::AdvanceManualTime(10);
+        EXPECT_EQ(clock.GetTime(), span + 10);
+        clock.Pause();
+        os::AdvanceManualTime(span);
+        EXPECT_EQ(clock.GetTime(), span + 10);
+        clock.Start();
+        EXPECT_EQ(clock.GetTime(), span + 10);
+        os::AdvanceManualTime(5);
+        EXPECT_EQ(clock.GetTime(), span + 15);
+    }
+    EXPECT_EQ(TimeSince(1000, 999), 0u);  // read out of order: no time at all
 }
 
 TEST_F(ClockTest, SurvivesTheSystemTimerWrapping)

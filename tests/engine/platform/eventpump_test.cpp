@@ -227,6 +227,13 @@ TEST(EventPump, ActivatingClickIsDropped)
     f.Next();
     os::SetManualTime(100400 - 1);
     ExpectEvent(Event(kEventNothing), f.Next());
+
+    // A guard armed 24.9 days ago is long over.
+    f.Inject(os::kMsgMouseActivate);
+    f.Inject(os::kMsgRightButtonDown, os::kMouseKeyShift, at);
+    f.Next();
+    os::AdvanceManualTime(0x80000000u);
+    ExpectEvent(Event(kEventButton, kButtonRightDown, 5, 6, kModShift), f.Next());
 }
 
 TEST(EventPump, EmbeddedGameArmsNoClickGuard)

@@ -8,7 +8,11 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <regex>
+#include <sstream>
 #include <thread>
+
+#include <ogg/ogg.h>
 
 #include "engine/sound/decodeworker.h"
 #include "engine/sound/memspooler.h"
@@ -472,6 +476,59 @@ TEST(SoundTest, DecoderErrorStopsTheStream)
     stream->CreateBuffer(44100, 2, 16, 2.0f);
     EXPECT_TRUE(stream->HasFinished());
     EXPECT_EQ(Count(rig.LogText(), "TSoundData: cannot seek"), 1u);
+}
+
+// long.ogg whose last page claims the sound ends after `samples`: the data plays on past that, but
+// the decoder refuses to seek beyond it. The page's checksum is made again, so the page stands.
+std::string WithLastPageEndingAt(int64_t samples)
+{
+    std::string bytes = ostrand::test::ReadFileText(ostrand::test::Fixture("sound/long.ogg"));
+    const size_t at = bytes.rfind("OggS");
+    auto* page = reinterpret_cast<unsigned char*>(bytes.data() + at);
+    for (int i = 0; i < 8; ++i)
+        page[6 + i] = static_cast<unsigned char>(samples >> (8 * i));
+    const long headerBytes = 27 + page[26];
+    ogg_page view{page, headerBytes, page + headerBytes, static_cast<long>(bytes.size() - at) - headerBytes};
+    ogg_page_checksum_set(&view);
+    return bytes;
+}
+
+// The log belongs to the main thread. A refill that goes wrong on the sound thread writes none of
+// it: its line waits for the main thread's upkeep, which writes it whole among the main thread's
+// own lines.
+TEST(SoundThreadTest, ARefillThatFailsIsLoggedWholeFromTheMainThread)
+{
+    SoundRig rig;
+    ostrand::test::WriteFileText(rig.Dir().Path() / "damaged.ogg", WithLastPageEndingAt(1000));
+    auto sound = TSound::Get("common:damaged.ogg", false, 0);
+    ASSERT_NE(sound, nullptr);
+    // Two instances of a streamed sound share its decoder; each refill seeks it to where that
+    // instance stands. The second stands at one second, which the damaged sound claims not to have.
+    auto first = sound->Play(false);
+    auto second = sound->Play(false);
+    ASSERT_TRUE(first && second && second->GetStream());
+    TSoundStream* failing = second->GetStream();
+
+    os::AdvanceManualTime(500);  // the sound thread's next pass refills both
+    bool failed = false;
+    for (int i = 0; i < 3000 && !failed; ++i) {  // a deadline of some 30 s for a busy machine
+        if (i < 500)  // well inside the log's size before it wraps
+            Log("main thread line %d", i);
+        os::SleepMs(10);
+        TSoundLock lock(&rig.Manager());
+        failed = failing->HasFinished();
+    }
+    ASSERT_TRUE(failed) << "the sound thread never refilled the streams";
+    EXPECT_EQ(Count(rig.LogText(), "cannot seek"), 0u) << "the sound thread wrote the log";
+
+    rig.Manager().Update();
+    const std::string text = rig.LogText();
+    EXPECT_EQ(Count(text, "TSoundData: cannot seek common:damaged.ogg to sample 44100\n"), 1u);
+    const std::regex whole(R"([A-Z][a-z]{2} [A-Z][a-z]{2} \d\d \d\d:\d\d:\d\d \d{4}: )"
+                           R"((main thread line \d+|TSoundData: cannot seek common:damaged\.ogg to sample 44100))");
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(std::regex_match(line, whole)) << line;
 }
 
 // The real output with SDL's dummy driver: the device pulls the mix on its own thread.
