@@ -36,6 +36,7 @@ TUserProfileManager::TUserProfileManager(TScreenMode* screen) : mScreen(screen)
     RegisterScriptFunctions();
     // Without a data folder of the user's own nothing can be saved; the player was told at start.
     mPrefs = std::make_unique<TPrefs>(!FileUserFolder().IsEmpty());
+    mPrefs->SetUserIndexKey("curuser");
     NameNamelessPlayers();
     mHiscores = std::make_unique<TQxHiscores>(true);
     TUserData::Create(mPrefs.get(), mHiscores.get());
