@@ -294,10 +294,11 @@ TEST_F(TutorialRunTest, FirstLevelTutorialRunsThroughEveryFrameToItsEnd)
             const std::vector<std::vector<TBWGameObject*>> wanted = Targets(frame);
             for (int i = 0; i < 2; ++i) {
                 EXPECT_EQ(arrows.arrow[i].present, i < static_cast<int>(wanted.size())) << "frame " << frame;
-                if (arrows.arrow[i].present && i < static_cast<int>(wanted.size()))
+                if (arrows.arrow[i].present && i < static_cast<int>(wanted.size())) {
                     EXPECT_TRUE(TipOn(arrows.arrow[i].end, wanted[i]))
                         << "frame " << frame << " arrow " << i + 1 << " at " << arrows.arrow[i].end.x << ", "
                         << arrows.arrow[i].end.y << Where(wanted[i]);
+                }
             }
         };
 
