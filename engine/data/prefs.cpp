@@ -118,6 +118,18 @@ bool IsCleanText(const char* text, size_t size, bool value)
     return true;
 }
 
+// Whether the last block of an enciphered payload ends in the pad the cipher adds (1 to 8 bytes,
+// each holding their count): a cheap test that turns away almost every run of bytes that is no
+// payload before the whole of it is deciphered.
+bool HasWholePad(const TCipher& cipher, const std::string& payload)
+{
+    uint8_t block[8];
+    std::copy(payload.end() - 8, payload.end(), block);
+    cipher.DecryptBlock(block);
+    const uint8_t pad = block[7];
+    return pad >= 1 && pad <= 8 && std::all_of(block + 8 - pad, block + 8, [pad](uint8_t byte) { return byte == pad; });
+}
+
 // The check word of the enciphered legacy form: each byte, sign-extended, shifted into one of
 // the four byte lanes.
 uint32_t LegacyCheckWord(const TString& text)
@@ -219,7 +231,9 @@ void TPrefs::SetString(const TString& key, const TString& value, int user, bool 
     TGroup& group = CurrentGroup();
     if (static_cast<int>(group.size()) < user + 2)
         group.resize(static_cast<size_t>(user + 2));
+    mTrace.resize(group.size());
     group[static_cast<size_t>(user + 1)][key] = ValueBytes(value);
+    mTrace[static_cast<size_t>(user + 1)].written.insert(key);
     if (save)
         Save();
 }
@@ -236,6 +250,7 @@ void TPrefs::DeleteUser(int user)
         return;
     TGroup& group = CurrentGroup();
     group.erase(group.begin() + user + 1);
+    mTrace.erase(mTrace.begin() + user + 1);
 }
 
 void TPrefs::Load()
@@ -252,29 +267,41 @@ void TPrefs::Load()
     mInstallKey.ToLower();
 
     std::string data;
-    if (!ReadFileStart(mFile.GetName(), data, size)) {
-        if (install.exists && !install.content.IsEmpty())
+    bool opened = ReadFileStart(mFile.GetName(), data, size);
+    if (!opened || data.empty()) {
+        if (!opened && install.exists && !install.content.IsEmpty())
             mInstallKey = install.content;
-        TString problem = FileProblem(mFile.GetName());
-        if (!problem.IsEmpty()) {
-            Log("ERROR: prefs.dat cannot be read (%s); it is kept aside before anything is saved",
-                problem.CStr());
-            NoteUnreadFile();
-        }
+        ReportNothingRead(opened);
+        Synced(opened ? std::optional<std::string>(data) : std::nullopt);
         return;
-    }
-    if (size > kMaxFile) {
-        Log("ERROR: prefs.dat holds %zu bytes, more than the %zu a preference file may; only the first %zu were read",
-            size, kMaxFile, kMaxFile);
-        NoteUnreadFile();
     }
     if (data.size() >= 2 && data[0] == '<' && data[1] == '>') {
         if (!LoadLegacy(data, install))
             NoteUnreadFile();
+        Synced(data);
         Save();
         return;
     }
-    LoadChunks(data, install);
+    TString runKey;
+    if (!ReadChunks(data, size, mGroups, &runKey))
+        NoteUnreadFile();
+    if (install.IsEmpty() && !runKey.IsEmpty())
+        mInstallKey = runKey;
+    Synced(data);
+}
+
+// A file that is there but gave no bytes: one the program may not read (a folder in its place,
+// a file closed to it) or an empty one, which the game never saves.
+void TPrefs::ReportNothingRead(bool opened)
+{
+    TString problem = FileProblem(mFile.GetName());
+    if (!problem.IsEmpty())
+        Log("ERROR: prefs.dat cannot be read (%s); it is kept aside before anything is saved", problem.CStr());
+    else if (opened)
+        Log("ERROR: prefs.dat is empty (damaged: a saved one never is); it is kept aside before anything is saved");
+    else
+        return;
+    NoteUnreadFile();
 }
 
 // How far the loss of a damaged chunk reaches: a pair is only itself; after a record index the
@@ -283,55 +310,109 @@ void TPrefs::Load()
 enum class TPrefsSkip { kNothing, kToRecord, kToGroup };
 
 struct TPrefs::TChunkReading {
-    explicit TChunkReading(const TInstallFile& file) : install(file) {}
+    explicit TChunkReading(TGroups& into) : groups(into) {}
 
-    const TInstallFile& install;
+    TGroups& groups;
     bool first = true;
     TPrefsSkip skip = TPrefsSkip::kToGroup;  // until the run's own key, the first chunk, is read
     TString groupKey;
+    TString runKey;
     int record = -1;
+    int indices = 0;  // record indices met in the group in use, read or damaged
     int damaged = 0;
 };
 
-void TPrefs::LoadChunks(const std::string& data, const TInstallFile& install)
+namespace {
+
+// What a damaged chunk was, told by its tag: a single flipped bit leaves three of its four letters.
+TPrefsSkip ReachOfDamage(const std::string& data, size_t at)
 {
-    TChunkReading reading(install);
+    static const std::pair<const char*, TPrefsSkip> kTags[] = {
+        {"KVPR", TPrefsSkip::kNothing}, {"USER", TPrefsSkip::kToRecord}, {"IKEY", TPrefsSkip::kToGroup}};
+    for (const auto& [tag, reach] : kTags) {
+        int same = 0;
+        for (size_t i = 0; i < 4 && at + i < data.size(); ++i)
+            same += data[at + i] == tag[i];
+        if (same >= 3)
+            return reach;
+    }
+    return TPrefsSkip::kToGroup;  // nothing tells what it held: it may have been a group key
+}
+
+bool IsTag(const std::string& data, size_t at)
+{
+    return data.compare(at, 4, "KVPR") == 0 || data.compare(at, 4, "USER") == 0 || data.compare(at, 4, "IKEY") == 0;
+}
+
+}  // namespace
+
+// Reads the chunked form into `groups`; false when some of it could not be read, which is logged.
+// A damaged chunk's length cannot be trusted (a flipped bit in it would lead the reading into the
+// middle of later chunks), so reading goes on at the next chunk that reads whole; what the
+// damaged chunk was, a pair, a record index or a group key, decides what after it has lost its
+// place (see TPrefsSkip) and is skipped too.
+bool TPrefs::ReadChunks(const std::string& data, size_t size, TGroups& groups, TString* runKey)
+{
+    TChunkReading reading(groups);
     size_t at = 0;
-    while (data.size() - at >= 8) {
-        uint32_t length = ReadLe32(data, at + 4);
-        if (length < 1 || length > kMaxChunk || length > data.size() - at - 8)
-            break;
-        char kind = data[at];
+    while (at < data.size()) {
+        size_t length = 0;
         std::string plain;
-        if (OpenChunk(kind, data.substr(at + 8, length), plain) && (!reading.first || kind == 'I')) {
-            TakeChunk(kind, plain, reading);
+        bool whole = OpenChunk(data, at, length, plain) && (!reading.first || data[at] == 'I');
+        if (whole && TakeChunk(data[at], plain, reading)) {
+            at += 8 + length;
         } else {
             ++reading.damaged;
-            TPrefsSkip reach = kind == 'K' ? TPrefsSkip::kNothing : kind == 'U' ? TPrefsSkip::kToRecord : TPrefsSkip::kToGroup;
+            TPrefsSkip reach = ReachOfDamage(data, at);
+            reading.indices += reach == TPrefsSkip::kToRecord;
             reading.skip = std::max(reading.skip, reach);
+            at = whole ? at + 8 + length : NextWholeChunk(data, at + 1);
         }
         reading.first = false;
-        at += 8 + length;
     }
-    if (at < data.size())
-        Log("ERROR: prefs.dat could not be read past byte %zu of %zu (damaged, or written with another key)", at, data.size());
+    if (runKey)
+        *runKey = reading.runKey;
+    if (size > data.size())
+        Log("ERROR: prefs.dat holds %zu bytes, more than the %zu a preference file may; only the first %zu were read",
+            size, kMaxFile, kMaxFile);
     if (reading.damaged > 0)
         Log("ERROR: prefs.dat: %d damaged chunk(s) skipped (or written with another key); the rest was read", reading.damaged);
-    if (at < data.size() || reading.damaged > 0)
-        NoteUnreadFile();
+    return reading.damaged == 0 && size == data.size();
+}
+
+// The chunk at `at`, when its header, its length and its payload are whole (see OpenPayload).
+bool TPrefs::OpenChunk(const std::string& data, size_t at, size_t& length, std::string& plain)
+{
+    if (data.size() - at < 8)
+        return false;
+    length = ReadLe32(data, at + 4);
+    if (length < 1 || length > kMaxChunk || length > data.size() - at - 8)
+        return false;
+    return OpenPayload(data[at], data.substr(at + 8, length), plain);
+}
+
+size_t TPrefs::NextWholeChunk(const std::string& data, size_t from)
+{
+    size_t length = 0;
+    std::string plain;
+    for (size_t at = from; at + 8 <= data.size(); ++at) {
+        if (IsTag(data, at) && OpenChunk(data, at, length, plain))
+            return at;
+    }
+    return data.size();
 }
 
 // The plaintext of a chunk, which must be what Save writes: an enciphered payload that the cipher
 // would not make again from its own plaintext (a wrong pad), a plaintext of another shape, or a
 // key or value that is no text, is damage or another key. A group key of another installation is
 // text like ours, and its group is kept.
-bool TPrefs::OpenChunk(char kind, const std::string& payload, std::string& plain)
+bool TPrefs::OpenPayload(char kind, const std::string& payload, std::string& plain)
 {
     if (kind == 'U') {
         plain = payload;
         return payload.size() == 2 && static_cast<int>(ReadLe16(payload, 0)) <= kMaxRecordIndex;
     }
-    if (kind != 'I' && kind != 'K')
+    if ((kind != 'I' && kind != 'K') || payload.size() % 8 != 0 || !HasWholePad(mCipher, payload))
         return false;
     int needed = mCipher.Decrypt(payload.data(), static_cast<int>(payload.size()), nullptr, 0, false);
     if (needed <= 0)
@@ -350,26 +431,34 @@ bool TPrefs::OpenChunk(char kind, const std::string& payload, std::string& plain
         IsCleanText(plain.data() + 2 + keyLength, plain.size() - 2 - keyLength, true);
 }
 
-void TPrefs::TakeChunk(char kind, const std::string& plain, TChunkReading& reading)
+// False when the chunk, though whole, cannot be what Save wrote where it stands: Save numbers the
+// records of each group 0, 1, 2 and so on, so an index out of that order is a damaged one that
+// still reads (it would hand its pairs to another player).
+bool TPrefs::TakeChunk(char kind, const std::string& plain, TChunkReading& reading)
 {
     if (kind == 'I') {
         reading.groupKey = Lowered(TextOf(plain.data(), plain.size()));
-        if (reading.first && reading.install.IsEmpty())
-            mInstallKey = reading.groupKey;
+        if (reading.first)
+            reading.runKey = reading.groupKey;
         reading.skip = TPrefsSkip::kNothing;
+        reading.record = -1;
+        reading.indices = 0;
     } else if (kind == 'U' && reading.skip != TPrefsSkip::kToGroup) {
-        reading.record = static_cast<int>(ReadLe16(plain, 0));
+        if (static_cast<int>(ReadLe16(plain, 0)) != reading.indices)
+            return false;
+        reading.record = reading.indices++;
         reading.skip = TPrefsSkip::kNothing;
-        TGroup& group = mGroups[reading.groupKey];
+        TGroup& group = reading.groups[reading.groupKey];
         if (static_cast<int>(group.size()) <= reading.record)
             group.resize(static_cast<size_t>(reading.record + 1));
     } else if (kind == 'K' && reading.skip == TPrefsSkip::kNothing) {
-        TGroup& group = mGroups[reading.groupKey];
+        TGroup& group = reading.groups[reading.groupKey];
         size_t keyLength = ReadLe16(plain, 0);
         // A pair before any record index of its group was not written by Save: skip it.
         if (reading.record >= 0 && reading.record < static_cast<int>(group.size()))
             group[static_cast<size_t>(reading.record)][TextOf(plain.data() + 2, keyLength)] = plain.substr(2 + keyLength);
     }
+    return true;
 }
 
 bool TPrefs::LoadLegacy(const std::string& data, const TInstallFile& install)
@@ -478,8 +567,181 @@ bool TPrefs::Save()
         return true;
     }
     mSavePending = false;
+    TakeOtherCopiesSaves();
     std::string file = BuildFile();
-    return mFile.Write(file.data(), static_cast<int>(file.size()));
+    if (!mFile.Write(file.data(), static_cast<int>(file.size())))
+        return false;
+    Synced(std::move(file));
+    return true;
+}
+
+void TPrefs::Synced(std::optional<std::string> file)
+{
+    mSyncedFile = std::move(file);
+    mSynced = mGroups;
+    const TGroup* group = std::as_const(*this).CurrentGroup();
+    mTrace.resize(group ? group->size() : 0);
+    for (size_t index = 0; index < mTrace.size(); ++index)
+        mTrace[index].origin = static_cast<int>(index);
+}
+
+// Another copy of the game that saved since this store last read or wrote the file (another
+// installation sharing the user folder, or a second start allowed to run) must not lose what it
+// saved: its groups are taken as it saved them, and its changes to this installation's group are
+// merged with this store's.
+void TPrefs::TakeOtherCopiesSaves()
+{
+    std::string saved;
+    size_t size = 0;
+    if (!ReadFileStart(mFile.GetName(), saved, size) || saved.empty() || saved == mSyncedFile)
+        return;
+    TGroups theirs;
+    if (!ReadChunks(saved, size, theirs, nullptr))
+        NoteUnreadFile();
+    for (const auto& [groupKey, group] : theirs) {
+        if (groupKey != mInstallKey)
+            mGroups[groupKey] = group;
+    }
+    auto own = theirs.find(mInstallKey);
+    if (own != theirs.end())
+        MergeOwnGroup(own->second);
+    mSynced = std::move(theirs);
+    mSyncedFile = std::move(saved);
+}
+
+namespace {
+
+using TStoredRecord = std::map<TString, std::string>;
+using TStoredGroup = std::vector<TStoredRecord>;
+
+// How many keys two records hold with the same value.
+size_t SharedValues(const TStoredRecord& a, const TStoredRecord& b)
+{
+    size_t same = 0;
+    for (auto left = a.begin(), right = b.begin(); left != a.end() && right != b.end();) {
+        if (left->first < right->first) {
+            ++left;
+        } else if (right->first < left->first) {
+            ++right;
+        } else {
+            same += left->second == right->second;
+            ++left;
+            ++right;
+        }
+    }
+    return same;
+}
+
+// Which record of `now` each record of `before` became, or -1. Records carry no name of their
+// own and deleting one moves those after it, so a player is found by what it holds: the record
+// that keeps the most of its values, at least half of them (another copy changes a few keys of a
+// player, not most). The shared record, the first, stays the first.
+std::vector<int> MatchRecords(const TStoredGroup& before, const TStoredGroup& now)
+{
+    std::vector<int> match(before.size(), -1);
+    if (before.empty() || now.empty())
+        return match;
+    match[0] = 0;
+    struct TCandidate {
+        size_t same;
+        size_t distance;
+        size_t from;
+        size_t to;
+    };
+    std::vector<TCandidate> candidates;
+    for (size_t from = 1; from < before.size(); ++from) {
+        for (size_t to = 1; to < now.size(); ++to) {
+            size_t same = SharedValues(before[from], now[to]);
+            size_t larger = std::max(before[from].size(), now[to].size());
+            if (2 * same >= larger)
+                candidates.push_back({same, from > to ? from - to : to - from, from, to});
+        }
+    }
+    std::sort(candidates.begin(), candidates.end(), [](const TCandidate& a, const TCandidate& b) {
+        return a.same != b.same ? a.same > b.same : a.distance < b.distance;
+    });
+    std::vector<bool> taken(now.size(), false);
+    for (const TCandidate& candidate : candidates) {
+        if (match[candidate.from] < 0 && !taken[candidate.to]) {
+            match[candidate.from] = static_cast<int>(candidate.to);
+            taken[candidate.to] = true;
+        }
+    }
+    return match;
+}
+
+}  // namespace
+
+// Per key: what this store wrote takes its value, everything else the saved one; a key the saved
+// record lacks keeps this store's value (no copy removes single keys). This store's players keep
+// their order; players only the saved file has follow them. A player this store deleted is left
+// out. One the other copy deleted is left out too, unless this store wrote to it or it is the
+// current player: then it comes back, whole.
+void TPrefs::MergeOwnGroup(const TGroup& saved)
+{
+    TGroup& group = CurrentGroup();
+    if (saved.empty()) {  // the other copy has no record here, not even the shared one
+        for (TRecordTrace& trace : mTrace)
+            trace.origin = -1;
+        return;
+    }
+    auto synced = mSynced.find(mInstallKey);
+    const TGroup before = synced == mSynced.end() ? TGroup() : synced->second;
+    const std::vector<int> match = MatchRecords(before, saved);
+    std::vector<bool> taken(saved.size(), false);
+    std::vector<bool> held(before.size(), false);
+    for (const TRecordTrace& trace : mTrace) {
+        if (trace.origin >= 0)
+            held[static_cast<size_t>(trace.origin)] = true;
+    }
+    for (size_t index = 0; index < before.size(); ++index) {
+        if (!held[index] && match[index] >= 0)
+            taken[static_cast<size_t>(match[index])] = true;  // deleted here: it stays deleted
+    }
+    const int current = GetInt(mUserIndexKey, -1, -1) + 1;
+    TGroup merged;
+    std::vector<TRecordTrace> traces;
+    std::vector<int> moved(group.size(), -1);
+    for (size_t index = 0; index < group.size(); ++index) {
+        const TRecordTrace& trace = mTrace[index];
+        int to = index == 0 ? 0 : trace.origin < 0 ? -1 : match[static_cast<size_t>(trace.origin)];
+        bool deletedThere = to < 0 && trace.origin >= 0;
+        if (deletedThere && trace.written.empty() && static_cast<int>(index) != current)
+            continue;
+        moved[index] = static_cast<int>(merged.size());
+        traces.push_back({to, trace.written});
+        if (to < 0) {
+            merged.push_back(group[index]);
+            continue;
+        }
+        taken[static_cast<size_t>(to)] = true;
+        TRecord record = saved[static_cast<size_t>(to)];
+        for (const auto& [key, value] : group[index]) {
+            if (trace.written.count(key) > 0 || record.count(key) == 0)
+                record[key] = value;
+        }
+        merged.push_back(std::move(record));
+    }
+    for (size_t index = 0; index < saved.size() && merged.size() <= static_cast<size_t>(kMaxRecordIndex); ++index) {
+        if (!taken[index]) {
+            merged.push_back(saved[index]);
+            traces.push_back({static_cast<int>(index), {}});
+        }
+    }
+    group = std::move(merged);
+    mTrace = std::move(traces);
+    FollowCurrentUser(moved);
+}
+
+// Players another copy deleted moved the ones after them: the current player's number, which this
+// store wrote, moves with its player.
+void TPrefs::FollowCurrentUser(const std::vector<int>& moved)
+{
+    if (mUserIndexKey.IsEmpty() || mTrace.empty() || mTrace[0].written.count(mUserIndexKey) == 0)
+        return;
+    int user = GetInt(mUserIndexKey, -1, -1);
+    if (user >= 0 && user + 1 < static_cast<int>(moved.size()) && moved[static_cast<size_t>(user + 1)] != user + 1)
+        CurrentGroup()[0][mUserIndexKey] = ValueBytes(TString::Format("%d", moved[static_cast<size_t>(user + 1)] - 1));
 }
 
 bool TPrefs::TakeUnreadNotice()

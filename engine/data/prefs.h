@@ -1,6 +1,8 @@
 #pragma once
 
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,14 @@
 // in full, or not at all, is renamed to "prefs.dat.bad" (or "prefs.dat.bad.1" and so on, beside
 // copies kept before) before anything is saved in its place, so records this run could not read
 // (damage, another key, a file it may not open) can still be recovered. A damaged chunk costs only
-// what it held: reading goes on after it wherever the chunk lengths allow.
+// what it held: reading goes on at the next chunk that reads whole, whatever the damaged chunk's
+// length field says.
+//
+// Other copies of the game (another installation sharing the user folder) may save the same file
+// while this one runs. Each save reads the file again first and keeps what they saved since: the
+// keys this store wrote take its values, every other key the file's, and players another copy
+// added stay. A player this store deleted stays deleted. Players carry no name of their own, so
+// a player of the file is found again by what it holds (see MergeOwnGroup).
 class TPrefs {
 public:
     // While one lives, the saves that SetString asks for wait; the last to go makes them as one.
@@ -43,6 +52,10 @@ public:
     void SetInt(const TString& key, int value, int user, bool save);
     void DeleteUser(int user);
 
+    // The key of the shared record that holds the current player's number. When players another
+    // copy deleted leave this store's list (see Save), the number moves with its player.
+    void SetUserIndexKey(const TString& key) { mUserIndexKey = key; }
+
     void Load();
     // True when the file was written (or will be, when a hold ends), or when saving is disabled.
     bool Save();
@@ -61,12 +74,27 @@ private:
     // A value is the text's bytes and its terminating zero, as stored in the file.
     using TRecord = std::map<TString, std::string>;
     using TGroup = std::vector<TRecord>;
+    using TGroups = std::map<TString, TGroup>;
     struct TInstallFile;
     struct TChunkReading;
+    // What this store did to a record of its installation's group since it read the file: the
+    // record of the file last read or written that it stands for (-1: made here), and the keys
+    // it wrote.
+    struct TRecordTrace {
+        int origin = -1;
+        std::set<TString> written;
+    };
 
-    void LoadChunks(const std::string& data, const TInstallFile& install);
-    bool OpenChunk(char kind, const std::string& payload, std::string& plain);
-    void TakeChunk(char kind, const std::string& plain, TChunkReading& reading);
+    void ReportNothingRead(bool opened);
+    bool ReadChunks(const std::string& data, size_t size, TGroups& groups, TString* runKey);
+    bool OpenChunk(const std::string& data, size_t at, size_t& length, std::string& plain);
+    bool OpenPayload(char kind, const std::string& payload, std::string& plain);
+    size_t NextWholeChunk(const std::string& data, size_t from);
+    bool TakeChunk(char kind, const std::string& plain, TChunkReading& reading);
+    void TakeOtherCopiesSaves();
+    void MergeOwnGroup(const TGroup& saved);
+    void FollowCurrentUser(const std::vector<int>& moved);
+    void Synced(std::optional<std::string> file);
     bool LoadLegacy(const std::string& data, const TInstallFile& install);
     bool ReadLegacyGroups(const TString& document, const TInstallFile& install);
     std::string Encipher(const std::string& plain);
@@ -78,7 +106,13 @@ private:
 
     TString mKeyText;
     TCipher mCipher;
-    std::map<TString, TGroup> mGroups;
+    TGroups mGroups;
+    // The file as this store last read or wrote it (none when there was no file): its groups,
+    // its bytes, and the trace of every record of the installation's own group.
+    TGroups mSynced;
+    std::optional<std::string> mSyncedFile;
+    std::vector<TRecordTrace> mTrace;
+    TString mUserIndexKey;
     TSaveFile mFile;
     TString mInstallKey;
     bool mSaveEnabled;

@@ -79,6 +79,21 @@ private:
     std::shared_ptr<gfx::Surface> mSurface;
 };
 
+// What is wrong with a read low-memory record, or nothing: the game writes one element
+// "Settings" with a number in "LowMemoryVideo".
+TString LowMemoryRecordDamage(TXmlNode& root, TXmlNode* settings)
+{
+    if (root.EndedInsideElement())
+        return "it is cut short";
+    if (!settings)
+        return "it holds no Settings element";
+    TString value = settings->GetAttribute("LowMemoryVideo");
+    bool number = !value.IsEmpty();
+    for (int i = 0; i < value.Length(); ++i)
+        number = number && value.At(i) >= '0' && value.At(i) <= '9';
+    return number ? TString() : TString("its LowMemoryVideo is no number");
+}
+
 }  // namespace
 
 TDisplayHandler* GetDisplayHandler() { return sDisplayHandler.load(std::memory_order_acquire); }
@@ -151,13 +166,26 @@ void TDisplayHandler::SetHost(TDisplayHost* host)
 
 void TDisplayHandler::ReadLowMemorySetting()
 {
-    if (!FileExists("common:display.xml"))
+    const char* name = "common:display.xml";
+    // Opened rather than asked for: once a name has been looked up, FileExists takes it for one
+    // that is there. A folder in the file's place opens too; FileProblem tells it.
+    TFile* file = FileOpen(name, kFileRead);
+    const bool opened = file != nullptr;
+    FileClose(file);
+    TString problem = FileProblem(name);
+    if (!opened && problem.IsEmpty())
         return;
     TXmlNode root;
-    root.ParseFile("common:display.xml");
-    TXmlNode* settings = root.GetName() == TString("Settings") ? &root : root.FindChild("Settings");
-    if (!settings)
+    TXmlNode* settings = nullptr;
+    if (problem.IsEmpty()) {
+        root.ParseFile(name);
+        settings = root.GetName() == TString("Settings") ? &root : root.FindChild("Settings");
+        problem = LowMemoryRecordDamage(root, settings);
+    }
+    if (!problem.IsEmpty()) {
+        Log("ERROR: %s cannot be used (%s); the display starts without its low-memory mode", name, problem.CStr());
         return;
+    }
     mData->lowMemory = settings->GetAttribute("LowMemoryVideo").ToInt() != 0;
     if (mData->lowMemory)
         Log("Low memory video card setting enabled!");

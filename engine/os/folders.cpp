@@ -3,24 +3,41 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 // The data folders hold what is the user's alone.
 constexpr mode_t kOwnerOnly = 0700;
 
-// A variable that is set but empty counts as unset, as the XDG rules say.
-std::string EnvOr(const char* name, const std::string& fallback)
+// A variable that is unset, empty or relative counts as unset, as the XDG rules say: a relative
+// one would name a folder below wherever the game happened to be started.
+std::string AbsoluteEnvOr(const char* name, const std::string& fallback)
 {
     const char* value = std::getenv(name);
-    return (value && *value) ? std::string(value) : fallback;
+    return (value && value[0] == '/') ? std::string(value) : fallback;
+}
+
+// The home folder of the user's account, for a process started without HOME (a service, a job
+// started with an emptied environment).
+std::string AccountHomeFolder()
+{
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+    passwd entry;
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir ||
+        found->pw_dir[0] != '/')
+        return std::string();
+    return found->pw_dir;
 }
 
 std::string HomeFolder()
 {
-    return EnvOr("HOME", "");
+    return AbsoluteEnvOr("HOME", AccountHomeFolder());
 }
 
 std::string StripTrailingSlash(std::string path)
@@ -54,7 +71,7 @@ std::string OsDataHomeFolder()
 {
     std::string home = HomeFolder();
     std::string fallback = home.empty() ? std::string() : home + "/.local/share";
-    return StripTrailingSlash(EnvOr("XDG_DATA_HOME", fallback));
+    return StripTrailingSlash(AbsoluteEnvOr("XDG_DATA_HOME", fallback));
 }
 
 std::string OsUserDataFolder()
@@ -73,7 +90,7 @@ std::string OsDesktopFolder()
 {
     std::string home = HomeFolder();
     std::string fallback = home.empty() ? std::string() : home + "/Desktop";
-    return StripTrailingSlash(EnvOr("XDG_DESKTOP_DIR", fallback));
+    return StripTrailingSlash(AbsoluteEnvOr("XDG_DESKTOP_DIR", fallback));
 }
 
 bool OsCreateFolderTree(const std::string& path)
@@ -85,6 +102,13 @@ bool OsCreateFolderTree(const std::string& path)
     if (mkdir(path.c_str(), kOwnerOnly) != 0 && errno != EEXIST)
         return false;
     return IsFolder(path);
+}
+
+bool OsOnlyUserWrites(const std::string& path)
+{
+    struct stat info;
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+        (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 OsFolderPrivacy OsKeepFolderPrivate(const std::string& path)

@@ -22,7 +22,13 @@ bool OsCanReadWrite(const char* path)
 
 std::string OsAccessProblem(const char* path)
 {
-    if (!path || access(path, R_OK | W_OK) == 0 || errno == ENOENT)
+    if (!path)
+        return std::string();
+    // A folder passes the access test, yet a file cannot be read from it.
+    struct stat info;
+    if (stat(path, &info) == 0 && S_ISDIR(info.st_mode))
+        return std::strerror(EISDIR);
+    if (access(path, R_OK | W_OK) == 0 || errno == ENOENT)
         return std::string();
     return std::strerror(errno);
 }

@@ -9,8 +9,8 @@
 
 bool OsCanRead(const char* path);
 bool OsCanReadWrite(const char* path);
-// Why something that stands at the path cannot be read and written, in the system's words; empty
-// when it can be, or when nothing stands there.
+// Why something that stands at the path cannot be read and written as a file, in the system's
+// words (a folder: "Is a directory"); empty when it can be, or when nothing stands there.
 std::string OsAccessProblem(const char* path);
 
 // What the game keeps is its user's alone: the folders and files made here are open to their

@@ -13,6 +13,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "engine/os/folders.h"
 #include "engine/os/signals.h"
 
 namespace os {
@@ -42,11 +43,13 @@ bool SameUser(int fd)
 
 std::string TInstanceLock::DefaultFolder()
 {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime)
-        return runtime;
-    const char* temp = std::getenv("TMPDIR");
-    return temp && *temp ? temp : "/tmp";
+    for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+        const char* folder = std::getenv(variable);
+        if (folder && folder[0] == '/' && OsOnlyUserWrites(folder))
+            return folder;
+    }
+    std::string data = OsUserDataFolder();
+    return OsCreateFolderTree(data) && OsOnlyUserWrites(data) ? data : std::string();
 }
 
 // Lower-cased path, reduced to a fixed-length hash so that any path gives a socket name short
@@ -66,6 +69,8 @@ std::string TInstanceLock::InstanceName(const std::string& programPath)
 
 TInstanceLock::TInstanceLock(std::string folder, const std::string& programPath)
 {
+    if (folder.empty())
+        return;
     std::string base = folder + "/" + InstanceName(programPath);
     mLockPath = base + ".lock";
     mSocketPath = base + ".sock";
@@ -86,9 +91,20 @@ TInstanceLock::~TInstanceLock()
 
 TInstanceLock::TResult TInstanceLock::Acquire()
 {
-    mLockFd = open(mLockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (mLockPath.empty())
+        return TResult::Failed;
+    // Where someone else could write, a link they put at the name would have the game make a file
+    // wherever it points, and a file of theirs, locked, would keep the game from starting: a link
+    // is not followed and only a plain file of the user's own is the lock.
+    mLockFd = open(mLockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (mLockFd < 0)
         return TResult::Failed;
+    struct stat info;
+    if (fstat(mLockFd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
+        close(mLockFd);
+        mLockFd = -1;
+        return TResult::Failed;
+    }
     if (flock(mLockFd, LOCK_EX | LOCK_NB) != 0) {
         bool held = errno == EWOULDBLOCK;
         close(mLockFd);

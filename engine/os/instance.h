@@ -16,7 +16,8 @@ public:
         Failed,       // no lock could be had or checked (the caller runs without one)
     };
 
-    // `folder` holds the lock and socket (the user's runtime folder in normal use).
+    // `folder` holds the lock and socket (the user's runtime folder in normal use); without one no
+    // lock can be had.
     TInstanceLock(std::string folder, const std::string& programPath);
     ~TInstanceLock();
     TInstanceLock(const TInstanceLock&) = delete;
@@ -33,7 +34,10 @@ public:
     const std::string& LockPath() const { return mLockPath; }
     const std::string& SocketPath() const { return mSocketPath; }
 
-    // $XDG_RUNTIME_DIR, else the temporary folder.
+    // $XDG_RUNTIME_DIR, else $TMPDIR, each only when it is an absolute path to a folder nobody but
+    // the user may write in; else the user's data folder (made when missing). Never a shared
+    // folder such as /tmp, where the names, known in advance, could be taken by someone else.
+    // Empty when there is none.
     static std::string DefaultFolder();
     // The name both copies derive from the program path.
     static std::string InstanceName(const std::string& programPath);

@@ -165,9 +165,9 @@ void TSdlMessageSource::Translate(const SDL_Event& event)
     case SDL_MOUSEMOTION: OnMouseMove(event); break;
     case SDL_MOUSEWHEEL: OnWheel(event); break;
     case SDL_WINDOWEVENT: OnWindowEvent(event); break;
-    // SIGTERM and SIGINT arrive as quit requests too (signals.h): nobody is there to answer a
-    // question, so the game ends at once, saving as it goes. Closing the window is a request of
-    // its own, which the game may ask about.
+    // SIGTERM, SIGINT and SIGHUP arrive as quit requests too (signals.h): nobody is there to
+    // answer a question, so the game ends at once, saving as it goes. Closing the window is a
+    // request of its own, which the game may ask about.
     case SDL_QUIT: PostQuitMessage(0); break;
     case SDL_DISPLAYEVENT: Post(0, kMsgDisplayChange, 0, 0); break;
     default: break;

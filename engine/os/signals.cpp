@@ -14,6 +14,8 @@ namespace os {
 namespace {
 
 constexpr int kGuardedFds = 8;
+// A logout or shutdown (SIGTERM), Ctrl+C (SIGINT), the terminal or session closing (SIGHUP).
+constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // What the game's process and a child it forks both see: the child writes its process id here
 // while a message box is up, and finds the quit flag set when the signal came before it could.
@@ -66,8 +68,8 @@ void OnForkInChild()
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != gForkingPid)
         _exit(1);  // the game ended before the line above took effect
-    signal(SIGTERM, SIG_DFL);
-    signal(SIGINT, SIG_DFL);
+    for (int number : kQuitSignals)
+        signal(number, SIG_DFL);
     TSharedState* shared = gShared;
     if (!shared || !shared->boxShowing.load())
         return;
@@ -117,8 +119,8 @@ void InstallQuitSignals()
     // SDL would otherwise put its own handlers in place when its events start, and those only
     // queue a quit event that a blocked loop never reads.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    InstallHandler(SIGTERM);
-    InstallHandler(SIGINT);
+    for (int number : kQuitSignals)
+        InstallHandler(number);
 }
 
 bool QuitSignalled()

@@ -2,14 +2,15 @@
 
 namespace os {
 
-// SIGTERM and SIGINT (a logout, a shutdown, Ctrl+C in a terminal) ask the game to end: nobody is
-// there to answer a question, so it quits at once, saving as quitting saves. The handlers are our
+// SIGTERM, SIGINT and SIGHUP (a logout, a shutdown, Ctrl+C in a terminal, the terminal or the
+// session closing) ask the game to end: nobody is there to answer a question, so it quits at once,
+// saving as quitting saves. The handlers are our
 // own rather than SDL's, so that a signal also ends a message box, which blocks the event loop.
 // A signal that was ignored when the program started (a job started in the background) stays
 // ignored. Installing twice does nothing more.
 void InstallQuitSignals();
 
-// True once SIGTERM or SIGINT arrived; it stays true.
+// True once one of them arrived; it stays true.
 bool QuitSignalled();
 
 // True once for each signal that has not been taken yet: the event pump turns it into a quit.

@@ -138,11 +138,15 @@ void RunEngine(TString commandLine, TGameMain gameMain, uint8_t allowMultiple, T
     }
     ApplyPortalSwitches(commandLine);
     platformWin32->InitDataFolders(platformWin32->GetAppName());
-    // An embedded instance outside a portal keeps no log.
-    LogInit(!platformWin32->IsEmbedded() || IsHostedMode() ? platformWin32->GetUserFolder().c_str() : nullptr);
+    // An embedded instance outside a portal keeps no log, nor does a run without a data folder.
+    const std::string& userFolder = platformWin32->GetUserFolder();
+    bool logged = (!platformWin32->IsEmbedded() || IsHostedMode()) && !userFolder.empty();
+    LogInit(logged ? userFolder.c_str() : nullptr);
+    platformWin32->LogFolderNotes();
 
     auto* platform = new TPlatform(platformWin32);
     platform->CreateMainWindow();
+    platformWin32->TellDataFolderProblem();
     platform->CreateSoundManager();
     TRenderer::Instance();
     platform->ConnectDisplay();

@@ -13,8 +13,10 @@
 #include "engine/system/log.h"
 #include "engine/system/settings.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -36,34 +38,6 @@ void DropTrailingSlash(std::string& folder)
 {
     if (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
-}
-
-// The folder after creating it; `fallback` when there is none or it cannot be made.
-std::string MadeFolder(const std::string& folder, const std::string& fallback, const char* what)
-{
-    if (!folder.empty() && OsCreateFolderTree(folder))
-        return folder;
-    Log("Cannot create the %s folder \"%s\"; using \"%s\"", what, folder.c_str(), fallback.c_str());
-    return fallback;
-}
-
-// A data folder made before (by hand, or by a program with a looser umask) keeps its mode; what
-// the game keeps there is the user's alone.
-std::string MadePrivateFolder(const std::string& folder, const std::string& fallback, const char* what)
-{
-    std::string made = MadeFolder(folder, fallback, what);
-    if (made != folder)
-        return made;
-    switch (OsKeepFolderPrivate(folder)) {
-    case OsFolderPrivacy::kMadePrivate:
-        Log("The %s folder \"%s\" was open to other users; it is now its owner's only", what, folder.c_str());
-        break;
-    case OsFolderPrivacy::kFailed:
-        Log("Cannot close the %s folder \"%s\" to other users", what, folder.c_str());
-        break;
-    default: break;
-    }
-    return made;
 }
 
 // Only addresses a browser or mail program opens; anything else (files, other schemes, option-like
@@ -194,8 +168,11 @@ void TPlatformWin32::CheckSingleInstance(const std::string& programFile, const s
         mExitProcess(0);
         break;
     case os::TInstanceLock::TResult::Failed:
-        std::fprintf(stderr, "Cannot take the single-instance lock \"%s\"; running without it\n",
-                     lock->LockPath().c_str());
+        if (lock->LockPath().empty())
+            std::fprintf(stderr, "No folder of the user's own holds the single-instance lock; running without it\n");
+        else
+            std::fprintf(stderr, "Cannot take the single-instance lock \"%s\"; running without it\n",
+                         lock->LockPath().c_str());
         break;
     }
 }
@@ -243,11 +220,18 @@ bool TPlatformWin32::CreateMainWindow()
 void TPlatformWin32::InitDataFolders(const TString& applicationName)
 {
     if (!mEmbedded || IsHostedMode()) {
-        std::string programFolder = mProgramFolder;
-        DropTrailingSlash(programFolder);
-        mUserFolder = MadePrivateFolder(OsUserDataFolder(), programFolder, "user");
-        mCommonFolder = MadePrivateFolder(OsCommonDataFolder(), mUserFolder, "common");
-        mDesktopFolder = MadeFolder(OsDesktopFolder(), mUserFolder, "desktop");
+        mUserFolder = OwnDataFolder(OsUserDataFolder(), "user", mDataFolderProblem);
+        std::string commonRefused;
+        mCommonFolder = mUserFolder.empty() ? mUserFolder : OwnDataFolder(OsCommonDataFolder(), "common", commonRefused);
+        if (mCommonFolder.empty() && !mUserFolder.empty()) {
+            NoteFolder("Using the user folder for the common folder");
+            mCommonFolder = mUserFolder;
+        }
+        mDesktopFolder = OsDesktopFolder();
+        if (mDesktopFolder.empty() || !OsCreateFolderTree(mDesktopFolder)) {
+            NoteFolder("Cannot create the desktop folder \"" + mDesktopFolder + "\"; using \"" + mUserFolder + "\"");
+            mDesktopFolder = mUserFolder;
+        }
     }
     DropTrailingSlash(mUserFolder);
     DropTrailingSlash(mCommonFolder);
@@ -256,10 +240,60 @@ void TPlatformWin32::InitDataFolders(const TString& applicationName)
 
     TString folder;
     if (GetWorkingFolderSwitch(GetCommandLineText(), folder)) {
-        Log("Switching current directory to: %s", folder.CStr());
+        NoteFolder(std::string("Switching current directory to: ") + folder.CStr());
         if (!os::SetCurrentFolder(folder.CStr()))
-            Log("Cannot switch to \"%s\"", folder.CStr());
+            NoteFolder(std::string("Cannot switch to \"") + folder.CStr() + "\"");
     }
+}
+
+// The data folder, made when missing and closed to other users when it was made before (by hand,
+// or under a looser umask); empty when there is none of the user's own, with the reason in
+// `refused`. What the game keeps is the user's alone: a folder someone else owns (however open
+// they left it) could be read and changed by them, and no other place (the program's folder,
+// perhaps shared) is safe instead.
+std::string TPlatformWin32::OwnDataFolder(const std::string& folder, const char* what, std::string& refused)
+{
+    const std::string named = std::string("The ") + what + " folder \"" + folder + "\"";
+    if (folder.empty()) {
+        refused = "No home folder is known (HOME is not set, and the user's account names none)";
+    } else if (!OsCreateFolderTree(folder)) {
+        refused = named + " cannot be made (" + std::strerror(errno) + ")";
+    } else {
+        switch (OsKeepFolderPrivate(folder)) {
+        case OsFolderPrivacy::kMadePrivate:
+            NoteFolder(named + " was open to other users; it is now its owner's only");
+            break;
+        case OsFolderPrivacy::kFailed:
+            NoteFolder("Cannot close the " + std::string(what) + " folder \"" + folder + "\" to other users");
+            break;
+        case OsFolderPrivacy::kNotOwned:
+            refused = named + " belongs to another user";
+            break;
+        default: break;
+        }
+    }
+    if (refused.empty())
+        return folder;
+    NoteFolder(refused + "; the game keeps nothing there");
+    return std::string();
+}
+
+void TPlatformWin32::LogFolderNotes()
+{
+    for (const std::string& line : mFolderNotes)
+        Log("%s", line.c_str());
+    mFolderNotes.clear();
+}
+
+void TPlatformWin32::TellDataFolderProblem()
+{
+    if (mDataFolderProblem.empty())
+        return;
+    std::string text = mDataFolderProblem + ". You can play, but nothing will be saved.";
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+    if (mMainWindow)
+        mMainWindow->ShowErrorBox(mApplicationName.CStr(), text);
 }
 
 bool TPlatformWin32::HasHostChannel() const { return mEmbedded || IsHostedMode(); }

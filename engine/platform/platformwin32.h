@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TTexture;
 
@@ -57,7 +58,15 @@ public:
     // by it; the host's hang-up destroys the host window.
     void ConnectHost(std::unique_ptr<os::THostChannel> channel);
     bool CreateMainWindow();
+    // The user folder stays empty when no folder of the user's own can hold the data: the game
+    // then saves nothing (see TellDataFolderProblem). Its lines wait for the log (LogFolderNotes),
+    // which is opened in the user folder and so only after it.
     void InitDataFolders(const TString& applicationName);
+    void LogFolderNotes();
+    // Why the game cannot save, when it cannot: on standard error and in a box over the main
+    // window. Empty when it can.
+    const std::string& GetDataFolderProblem() const { return mDataFolderProblem; }
+    void TellDataFolderProblem();
 
     void GetNextEvent(TInputEvent* event);
     static void MakeEvent(TInputEvent* event, int kind, int x, int y, int key, int modifiers);
@@ -113,6 +122,8 @@ public:
 private:
     void FindProgramFolders(const std::string& programFile, bool keepCurrentDirectory);
     void CheckSingleInstance(const std::string& programFile, const std::string& folder);
+    std::string OwnDataFolder(const std::string& folder, const char* what, std::string& refused);
+    void NoteFolder(std::string line) { mFolderNotes.push_back(std::move(line)); }
     bool HasHostChannel() const;
     bool HostWindowLost() const;
     void SetActive(bool active, bool forced);
@@ -158,6 +169,8 @@ private:
     std::string mCommonFolder;
     std::string mDesktopFolder;
     std::string mStartFolder;
+    std::vector<std::string> mFolderNotes;
+    std::string mDataFolderProblem;
     uint32_t mStartTime = 0;
     bool mClickGuardArmed = false;
     uint32_t mClickGuardTime = 0;

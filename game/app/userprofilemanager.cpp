@@ -3,6 +3,7 @@
 #include "engine/data/gamestate.h"
 #include "engine/data/prefs.h"
 #include "engine/data/stringtable.h"
+#include "engine/files/file.h"
 #include "engine/net/qxhiscores.h"
 #include "engine/platform/platform.h"
 #include "engine/sound/soundmanager.h"
@@ -33,7 +34,9 @@ TUserProfileManager* TUserProfileManager::Create(TScreenMode* screen)
 TUserProfileManager::TUserProfileManager(TScreenMode* screen) : mScreen(screen)
 {
     RegisterScriptFunctions();
-    mPrefs = std::make_unique<TPrefs>(true);
+    // Without a data folder of the user's own nothing can be saved; the player was told at start.
+    mPrefs = std::make_unique<TPrefs>(!FileUserFolder().IsEmpty());
+    mPrefs->SetUserIndexKey("curuser");
     NameNamelessPlayers();
     mHiscores = std::make_unique<TQxHiscores>(true);
     TUserData::Create(mPrefs.get(), mHiscores.get());

@@ -3,6 +3,8 @@
 game from outside, and that damaged data stops clearly:
 - SIGTERM and SIGINT (a desktop's logout or shutdown, Ctrl+C in a terminal) end the game at once,
   with exit code 0 and without the quit question, and the player is there at the next start;
+- SIGHUP (the terminal or the session closing) ends it so as well;
+- two installations sharing the data folder and running at once keep each other's players;
 - a damaged prefs.dat: a notice in the game says so, the file is kept as prefs.dat.bad, and the
   player whose records could be read is greeted; a second damage, a flipped bit inside a group key,
   is told too and kept as prefs.dat.bad.1 beside the first copy;
@@ -41,7 +43,11 @@ def start(program, env, windowed):
     game = subprocess.Popen([program], env=env)
     pressed = {}
     probe = (lambda: game_window(game.pid)) if windowed else (lambda: to_window_mode(game.pid, pressed))
-    window = poll("the 800 x 600 window", probe, timeout=3 * TIMEOUT)
+    try:
+        window = poll("the 800 x 600 window", probe, timeout=3 * TIMEOUT)
+    except Failure:
+        stop(game)
+        raise
     xdotool("windowfocus", window)
     return game, window
 
@@ -59,7 +65,7 @@ def stop(game):
 def signals(program, env):
     """A first player is named; a second start meanwhile says on stderr that the game runs and
     ends with 0; then SIGTERM ends the game; the next start greets the player and SIGINT ends it
-    too."""
+    too, and so does SIGHUP (the terminal or the session closing) at the start after."""
     game, window = start(program, env, windowed=False)
     try:
         poll("the name dialog", lambda: name_dialog(window))
@@ -72,14 +78,15 @@ def signals(program, env):
         check(ends_by_itself(game, "on SIGTERM") == 0, "SIGTERM ended the game with %d" % game.returncode)
     finally:
         stop(game)
-    game, window = start(program, env, windowed=True)
-    try:
-        shot = poll("the main menu greeting the player", lambda: main_menu(window))
-        check(not shows(shot, NAME_PANEL), "the player named before SIGTERM was lost")
-        game.send_signal(signal.SIGINT)
-        check(ends_by_itself(game, "on SIGINT") == 0, "SIGINT ended the game with %d" % game.returncode)
-    finally:
-        stop(game)
+    for number, name in ((signal.SIGINT, "SIGINT"), (signal.SIGHUP, "SIGHUP")):
+        game, window = start(program, env, windowed=True)
+        try:
+            shot = poll("the main menu greeting the player", lambda: main_menu(window))
+            check(not shows(shot, NAME_PANEL), "the player named before was lost")
+            game.send_signal(number)
+            check(ends_by_itself(game, "on " + name) == 0, "%s ended the game with %d" % (name, game.returncode))
+        finally:
+            stop(game)
 
 
 def damaged_prefs(program, env, data):
@@ -206,17 +213,57 @@ def box_up(copy, folder):
     return game, box
 
 
+def installed_copy(program, folder):
+    """A copy of the program and its assets in `folder`/program: another installation."""
+    program_folder = os.path.join(folder, "program")
+    shutil.copytree(os.path.join(os.path.dirname(program), "assets"), os.path.join(program_folder, "assets"))
+    copy = os.path.join(program_folder, "brasswick")
+    shutil.copy2(program, copy)
+    return copy
+
+
+def two_installations(program, folder):
+    """Two installations (the program at two paths) share one data folder and run at once: each
+    names its first player while the other runs, the one that saves last keeps what the other
+    saved meanwhile, and the next start of each greets its player."""
+    copy = installed_copy(program, folder)
+    env = game_environment(folder)
+    games = []
+    try:
+        for path in (program, copy):
+            game, window = start(path, env, windowed=False)
+            games.append((game, window))
+            poll("the name dialog", lambda: name_dialog(window))
+        for game, window in reversed(games):
+            xdotool("windowraise", window)
+            xdotool("windowfocus", window)
+            type_name(window)
+            click_until(window, OK_BUTTON, "the main menu greeting the player", lambda: main_menu(window))
+        for game, window in games:
+            game.send_signal(signal.SIGTERM)
+            check(ends_by_itself(game, "on SIGTERM") == 0, "SIGTERM ended the game with %d" % game.returncode)
+    finally:
+        for game, window in games:
+            stop(game)
+    for path in (program, copy):
+        game, window = start(path, env, windowed=True)
+        try:
+            shot = poll("the first screen", lambda: main_menu(window) or name_dialog(window))
+            check(not shows(shot, NAME_PANEL), "the player of %s was lost" % path)
+            game.send_signal(signal.SIGTERM)
+            check(ends_by_itself(game, "on SIGTERM") == 0, "SIGTERM ended the game with %d" % game.returncode)
+        finally:
+            stop(game)
+
+
 def broken_script(program, folder):
     """The main menu's script does not compile: once the first player is named, a box names the
     script. SIGTERM while the box shows ends the game and the box; after a kill -9 the box goes
     with the game, and the next start is not refused; closing the box ends the game with a failure
     code. A copy of the program is another installation, whose players are its own, so it starts
     as on a fresh machine."""
-    program_folder = os.path.join(folder, "program")
-    shutil.copytree(os.path.join(os.path.dirname(program), "assets"), os.path.join(program_folder, "assets"))
-    copy = os.path.join(program_folder, "brasswick")
-    shutil.copy2(program, copy)
-    with open(os.path.join(program_folder, "assets", "scripts", "mainmenu.lua"), "a") as menu:
+    copy = installed_copy(program, folder)
+    with open(os.path.join(os.path.dirname(copy), "assets", "scripts", "mainmenu.lua"), "a") as menu:
         menu.write("\nMakeDialog{ = }\n")
     game, window = start(copy, game_environment(folder), windowed=False)
     try:
@@ -264,6 +311,8 @@ def main():
             damaged_prefs(program, env, os.path.join(folder, "data", "brasswick"))
             damaged_group_key(program, env, os.path.join(folder, "data", "brasswick"))
             broken_script(program, folder)
+        with tempfile.TemporaryDirectory() as folder:
+            two_installations(program, folder)
 
     return outcome("damage", run)
 

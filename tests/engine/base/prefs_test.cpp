@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <iterator>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -365,6 +366,70 @@ TEST_F(PrefsTest, DamagedChunksAreSkippedAndTheChunksAfterThemRead)
     EXPECT_NE(LogText().find("damaged chunk(s) skipped"), std::string::npos);
 }
 
+// A single flipped bit anywhere in the file costs at most the record or the group whose chunk it
+// hit: reading goes on at the next chunk that reads whole (a flipped length would lead it into the
+// middle of the chunks after), and a record index that still reads but stands out of order hands
+// no pair to another player. The players it did not hit keep their places and every value.
+TEST_F(PrefsTest, EveryFlippedBitCostsAtMostTheRecordOrGroupItHit)
+{
+    using TRecord = std::vector<std::pair<std::string, std::string>>;
+    const std::map<std::string, std::vector<TRecord>> groups = {
+        {"alpha", {{{"curuser", "1"}}, {{"name", "Ann"}, {"score", "70"}}, {{"name", "Bob"}, {"score", "81"}},
+                      {{"name", "Cid"}, {"score", "92"}}}},
+        {"beta", {{{"curuser", "0"}}, {{"name", "Dan"}, {"score", "13"}}}},
+    };
+    for (const auto& [install, records] : groups) {
+        SetSetting("installkey", install.c_str());
+        TPrefs prefs(true);
+        for (size_t record = 0; record < records.size(); ++record) {
+            for (const auto& [key, value] : records[record])
+                prefs.SetString(key.c_str(), value.c_str(), static_cast<int>(record) - 1, false);
+        }
+        prefs.Save();
+    }
+    const std::string good = PrefsFile();
+    // The group and record of the chunk each byte belongs to; record -1: the group's key, which
+    // holds all of it. The first chunk, the key of the run that wrote the file, holds nothing.
+    struct THit {
+        std::string group;
+        int record;
+    };
+    std::vector<THit> hits;
+    const std::vector<TChunk> chunks = Chunks(good, kKey);
+    const std::vector<size_t> starts = ChunkStarts(good);
+    THit hit{"", -1};
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        if (chunks[i].tag == "IKEY")
+            hit = {i == 0 ? "" : chunks[i].plain.c_str(), -1};
+        else if (chunks[i].tag == "USER")
+            hit.record = static_cast<unsigned char>(chunks[i].plain[0]);
+        hits.resize(i + 1 < starts.size() ? starts[i + 1] : good.size(), hit);
+    }
+    ASSERT_EQ(hits.size(), good.size());
+
+    std::vector<std::string> lost;
+    for (size_t bit = 0; bit < good.size() * 8; ++bit) {
+        std::string file = good;
+        file[bit / 8] = static_cast<char>(file[bit / 8] ^ (1 << (bit % 8)));
+        WritePrefsFile(file);
+        const THit& struck = hits[bit / 8];
+        for (const auto& [install, records] : groups) {
+            SetSetting("installkey", install.c_str());
+            TPrefs prefs(false);
+            for (size_t record = 0; record < records.size(); ++record) {
+                bool hitHere = struck.group == install && (struck.record < 0 || struck.record == static_cast<int>(record));
+                for (const auto& [key, value] : records[record]) {
+                    std::string read = prefs.GetString(key.c_str(), "?", static_cast<int>(record) - 1).CStr();
+                    if (read != value && !(hitHere && read == "?"))
+                        lost.push_back("bit " + std::to_string(bit) + ": " + install + " record " + std::to_string(record) +
+                            " " + key + " reads " + read);
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(lost.empty()) << lost.size() << " values lost or misplaced, the first: " << lost.front();
+}
+
 // Damage that keeps a chunk's shape (a flipped bit in a block before the last, a crafted file) is
 // seen by what the chunk holds: a key or group key that is no clean text, or a value that is no
 // text, is skipped like any damaged chunk, kept aside, told, and never saved back. A group key of
@@ -446,7 +511,8 @@ TEST_F(PrefsTest, AFileOverTheSizeCapIsReadOnlyToTheCapAndKeptAside)
 {
     const std::string big((4u << 20) - 100, 'x');  // a pair of nearly the largest chunk
     std::string file = Chunk("IKEY", std::string("alpha", 6), kKey) + Chunk("IKEY", std::string("alpha", 6), kKey) +
-        Chunk("USER", std::string("\1\0", 2), kKey) + Chunk("KVPR", Pair("name", std::string("Ann", 4)), kKey);
+        Chunk("USER", std::string("\0\0", 2), kKey) + Chunk("USER", std::string("\1\0", 2), kKey) +
+        Chunk("KVPR", Pair("name", std::string("Ann", 4)), kKey);
     for (const char* key : {"big1", "big2", "big3"})
         file += Chunk("KVPR", Pair(key, big + '\0'), kKey);
     ASSERT_GT(file.size(), 8u << 20);
@@ -496,6 +562,108 @@ TEST_F(PrefsTest, AFileThatCannotBeOpenedIsNeitherTakenForNoFileNorWrittenOver)
     EXPECT_TRUE(std::filesystem::is_symlink(dir.Path() / "prefs.dat.bad"));
     EXPECT_FALSE(std::filesystem::is_symlink(dir.Path() / "prefs.dat"));
     EXPECT_STREQ(TPrefs(false).GetString("name", "", 0).CStr(), "Ann");
+}
+
+// What gives nothing to read is told in one line naming the file and why, and kept aside before
+// the first save, which then succeeds: a folder in the file's place, an empty file (the game never
+// saves one).
+TEST_F(PrefsTest, AFolderOrAnEmptyFileInThePlaceOfTheFileIsToldAndKeptAside)
+{
+    struct Case {
+        const char* what;
+        bool folder;
+        const char* line;
+    } cases[] = {
+        {"a folder", true, "ERROR: prefs.dat cannot be read (Is a directory)"},
+        {"an empty file", false, "ERROR: prefs.dat is empty"},
+    };
+    for (const Case& c : cases) {
+        for (const char* name : {"prefs.dat", "prefs.dat.bad"})
+            std::filesystem::remove_all(dir.Path() / name);
+        LogInit(dir.Path().c_str());
+        if (c.folder)
+            std::filesystem::create_directories(dir.Path() / "prefs.dat" / "inside");
+        else
+            WritePrefsFile("");
+        TPrefs prefs(true);
+        std::string log = LogText();
+        EXPECT_NE(log.find(c.line), std::string::npos) << c.what << ": " << log;
+        EXPECT_EQ(log.find("prefs.dat"), log.rfind("prefs.dat")) << c.what << ": one line";
+        EXPECT_TRUE(prefs.TakeUnreadNotice()) << c.what;
+        prefs.SetString("name", "Ann", 0, true);
+        EXPECT_EQ(LogText().find("could not save"), std::string::npos) << c.what;
+        EXPECT_EQ(std::filesystem::is_directory(dir.Path() / "prefs.dat.bad"), c.folder) << c.what;
+        EXPECT_STREQ(TPrefs(false).GetString("name", "", 0).CStr(), "Ann") << c.what;
+    }
+}
+
+// Two installations sharing the user folder run at once: the one that saves last keeps what the
+// other saved in between.
+TEST_F(PrefsTest, ASaveKeepsWhatAnotherInstallationSavedMeanwhile)
+{
+    SetSetting("installkey", "alpha");
+    TPrefs alpha(true);
+    SetSetting("installkey", "beta");
+    TPrefs beta(true);
+    alpha.SetString("name", "Ann", 0, true);
+    beta.SetString("name", "Bob", 0, true);
+    alpha.SetString("score", "7", 0, true);
+    beta.SetString("score", "8", 0, true);
+
+    SetSetting("installkey", "alpha");
+    TPrefs alphaAgain(false);
+    EXPECT_STREQ(alphaAgain.GetString("name", "", 0).CStr(), "Ann");
+    EXPECT_STREQ(alphaAgain.GetString("score", "", 0).CStr(), "7");
+    SetSetting("installkey", "beta");
+    TPrefs betaAgain(false);
+    EXPECT_STREQ(betaAgain.GetString("name", "", 0).CStr(), "Bob");
+    EXPECT_STREQ(betaAgain.GetString("score", "", 0).CStr(), "8");
+    EXPECT_FALSE(Exists("prefs.dat.bad"));
+}
+
+// Two copies of one installation (allowed to run together): per key, what a copy wrote takes its
+// value and every other key the file's; a player one copy added stays, and one it deleted stays
+// deleted, also after the other copy saves again; the current player's number follows its player.
+TEST_F(PrefsTest, TwoCopiesOfOneInstallationMergeKeyByKey)
+{
+    {
+        TPrefs prefs(true);
+        prefs.SetString("curuser", "1", -1, false);
+        const char* players[][3] = {{"Ann", "1", "3"}, {"Bob", "2", "4"}, {"Cid", "3", "5"}};
+        for (int user = 0; user < 3; ++user) {
+            prefs.SetString("name", players[user][0], user, false);
+            prefs.SetString("score", players[user][1], user, false);
+            prefs.SetString("level", players[user][2], user, false);
+        }
+        prefs.Save();
+    }
+    TPrefs first(true);
+    TPrefs second(true);
+    first.SetUserIndexKey("curuser");
+    second.SetUserIndexKey("curuser");
+
+    second.SetString("score", "30", 2, false);  // Cid
+    second.SetString("name", "Dan", 3, false);  // a new player
+    second.SetString("curuser", "3", -1, true);
+    first.SetString("score", "10", 0, false);  // Ann
+    first.DeleteUser(1);                       // Bob: Cid is now player 1 here
+    first.SetString("curuser", "1", -1, true);
+    auto players = [](const TPrefs& prefs) {
+        std::string list;
+        for (int user = 0; user < prefs.GetNumUsers(); ++user) {
+            list += std::string(prefs.GetString("name", "?", user).CStr()) + ":" + prefs.GetString("score", "-", user).CStr() +
+                ":" + prefs.GetString("level", "-", user).CStr() + " ";
+        }
+        return list + "current " + prefs.GetString("curuser", "?", -1).CStr();
+    };
+    EXPECT_EQ(players(TPrefs(false)), "Ann:10:3 Cid:30:5 Dan:-:- current 1");
+
+    second.SetString("level", "9", 3, true);  // Dan, player 3 to the second copy until it saves
+    EXPECT_EQ(players(second), "Ann:10:3 Cid:30:5 Dan:-:9 current 2");
+    EXPECT_EQ(players(TPrefs(false)), "Ann:10:3 Cid:30:5 Dan:-:9 current 2");
+    first.SetString("level", "6", 1, true);  // Cid
+    EXPECT_EQ(players(TPrefs(false)), "Ann:10:3 Cid:30:6 Dan:-:9 current 1");
+    EXPECT_FALSE(Exists("prefs.dat.bad"));
 }
 
 TEST_F(PrefsTest, SavesAskedForDuringAHoldAreMadeOnceWhenTheLastHoldEnds)

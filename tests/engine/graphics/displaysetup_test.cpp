@@ -102,6 +102,34 @@ TEST_F(DisplayTest, LowMemoryRecordIsReadAtCreation)
     EXPECT_TRUE(Logged("Low memory video card setting enabled!"));
 }
 
+// A record the display cannot use is told in one line naming it and why, and the display starts
+// in its normal mode.
+TEST_F(DisplayTest, ALowMemoryRecordThatCannotBeUsedIsToldAndIgnored)
+{
+    const auto file = tmp.Path() / "common" / "display.xml";
+    struct Case {
+        const char* text;  // null: a folder in the file's place
+        const char* reason;
+    } cases[] = {
+        {"", "it holds no Settings element"},
+        {"<Settings LowMemoryVideo=\"1\"", "it is cut short"},
+        {"<Settings LowMemoryVideo=\"yes\"/>", "its LowMemoryVideo is no number"},
+        {nullptr, "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        TRenderer::DestroyInstance();
+        std::filesystem::remove_all(file);
+        if (c.text)
+            ostrand::test::WriteFileText(file, c.text);
+        else
+            std::filesystem::create_directories(file);
+        renderer = TRenderer::Instance();
+        display = renderer->GetDisplayHandler();
+        EXPECT_FALSE(display->GetData().lowMemory) << c.reason;
+        EXPECT_TRUE(Logged(std::string("ERROR: common:display.xml cannot be used (") + c.reason + ")")) << c.reason;
+    }
+}
+
 TEST_F(DisplayTest, WindowedFailureFallsBackToFullScreen)
 {
     gfx::Driver::Get().faults.failWindowed = 1;

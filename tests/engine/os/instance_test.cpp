@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace ostrand::test;
 using TResult = os::TInstanceLock::TResult;
@@ -45,6 +48,35 @@ TEST(InstanceLock, ReleasedWhenTheFirstCopyEnds)
     // With nobody listening a raise request fails instead of hanging.
     os::TInstanceLock late(dir.Path().string(), "/opt/none/brasswick");
     EXPECT_FALSE(late.RequestRaise());
+}
+
+// Where someone else could write, the lock's name is known to them in advance: a link planted at
+// it is not followed (the game would make a file wherever it points), and a file of theirs, held
+// by them, is not taken for a running copy (it would keep the game from starting). Without a
+// folder no lock is taken at all.
+TEST(InstanceLock, TakesOnlyAPlainFileOfTheUsersOwn)
+{
+    TempDir dir;
+    const std::string program = "/opt/game/brasswick";
+    const std::string target = dir / "made-through-the-link";
+    os::TInstanceLock planted(dir.Path().string(), program);
+    std::filesystem::create_symlink(target, planted.LockPath());
+    EXPECT_EQ(TResult::Failed, planted.Acquire());
+    EXPECT_FALSE(std::filesystem::exists(target));
+    std::filesystem::remove(planted.LockPath());
+
+    EXPECT_EQ(TResult::Failed, os::TInstanceLock("", program).Acquire());
+
+    os::TInstanceLock foreign(dir.Path().string(), program);
+    WriteFileText(foreign.LockPath(), "");
+    chmod(foreign.LockPath().c_str(), 0666);
+    if (chown(foreign.LockPath().c_str(), 65534, 65534) != 0)
+        GTEST_SKIP() << "only root can hand a file to another user";
+    int theirs = open(foreign.LockPath().c_str(), O_RDWR);
+    ASSERT_LE(0, theirs);
+    ASSERT_EQ(0, flock(theirs, LOCK_EX));
+    EXPECT_EQ(TResult::Failed, foreign.Acquire());
+    close(theirs);
 }
 
 TEST(InstanceLock, NamesIgnoreCaseAndStayShort)

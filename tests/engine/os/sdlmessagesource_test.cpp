@@ -249,7 +249,8 @@ TEST(SdlMessageSource, SdlsQuitEventEndsTheGame)
         EXPECT_NE(uint32_t(os::kMsgClose), message.message);
 }
 
-// SIGTERM and SIGINT reach the game as one quit each, as SDL's own quit event does.
+// SIGTERM, SIGINT and SIGHUP (the terminal or the session closing) reach the game as one quit
+// each, as SDL's own quit event does, so quitting saves what it saves.
 TEST(SdlMessageSource, QuitSignalsEndTheGame)
 {
     struct Pumping : os::TSdlMessageSource
@@ -266,9 +267,9 @@ TEST(SdlMessageSource, QuitSignalsEndTheGame)
     } source;
     while (os::TakeQuitSignal()) {
     }
-    raise(SIGTERM);
-    raise(SIGTERM);
-    EXPECT_EQ(2, source.Quits());
+    for (int number : {SIGTERM, SIGINT, SIGHUP, SIGTERM})
+        raise(number);
+    EXPECT_EQ(4, source.Quits());
     EXPECT_EQ(0, source.Quits());
 }
 

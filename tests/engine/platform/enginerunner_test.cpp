@@ -250,3 +250,36 @@ TEST(EngineRunner, ModulesLoadOnlyFromTheProgramsOwnAssetsByAbsolutePath)
     EXPECT_EQ(log.find("planted"), std::string::npos) << log;
     EXPECT_EQ(log.find("notes"), std::string::npos) << log;
 }
+
+// The data folders are set up before the log can be opened in one: their lines reach it once it
+// is. A data folder someone else owns is refused: the game runs, keeps nothing there (its log
+// neither) and says why on standard error.
+TEST(EngineRunner, DataFolderLinesReachTheLogAndAFolderOfAnotherUserIsRefused)
+{
+    using std::filesystem::perms;
+    for (bool othersOwnIt : {false, true}) {
+        EngineRun run;
+        const std::filesystem::path user = run.dir.Path() / "data/brasswick";
+        std::filesystem::create_directories(user);
+        std::filesystem::permissions(user, othersOwnIt ? perms::all : perms::owner_all | perms::group_read | perms::group_exec);
+        if (othersOwnIt && chown(user.c_str(), 65534, 65534) != 0)
+            GTEST_SKIP() << "only root can hand a folder to another user";
+        bool ran = false;
+        testing::internal::CaptureStderr();
+        run.Run([&ran, othersOwnIt](TPlatform& platform) {
+            ran = true;
+            EXPECT_EQ(platform.GetPlatformWin32()->GetUserFolder().empty(), othersOwnIt);
+        }, "--multiple");
+        std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(ran) << othersOwnIt;
+        std::string log = ReadFileText(user / "logfile.txt");
+        if (othersOwnIt) {
+            EXPECT_FALSE(std::filesystem::exists(user / "logfile.txt"));
+            EXPECT_NE(errors.find("belongs to another user. You can play, but nothing will be saved."), std::string::npos)
+                << errors;
+        } else {
+            EXPECT_NE(log.find("was open to other users; it is now its owner's only"), std::string::npos) << log;
+            EXPECT_EQ(errors.find("nothing will be saved"), std::string::npos) << errors;
+        }
+    }
+}

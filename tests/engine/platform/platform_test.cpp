@@ -1,5 +1,6 @@
 #include "tests/engine/platform/platform_fakes.h"
 
+#include "engine/files/file.h"
 #include "engine/os/hostchannel.h"
 #include "engine/os/instance.h"
 #include "engine/os/process.h"
@@ -205,9 +206,11 @@ TEST(Platform, DataFoldersAndWorkingFolder)
 }
 
 // Data folders that were there before the game (made by hand, or under a looser umask) are
-// closed to other users at start, as the ones the game makes are; the desktop is not the game's,
-// and a folder someone else owns is not the user's to change.
-TEST(Platform, ExistingDataFoldersOfTheUsersOwnAreClosedToOthers)
+// closed to other users at start, as the ones the game makes are, and the log, opened after them,
+// says so; the desktop is not the game's. A user folder someone else owns, however open they left
+// it, is refused: nothing is kept there (the common folder below it neither), and the reason waits
+// to be told.
+TEST(Platform, DataFoldersAreTheUsersOwnAndClosedToOthers)
 {
     using std::filesystem::perms;
     const perms open = perms::owner_all | perms::group_read | perms::group_exec | perms::others_read | perms::others_exec;
@@ -215,9 +218,10 @@ TEST(Platform, ExistingDataFoldersOfTheUsersOwnAreClosedToOthers)
         const char* what;
         bool othersOwnIt;
         perms user, common, desktop;
+        const char* logged;
     } cases[] = {
-        {"the user's own", false, perms::owner_all, perms::owner_all, open},
-        {"someone else's", true, open, perms::owner_all, open},
+        {"the user's own", false, perms::owner_all, perms::owner_all, open, "\" was open to other users; it is now its owner's only"},
+        {"someone else's", true, perms::all, open | perms::group_write, open, "\" belongs to another user; the game keeps nothing there"},
     };
     for (const Case& c : cases) {
         PumpFixture f;
@@ -226,14 +230,26 @@ TEST(Platform, ExistingDataFoldersOfTheUsersOwnAreClosedToOthers)
             std::filesystem::create_directories(folder);
             std::filesystem::permissions(folder, open | perms::group_write);
         }
-        std::filesystem::permissions(user, open);
+        std::filesystem::permissions(user, c.othersOwnIt ? perms::all : open);
         std::filesystem::permissions(f.dir / "desktop", open);
         if (c.othersOwnIt && chown(user.c_str(), 65534, 65534) != 0)
-            continue;  // only root can hand a folder to another user
+            GTEST_SKIP() << "only root can hand a folder to another user";
+        LogInit(nullptr);
         f.platform->InitDataFolders("Brasswick");
+        std::filesystem::create_directories(f.dir / "logs");
+        LogInit((f.dir / "logs").c_str());
+        f.platform->LogFolderNotes();
+        LogInit(nullptr);
         EXPECT_EQ(std::filesystem::status(user).permissions(), c.user) << c.what;
         EXPECT_EQ(std::filesystem::status(user / "common").permissions(), c.common) << c.what;
         EXPECT_EQ(std::filesystem::status(f.dir / "desktop").permissions(), c.desktop) << c.what;
+        std::string log = ReadFileText(f.dir / "logs/logfile.txt");
+        EXPECT_NE(log.find(user.string() + c.logged), std::string::npos) << c.what << ": " << log;
+        EXPECT_EQ(f.platform->GetUserFolder().empty(), c.othersOwnIt) << c.what;
+        EXPECT_EQ(f.platform->GetCommonFolder().empty(), c.othersOwnIt) << c.what;
+        EXPECT_EQ(f.platform->GetDataFolderProblem().empty(), !c.othersOwnIt) << c.what;
+        EXPECT_EQ(FileUserFolder().IsEmpty(), c.othersOwnIt) << c.what;
+        SetFileFolders("", "", "");
     }
 }
 
