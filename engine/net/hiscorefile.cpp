@@ -1,11 +1,10 @@
 #include "engine/net/hiscorefile.h"
 
-#include <algorithm>
 #include <cstring>
-#include <string_view>
 
 #include "engine/base/cipher.h"
 #include "engine/files/xmlnode.h"
+#include "engine/files/xmlprobe.h"
 #include "engine/system/log.h"
 
 namespace {
@@ -25,25 +24,6 @@ constexpr size_t kMaxMedals = 64;
 // blocks.
 constexpr int kMaxText = kMaxHiscoreFileSize - kCipherBlock - 1;
 
-// Measures how deep the elements of a text nest without building them: every element is taken
-// into the probe itself, so nothing is allocated however deep a crafted text goes.
-class TDepthProbe : public TXmlNode {
-public:
-    TXmlNode* CreateChild(std::string_view) override
-    {
-        mDeepest = std::max(mDeepest, ++mDepth);
-        return this;
-    }
-    void EndElement(std::string_view) override { mDepth = std::max(mDepth - 1, 0); }
-    void AddText(std::string_view) override {}
-    void SetAttributeFromReader(std::string_view, std::string_view, bool) override {}
-    int Deepest() const { return mDeepest; }
-
-private:
-    int mDepth = 0;
-    int mDeepest = 0;
-};
-
 // The text is read only when it is plain XML (a compressed container would inflate far past the
 // file's size limit) nested no deeper than the file's own elements.
 bool IsHiscoreText(const char* text, int length)
@@ -52,7 +32,7 @@ bool IsHiscoreText(const char* text, int length)
         Log("HiScores: hiscore.dat holds compressed text; ignoring saved score data.\n");
         return false;
     }
-    TDepthProbe probe;
+    TXmlProbe probe;
     probe.ParseString(text, length);
     if (probe.Deepest() > kDeepestElement) {
         Log("HiScores: hiscore.dat nests elements %d deep, deeper than a hiscore file does; ignoring saved score data.\n",

@@ -7,6 +7,7 @@
 
 #include "engine/base/cipher.h"
 #include "engine/base/computerid.h"
+#include "engine/files/configfile.h"
 #include "engine/files/xmlnode.h"
 #include "engine/net/hiscoreanswer.h"
 #include "engine/net/hiscorefile.h"
@@ -172,9 +173,8 @@ struct TQxHiscoresImpl {
     {
         languageFixed = false;
         defaultError = TString();
-        TXmlNode document;
-        document.ParseFile("::hiscore.xml");
-        TXmlNode* root = document.FindChild("hiscore");
+        std::unique_ptr<TXmlNode> document = ReadConfigFile("::hiscore.xml");
+        TXmlNode* root = document ? document->FindChild("hiscore") : nullptr;
         if (!root)
             return;
         if (TXmlNode* child = root->FindChild("language")) {
