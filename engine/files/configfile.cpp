@@ -21,8 +21,8 @@ std::vector<std::pair<TString, TString>>& RefusedFiles()
 void AcceptConfigFile(const TString& name)
 {
     auto& refused = RefusedFiles();
-    refused.erase(std::remove_if(refused.begin(), refused.end(), [&](const auto& entry) { return entry.first == name; }),
-        refused.end());
+    auto named = [&](const auto& entry) { return entry.first == name; };
+    refused.erase(std::remove_if(refused.begin(), refused.end(), named), refused.end());
 }
 
 void RefuseConfigFile(const TString& name)

@@ -146,7 +146,8 @@ struct TQxHiscoresImpl {
         }
         int options = carriesPassword ? PasswordSendOptions(serverAddress) : 0;
         if (options < 0) {
-            Log("HiScores: a password goes only over HTTPS or to this user's service on this machine; the request is not sent");
+            Log("HiScores: a password goes only over HTTPS or to this user's service on this machine; the request is "
+                "not sent");
             return false;
         }
         return http.Send(TSimpleHttp::kNoCacheWrite | options) != nullptr;

@@ -170,8 +170,9 @@ std::unique_ptr<THttpTransfer> THttpTransfer::Start(std::shared_ptr<THttpSession
     curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &THttpTransfer::Receive);
     curl.easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
     // An older library without the check must not send what the check guards.
-    if (wanted.ownServiceOnly && (curl.easy_setopt(easy, CURLOPT_PREREQFUNCTION, &THttpTransfer::CheckPeer) != CURLE_OK ||
-                                     curl.easy_setopt(easy, CURLOPT_PREREQDATA, transfer.get()) != CURLE_OK)) {
+    if (wanted.ownServiceOnly &&
+        (curl.easy_setopt(easy, CURLOPT_PREREQFUNCTION, &THttpTransfer::CheckPeer) != CURLE_OK ||
+            curl.easy_setopt(easy, CURLOPT_PREREQDATA, transfer.get()) != CURLE_OK)) {
         if (error)
             *error = "the HTTP library cannot tell whose service it connects to";
         return nullptr;
@@ -223,7 +224,7 @@ int THttpTransfer::CheckPeer(void* self, char* peerAddress, char* localAddress, 
         return CURL_PREREQFUNC_OK;
     static_cast<THttpTransfer*>(self)->mRefusal =
         "the service at " + std::string(peerAddress) + " port " + std::to_string(peerPort) +
-        " is not this user's; nothing was sent to it";
+        " is not known to be this user's; nothing was sent to it";
     return CURL_PREREQFUNC_ABORT;
 }
 

@@ -28,7 +28,8 @@ std::string ReadSecret(const std::string& path, size_t size, std::string& secret
     else if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
         reason = "it could be read or written by other users";
     else if (static_cast<size_t>(info.st_size) != size)
-        reason = "it holds " + std::to_string(info.st_size) + " bytes, not " + std::to_string(size) + " (it is damaged)";
+        reason = "it holds " + std::to_string(info.st_size) + " bytes, not " + std::to_string(size) +
+            " (it is damaged)";
     else if (read(fd, secret.data(), size) != static_cast<ssize_t>(size))
         reason = std::string("it cannot be read (") + std::strerror(errno) + ")";
     close(fd);

@@ -348,7 +348,7 @@ TEST_F(HiscoreTest, APasswordGoesOverPlainHttpOnlyToThisUsersService)
     EXPECT_EQ(Finish(*client).error, kDefaultError);
     ASSERT_TRUE(client->SubmitMedals("<medal name=\"brasswick_expert\"/>", "ann", "s3cret", false));
     EXPECT_EQ(Finish(*client).error, kDefaultError);
-    EXPECT_EQ(Count(LogText(), "is not this user's; nothing was sent to it"), 2u) << LogText();
+    EXPECT_EQ(Count(LogText(), "is not known to be this user's; nothing was sent to it"), 2u) << LogText();
     EXPECT_TRUE(client->GetPlayerScore(0, nullptr, nullptr, nullptr, 0)) << "the score is still unsent";
     client->RequestScores(0);
     ASSERT_EQ(Finish(*client).result, 0);

@@ -55,6 +55,20 @@ private:
     bool mCancelled = false;
 };
 
+// Ends a game that gets as far as its event loop at the first turn.
+class QuitAtOnce : public os::TInjectedMessageSource {
+protected:
+    void Pump() override
+    {
+        if (!mQuit)
+            PostQuitMessage(0);
+        mQuit = true;
+    }
+
+private:
+    bool mQuit = false;
+};
+
 } // namespace
 
 TEST(AssetPack, TheGameStartsFromThePackAloneAndReachesTheMenuWithNoMissingAsset)
@@ -89,6 +103,7 @@ TEST(AssetPack, APackWithADamagedDirectoryIsNamedInTheLogAndTheBox)
     };
     for (const auto& c : cases) {
         EngineRun run;
+        run.source = std::make_shared<QuitAtOnce>();
         run.Write("assets/brasswick.qxp", c.bytes);
         run.Run([](TPlatform& platform) { GameMain(&platform, ""); }, "--multiple");
         EXPECT_EQ(GameExitCode(), 1) << c.what;
@@ -127,6 +142,7 @@ TEST(AssetPack, AConfigurationFileCutShortIsNamedAndTheGameDoesNotStart)
     };
     for (const auto& c : cases) {
         EngineRun run;
+        run.source = std::make_shared<QuitAtOnce>();
         std::filesystem::create_directories(run.dir.Path() / "bin/assets");
         std::filesystem::copy_file(OSTRAND_ASSET_PACK, run.dir.Path() / "bin/assets/brasswick.qxp");
         run.Write("assets/" + c.file, c.whole.substr(0, c.cut));
