@@ -78,7 +78,8 @@ int main()
     SetSetting("qxgamehandle", "brasswick");
     SetFileFolders(folder, "", "");
     TCipher cipher(kKey);
-    const std::vector<uint8_t> file = SealHiscoreFile(FullData(), cipher);
+    THiscoreData full = FullData();
+    const std::vector<uint8_t> file = SealHiscoreFile(full, cipher);
     const std::string path = std::string(folder) + "/hiscore.dat";
 
     double bestLoad = 1e9, bestSave = 1e9, bestCipher = 1e9;

@@ -1,6 +1,8 @@
 #include "engine/files/archive.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -48,6 +50,26 @@ std::map<TString, TString>& SkippedEntries()
     return skipped;
 }
 
+// Archives whose directory is damaged, in mounting order: which files they held is not known, so
+// a missing file is reported under the first of them.
+std::vector<TString>& DamagedArchives()
+{
+    static std::vector<TString> damaged;
+    return damaged;
+}
+
+// An archive's name as the player knows it: below the program folder, without the "::".
+TString ShownName(const TString& archive)
+{
+    return archive.Substr(0, 2) == "::" ? archive.Substr(2) : archive;
+}
+
+void NoteDamagedDirectory(const TString& archive, const TString& what)
+{
+    Log("ERROR: archive %s: %s; its files are missing from the game", ShownName(archive).CStr(), what.CStr());
+    DamagedArchives().push_back(ShownName(archive));
+}
+
 // Only the first few skipped entries of an archive get a line each; a directory of a million
 // of them must not fill the log.
 constexpr int kLoggedSkips = 8;
@@ -62,44 +84,51 @@ const char* EntryFault(const TString& key, int32_t offset, int32_t length, long 
     return nullptr;
 }
 
-// Reads the directory into the index. A directory that ends before its count stops the reading:
-// nothing after that point can be trusted. A single entry that cannot be used (its data outside
-// the file, a name reserved for the player's folders) is skipped alone, since the directory
-// around it is still well formed.
+// Reads the directory into the index. A directory that ends before its count, or counts fewer
+// than no entries, is damaged: the reading stops, since nothing after that point can be trusted.
+// A single entry that cannot be used (its data outside the file, a name reserved for the player's
+// folders) is skipped alone, since the directory around it is still well formed.
 void ReadDirectory(TFile& file, int number, const TString& archive)
 {
     int32_t count;
-    if (!ReadInt32(file, count))
+    if (!ReadInt32(file, count)) {
+        NoteDamagedDirectory(archive, "the file ends before its directory");
         return;
+    }
+    if (count < 0) {
+        NoteDamagedDirectory(archive, TString::Format("its directory is damaged (it counts %d entries)", count));
+        return;
+    }
+    TString shown = ShownName(archive);
     long long archiveSize = file.Size();
     int skipped = 0;
     for (int32_t i = 0; i < count; ++i) {
         TString name;
         int32_t offset, length;
         if (!ReadEntryName(file, name) || !ReadInt32(file, offset) || !ReadInt32(file, length)) {
-            Log("ERROR: archive %s: the directory ends after %d of its %d entries", archive.CStr(), i, count);
+            NoteDamagedDirectory(archive, TString::Format("the directory ends after %d of its %d entries", i, count));
             break;
         }
         // A nameless entry would be an empty key, which an enumeration of the index could never
         // step past.
         if (name.IsEmpty()) {
-            Log("ERROR: archive %s: entry %d has no name; skipped", archive.CStr(), i);
+            Log("ERROR: archive %s: entry %d has no name; skipped", shown.CStr(), i);
             continue;
         }
         TString key = name;
         key.ToLower();
         if (const char* fault = EntryFault(key, offset, length, archiveSize)) {
             if (skipped++ < kLoggedSkips)
-                Log("ERROR: archive %s: entry %s (offset %d, length %d) %s; skipped", archive.CStr(),
+                Log("ERROR: archive %s: entry %s (offset %d, length %d) %s; skipped", shown.CStr(),
                     name.CStr(), offset, length, fault);
-            SkippedEntries()[key] = archive;
+            SkippedEntries()[key] = shown;
             continue;
         }
         AssetIndexSet(key, TString::Format("@%d:%ld,%ld", number, static_cast<long>(offset),
                                static_cast<long>(length)));
     }
     if (skipped > kLoggedSkips)
-        Log("ERROR: archive %s: %d entries in all were skipped", archive.CStr(), skipped);
+        Log("ERROR: archive %s: %d entries in all were skipped", shown.CStr(), skipped);
 }
 
 }  // namespace
@@ -164,6 +193,8 @@ void MountArchive(TString name)
             break;
         }
     }
+    std::vector<TString>& damaged = DamagedArchives();
+    damaged.erase(std::remove(damaged.begin(), damaged.end(), ShownName(name)), damaged.end());
     TFile file;
     if (!file.Open(name, kFileRead))
         return;
@@ -194,6 +225,22 @@ void ArchiveTableReset()
 {
     ArchiveTable().clear();
     SkippedEntries().clear();
+    DamagedArchives().clear();
+}
+
+TString DataFileSource(TString name)
+{
+    if (name.Substr(0, 2) == "::")
+        return name.Substr(2);
+    TString key = name;
+    key.ToLower();
+    TString path = AssetIndexLookup(key.Substr(0, 7) == "assets/" ? key.Substr(7) : key);
+    if (path.IsEmpty() || path.At(0) == '&')
+        return name;
+    if (path.At(0) != '@')
+        return path;
+    size_t number = static_cast<size_t>(std::atoi(path.CStr() + 1));
+    return number < ArchiveTable().size() ? ShownName(ArchiveTable()[number].Name()) : name;
 }
 
 TString MissingFileSource(TString name)
@@ -202,9 +249,10 @@ TString MissingFileSource(TString name)
     key.ToLower();
     if (key.Substr(0, 7) == "assets/")
         key = key.Substr(7);
-    auto it = SkippedEntries().find(key);
-    if (it == SkippedEntries().end() || !AssetIndexLookup(key).IsEmpty())
+    if (!AssetIndexLookup(key).IsEmpty())
         return name;
-    TString archive = it->second;
-    return archive.Substr(0, 2) == "::" ? archive.Substr(2) : archive;
+    auto it = SkippedEntries().find(key);
+    if (it != SkippedEntries().end())
+        return it->second;
+    return DamagedArchives().empty() ? name : DamagedArchives().front();
 }

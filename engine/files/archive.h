@@ -63,6 +63,11 @@ const TFileMapData* ArchiveData(int number);
 // Closes every mapping and empties the table.
 void ArchiveTableReset();
 
+// The file a logical name is read from, as the player finds it: a loose file's path, the archive
+// that holds a packed one (as "assets/pack.qxp"), a "::" name without its "::"; else the name.
+TString DataFileSource(TString name);
+
 // The name under which a missing file is best reported: the archive whose directory named it
-// but whose entry for it was skipped as unusable (as "assets/pack.qxp"), else the name itself.
+// but whose entry for it was skipped as unusable (as "assets/pack.qxp"), else the first archive
+// whose directory is damaged (which may have named it), else the name itself.
 TString MissingFileSource(TString name);

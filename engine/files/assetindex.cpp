@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/files/archive.h"
+#include "engine/files/configfile.h"
 #include "engine/files/file.h"
 #include "engine/files/memoryfile.h"
 #include "engine/system/log.h"
@@ -192,4 +193,5 @@ void AssetIndexReset()
     Index().clear();
     Hidden().clear();
     ArchiveTableReset();
+    ForgetRefusedConfigFiles();
 }

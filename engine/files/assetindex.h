@@ -35,5 +35,6 @@ TString AssetIndexLookup(const TString& key);
 void AssetIndexSet(const TString& key, const TString& realPath);
 bool AssetIndexIsHidden(const TString& key);
 
-// Empties the index, the hidden set and the archive table (tests and shutdown).
+// Empties the index, the hidden set, the archive table and the list of refused configuration
+// files (tests and shutdown).
 void AssetIndexReset();

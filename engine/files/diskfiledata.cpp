@@ -27,7 +27,7 @@ bool TDiskFileData::Open(TString path, int mode)
     } else if (IsAppendMode(mode)) {
         mStream = OsAppendFile(path.CStr());
     } else {
-        mStream = std::fopen(path.CStr(), "rb");  // text reading is translated by Read itself
+        mStream = OsOpenFile(path.CStr());  // text reading is translated by Read itself
     }
     if (!mStream) {
         mFinalPath = TString();

@@ -121,7 +121,7 @@ void TXmlNode::ParseFile(const char* name)
         Parse(data.data(), data.size());
 }
 
-bool TXmlNode::ParseString(const char* text, int length, int maxDepth)
+bool TXmlNode::ParseString(const char* text, int length, TXmlLimits limits)
 {
     if (!text)
         return true;
@@ -131,26 +131,27 @@ bool TXmlNode::ParseString(const char* text, int length, int maxDepth)
         // Without a length the caller vouches for the container; only its own header bounds it.
         int container = length >= 0 ? length
                                     : static_cast<int>(kZxmlHeader + ReadHeaderLe32(reinterpret_cast<const unsigned char*>(text) + 4));
-        return ParseZxml(text, container, maxDepth);
+        return ParseZxml(text, container, limits);
     }
-    return Parse(reinterpret_cast<const unsigned char*>(text), size, maxDepth);
+    return Parse(reinterpret_cast<const unsigned char*>(text), size, limits);
 }
 
-bool TXmlNode::ParseZxml(const void* container, int size, int maxDepth)
+bool TXmlNode::ParseZxml(const void* container, int size, TXmlLimits limits)
 {
     std::string text;
     if (container && size >= 0 && InflateZxml(container, static_cast<size_t>(size), text))
-        return Parse(reinterpret_cast<const unsigned char*>(text.data()), text.size(), maxDepth);
+        return Parse(reinterpret_cast<const unsigned char*>(text.data()), text.size(), limits);
     return true;
 }
 
 // The content parse, run as a loop over the open elements rather than by recursion so that deep
 // nesting cannot exhaust the stack. An end tag of any name closes the innermost element.
-bool TXmlNode::Parse(const unsigned char* data, size_t size, int maxDepth)
+bool TXmlNode::Parse(const unsigned char* data, size_t size, TXmlLimits limits)
 {
     TXmlTokenizer tokens(data, size);
     std::vector<TXmlNode*> open{this};
-    bool withinDepth = true;
+    bool withinLimits = true;
+    int elements = 0;
     bool tagCut = false;
     // Only the end of the input ends the parse: an empty quoted string is text like any other.
     while (tokens.Next()) {
@@ -159,13 +160,11 @@ bool TXmlNode::Parse(const unsigned char* data, size_t size, int maxDepth)
             node->AddText(std::string_view(tokens.Data(), static_cast<size_t>(tokens.Length())));
             continue;
         }
-        bool endTag = false;
-        size_t children = node->mChildren.size();
-        TXmlNode* child = node->ParseElement(tokens, endTag);
+        bool endTag = false, made = false;
+        TXmlNode* child = node->ParseElement(tokens, endTag, made);
         tagCut = tokens.Exhausted();
-        // Stopped at once, so input that nests without end costs no more than a flat one.
-        if (open.size() > static_cast<size_t>(maxDepth) && node->mChildren.size() > children) {
-            withinDepth = false;
+        if (made && (open.size() > static_cast<size_t>(limits.depth) || ++elements > limits.elements)) {
+            withinLimits = false;
             break;
         }
         if (child) {
@@ -178,7 +177,7 @@ bool TXmlNode::Parse(const unsigned char* data, size_t size, int maxDepth)
     }
     mEndedInsideElement = tagCut || (tokens.Exhausted() && open.size() > 1);
     Compact();
-    return withinDepth;
+    return withinLimits;
 }
 
 // Parsed trees stay as long as their owners (settings, configurations) do: their lists give back
@@ -196,8 +195,9 @@ void TXmlNode::Compact()
 }
 
 // Reads one tag after its "<". Returns the element whose content follows, or null for an end tag,
-// a self-closing tag, a declaration, a doctype or a comment.
-TXmlNode* TXmlNode::ParseElement(TXmlTokenizer& tokens, bool& endTag)
+// a self-closing tag, a declaration, a doctype or a comment; `made` tells whether an element was
+// created (a self-closing one too).
+TXmlNode* TXmlNode::ParseElement(TXmlTokenizer& tokens, bool& endTag, bool& made)
 {
     enum { kExpectName, kExpectAttribute, kExpectValue } state = kExpectName;
     TXmlNode* created = nullptr;
@@ -226,6 +226,7 @@ TXmlNode* TXmlNode::ParseElement(TXmlTokenizer& tokens, bool& endTag)
                 EndElement(token);
             } else {
                 created = CreateChild(token);
+                made = true;
                 special = token == "?xml" || token == "!DOCTYPE" || token.substr(0, 3) == "!--";
             }
             state = kExpectAttribute;

@@ -11,6 +11,13 @@
 
 class TXmlTokenizer;
 
+// How far a parse of outside input may go. An element past either limit ends the parse at once,
+// so input that nests or repeats without end costs no more than the limits allow.
+struct TXmlLimits {
+    int depth = INT_MAX;     // levels of elements below the node parsed into
+    int elements = INT_MAX;  // elements in all
+};
+
 // One attribute of an element. `quoted` tells whether the value stood in double quotes; the
 // writer puts quotes around it only then. Names and values are held in short-string form, since
 // a document has many of them and most are short.
@@ -40,8 +47,6 @@ bool InflateZxml(const void* container, size_t size, std::string& text);
 // lengths, claims more than 64 MiB of text or does not inflate is refused with a log line.
 class TXmlNode {
 public:
-    static constexpr int kAnyDepth = INT_MAX;
-
     TXmlNode();
     explicit TXmlNode(const char* name);
     virtual ~TXmlNode();
@@ -58,11 +63,10 @@ public:
     void ParseFile(const char* name);
     // Zero-terminated text, or a "ZXML" container when it begins so. Pass the length for a
     // container from outside the program, so its header can be checked against it. An element
-    // that would lie more than `maxDepth` levels below this node ends the parse: false then, with
-    // the tree as far as it was read.
-    bool ParseString(const char* text, int length = -1, int maxDepth = kAnyDepth);
-    // A "ZXML" container of `size` bytes held in memory; the depth as for ParseString.
-    bool ParseZxml(const void* container, int size, int maxDepth = kAnyDepth);
+    // past the limits ends the parse: false then, with the tree as far as it was read.
+    bool ParseString(const char* text, int length = -1, TXmlLimits limits = {});
+    // A "ZXML" container of `size` bytes held in memory; the limits as for ParseString.
+    bool ParseZxml(const void* container, int size, TXmlLimits limits = {});
 
     TString GetName() const;
     TXmlNode* FindChild(const char* name);
@@ -86,8 +90,8 @@ public:
     bool EndedInsideElement() const { return mEndedInsideElement; }
 
 private:
-    bool Parse(const unsigned char* data, size_t size, int maxDepth = kAnyDepth);
-    TXmlNode* ParseElement(TXmlTokenizer& tokens, bool& endTag);
+    bool Parse(const unsigned char* data, size_t size, TXmlLimits limits = {});
+    TXmlNode* ParseElement(TXmlTokenizer& tokens, bool& endTag, bool& made);
     void Compact();
     void WriteOpening(std::string& out, int indent);
     void WriteClosing(std::string& out, int indent);

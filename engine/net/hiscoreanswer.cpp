@@ -6,17 +6,19 @@
 
 namespace {
 
-// The service's answers go three levels deep: "hiscore", a list, its entries.
-constexpr int kAnswerDepth = 3;
+// The service's answers go three levels deep: "hiscore", a list, its entries; the longest, a
+// score table, holds 500 entries. An answer past either limit is refused as it is read, at once,
+// so however it was made its reading costs the frame no more than the limits allow.
+constexpr TXmlLimits kAnswerLimits{3, 2048};
 
 }  // namespace
 
-// The length keeps a compressed container within the bytes that came; an answer nested deeper
-// than the service's is read as one that does not parse.
+// The length keeps a compressed container within the bytes that came; an answer past the limits
+// is read as one that does not parse.
 THiscoreAnswer::THiscoreAnswer(const char* text)
 {
     text = text ? text : "";
-    if (mDocument.ParseString(text, static_cast<int>(std::strlen(text)), kAnswerDepth))
+    if (mDocument.ParseString(text, static_cast<int>(std::strlen(text)), kAnswerLimits))
         mRoot = mDocument.FindChild("hiscore");
 }
 

@@ -15,7 +15,8 @@ struct THiscoreTableInfo {
 // An answer of the hiscore service (or of the local server module), parsed once. Every reading
 // first runs the answer check: the root must be "hiscore" and carry neither a "message" (whose
 // text becomes the user message) nor a "protocolError"; each failure is logged, the service's
-// texts escaped. An answer nested deeper than the service's three levels does not parse.
+// texts escaped. An answer nested deeper than the service's three levels, or holding more
+// elements than a table of 500 scores needs several times over, does not parse.
 class THiscoreAnswer {
 public:
     explicit THiscoreAnswer(const char* text);

@@ -1,11 +1,10 @@
 #include "engine/net/hiscorefile.h"
 
-#include <algorithm>
 #include <cstring>
-#include <string_view>
 
 #include "engine/base/cipher.h"
 #include "engine/files/xmlnode.h"
+#include "engine/files/xmlprobe.h"
 #include "engine/system/log.h"
 
 namespace {
@@ -18,25 +17,12 @@ constexpr int kDeepestElement = 2;
 constexpr size_t kMaxTables = 64;
 constexpr size_t kMaxAccounts = 1024;
 constexpr size_t kMaxMedalLists = 1024;
-
-// Measures how deep the elements of a text nest without building them: every element is taken
-// into the probe itself, so nothing is allocated however deep a crafted text goes.
-class TDepthProbe : public TXmlNode {
-public:
-    TXmlNode* CreateChild(std::string_view) override
-    {
-        mDeepest = std::max(mDeepest, ++mDepth);
-        return this;
-    }
-    void EndElement(std::string_view) override { mDepth = std::max(mDepth - 1, 0); }
-    void AddText(std::string_view) override {}
-    void SetAttributeFromReader(std::string_view, std::string_view, bool) override {}
-    int Deepest() const { return mDeepest; }
-
-private:
-    int mDepth = 0;
-    int mDeepest = 0;
-};
+// Nine medals, each at most once per game mode, are 36.
+constexpr size_t kMaxMedals = 64;
+// The longest text whose sealed file the reader still takes: the text and its zero byte, padded
+// to whole cipher blocks, and the check block fill at most kMaxHiscoreFileSize, a whole number of
+// blocks.
+constexpr int kMaxText = kMaxHiscoreFileSize - kCipherBlock - 1;
 
 // The text is read only when it is plain XML (a compressed container would inflate far past the
 // file's size limit) nested no deeper than the file's own elements.
@@ -46,7 +32,7 @@ bool IsHiscoreText(const char* text, int length)
         Log("HiScores: hiscore.dat holds compressed text; ignoring saved score data.\n");
         return false;
     }
-    TDepthProbe probe;
+    TXmlProbe probe;
     probe.ParseString(text, length);
     if (probe.Deepest() > kDeepestElement) {
         Log("HiScores: hiscore.dat nests elements %d deep, deeper than a hiscore file does; ignoring saved score data.\n",
@@ -63,64 +49,94 @@ void SetIfPresent(TXmlNode* node, const char* name, const TString& value)
 }
 
 // The file's text in one buffer: TString::Append doubles its room as it grows, and the end is
-// kept here, so no element appended measures or copies the text before it again.
+// kept here, so no element appended measures or copies the text before it again. An element
+// that would take the text past kMaxText is left out, so no file is written that the reader
+// would refuse.
 class TFileText {
 public:
-    void Add(const TString& part) { mEnd = mText.Append(mEnd, part.CStr(), part.Length()); }
+    bool Add(const TString& part)
+    {
+        if (mEnd + part.Length() > kMaxText) {
+            ++mLeftOut;
+            return false;
+        }
+        mEnd = mText.Append(mEnd, part.CStr(), part.Length());
+        return true;
+    }
     const char* CStr() const { return mText.CStr(); }
     int Length() const { return mEnd; }
+    int LeftOut() const { return mLeftOut; }
 
 private:
     TString mText;
     int mEnd = 0;
+    int mLeftOut = 0;
 };
 
-void AddAccounts(const THiscoreData& data, TFileText& text)
+// Appends each record's element in the order of its map; a record left out is taken out of the
+// map too, so what is kept is what the file holds.
+template <typename TMap, typename TElement>
+void AddEach(TMap& map, TFileText& text, TElement element)
 {
-    for (const auto& [player, account] : data.accounts) {
-        TXmlNode user("user");
-        user.SetAttribute("player", player.CStr());
-        user.SetAttribute("name", account.name.CStr());
-        user.SetAttribute("pass", account.pass.CStr());
-        text.Add(user.ToString());
+    for (auto it = map.begin(); it != map.end();) {
+        if (text.Add(element(it->first, it->second)))
+            ++it;
+        else
+            it = map.erase(it);
     }
 }
 
-void AddTables(const THiscoreData& data, TFileText& text)
+TString AccountElement(const TString& player, const THiscoreAccount& account)
 {
-    for (const auto& [mode, table] : data.tables) {
-        TXmlNode score("score");
-        score.SetAttribute("name", table.GetName().CStr());
-        for (const TScoreRow& row : table.Rows()) {
-            TXmlNode* child = score.AddChild("row");
-            child->SetAttributeInt("rank", row.rank);
-            child->SetAttributeInt("score", row.score);
-            child->SetAttributeInt("submit", row.submitted ? 1 : 0);
-            SetIfPresent(child, "guid", row.guid);
-            SetIfPresent(child, "name", row.name);
-            SetIfPresent(child, "gameData", row.gameData);
-            SetIfPresent(child, "serverData", row.serverData);
-            SetIfPresent(child, "version", row.version);
-        }
-        text.Add(score.ToString());
-    }
+    TXmlNode user("user");
+    user.SetAttribute("player", player.CStr());
+    user.SetAttribute("name", account.name.CStr());
+    user.SetAttribute("pass", account.pass.CStr());
+    return user.ToString();
 }
 
-void AddMedals(const THiscoreData& data, TFileText& text)
+TString TableElement(const TString&, const TScoreTable& table)
 {
-    for (const auto& [player, list] : data.medals) {
-        TXmlNode medals("medals");
-        medals.SetAttribute("user", player.CStr());
-        for (const THiscoreMedal& medal : list) {
-            TXmlNode* child = medals.AddChild("medal");
-            child->SetAttribute("medalname", medal.medalName.CStr());
-            child->SetAttribute("type", medal.per.CStr());
-            child->SetAttribute("mode", medal.mode.CStr());
-            child->SetAttribute("gameData", medal.gameData.CStr());
-            child->SetAttributeInt("submit", medal.submitted ? 1 : 0);
-        }
-        text.Add(medals.ToString());
+    TXmlNode score("score");
+    score.SetAttribute("name", table.GetName().CStr());
+    for (const TScoreRow& row : table.Rows()) {
+        TXmlNode* child = score.AddChild("row");
+        child->SetAttributeInt("rank", row.rank);
+        child->SetAttributeInt("score", row.score);
+        child->SetAttributeInt("submit", row.submitted ? 1 : 0);
+        SetIfPresent(child, "guid", row.guid);
+        SetIfPresent(child, "name", row.name);
+        SetIfPresent(child, "gameData", row.gameData);
+        SetIfPresent(child, "serverData", row.serverData);
+        SetIfPresent(child, "version", row.version);
     }
+    return score.ToString();
+}
+
+TString MedalsElement(const TString& player, const std::vector<THiscoreMedal>& list)
+{
+    TXmlNode medals("medals");
+    medals.SetAttribute("user", player.CStr());
+    for (const THiscoreMedal& medal : list) {
+        TXmlNode* child = medals.AddChild("medal");
+        child->SetAttribute("medalname", medal.medalName.CStr());
+        child->SetAttribute("type", medal.per.CStr());
+        child->SetAttribute("mode", medal.mode.CStr());
+        child->SetAttribute("gameData", medal.gameData.CStr());
+        child->SetAttributeInt("submit", medal.submitted ? 1 : 0);
+    }
+    return medals.ToString();
+}
+
+// The file's text: the accounts, the tables and the medal lists, each in the order of its key.
+// Returns how many records were left out (and taken out of `data`) to keep it within kMaxText.
+int WriteText(THiscoreData& data, TFileText& text)
+{
+    text.Add("<?xml version=\"1.0\"?>\n");
+    AddEach(data.accounts, text, AccountElement);
+    AddEach(data.tables, text, TableElement);
+    AddEach(data.medals, text, MedalsElement);
+    return text.LeftOut();
 }
 
 std::vector<uint8_t> Encipher(TCipher& cipher, const void* data, int length)
@@ -188,10 +204,12 @@ bool ReadMedals(TXmlNode* node, THiscoreData& data)
     TXmlNode* child = nullptr;
     node->ResetChildIterator();
     while (node->NextChild(name, child)) {
-        if (name == "medal") {
-            list.push_back({child->GetAttribute("medalname"), child->GetAttribute("type"), child->GetAttribute("mode"),
-                child->GetAttribute("gameData"), child->GetAttribute("submit").ToInt() > 0});
-        }
+        if (name != "medal")
+            continue;
+        if (list.size() == kMaxMedals)
+            return false;
+        list.push_back({child->GetAttribute("medalname"), child->GetAttribute("type"), child->GetAttribute("mode"),
+            child->GetAttribute("gameData"), child->GetAttribute("submit").ToInt() > 0});
     }
     return true;
 }
@@ -214,8 +232,15 @@ bool ReadText(const char* text, int length, THiscoreData& data)
             whole = ReadMedals(node, data) && whole;
     }
     if (!whole) {
-        Log("HiScores: hiscore.dat holds more than %zu tables, %zu accounts or %zu medal lists; only those were read.\n",
-            kMaxTables, kMaxAccounts, kMaxMedalLists);
+        Log("HiScores: hiscore.dat holds more than %zu tables, %zu accounts, %zu medal lists or %zu medals in a list; "
+            "only those were read.\n", kMaxTables, kMaxAccounts, kMaxMedalLists, kMaxMedals);
+    }
+    // What was read must go back into a file the reader takes again: what would not fit is left.
+    TFileText written;
+    if (int leftOut = WriteText(data, written)) {
+        Log("HiScores: hiscore.dat holds more than a hiscore file of %d bytes can hold once written; %d of its "
+            "records were left out.\n", kMaxHiscoreFileSize, leftOut);
+        whole = false;
     }
     return whole;
 }
@@ -230,13 +255,13 @@ uint32_t HiscoreChecksum(int length, const uint8_t* bytes)
     return value;
 }
 
-std::vector<uint8_t> SealHiscoreFile(const THiscoreData& data, TCipher& cipher)
+std::vector<uint8_t> SealHiscoreFile(THiscoreData& data, TCipher& cipher)
 {
     TFileText text;
-    text.Add("<?xml version=\"1.0\"?>\n");
-    AddAccounts(data, text);
-    AddTables(data, text);
-    AddMedals(data, text);
+    if (int leftOut = WriteText(data, text)) {
+        Log("HiScores: %d records would take hiscore.dat past the %d bytes a hiscore file may hold; they are left "
+            "out.\n", leftOut, kMaxHiscoreFileSize);
+    }
     return SealHiscoreText(text.CStr(), text.Length() + 1, cipher);
 }
 

@@ -12,8 +12,14 @@ void THiscoreSaveFile::Load(TCipher& cipher, THiscoreData& data)
     std::vector<uint8_t> bytes;
     if (!ReadBytes(bytes))
         return;
-    // A file of 8 bytes or less holds no scores: there is nothing to keep.
-    if (!OpenHiscoreFile(bytes.data(), bytes.size(), cipher, data) && bytes.size() > 8)
+    // A file of one block or less holds no scores: there is nothing to keep, but it is no file the
+    // game wrote whole.
+    if (bytes.size() <= 8) {
+        Log("HiScores: hiscore.dat holds %zu bytes, too few for a hiscore file (it was cut short); no saved scores "
+            "are read.\n", bytes.size());
+        return;
+    }
+    if (!OpenHiscoreFile(bytes.data(), bytes.size(), cipher, data))
         mFile.NoteUnread();
 }
 

@@ -4,17 +4,16 @@
 #include <vector>
 
 #include "engine/files/savefile.h"
-
-class TCipher;
-struct THiscoreData;
+#include "engine/net/hiscorefile.h"
 
 // The hiscore file on disk, read once and written whole. A file this run does not take (one it
-// may not open, one over 4 MiB, one failing its check, nested deeper than its elements go or
-// holding more tables, accounts or medal lists than it may) is kept aside as "hiscore.dat.bad" (numbered past earlier copies: "hiscore.dat.bad.1", ...) when
-// the first write puts a new one in its place.
+// may not open, a folder in its place, one over 4 MiB, one failing its check, nested deeper than
+// its elements go, or holding more records than it may) is kept aside as "hiscore.dat.bad"
+// (numbered past earlier copies: "hiscore.dat.bad.1", ...) when the first write puts a new one in
+// its place. Each file not taken, an empty one too, gets a log line naming the reason.
 class THiscoreSaveFile {
 public:
-    static constexpr int kMaxSize = 4 << 20;
+    static constexpr int kMaxSize = kMaxHiscoreFileSize;
 
     explicit THiscoreSaveFile(const char* name) : mFile(name, "HiScores: ") {}
 

@@ -8,6 +8,7 @@
 #include "engine/files/file.h"
 #include "engine/net/simplehttp.h"
 #include "engine/os/http.h"
+#include "engine/os/time.h"
 
 namespace {
 
@@ -15,8 +16,6 @@ constexpr size_t kChunk = 32768;
 // The longest the worker waits for the network in one pass, so a let-go request notices soon.
 constexpr int kPassWaitMs = 10;
 constexpr auto kLetGoPoll = std::chrono::milliseconds(100);
-
-using TSteadyClock = std::chrono::steady_clock;
 
 // Counts the live workers, so the shared session is closed only after the last one has ended.
 struct TWorkerCount {
@@ -36,6 +35,8 @@ TWorkerCount& Workers()
 THttpRequest* THttpRequest::Start(const TParams& params, std::shared_ptr<os::THttpSession> session)
 {
     auto* request = new THttpRequest(params, std::move(session));
+    // The limits count from here, on the engine's clock, which tests can hold and move on.
+    request->mStartMs = os::GetMilliseconds();
     // Opened here, on the owner's thread: naming a file goes through the file layer's index,
     // which belongs to the main thread. The worker only writes and closes it.
     if (!params.outputFile.IsEmpty())
@@ -77,6 +78,7 @@ void THttpRequest::Run()
     wanted.post = mParams.post;
     wanted.body = mParams.body.CStr();
     wanted.httpsRedirectsOnly = (mParams.options & TSimpleHttp::kHttpsRedirectsOnly) != 0;
+    wanted.ownServiceOnly = (mParams.options & TSimpleHttp::kOwnServiceOnly) != 0;
     wanted.noCache = mParams.post || wanted.url.compare(0, 6, "https:") == 0 || (mParams.options & TSimpleHttp::kNoCacheWrite) != 0;
     std::string error;
     std::unique_ptr<os::THttpTransfer> transfer = os::THttpTransfer::Start(mSession, wanted, &error);
@@ -102,16 +104,18 @@ void THttpRequest::Read(os::THttpTransfer& transfer)
         Finish(kFileNotOpened, "Cannot open the output file of an HTTP request");
         return;
     }
-    TSteadyClock::time_point lastData = TSteadyClock::now();
-    const TSteadyClock::time_point deadline = lastData + std::chrono::milliseconds(mParams.deadlineMs);
+    uint32_t lastData = mStartMs;
     char chunk[kChunk];
     while (!Cancelled()) {
-        if (TSteadyClock::now() > deadline) {
+        os::THttpTransfer::TQuery state = transfer.Query(kPassWaitMs);
+        uint32_t now = os::GetMilliseconds();
+        // Past both limits, a request is reported as over the whole one.
+        if (now - mStartMs > static_cast<uint32_t>(mParams.deadlineMs)) {
             Finish(kFailed, "HTTP request to " + AddressForLog() + " ended: not done after " +
                 std::to_string(mParams.deadlineMs) + " ms");
             return;
         }
-        switch (transfer.Query(kPassWaitMs)) {
+        switch (state) {
         case os::THttpTransfer::kFailed:
             Finish(kFailed, mReceived == 0 ? std::string("Error creating connection (") + ConnectionKind() + ") " + transfer.Error()
                                            : "HTTP transfer of " + AddressForLog() + " failed: " + transfer.Error());
@@ -128,7 +132,7 @@ void THttpRequest::Read(os::THttpTransfer& transfer)
             return;
         }
         case os::THttpTransfer::kWaiting:
-            if (TSteadyClock::now() - lastData > std::chrono::milliseconds(mParams.timeLimitMs)) {
+            if (now - lastData > static_cast<uint32_t>(mParams.timeLimitMs)) {
                 Finish(kFailed, "HTTP request to " + AddressForLog() + " ended: no data for " +
                     std::to_string(mParams.timeLimitMs) + " ms");
                 return;
@@ -139,7 +143,7 @@ void THttpRequest::Read(os::THttpTransfer& transfer)
                 if (!Append(chunk, transfer.Read(chunk, sizeof chunk)))
                     return;
             }
-            lastData = TSteadyClock::now();
+            lastData = now;
             break;
         }
     }

@@ -60,6 +60,7 @@ private:
     TParams mParams;
     std::shared_ptr<os::THttpSession> mSession;
     class TFile* mFile = nullptr;
+    uint32_t mStartMs = 0;
     int64_t mReceived = 0;
     std::vector<char> mBuffer{0};
     std::string mLogText;

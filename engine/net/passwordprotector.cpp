@@ -19,13 +19,15 @@ bool TPasswordProtector::LoadSecret()
     if (!mSecret.empty())
         return true;
     TString path = ResolvePath(mSecretFile, false);
-    bool replaced = false;
+    std::string refusal;
     if (!path.IsEmpty())
-        mSecret = os::LoadOrCreateSecret(path.CStr(), kSecretSize, &replaced);
+        mSecret = os::LoadOrCreateSecret(path.CStr(), kSecretSize, &refusal);
     // Passwords sealed under the refused key no longer open: the player types them again.
-    if (replaced)
-        Log("HiScores: %s could be read or written by other users or was not this user's key; a new key is made "
-            "and remembered passwords are asked again", mSecretFile.CStr());
+    if (!refusal.empty()) {
+        Log("HiScores: %s is refused: %s; a new key is made and remembered passwords are asked again",
+            mSecretFile.CStr(), refusal.c_str());
+        mReplaced = true;
+    }
     if (mSecret.empty())
         Log("HiScores: no secret to protect a remembered password with (%s)", mSecretFile.CStr());
     return !mSecret.empty();
@@ -45,7 +47,13 @@ TString TPasswordProtector::Unprotect(const TString& stored)
         return TString();
     TCipher cipher = TCipher::FromRawKey(reinterpret_cast<const uint8_t*>(mSecret.data()), static_cast<int>(mSecret.size()));
     TString plain = cipher.DecryptString(stored);
-    if (plain.Substr(0, kMarkLength) != kMark)
-        return TString();
-    return plain.Substr(kMarkLength);
+    if (plain.Substr(0, kMarkLength) == kMark)
+        return plain.Substr(kMarkLength);
+    // A key made just now was already told; a key that reads well but opens nothing was changed.
+    if (!mReplaced && !mToldUnopened) {
+        mToldUnopened = true;
+        Log("HiScores: a remembered password does not open with %s (the key was changed or damaged); the password "
+            "is asked again", mSecretFile.CStr());
+    }
+    return TString();
 }

@@ -22,4 +22,6 @@ private:
 
     TString mSecretFile;
     std::string mSecret;
+    bool mReplaced = false;      // the key file was refused and a new key made
+    bool mToldUnopened = false;  // a password that does not open was logged
 };

@@ -7,6 +7,7 @@
 
 #include "engine/base/cipher.h"
 #include "engine/base/computerid.h"
+#include "engine/files/configfile.h"
 #include "engine/files/xmlnode.h"
 #include "engine/net/hiscoreanswer.h"
 #include "engine/net/hiscorefile.h"
@@ -57,11 +58,17 @@ std::string ParentFolder(const std::string& file)
     return slash == std::string::npos ? std::string() : file.substr(0, slash);
 }
 
-// An address a password may go to: HTTPS, or plain HTTP to this machine only.
-bool IsSafeForPasswords(const TString& address)
+// How a request carrying a password may go to an address: over HTTPS, or over plain HTTP to a
+// service of this user on this machine (on the loopback address a port is anyone's who took it
+// first, so the far end is checked); -1 when it may not go there at all.
+int PasswordSendOptions(const TString& address)
 {
     std::string scheme, host;
-    return os::ParseHttpUrl(address.CStr(), scheme, host) && (scheme == "https" || os::IsLoopbackHost(host));
+    if (!os::ParseHttpUrl(address.CStr(), scheme, host))
+        return -1;
+    if (scheme == "https")
+        return TSimpleHttp::kHttpsRedirectsOnly;
+    return os::IsLoopbackHost(host) ? TSimpleHttp::kHttpsRedirectsOnly | TSimpleHttp::kOwnServiceOnly : -1;
 }
 
 std::vector<std::string> NumberedSettings(const char* base)
@@ -137,11 +144,13 @@ struct TQxHiscoresImpl {
             Log("HiScores: no hiscore service address is set; the request is not sent");
             return false;
         }
-        if (carriesPassword && !IsSafeForPasswords(serverAddress)) {
-            Log("HiScores: a password goes only over HTTPS; the request is not sent");
+        int options = carriesPassword ? PasswordSendOptions(serverAddress) : 0;
+        if (options < 0) {
+            Log("HiScores: a password goes only over HTTPS or to this user's service on this machine; the request is "
+                "not sent");
             return false;
         }
-        return http.Send(TSimpleHttp::kNoCacheWrite | (carriesPassword ? TSimpleHttp::kHttpsRedirectsOnly : 0)) != nullptr;
+        return http.Send(TSimpleHttp::kNoCacheWrite | options) != nullptr;
     }
 
     void ReadAddressFile()
@@ -153,8 +162,9 @@ struct TQxHiscoresImpl {
         line = line.substr(0, kMaxAddressLength);
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
             line.pop_back();
-        if (!IsSafeForPasswords(line.c_str())) {
-            Log("HiScores: %s names no HTTPS or loopback address and is ignored", kAddressFile);
+        std::string scheme, host;
+        if (!os::ParseHttpUrl(line, scheme, host)) {
+            Log("HiScores: %s names no HTTP or HTTPS address and is ignored", kAddressFile);
             return;
         }
         serverAddress = line.c_str();
@@ -164,9 +174,8 @@ struct TQxHiscoresImpl {
     {
         languageFixed = false;
         defaultError = TString();
-        TXmlNode document;
-        document.ParseFile("::hiscore.xml");
-        TXmlNode* root = document.FindChild("hiscore");
+        std::unique_ptr<TXmlNode> document = ReadConfigFile("::hiscore.xml");
+        TXmlNode* root = document ? document->FindChild("hiscore") : nullptr;
         if (!root)
             return;
         if (TXmlNode* child = root->FindChild("language")) {
@@ -229,8 +238,6 @@ TQxHiscores::TQxHiscores(bool keepLocal, THiscoreOptions options)
         impl.options.newGuid = MakeGuidString;
     if (impl.options.programFolder.empty())
         impl.options.programFolder = ParentFolder(os::GetProgramFile());
-    impl.http.SetTimeLimit(impl.options.httpTimeLimitMs);
-    impl.http.SetDeadline(impl.options.httpDeadlineMs);
     impl.serverAddress = GetConfig("hiscoreserver");
     impl.gameName = GetConfig("qxgamehandle");
     if (impl.gameName.IsEmpty())
@@ -526,8 +533,14 @@ void TQxHiscores::LoadLocalScores()
 
 void TQxHiscores::SaveLocalScores()
 {
-    if (mImpl->keepLocal)
-        mImpl->file.Save(SealHiscoreFile(mImpl->local, mImpl->cipher));
+    TQxHiscoresImpl& impl = *mImpl;
+    if (!impl.keepLocal)
+        return;
+    // A table the file had no room for is gone from memory too.
+    bool hadTable = impl.currentTable != nullptr;
+    TString current = hadTable ? impl.currentTable->GetName() : TString();
+    impl.file.Save(SealHiscoreFile(impl.local, impl.cipher));
+    impl.currentTable = hadTable ? impl.FindTable(current) : nullptr;
 }
 
 bool TQxHiscores::TakeSaveFailedNotice()

@@ -16,10 +16,6 @@ struct THiscoreOptions {
     // Where "hiscoreserver.txt" and the server module are looked for; by default the running
     // program's own folder.
     std::string programFolder;
-    // How long an online request may go without receiving data.
-    int httpTimeLimitMs = TSimpleHttp::kDefaultTimeLimitMs;
-    // How long a whole online request may take.
-    int httpDeadlineMs = TSimpleHttp::kDefaultDeadlineMs;
 };
 
 // The hiscore client: one local table per game mode, the remembered online accounts and the
@@ -27,7 +23,8 @@ struct THiscoreOptions {
 // the local server module), started by one call and then polled once a frame until they end.
 //
 // The account password travels enciphered under the game's own key, which ships with the game,
-// so a request that carries one goes only over HTTPS or to a loopback address.
+// so a request that carries one goes only over HTTPS or to a service of this user on the
+// loopback address.
 class TQxHiscores {
 public:
     static constexpr int kLanguage = 0;

@@ -25,10 +25,15 @@ struct TSharedSession {
 
 TSharedSession gShared;
 
+// Letters, digits and the marks that mean nothing in a URL or a form travel as they are; every
+// other byte is escaped, control bytes and bytes of UTF-8 text among them, which no URL may carry
+// raw.
 bool NeedsEncoding(unsigned char c)
 {
-    static const char kSpecial[] = " \"#$%&+,/:;<=>?@[\\]^`{|}";
-    return c != 0 && std::strchr(kSpecial, c) != nullptr;
+    static const char kMarks[] = "-_.!~*'()";
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+        (c != 0 && std::strchr(kMarks, c) != nullptr);
+    return !plain;
 }
 
 }  // namespace
@@ -98,8 +103,8 @@ THttpRequest* TSimpleHttp::Send(int options)
     params.body = mBody;
     params.post = mPost;
     params.options = options;
-    params.timeLimitMs = mTimeLimitMs;
-    params.deadlineMs = mDeadlineMs;
+    params.timeLimitMs = kTimeLimitMs;
+    params.deadlineMs = kDeadlineMs;
     params.maxAnswerBytes = kMaxAnswerBytes;
     mRequest = THttpRequest::Start(params, gShared.session);
     return mRequest;

@@ -16,10 +16,14 @@ public:
     static constexpr int kNoCacheWrite = 1;
     // Send option: the request carries a secret, so a redirect may lead only to HTTPS.
     static constexpr int kHttpsRedirectsOnly = 2;
-    static constexpr int kDefaultTimeLimitMs = 30000;
+    // Send option: nothing is sent unless the service's end of the connection belongs to this
+    // user (for a secret sent over plain HTTP to a service on this machine).
+    static constexpr int kOwnServiceOnly = 4;
+    // A request that receives no data for this long ends as a failure.
+    static constexpr int kTimeLimitMs = 30000;
     // However steadily data comes, a request ends after this long: whoever waits for it (the
-    // submit dialog) may have no other way out.
-    static constexpr int kDefaultDeadlineMs = 60000;
+    // submit dialog) may have no other way out. Both limits run on the engine's clock.
+    static constexpr int kDeadlineMs = 60000;
     static constexpr int64_t kMaxAnswerBytes = 1 << 20;
 
     TSimpleHttp() = default;
@@ -37,12 +41,6 @@ public:
     // or destruction. Null otherwise.
     const char* GetContents();
 
-    // How long a request may go without receiving data before it ends as a failure.
-    void SetTimeLimit(int milliseconds) { mTimeLimitMs = milliseconds; }
-    // How long a whole request may take, however steadily its data comes, before it ends as a
-    // failure.
-    void SetDeadline(int milliseconds) { mDeadlineMs = milliseconds; }
-
     const TString& GetUrl() const { return mUrl; }
     const TString& GetBody() const { return mBody; }
 
@@ -56,9 +54,7 @@ private:
     bool mPost = false;
     THttpRequest* mRequest = nullptr;
     bool mLogged = false;
-    int mTimeLimitMs = kDefaultTimeLimitMs;
-    int mDeadlineMs = kDefaultDeadlineMs;
 };
 
-// Percent-encodes the bytes that have a meaning in a URL or a form; every other byte is copied.
+// Percent-encodes every byte but letters, digits and the marks - _ . ! ~ * ' ( ).
 TString UrlEncode(const char* text);

@@ -22,15 +22,23 @@ bool OsCanReadWrite(const char* path)
 
 std::string OsAccessProblem(const char* path)
 {
-    if (!path)
-        return std::string();
-    // A folder passes the access test, yet a file cannot be read from it.
-    struct stat info;
-    if (stat(path, &info) == 0 && S_ISDIR(info.st_mode))
-        return std::strerror(EISDIR);
-    if (access(path, R_OK | W_OK) == 0 || errno == ENOENT)
+    struct stat info {};
+    if (path && stat(path, &info) == 0 && S_ISDIR(info.st_mode))
+        return "it is a folder";
+    if (!path || access(path, R_OK | W_OK) == 0 || errno == ENOENT)
         return std::string();
     return std::strerror(errno);
+}
+
+std::FILE* OsOpenFile(const char* path)
+{
+    std::FILE* stream = std::fopen(path, "rb");
+    struct stat info {};
+    if (stream && (fstat(fileno(stream), &info) != 0 || S_ISDIR(info.st_mode))) {
+        std::fclose(stream);
+        return nullptr;
+    }
+    return stream;
 }
 
 namespace {

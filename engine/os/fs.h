@@ -10,8 +10,11 @@
 bool OsCanRead(const char* path);
 bool OsCanReadWrite(const char* path);
 // Why something that stands at the path cannot be read and written as a file, in the system's
-// words (a folder: "Is a directory"); empty when it can be, or when nothing stands there.
+// words ("it is a folder" for a folder); empty when it can be, or when nothing stands there.
 std::string OsAccessProblem(const char* path);
+
+// A file to read; null for a folder, which the system would open but never read.
+std::FILE* OsOpenFile(const char* path);
 
 // What the game keeps is its user's alone: the folders and files made here are open to their
 // owner only (0700 and 0600; a umask can take bits away but never add any).

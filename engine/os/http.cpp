@@ -10,6 +10,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "engine/os/tcpowner.h"
+
 namespace os {
 
 namespace {
@@ -167,6 +169,14 @@ std::unique_ptr<THttpTransfer> THttpTransfer::Start(std::shared_ptr<THttpSession
     curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, httpsOnly ? "https" : "http,https");
     curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &THttpTransfer::Receive);
     curl.easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    // An older library without the check must not send what the check guards.
+    if (wanted.ownServiceOnly &&
+        (curl.easy_setopt(easy, CURLOPT_PREREQFUNCTION, &THttpTransfer::CheckPeer) != CURLE_OK ||
+            curl.easy_setopt(easy, CURLOPT_PREREQDATA, transfer.get()) != CURLE_OK)) {
+        if (error)
+            *error = "the HTTP library cannot tell whose service it connects to";
+        return nullptr;
+    }
     curl_slist* headers = nullptr;
     if (wanted.post) {
         curl.easy_setopt(easy, CURLOPT_POST, 1L);
@@ -207,6 +217,17 @@ size_t THttpTransfer::Receive(char* data, size_t size, size_t count, void* self)
     return size * count;
 }
 
+// Called once the connection stands and before anything is sent on it.
+int THttpTransfer::CheckPeer(void* self, char* peerAddress, char* localAddress, int peerPort, int localPort)
+{
+    if (IsOwnPeer(peerAddress, peerPort, localAddress, localPort))
+        return CURL_PREREQFUNC_OK;
+    static_cast<THttpTransfer*>(self)->mRefusal =
+        "the service at " + std::string(peerAddress) + " port " + std::to_string(peerPort) +
+        " is not known to be this user's; nothing was sent to it";
+    return CURL_PREREQFUNC_ABORT;
+}
+
 void THttpTransfer::Perform()
 {
     const TCurl& curl = *Curl();
@@ -225,7 +246,7 @@ void THttpTransfer::Perform()
         mDone = true;
         if (message->data.result != CURLE_OK) {
             mFailed = true;
-            mError = curl.easy_strerror(message->data.result);
+            mError = mRefusal.empty() ? curl.easy_strerror(message->data.result) : mRefusal;
         }
     }
 }

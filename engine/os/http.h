@@ -31,6 +31,9 @@ struct THttpRequestSpec {
     std::string body;      // the form body of a POST
     bool noCache = false;  // asks caches on the way not to answer from a stored copy
     bool httpsRedirectsOnly = false;  // a redirect may lead only to an HTTPS address
+    // Nothing is sent unless the server's end of the connection belongs to this user: on this
+    // machine a service's port is anyone's who took it first.
+    bool ownServiceOnly = false;
 };
 
 // One request, read in chunks like a stream while it runs. Server certificates are checked
@@ -62,6 +65,7 @@ public:
 private:
     THttpTransfer() = default;
     static size_t Receive(char* data, size_t size, size_t count, void* self);
+    static int CheckPeer(void* self, char* peerAddress, char* localAddress, int peerPort, int localPort);
     void Perform();
 
     std::shared_ptr<THttpSession> mSession;
@@ -74,6 +78,7 @@ private:
     bool mDone = false;
     bool mFailed = false;
     std::string mError;
+    std::string mRefusal;  // why the connection was not used, when it was not
 };
 
 // The scheme ("http", "https", lower case) and host of an address as the transfer would connect

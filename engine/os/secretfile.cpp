@@ -5,22 +5,37 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace os {
 
 namespace {
 
-std::string ReadSecret(const std::string& path, size_t size)
+// Why the file at `path` keeps no secret of `size` bytes; empty when `secret` now holds it.
+std::string ReadSecret(const std::string& path, size_t size, std::string& secret)
 {
     int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
-        return std::string();
+        return std::string("it cannot be opened (") + std::strerror(errno) + ")";
     struct stat info {};
-    std::string secret(size, '\0');
-    bool valid = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
-        (info.st_mode & (S_IRWXG | S_IRWXO)) == 0 && static_cast<size_t>(info.st_size) == size &&
-        read(fd, secret.data(), size) == static_cast<ssize_t>(size);
+    std::string reason;
+    secret.assign(size, '\0');
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        reason = "it is not a plain file";
+    else if (info.st_uid != geteuid())
+        reason = "it belongs to another user";
+    else if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        reason = "it could be read or written by other users";
+    else if (static_cast<size_t>(info.st_size) != size)
+        reason = "it holds " + std::to_string(info.st_size) + " bytes, not " + std::to_string(size) +
+            " (it is damaged)";
+    else if (read(fd, secret.data(), size) != static_cast<ssize_t>(size))
+        reason = std::string("it cannot be read (") + std::strerror(errno) + ")";
     close(fd);
-    return valid ? secret : std::string();
+    if (!reason.empty())
+        secret.clear();
+    return reason;
 }
 
 bool RandomBytes(std::string& out)
@@ -56,17 +71,19 @@ void CreateSecret(const std::string& path, size_t size, bool replace)
 
 }  // namespace
 
-std::string LoadOrCreateSecret(const std::string& path, size_t size, bool* replaced)
+std::string LoadOrCreateSecret(const std::string& path, size_t size, std::string* refusal)
 {
-    std::string secret = ReadSecret(path, size);
+    std::string secret;
+    std::string reason = ReadSecret(path, size, secret);
     struct stat info {};
-    bool refused = secret.empty() && lstat(path.c_str(), &info) == 0;
-    if (replaced)
-        *replaced = refused;
+    bool refused = !reason.empty() && lstat(path.c_str(), &info) == 0;
+    if (refusal)
+        *refusal = refused ? reason : std::string();
     if (!secret.empty())
         return secret;
     CreateSecret(path, size, refused);
-    return ReadSecret(path, size);
+    ReadSecret(path, size, secret);
+    return secret;
 }
 
 }  // namespace os

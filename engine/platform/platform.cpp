@@ -6,6 +6,7 @@
 #include "engine/data/stringtable.h"
 #include "engine/files/assetindex.h"
 #include "engine/files/assetmanager.h"
+#include "engine/files/configfile.h"
 #include "engine/files/file.h"
 #include "engine/files/xmlnode.h"
 #include "engine/graphics/directx.h"
@@ -162,11 +163,11 @@ void TPlatform::SeedRandom()
     mPlatform->GetRandom().SeedByArray(words, 4);
 }
 
+// A settings file cut short is refused whole, and the game tells the player (ReadConfigFile).
 void TPlatform::ReadSettingsFile()
 {
-    TXmlNode document;
-    document.ParseFile("::assets/settings.xml");
-    TXmlNode* settings = document.FindChild("settings");
+    std::unique_ptr<TXmlNode> document = ReadConfigFile("::assets/settings.xml");
+    TXmlNode* settings = document ? document->FindChild("settings") : nullptr;
     if (!settings)
         return;
     settings->ResetChildIterator();
@@ -181,9 +182,10 @@ void TPlatform::SetStringTable(std::unique_ptr<TStringTable> table)
     mStringTable = std::move(table);
 }
 
+// A string file cut short is refused whole, as a settings file is.
 void TPlatform::LoadStringTables()
 {
-    if (mStringTable->Load("strings.xml"))
+    if (CheckConfigFile("strings.xml") && mStringTable->Load("strings.xml"))
         mWindowScript->SetStringTable(mStringTable.get());
     LoadMoreStringFiles("user:");
     LoadMoreStringFiles("common:");
@@ -195,7 +197,7 @@ void TPlatform::LoadMoreStringFiles(const char* folder)
     TString name;
     while (AssetIndexFind(prefix, &name, true)) {
         TString file = name.Substr(prefix.Length());
-        if (file.Substr(0, 6) == "string" && file.Find(".xml") >= 0)
+        if (file.Substr(0, 6) == "string" && file.Find(".xml") >= 0 && CheckConfigFile(name))
             mStringTable->LoadMore(name);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "engine/data/stringtable.h"
 #include "engine/files/archive.h"
+#include "engine/files/configfile.h"
 #include "engine/graphics/renderer.h"
 #include "engine/os/messages.h"
 #include "engine/os/window.h"
@@ -119,7 +120,11 @@ void OnEscape(TPlatform& platform)
         static_cast<TButtonBase*>(resume)->DoAction();
 }
 
-// False when the first script fails.
+void ReportDamagedData(TPlatform& platform, const TString& missing);
+TString FileOfScriptError(const TString& error);
+
+// False, the damaged file named, when the game cannot start: a configuration file was refused
+// (the engine's settings and strings, the game's preloaded files), or the first script failed.
 bool SetUp(TPlatform& platform, TScreenMode& screen)
 {
     if (TRenderer* renderer = TRenderer::Instance())
@@ -136,10 +141,16 @@ bool SetUp(TPlatform& platform, TScreenMode& screen)
     resources->LoadCursors();
     if (auto arrow = resources->GetPermanentTexture("cursor/arrow"))
         platform.SetCursor(arrow, 1, 1, false);
+    std::vector<TString> refused = RefusedConfigFiles();
+    if (!refused.empty()) {
+        ReportDamagedData(platform, refused.front());
+        return false;
+    }
     MarkStartup("script");
     if (platform.GetWindowScript()->RunScript(kMainLoopScript))
         return true;
     Log("Error: \"%s\" is missing or failed; no screen opens", kMainLoopScript);
+    ReportDamagedData(platform, FileOfScriptError(platform.GetWindowScript()->GetLastError()));
     return false;
 }
 
@@ -261,8 +272,6 @@ void GameMain(TPlatform* platform, const TString&)
     gExitCode = 0;
     TPlatformScreenMode screen(*platform);
     bool started = SetUp(*platform, screen);
-    if (!started)
-        ReportDamagedData(*platform, FileOfScriptError(platform->GetWindowScript()->GetLastError()));
     bool windowActive = true;
     TInputEvent event;
     while (started && ScreensAnswer(*platform)) {

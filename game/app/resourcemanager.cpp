@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/files/configfile.h"
 #include "engine/files/xmlnode.h"
 #include "engine/graphics/animatedtexture.h"
 #include "engine/graphics/texture.h"
@@ -61,13 +62,13 @@ TXmlNode* TResourceManager::GetXml(const TString& name)
     return found != mLevelPacks.end() ? found->second.get() : nullptr;
 }
 
+// A file cut short is refused (its entry stays empty, so GetXml finds nothing): no level or
+// screen runs on part of its data, and the game tells the player at start.
 void TResourceManager::LoadInto(TDocuments& cache, const TString& name)
 {
     if (cache.count(name))
         return;
-    auto document = std::make_unique<TXmlNode>();
-    document->ParseFile(name.CStr());
-    cache[name] = std::move(document);
+    cache[name] = ReadConfigFile(name);
 }
 
 void TResourceManager::LoadXml(const TString& name)

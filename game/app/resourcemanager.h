@@ -31,7 +31,8 @@ public:
 
     // The cached document (configuration first, then level packs); null on a miss, never loads.
     TXmlNode* GetXml(const TString& name);
-    // A missing file is cached as an empty document; a name already cached keeps its document.
+    // A missing file is cached as an empty document, a file cut short as none (it is refused, see
+    // ReadConfigFile); a name already cached keeps its document.
     void LoadXml(const TString& name);
     void LoadLevelPack(const TString& name);
     void ClearXmlCache();

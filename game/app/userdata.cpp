@@ -301,13 +301,8 @@ void TUserData::ReadLevelValues(const TString& document, int current, int previo
 {
     TResourceManager* resources = TResourceManager::Get();
     mLevelFile = document;
+    // A file cut short is not there at all (the resource manager refused it).
     mLevelPack = resources ? resources->GetXml(document) : nullptr;
-    // A cut file still reads as a tree, of the levels it got to: playing one of those would be a
-    // shorter level than the one meant.
-    if (mLevelPack && mLevelPack->EndedInsideElement()) {
-        LogLevelFault("the file", "", "ends inside an element (it is cut short); its levels are not played");
-        mLevelPack = nullptr;
-    }
     TXmlNode* levels = FindRootChild(mLevelPack, "levels");
     TString element = TString::Format("level%d", current);
     mLevelElement = levels ? levels->FindChild(element.CStr()) : nullptr;

@@ -10,7 +10,8 @@ game from outside, and that damaged data stops clearly:
   is told too and kept as prefs.dat.bad.1 beside the first copy;
 - a screen script with a syntax error: a message box names the file, and the game ends with a
   failure code once the box is closed; SIGTERM while the box shows ends the game too, and a game
-  killed while the box shows leaves no process behind that would refuse the next start.
+  killed while the box shows leaves no process behind that would refuse the next start;
+- a configuration file cut short: the game does not start on part of it, but names it in a box.
 
 Usage: xvfb-run -a -s "-screen 0 1280x1024x24" tests/e2e/damage.py build/bin/brasswick
 Needs xdotool and xwd (x11-apps); the shared driving is in xgame.py, the first screens' probes in
@@ -311,10 +312,36 @@ def main():
             damaged_prefs(program, env, os.path.join(folder, "data", "brasswick"))
             damaged_group_key(program, env, os.path.join(folder, "data", "brasswick"))
             broken_script(program, folder)
+            cut_configuration(program, folder)
         with tempfile.TemporaryDirectory() as folder:
             two_installations(program, folder)
 
     return outcome("damage", run)
+
+
+def cut_configuration(program, folder):
+    """The items every level reads, cut in half: the game does not start on part of its data. A box
+    names the file, the game ends with a failure code once the box is closed, and the log names the
+    file too. Another installation, as for the broken script."""
+    program_folder = os.path.join(folder, "cut")
+    shutil.copytree(os.path.join(os.path.dirname(program), "assets"), os.path.join(program_folder, "assets"))
+    copy = os.path.join(program_folder, "brasswick")
+    shutil.copy2(program, copy)
+    items = os.path.join(program_folder, "assets", "config", "items.xml")
+    whole = open(items, "rb").read()
+    open(items, "wb").write(whole[:len(whole) // 2])
+    data = os.path.join(folder, "cut-data")
+    game = subprocess.Popen([copy], env=game_environment(data))
+    try:
+        box = poll("the message box", lambda: message_box(game.pid), timeout=3 * TIMEOUT)
+        xdotool("windowfocus", box)
+        xdotool("key", "Return")
+        check(ends_by_itself(game, "when its message box was closed") == 1, "the game ended with %d" % game.returncode)
+    finally:
+        stop(game)
+    log = open(os.path.join(data, "data", "brasswick", "logfile.txt"), errors="replace").read()
+    check("ERROR: assets/config/items.xml ends inside an element" in log, "the log does not say why the file is refused")
+    check("The game's data is damaged: assets/config/items.xml" in log, "the log does not name the cut file")
 
 
 if __name__ == "__main__":

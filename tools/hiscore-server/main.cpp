@@ -5,6 +5,9 @@
 //
 // Port 0 (the default) takes a free port. The first line on standard output names the address
 // to write into "hiscoreserver.txt" beside the game. The key must be the game's "encryptionkey".
+//
+// Each connection is served on a thread of its own, and a request must arrive whole within
+// kRequestDeadline: a client that sends slowly holds up no one else, and not for long.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -12,10 +15,14 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "tools/hiscore-server/hiscoreservice.h"
 
@@ -24,6 +31,7 @@ namespace {
 // The game's built-in "encryptionkey".
 constexpr const char* kDefaultKey = "Zb7qLw2KfR9x";
 constexpr size_t kMaxRequest = 64 * 1024;
+constexpr auto kRequestDeadline = std::chrono::seconds(10);
 
 struct TOptions {
     int port = 0;
@@ -74,15 +82,19 @@ int BoundPort(int fd)
 // The request head up to its blank line; empty when the client sent none in time.
 std::string ReadHead(int client)
 {
-    timeval timeout{5, 0};
+    timeval timeout{1, 0};
     setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    const auto deadline = std::chrono::steady_clock::now() + kRequestDeadline;
     std::string head;
     char buffer[4096];
     while (head.find("\r\n\r\n") == std::string::npos && head.size() < kMaxRequest) {
-        ssize_t got = recv(client, buffer, sizeof buffer, 0);
-        if (got <= 0)
+        if (std::chrono::steady_clock::now() > deadline)
             return std::string();
-        head.append(buffer, static_cast<size_t>(got));
+        ssize_t got = recv(client, buffer, sizeof buffer, 0);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            return std::string();
+        if (got > 0)
+            head.append(buffer, static_cast<size_t>(got));
     }
     return head;
 }
@@ -99,7 +111,7 @@ void Reply(int client, int status, const std::string& body)
     }
 }
 
-void Serve(int client, THiscoreService& service)
+void Serve(int client, THiscoreService& service, std::mutex& serviceMutex)
 {
     std::string head = ReadHead(client);
     size_t space = head.find(' '), end = head.find(' ', space + 1);
@@ -110,7 +122,11 @@ void Serve(int client, THiscoreService& service)
     std::string target = head.substr(space + 1, end - space - 1);
     size_t query = target.find('?');
     int status = 200;
-    std::string body = service.Answer(ParseQuery(query == std::string::npos ? "" : target.substr(query + 1)), status);
+    std::string body;
+    {
+        std::lock_guard<std::mutex> lock(serviceMutex);
+        body = service.Answer(ParseQuery(query == std::string::npos ? "" : target.substr(query + 1)), status);
+    }
     Reply(client, status, body);
 }
 
@@ -124,6 +140,7 @@ int main(int argc, char** argv)
         return 2;
     }
     THiscoreService service(options.key.c_str(), options.file);
+    std::mutex serviceMutex;
     int listener = Listen(options.port);
     std::printf("http://127.0.0.1:%d/hiscores\n", BoundPort(listener));
     std::fflush(stdout);
@@ -131,7 +148,9 @@ int main(int argc, char** argv)
         int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0)
             continue;
-        Serve(client, service);
-        close(client);
+        std::thread([client, &service, &serviceMutex] {
+            Serve(client, service, serviceMutex);
+            close(client);
+        }).detach();
     }
 }

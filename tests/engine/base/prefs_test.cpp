@@ -574,7 +574,7 @@ TEST_F(PrefsTest, AFolderOrAnEmptyFileInThePlaceOfTheFileIsToldAndKeptAside)
         bool folder;
         const char* line;
     } cases[] = {
-        {"a folder", true, "ERROR: prefs.dat cannot be read (Is a directory)"},
+        {"a folder", true, "ERROR: prefs.dat cannot be read (it is a folder)"},
         {"an empty file", false, "ERROR: prefs.dat is empty"},
     };
     for (const Case& c : cases) {

@@ -73,6 +73,8 @@ TEST_F(ArchiveTest, SeeksStayInsideTheEntry)
     }
 }
 
+// An empty archive adds no names; nor does one that counts fewer than no entries, whose directory
+// is damaged: that is logged, and a file missing from the game is reported under its name.
 TEST_F(ArchiveTest, EmptyOrNegativeCountAddsNoNames)
 {
     for (int count : {0, -3}) {
@@ -84,6 +86,10 @@ TEST_F(ArchiveTest, EmptyOrNegativeCountAddsNoNames)
         TString cursor;
         EXPECT_FALSE(AssetIndexFind("", &cursor, true)) << count;
         EXPECT_NE(ArchiveData(0), nullptr);
+        const bool damaged = count < 0;
+        EXPECT_EQ(LogText().find("ERROR: archive assets/a.qxp: its directory is damaged (it counts -3 entries)") !=
+                std::string::npos, damaged) << count;
+        EXPECT_STREQ(MissingFileSource("a.txt").CStr(), damaged ? "assets/a.qxp" : "a.txt") << count;
     }
 }
 
@@ -120,7 +126,7 @@ TEST_F(ArchiveTest, AnUnusableEntryIsSkippedAloneAndTheRestIsRead)
         EXPECT_NE(log.find(std::string("entry ") + c.name), std::string::npos);
         EXPECT_NE(log.find("cut6.txt"), std::string::npos);
         EXPECT_EQ(log.find("cut7.txt"), std::string::npos);
-        EXPECT_NE(log.find("archive ::assets/a.qxp: 1001 entries in all were skipped"), std::string::npos);
+        EXPECT_NE(log.find("archive assets/a.qxp: 1001 entries in all were skipped"), std::string::npos);
         // A nameless entry would give an empty key, on which an enumeration never moves on.
         EXPECT_NE(log.find("has no name"), std::string::npos);
         TString cursor;
@@ -161,10 +167,16 @@ TEST_F(ArchiveTest, ShortOrForeignArchivesGiveWhatTheyHold)
     for (const char* name : {"::assets/short.qxp", "::assets/cut.qxp", "::assets/foreign.qxp", "::assets/none.qxp"})
         MountArchive(name);
     EXPECT_EQ(ReadAll("a.txt"), "a");
-    EXPECT_NE(LogText().find("archive ::assets/short.qxp: the directory ends after 1 of its 5 entries"), std::string::npos);
+    EXPECT_NE(LogText().find("archive assets/short.qxp: the directory ends after 1 of its 5 entries"), std::string::npos);
     TString cursor;
     ASSERT_TRUE(AssetIndexFind("", &cursor, true));
     EXPECT_FALSE(AssetIndexFind("", &cursor, true));
+    // What the damaged directories held is not known: a missing file is the first one's.
+    EXPECT_STREQ(MissingFileSource("b.txt").CStr(), "assets/short.qxp");
+    EXPECT_STREQ(MissingFileSource("a.txt").CStr(), "a.txt");
+    Write("assets/short.qxp", archive.Build());  // mended: the next damaged one is named
+    MountArchive("::assets/short.qxp");
+    EXPECT_STREQ(MissingFileSource("b.txt").CStr(), "assets/cut.qxp");
 }
 
 TEST_F(ArchiveTest, ViewsOfUnknownArchivesOrBadPathsFail)

@@ -161,6 +161,16 @@ TEST_F(FileLayerTest, SavingReplacesTheOldFileOnlyWhenComplete)
     EXPECT_EQ(Read("user/prefs.dat"), "new data+more");
 }
 
+// A folder standing where a saved file belongs opens as no file (the system would open it and then
+// read nothing), and FileProblem says why, so a save can tell it from a missing file.
+TEST_F(FileLayerTest, AFolderInPlaceOfAFileDoesNotOpenAndIsToldAsOne)
+{
+    std::filesystem::create_directories(mDir.Path() / "user" / "save.dat" / "inside");
+    EXPECT_EQ(FileOpen("user:save.dat", kFileRead), nullptr);
+    EXPECT_STREQ(FileProblem("user:save.dat").CStr(), "it is a folder");
+    EXPECT_STREQ(FileProblem("user:none.dat").CStr(), "");
+}
+
 TEST_F(FileLayerTest, ClosedHandleGivesNeutralValues)
 {
     TFile file;

@@ -169,6 +169,42 @@ TEST(XmlReader, DeepNestingDoesNotExhaustTheStack)
     EXPECT_EQ(depth, 200000);
 }
 
+// A parse of outside input stops at the first element past its limits, however much input
+// follows: the reader builds no more than the limits allow, so the work is bounded by them.
+TEST(XmlReader, AParseStopsAtItsLimits)
+{
+    // Takes every element into itself, so each one the reader builds passes through here.
+    struct TCounting : TXmlNode {
+        int built = 0;
+        TXmlNode* CreateChild(std::string_view) override
+        {
+            ++built;
+            return this;
+        }
+    };
+    std::string flat = "<r>", deep;
+    for (int i = 0; i < 262000; ++i) {
+        flat += "<x a=\"1\"/>";
+        deep += "<x>";
+    }
+    const TXmlLimits limits{3, 2048};
+    const struct {
+        const char* what;
+        std::string text;
+        bool within;
+        int built;
+    } cases[] = {
+        {"262,000 elements in one", flat, false, 2049},
+        {"262,000 levels", deep, false, 4},
+        {"within both", "<r><s><t/><t/></s></r>", true, 4},
+    };
+    for (const auto& c : cases) {
+        TCounting document;
+        EXPECT_EQ(document.ParseString(c.text.c_str(), static_cast<int>(c.text.size()), limits), c.within) << c.what;
+        EXPECT_EQ(document.built, c.built) << c.what;
+    }
+}
+
 TEST(XmlWriter, WritesTheSixLineForm)
 {
     TXmlNode a("a");

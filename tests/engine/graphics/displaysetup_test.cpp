@@ -114,7 +114,7 @@ TEST_F(DisplayTest, ALowMemoryRecordThatCannotBeUsedIsToldAndIgnored)
         {"", "it holds no Settings element"},
         {"<Settings LowMemoryVideo=\"1\"", "it is cut short"},
         {"<Settings LowMemoryVideo=\"yes\"/>", "its LowMemoryVideo is no number"},
-        {nullptr, "Is a directory"},
+        {nullptr, "it is a folder"},
     };
     for (const Case& c : cases) {
         TRenderer::DestroyInstance();

@@ -1,19 +1,22 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "engine/base/cipher.h"
 #include "engine/net/hiscorefile.h"
 #include "engine/net/hiscoresavefile.h"
 #include "engine/net/qxhiscores.h"
+#include "tests/engine/net/allocationcount.h"
 #include "tests/engine/net/hiscoretest.h"
 #include "tests/engine/net/loopback.h"
 
 namespace {
 
+using nettest::Count;
 using nettest::HiscoreTest;
+using nettest::Repeat;
 using nettest::SealText;
 
 // "name score rank" of every local row of the current mode.
@@ -103,7 +106,7 @@ TEST_F(HiscoreTest, WithoutKeepLocalTheFileIsReadButNeverWritten)
     EXPECT_EQ(FileBytes(), before);
 }
 
-// A damaged or cut file leaves every table empty; only a failed check word is logged.
+// A damaged or cut file leaves every table empty, with one log line naming the file and why.
 TEST_F(HiscoreTest, DamagedFilesAreIgnoredWhole)
 {
     Client()->SubmitScore(900, true);
@@ -113,15 +116,19 @@ TEST_F(HiscoreTest, DamagedFilesAreIgnoredWhole)
     struct Case {
         const char* what;
         std::string bytes;
-        bool logged;
-    } cases[] = {{"one byte changed", changed, true}, {"8 bytes", good.substr(0, 8), false}, {"empty", "", false}};
+        const char* logged;
+    } cases[] = {
+        {"one byte changed", changed, "HiScores: Checksum did not match! Ignoring saved score data."},
+        {"8 bytes", good.substr(0, 8), "HiScores: hiscore.dat holds 8 bytes, too few for a hiscore file"},
+        {"empty", "", "HiScores: hiscore.dat holds 0 bytes, too few for a hiscore file"},
+    };
     for (const Case& c : cases) {
         std::filesystem::remove(dir.Path() / "logfile.txt");
         WriteFileBytes(c.bytes);
         auto client = Client();
         EXPECT_EQ(client->GetScoreCount(true), 0) << c.what;
-        bool logged = LogText().find("HiScores: Checksum did not match! Ignoring saved score data.") != std::string::npos;
-        EXPECT_EQ(logged, c.logged) << c.what;
+        EXPECT_EQ(Count(LogText(), "HiScores:"), 1u) << c.what << ": " << LogText();
+        EXPECT_EQ(Count(LogText(), c.logged), 1u) << c.what << ": " << LogText();
     }
 }
 
@@ -171,16 +178,35 @@ TEST_F(HiscoreTest, AFileThatIsNotTakenIsKeptAsideBeforeTheFirstWrite)
     EXPECT_EQ(Rows(*Client()), "Ann 5 0;");
 }
 
-// As with a damaged file, one the program may not open (a link leading back to itself, which
-// no one can open) is kept, never written over.
+// As with a damaged file, one the program may not open (a link leading back to itself, which no
+// one can open, or a folder in its place) is named in the log with the reason, and kept, never
+// written over.
 TEST_F(HiscoreTest, AFileThatCannotBeOpenedIsKeptAside)
 {
-    std::filesystem::create_symlink("hiscore.dat", dir.Path() / "user" / "hiscore.dat");
-    auto client = Client();
-    EXPECT_NE(LogText().find("hiscore.dat cannot be read (Too many levels of symbolic links)"), std::string::npos);
-    client->SubmitScore(100, true);
-    EXPECT_TRUE(std::filesystem::is_symlink(dir.Path() / "user" / "hiscore.dat.bad"));
-    EXPECT_EQ(Rows(*Client()), "Ann 100 1;");
+    const std::filesystem::path file = dir.Path() / "user" / "hiscore.dat";
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        const char* logged;
+    } cases[] = {
+        {"a link to itself", [&] { std::filesystem::create_symlink("hiscore.dat", file); },
+         "hiscore.dat cannot be read (Too many levels of symbolic links)"},
+        {"a folder", [&] { std::filesystem::create_directories(file / "inside"); }, "hiscore.dat cannot be read (it is a folder)"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(file);
+        std::filesystem::remove_all(dir.Path() / "user" / "hiscore.dat.bad");
+        std::filesystem::remove(dir.Path() / "logfile.txt");
+        c.make();
+        auto client = Client();
+        EXPECT_EQ(Count(LogText(), c.logged), 1u) << c.what << ": " << LogText();
+        client->SubmitScore(100, true);
+        EXPECT_EQ(Count(LogText(), "kept it aside as hiscore.dat.bad"), 1u) << c.what << ": " << LogText();
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(dir.Path() / "user" / "hiscore.dat.bad")))
+            << c.what;
+        EXPECT_EQ(Rows(*Client()), "Ann 100 1;") << c.what;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "user" / "hiscore.dat.bad" / "inside"));
 }
 
 // A full disk fails every write: the log and the player hear of it once until a write succeeds.
@@ -264,22 +290,103 @@ TEST_F(HiscoreTest, AFileOverACapIsReadToTheCapAndKeptAside)
 }
 
 // The file's text grows in one buffer: a copy of all before it per table, account or medal list
-// made a save of many small ones take minutes.
-TEST_F(HiscoreTest, TheFileTextIsBuiltInTimeLinearInItsSize)
+// made a save of many small ones take minutes. Counted in what a save allocates: twice the
+// accounts take about twice the bytes, where a copy per account took four times as many.
+TEST_F(HiscoreTest, TheFileTextIsBuiltInWorkLinearInItsSize)
+{
+    auto allocatedFor = [](int accounts) {
+        THiscoreData data;
+        for (int i = 0; i < accounts; ++i) {
+            TString player = TString::Format("player%d", i);
+            data.accounts[player] = THiscoreAccount{player, player, TString()};
+        }
+        TCipher cipher(nettest::kKey);
+        nettest::TAllocationCount allocated;
+        std::vector<uint8_t> file = SealHiscoreFile(data, cipher);
+        EXPECT_GT(file.size(), static_cast<size_t>(accounts) * 50);
+        EXPECT_EQ(data.accounts.size(), static_cast<size_t>(accounts));
+        return static_cast<double>(allocated.Bytes());
+    };
+    const double half = allocatedFor(15000), whole = allocatedFor(30000);
+    EXPECT_LT(whole, 2.5 * half) << half << " bytes for 15000 accounts, " << whole << " for 30000";
+}
+
+// A file at the caps (a table of 500 rows, lists of 64 medals, as many as a file the reader takes
+// holds once written) is read whole and written back as it was: the writer left out what did not
+// fit, so no save is larger than the reader takes.
+TEST_F(HiscoreTest, AFileAtTheCapsIsReadWholeAndWrittenBackAsItWas)
 {
     THiscoreData data;
-    for (int i = 0; i < 30000; ++i) {
-        TString player = TString::Format("player%d", i);
-        data.accounts[player] = THiscoreAccount{player, player, TString()};
+    TScoreTable& table = data.tables["brasswick_story"] = TScoreTable("brasswick_story");
+    for (int r = 0; r < TScoreTable::kMaxRows; ++r) {
+        TScoreRow row;
+        row.rank = r + 1;
+        row.score = 100000 - r;
+        row.name = r == 0 ? TString("Ann") : TString::Format("P%d", r);
+        row.guid = TString::Format("%032x", r + 1);
+        row.version = "1.2";
+        table.Rows().push_back(row);
+    }
+    for (int l = 0; l < 1024; ++l) {
+        data.medals[TString::Format("player%04d", l)] =
+            std::vector<THiscoreMedal>(64, THiscoreMedal{"brasswick_expert", "type", "brasswick_story", "level 10", true});
     }
     TCipher cipher(nettest::kKey);
-    auto start = std::chrono::steady_clock::now();
-    std::vector<uint8_t> file = SealHiscoreFile(data, cipher);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_GT(file.size(), 1500000u);
-    // Some 0.1 s, under the sanitizers on a busy machine well under a second; a copy per account
-    // took over ten.
-    EXPECT_LT(seconds, 3.0) << file.size() << " bytes";
+    const std::vector<uint8_t> sealed = SealHiscoreFile(data, cipher);
+    const size_t limit = THiscoreSaveFile::kMaxSize;
+    ASSERT_LE(sealed.size(), limit);
+    ASSERT_GT(sealed.size(), limit - 16 * 1024);  // full but for less than a list
+    ASSERT_LT(data.medals.size(), 1024u);
+    EXPECT_EQ(Count(LogText(), "they are left out"), 1u);
+
+    const std::string bytes(sealed.begin(), sealed.end());
+    WriteFileBytes(bytes);
+    std::filesystem::remove(dir.Path() / "logfile.txt");
+    auto client = Client();
+    EXPECT_EQ(client->GetScoreCount(true), TScoreTable::kMaxRows);
+    client->SubmitScore(5, true);  // Ann has more: the table stays, and the file is written again
+    EXPECT_EQ(FileBytes(), bytes);
+    EXPECT_EQ(Count(LogText(), "HiScores"), 0u) << LogText();
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "user" / "hiscore.dat.bad"));
+}
+
+// Past the medals of a list, or past what a file the reader takes can hold once written, what lies
+// beyond is not read and the file is kept aside; the save fits, and is read whole at the next
+// start. A crafted file of half a million medals in one list, under 4 MiB, was written back as
+// 57 MB, which the next start refused.
+TEST_F(HiscoreTest, AFileHoldingMoreThanAFileCanHoldWrittenIsReadToTheLimitAndKeptAside)
+{
+    auto lists = [](int count, int each, const std::string& medal) {
+        std::string text = "<score name=\"brasswick_story\"><row score=\"900\" name=\"Bob\"/></score>";
+        for (int l = 0; l < count; ++l)
+            text += "<medals user=\"p" + std::to_string(l) + "\">" + Repeat(medal, each) + "</medals>";
+        return text;
+    };
+    const std::string accented = "<medal medalname=\"" + Repeat("\xc3\xa9", 20) + "\"/>";  // 40 bytes, 240 written
+    const struct {
+        const char* what;
+        std::string text;
+        const char* logged;
+    } cases[] = {
+        {"half a million medals in a list", lists(1, 490000, "<medal/>"), "or 64 medals in a list; only those were read"},
+        {"lists that outgrow the file once written", lists(1000, 64, accented), "records were left out"},
+    };
+    const size_t limit = THiscoreSaveFile::kMaxSize;
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir.Path() / "user" / "hiscore.dat.bad");
+        std::filesystem::remove(dir.Path() / "logfile.txt");
+        const std::string bytes = SealText(c.text);
+        ASSERT_LE(bytes.size(), limit) << c.what;
+        WriteFileBytes(bytes);
+        auto client = Client();
+        EXPECT_EQ(Count(LogText(), c.logged), 1u) << c.what << ": " << LogText();
+        client->SubmitScore(100, true);
+        EXPECT_LE(FileBytes().size(), limit) << c.what;
+        EXPECT_EQ(ostrand::test::ReadFileText(dir.Path() / "user" / "hiscore.dat.bad"), bytes) << c.what;
+        std::filesystem::remove(dir.Path() / "logfile.txt");
+        EXPECT_EQ(Rows(*Client()), "Bob 900 1;Ann 100 2;") << c.what;
+        EXPECT_EQ(Count(LogText(), "HiScores"), 0u) << c.what << ": " << LogText();
+    }
 }
 
 }  // namespace
@@ -287,7 +394,8 @@ TEST_F(HiscoreTest, TheFileTextIsBuiltInTimeLinearInItsSize)
 namespace {
 
 // A remembered password is kept enciphered under a secret of the user's own, in a file only that
-// user may read; under another secret it cannot be read back.
+// user may read; under another secret it cannot be read back. A key changed or cut short is named
+// in the log, once, with what is wrong with it.
 TEST_F(HiscoreTest, ARememberedPasswordNeedsTheUsersSecret)
 {
     nettest::TFaultServer server;
@@ -311,11 +419,22 @@ TEST_F(HiscoreTest, ARememberedPasswordNeedsTheUsersSecret)
     EXPECT_STREQ(password.CStr(), "open sesame");
 
     std::filesystem::remove(secret);
-    ostrand::test::WriteFileText(secret, "0123456789abcdef");  // another user's secret
+    ostrand::test::WriteFileText(secret, "0123456789abcdef");  // another secret, or this one changed
+    std::filesystem::permissions(secret, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     TString name;
-    ASSERT_TRUE(Client()->GetStoredAccount(&name, &password));
+    auto reader = Client();
+    ASSERT_TRUE(reader->GetStoredAccount(&name, &password));
     EXPECT_STREQ(name.CStr(), "ann");
     EXPECT_STREQ(password.CStr(), "");
+    ASSERT_TRUE(reader->GetStoredAccount(&name, &password));
+    EXPECT_EQ(Count(LogText(), "a remembered password does not open with user:hiscore.key (the key was changed or damaged)"), 1u)
+        << LogText();
+
+    ostrand::test::WriteFileText(secret, "0123456");  // cut short
+    ASSERT_TRUE(Client()->GetStoredAccount(&name, &password));
+    EXPECT_STREQ(password.CStr(), "");
+    EXPECT_EQ(Count(LogText(), "user:hiscore.key is refused: it holds 7 bytes, not 16 (it is damaged)"), 1u) << LogText();
+    EXPECT_EQ(Count(LogText(), "does not open with"), 1u) << "a key made anew was told already";
 }
 
 }  // namespace

@@ -38,13 +38,11 @@ HiscoreTest::~HiscoreTest()
     AssetIndexReset();
 }
 
-std::unique_ptr<TQxHiscores> HiscoreTest::Client(bool keepLocal, int timeLimitMs, int deadlineMs)
+std::unique_ptr<TQxHiscores> HiscoreTest::Client(bool keepLocal)
 {
     THiscoreOptions options;
     options.newGuid = [this] { return TString::Format("%032x", ++guids); };
     options.programFolder = dir / "program";
-    options.httpTimeLimitMs = timeLimitMs;
-    options.httpDeadlineMs = deadlineMs;
     auto client = std::make_unique<TQxHiscores>(keepLocal, options);
     client->SetParameter(TQxHiscores::kPlayerName, "Ann");
     client->SetParameter(TQxHiscores::kGameMode, "brasswick_story");
@@ -83,21 +81,36 @@ std::string HiscoreTest::LogText()
     return ReadFileText(dir.Path() / "logfile.txt");
 }
 
-HiscoreTest::TFinish HiscoreTest::Finish(TQxHiscores& client)
+HiscoreTest::TFinish HiscoreTest::Finish(TQxHiscores& client, int frames)
 {
     TFinish finish;
     char error[128] = "untouched";
-    for (; finish.frames < 2000; ++finish.frames) {
-        auto start = std::chrono::steady_clock::now();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    for (; frames < 0 || finish.frames < frames; ++finish.frames) {
         finish.result = client.Poll(error, sizeof error, &finish.accepted);
-        double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        finish.longestPollMs = std::max(finish.longestPollMs, took);
-        if (finish.result != 1)
+        if (finish.result != 1 || std::chrono::steady_clock::now() > deadline)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     finish.error = finish.result == 2 ? error : "";
     return finish;
+}
+
+std::string Repeat(const std::string& text, size_t times)
+{
+    std::string out;
+    out.reserve(text.size() * times);
+    for (size_t i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
 }
 
 std::string SealText(const std::string& text)

@@ -21,8 +21,7 @@ protected:
     HiscoreTest();
     ~HiscoreTest() override;
 
-    std::unique_ptr<TQxHiscores> Client(bool keepLocal = true, int timeLimitMs = 30000,
-        int deadlineMs = TSimpleHttp::kDefaultDeadlineMs);
+    std::unique_ptr<TQxHiscores> Client(bool keepLocal = true);
     // Writes "hiscoreserver.txt" into the program folder.
     void PointAt(const std::string& address);
     std::string FileBytes();
@@ -30,15 +29,16 @@ protected:
     // The deciphered text of the hiscore file, up to its zero byte.
     std::string FileText();
     std::string LogText();
-    // Polls once a frame until the request ends; returns Poll's last answer.
+    // Polls once a frame until the request ends, or for `frames` frames; returns Poll's last
+    // answer. However loaded the machine, a request that ends does so within the frames'
+    // generous deadline.
     struct TFinish {
         int result = 1;
         std::string error;
         bool accepted = false;
         int frames = 0;
-        double longestPollMs = 0;
     };
-    TFinish Finish(TQxHiscores& client);
+    TFinish Finish(TQxHiscores& client, int frames = -1);
 
     ostrand::test::TempDir dir;
     int guids = 0;
@@ -46,5 +46,9 @@ protected:
 
 // The bytes of a hiscore file holding `text` (no zero byte is added).
 std::string SealText(const std::string& text);
+
+std::string Repeat(const std::string& text, size_t times);
+// How often `part` occurs in `text`.
+size_t Count(const std::string& text, const std::string& part);
 
 }  // namespace nettest

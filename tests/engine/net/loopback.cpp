@@ -1,10 +1,11 @@
 #include "tests/engine/net/loopback.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -12,7 +13,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "engine/os/time.h"
 
 namespace nettest {
 
@@ -171,6 +175,17 @@ void TFaultServer::Serve(int client, TPlan plan)
     close(client);
 }
 
+THeldClock::THeldClock()
+{
+    os::UseManualClock(true);
+    os::SetManualTime(100000);
+}
+
+THeldClock::~THeldClock()
+{
+    os::UseManualClock(false);
+}
+
 std::string RefusingUrl()
 {
     int port = 0;
@@ -178,26 +193,38 @@ std::string RefusingUrl()
     return "http://127.0.0.1:" + std::to_string(port) + "/hiscores";
 }
 
-THiscoreServerProcess::THiscoreServerProcess(const std::string& key, const std::string& storeFile)
+namespace {
+
+// Starts the program with standard output into `out`, as `user` when one is named: forked, so
+// the child can change its user before the program runs (nothing but system calls in between).
+pid_t Start(std::vector<std::string> args, int out, uid_t user)
 {
-    int out[2];
-    if (pipe(out) != 0)
-        return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::string program = OSTRAND_BIN_DIR "/hiscore-server";
-    std::vector<std::string> args = {program, "--key", key};
-    if (!storeFile.empty())
-        args.insert(args.end(), {"--file", storeFile});
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&mPid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-        mPid = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (dup2(out, 1) < 0 ||
+            (user != THiscoreServerProcess::kThisUser && (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)))
+            _exit(127);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+}  // namespace
+
+THiscoreServerProcess::THiscoreServerProcess(const std::string& key, const std::string& storeFile, uid_t user)
+{
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+        return;
+    std::vector<std::string> args = {OSTRAND_BIN_DIR "/hiscore-server", "--key", key};
+    if (!storeFile.empty())
+        args.insert(args.end(), {"--file", storeFile});
+    mPid = Start(args, out[1], user);
     close(out[1]);
     FILE* stream = fdopen(out[0], "r");
     char line[256] = {};
@@ -205,6 +232,33 @@ THiscoreServerProcess::THiscoreServerProcess(const std::string& key, const std::
         mUrl = std::string(line, std::strcspn(line, "\r\n"));
     if (stream)
         std::fclose(stream);
+}
+
+TSlowClient::TSlowClient(const std::string& url, int spacingMs)
+{
+    int port = std::atoi(url.c_str() + url.rfind(':') + 1);
+    mThread = std::thread([this, port, spacingMs] {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            const std::string request = "GET /hiscores?action=tables HTTP/1.1\r\n";
+            for (size_t sent = 0; !mStop && send(fd, request.data() + sent % request.size(), 1, MSG_NOSIGNAL) == 1; ++sent) {
+                mStarted = true;
+                for (int waited = 0; waited < spacingMs && !mStop; waited += 5)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        close(fd);
+    });
+}
+
+TSlowClient::~TSlowClient()
+{
+    mStop = true;
+    mThread.join();
 }
 
 THiscoreServerProcess::~THiscoreServerProcess()

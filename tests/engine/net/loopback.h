@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <deque>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <sys/types.h>
@@ -55,14 +56,54 @@ private:
     std::thread mAcceptor;
 };
 
+// Sets an environment variable for one scope and takes it away again.
+class TScopedEnv {
+public:
+    TScopedEnv(const char* name, const std::string& value) : mName(name) { setenv(name, value.c_str(), 1); }
+    ~TScopedEnv() { unsetenv(mName); }
+    TScopedEnv(const TScopedEnv&) = delete;
+    TScopedEnv& operator=(const TScopedEnv&) = delete;
+
+private:
+    const char* mName;
+};
+
+// The engine's clock, held still for one test from a time of its own: the HTTP workers count
+// their limits on it, so a test moves it past them instead of waiting.
+struct THeldClock {
+    THeldClock();
+    ~THeldClock();
+    THeldClock(const THeldClock&) = delete;
+    THeldClock& operator=(const THeldClock&) = delete;
+};
+
 // The address of a loopback port nobody listens on.
 std::string RefusingUrl();
+
+// A client that opens a connection to a loopback address and sends a request's first bytes one
+// at a time, a byte every `spacingMs`, until it is destroyed.
+class TSlowClient {
+public:
+    TSlowClient(const std::string& url, int spacingMs);
+    ~TSlowClient();
+    // True once the connection stands and the first byte went out.
+    bool Started() const { return mStarted; }
+
+private:
+    std::atomic<bool> mStop{false};
+    std::atomic<bool> mStarted{false};
+    std::thread mThread;
+};
 
 // The hiscore-server tool, started on a free loopback port for one test.
 class THiscoreServerProcess {
 public:
-    // With a store file the service keeps its tables there.
-    explicit THiscoreServerProcess(const std::string& key, const std::string& storeFile = std::string());
+    static constexpr uid_t kThisUser = static_cast<uid_t>(-1);
+
+    // With a store file the service keeps its tables there. With a user (only root may name one)
+    // the service runs as that user.
+    explicit THiscoreServerProcess(const std::string& key, const std::string& storeFile = std::string(),
+        uid_t user = kThisUser);
     ~THiscoreServerProcess();
     const std::string& Url() const { return mUrl; }
 

@@ -2,37 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 #include "engine/os/module.h"
+#include "engine/os/time.h"
 #include "engine/system/settings.h"
 #include "tests/engine/net/hiscoretest.h"
 #include "tests/engine/net/loopback.h"
 
 namespace {
 
+using nettest::Count;
 using nettest::HiscoreTest;
+using nettest::Repeat;
 using nettest::TFaultServer;
+using nettest::TScopedEnv;
 
 constexpr const char* kDefaultError = "Unable to connect to server. Please try again later.";
-
-std::string Repeat(const std::string& text, size_t times)
-{
-    std::string out;
-    out.reserve(text.size() * times);
-    for (size_t i = 0; i < times; ++i)
-        out += text;
-    return out;
-}
-
-size_t Count(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
 
 TFaultServer::TPlan Reply(const std::string& body)
 {
@@ -160,36 +149,40 @@ TEST_F(HiscoreTest, ScoreTableRequestsAndTheirErrorTexts)
 }
 
 // Every failure ends in Poll's 2 with the default text, the game keeps polling meanwhile, and the
-// hiscore file stays exactly as it was.
+// hiscore file stays exactly as it was. The request's limits run on the engine's clock, held still
+// here: a stalled or trickling service keeps the game's frames going until the clock passes 30 s
+// without data or 60 s in all.
 TEST_F(HiscoreTest, FailedSubmissionsLeaveTheFileAsItWas)
 {
     struct Case {
         const char* what;
         TFaultServer::TKind kind;
         std::string body;
+        uint32_t endsAfterMs;  // on the engine's clock; 0: it ends by itself
     } cases[] = {
-        {"stalled", TFaultServer::kStall, ""},
-        {"closed mid-answer", TFaultServer::kCloseMidAnswer, ""},
-        {"garbage", TFaultServer::kReply, "\x01\x02 this is no answer <<"},
-        {"over the size cap", TFaultServer::kEndless, ""},
-        {"trickling past the deadline", TFaultServer::kTrickle, ""},  // a byte every 50 ms: never idle
+        {"stalled", TFaultServer::kStall, "", 30001},
+        {"closed mid-answer", TFaultServer::kCloseMidAnswer, "", 0},
+        {"garbage", TFaultServer::kReply, "\x01\x02 this is no answer <<", 0},
+        {"over the size cap", TFaultServer::kEndless, "", 0},
+        {"trickling past the deadline", TFaultServer::kTrickle, "", 60001},  // a byte every 20 ms: never idle
     };
     Client()->SubmitScore(900, true);
     const std::string before = FileBytes();
+    nettest::THeldClock clock;
     for (const Case& c : cases) {
         TFaultServer server;
-        server.Plan({c.kind, 200, c.body, 50});
+        server.Plan({c.kind, 200, c.body, 20});
         PointAt(server.Url());
-        auto client = Client(true, 300, 1000);
+        auto client = Client();
         ASSERT_TRUE(client->SubmitScoreOnline("ann", "pw", false)) << c.what;
+        if (c.endsAfterMs > 0) {
+            EXPECT_EQ(Finish(*client, 30).result, 1) << c.what << ": frames go on while the request runs";
+            os::AdvanceManualTime(c.endsAfterMs);
+        }
         auto end = Finish(*client);
         EXPECT_EQ(end.result, 2) << c.what;
         EXPECT_EQ(end.error, kDefaultError) << c.what;
-        EXPECT_LT(end.longestPollMs, 20) << c.what;
         EXPECT_EQ(FileBytes(), before) << c.what;
-        if (c.kind == TFaultServer::kStall) {
-            EXPECT_GT(end.frames, 20) << "frames drawn while the server stalled";
-        }
     }
     PointAt(nettest::RefusingUrl());
     auto client = Client();
@@ -223,27 +216,36 @@ TEST_F(HiscoreTest, PollFailsBeforeAnyRequestWithTheConfiguredText)
     EXPECT_EQ(server.Requests()[0].find("GET /hiscores?lang=de&ver=1.0&action=tables&game=brasswick "), 0u);
 }
 
-// The password is enciphered under a key that ships with the game, so it goes only over HTTPS or
-// to this machine, and only an address file beside the program, naming such an address, counts.
-TEST_F(HiscoreTest, PasswordsGoOnlyOverHttpsOrToLoopback)
+// Any HTTP or HTTPS address in the address file beside the program is taken: score tables carry
+// no password. The password is enciphered under a key that ships with the game, so it goes only
+// over HTTPS or to this user's service on this machine. Only the file beside the program counts.
+TEST_F(HiscoreTest, AnyHttpAddressIsTakenButPasswordsGoOnlyOverHttpsOrToThisUsersService)
 {
     Client()->SubmitScore(900, true);
     const std::string before = FileBytes();
 
+    TFaultServer proxy;  // the address lies elsewhere: the environment's proxy carries the request
+    proxy.Plan(Reply("<hiscore><tables><table table=\"t\" name=\"All time\"/></tables></hiscore>"));
+    TScopedEnv via("http_proxy", proxy.Url().substr(0, proxy.Url().rfind('/')));
     PointAt("http://hiscores.example.net/submit");
     auto client = Client();
-    EXPECT_NE(LogText().find("hiscoreserver.txt names no HTTPS or loopback address"), std::string::npos);
+    client->RequestTables();
+    EXPECT_EQ(Finish(*client).result, 0);
+    EXPECT_EQ(client->GetTableCount(), 1);
+    ASSERT_TRUE(client->SubmitScoreOnline("ann", "pw", true));
+    EXPECT_EQ(Finish(*client).error, kDefaultError);
+    EXPECT_EQ(Count(LogText(), "a password goes only over HTTPS or to this user's service on this machine"), 1u);
+    ASSERT_EQ(proxy.Requests().size(), 1u);
+    EXPECT_EQ(proxy.Requests()[0].find("GET http://hiscores.example.net/submit?lang=en&ver=1.0&action=tables"), 0u);
+    EXPECT_EQ(FileBytes(), before);
+
+    PointAt("ftp://hiscores.example.net/submit");
+    client = Client();
+    EXPECT_NE(LogText().find("hiscoreserver.txt names no HTTP or HTTPS address and is ignored"), std::string::npos);
     client->RequestTables();  // no address at all: nothing goes out
     EXPECT_EQ(Finish(*client).error, kDefaultError);
     EXPECT_NE(LogText().find("no hiscore service address is set"), std::string::npos);
-
-    std::filesystem::remove(dir.Path() / "program" / "hiscoreserver.txt");
-    SetSetting("hiscoreserver", "http://hiscores.example.net/submit");
-    client = Client();
-    ASSERT_TRUE(client->SubmitScoreOnline("ann", "pw", true));
-    EXPECT_EQ(Finish(*client).error, kDefaultError);
-    EXPECT_NE(LogText().find("a password goes only over HTTPS"), std::string::npos);
-    EXPECT_EQ(FileBytes(), before);
+    EXPECT_EQ(proxy.Requests().size(), 1u);
 
     std::string folder = std::filesystem::current_path();
     TFaultServer server;
@@ -289,30 +291,94 @@ TEST_F(HiscoreTest, AnAccountIsRememberedOrForgottenOnlyWhenTheRequestWasSent)
     EXPECT_EQ(Count(LogText(), "a password goes only over HTTPS"), 4u);
 }
 
-// An answer nested deeper than the service's three levels fails as one that does not parse, and
-// the frame that reads it costs no more than one reading a flat answer of the same size.
-TEST_F(HiscoreTest, DeepAnswersFailAndCostNoMoreThanFlatOnes)
+// An answer nested deeper than the service's three levels, or holding more elements than a table
+// of 500 scores needs several times over, fails as one that does not parse: its reading stops at
+// the limit (XmlReader.AParseStopsAtItsLimits counts that work), so no answer of the 1 MiB a
+// request may bring holds up the frame that reads it. A table of 500 scores is read whole.
+TEST_F(HiscoreTest, AnswersPastTheLimitsFailAsUnparsed)
 {
-    const std::string flat = "<hiscore><scores>" + Repeat("<x/>", 255000) + "</scores></hiscore>";
-    const std::string deep = "<hiscore><scores><score>" + Repeat("<x>", 340000);
-    ASSERT_LT(deep.size(), size_t{1} << 20);
+    std::string table = "<hiscore><scores>";
+    for (int i = 0; i < TScoreTable::kMaxRows; ++i)
+        table += "<score name=\"p" + std::to_string(i) + "\" score=\"" + std::to_string(1000 - i) + "\"/>";
+    table += "</scores></hiscore>";
+    const struct {
+        const char* what;
+        std::string answer;
+        int result;
+    } cases[] = {
+        {"500 scores", table, 0},
+        {"262,000 small elements", "<hiscore><scores>" + Repeat("<x/>", 262000) + "</scores></hiscore>", 2},
+        {"340,000 levels", "<hiscore><scores><score>" + Repeat("<x>", 340000), 2},
+        {"four levels", "<hiscore><scores><score name=\"a\"><x/></score></scores></hiscore>", 2},
+    };
     TFaultServer server;
-    server.Plan(Reply(flat));
-    server.Plan(Reply(deep));
-    server.Plan(Reply("<hiscore><scores><score name=\"a\"><x/></score></scores></hiscore>"));
+    for (const auto& c : cases) {
+        ASSERT_LT(c.answer.size(), size_t{1} << 20) << c.what;
+        server.Plan(Reply(c.answer));
+    }
     PointAt(server.Url());
     auto client = Client();
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir.Path() / "logfile.txt");
+        client->RequestScores(0);
+        auto end = Finish(*client);
+        EXPECT_EQ(end.result, c.result) << c.what;
+        if (c.result == 0) {
+            EXPECT_EQ(client->GetScoreCount(false), TScoreTable::kMaxRows) << c.what;
+            continue;
+        }
+        EXPECT_EQ(end.error, "Score request failed because no category information has been received yet") << c.what;
+        EXPECT_EQ(Count(LogText(), "HiScore XML parsing error!"), 1u) << c.what;
+    }
+}
+
+// On the loopback address a port is anyone's who took it first: a password goes over plain HTTP
+// only to a service of this user. A service another user runs there (here as "nobody") gets score
+// tables, which carry no password, but never a submission: its table shows no score afterwards.
+TEST_F(HiscoreTest, APasswordGoesOverPlainHttpOnlyToThisUsersService)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can start a service as another user";
+    nettest::THiscoreServerProcess foreign(nettest::kKey, std::string(), 65534);
+    ASSERT_FALSE(foreign.Url().empty());
+    PointAt(foreign.Url());
+    auto client = Client();
+    client->SubmitScore(900, true);
+    ASSERT_TRUE(client->SubmitScoreOnline("ann", "s3cret", false));
+    EXPECT_EQ(Finish(*client).error, kDefaultError);
+    ASSERT_TRUE(client->SubmitMedals("<medal name=\"brasswick_expert\"/>", "ann", "s3cret", false));
+    EXPECT_EQ(Finish(*client).error, kDefaultError);
+    EXPECT_EQ(Count(LogText(), "is not known to be this user's; nothing was sent to it"), 2u) << LogText();
+    EXPECT_TRUE(client->GetPlayerScore(0, nullptr, nullptr, nullptr, 0)) << "the score is still unsent";
     client->RequestScores(0);
-    auto flatEnd = Finish(*client);
-    EXPECT_EQ(flatEnd.result, 0);
-    client->RequestScores(0);
-    auto deepEnd = Finish(*client);
-    EXPECT_EQ(deepEnd.result, 2);
-    EXPECT_EQ(deepEnd.error, "Score request failed because no category information has been received yet");
-    EXPECT_LE(deepEnd.longestPollMs, flatEnd.longestPollMs * 1.5 + 5);
-    EXPECT_NE(LogText().find("HiScore XML parsing error!"), std::string::npos);
-    client->RequestScores(0);
-    EXPECT_EQ(Finish(*client).result, 2) << "four levels";
+    ASSERT_EQ(Finish(*client).result, 0);
+    EXPECT_EQ(client->GetScoreCount(false), 0);
+
+    nettest::THiscoreServerProcess own(nettest::kKey);
+    PointAt(own.Url());
+    client = Client();
+    ASSERT_TRUE(client->SubmitScoreOnline("ann", "s3cret", false));
+    auto submitted = Finish(*client);
+    EXPECT_EQ(submitted.result, 0) << submitted.error;
+    EXPECT_TRUE(submitted.accepted);
+}
+
+// The loopback service answers each connection on its own: a client that sends its request a byte
+// at a time (here one a second, never idle long enough to be dropped) holds up no other.
+TEST_F(HiscoreTest, TheLoopbackServiceAnswersBesideASlowClient)
+{
+    nettest::THiscoreServerProcess service(nettest::kKey);
+    ASSERT_FALSE(service.Url().empty());
+    nettest::TSlowClient slow(service.Url(), 1000);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!slow.Started() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(slow.Started());
+    PointAt(service.Url());
+    auto client = Client();
+    client->RequestTables();
+    auto end = Finish(*client);
+    EXPECT_EQ(end.result, 0) << end.error;
 }
 
 // An answer is read only within its own bytes: a compressed container whose header promises
@@ -370,7 +436,7 @@ TEST_F(HiscoreTest, AKeyOthersMayReadIsReplacedAndThePasswordAskedAgain)
         ASSERT_TRUE(Client()->GetStoredAccount(&name, &password));
         EXPECT_STREQ(name.CStr(), "ann");
         EXPECT_STREQ(password.CStr(), "");
-        EXPECT_EQ(Count(LogText(), "hiscore.key could be read or written by other users"), ++refusals);
+        EXPECT_EQ(Count(LogText(), "hiscore.key is refused: it could be read or written by other users"), ++refusals);
         EXPECT_EQ(std::filesystem::status(key).permissions(),
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
         EXPECT_NE(ostrand::test::ReadFileText(key), secret);

@@ -19,17 +19,27 @@
 namespace {
 
 using nettest::TFaultServer;
+using nettest::TScopedEnv;
 
-// Polls like the game does once a frame until the request ends; returns its status.
+// Polls like the game does once a frame until the request ends, within a deadline however
+// loaded a machine meets; returns its status.
 int Wait(TSimpleHttp& http)
 {
-    for (int frame = 0; frame < 1000; ++frame) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    for (;;) {
         int status = http.GetStatus();
-        if (status != 0)
+        if (status != 0 || std::chrono::steady_clock::now() > deadline)
             return status;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return 0;
+}
+
+// Waits until the server has the request, so what follows happens while it runs.
+void WaitForArrival(TFaultServer& server, size_t count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (server.Requests().size() < count && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 std::string Contents(TSimpleHttp& http)
@@ -38,11 +48,14 @@ std::string Contents(TSimpleHttp& http)
     return text ? text : "<null>";
 }
 
-TEST(UrlEncodeTest, EncodesTheReservedBytesOnly)
+// Letters, digits and the marks go as they are; every other byte is escaped, control bytes, DEL
+// and the bytes of UTF-8 text among them.
+TEST(UrlEncodeTest, EscapesEveryByteButLettersDigitsAndMarks)
 {
     EXPECT_STREQ(UrlEncode(" \"#$%&+,/:;<=>?@[\\]^`{|}").CStr(),
         "%20%22%23%24%25%26%2B%2C%2F%3A%3B%3C%3D%3E%3F%40%5B%5C%5D%5E%60%7B%7C%7D");
-    EXPECT_STREQ(UrlEncode("aZ09-._~!'()*\t\xc3\xa9").CStr(), "aZ09-._~!'()*\t\xc3\xa9");
+    EXPECT_STREQ(UrlEncode("aZ09-._~!'()*").CStr(), "aZ09-._~!'()*");
+    EXPECT_STREQ(UrlEncode("\x01\t\x1f\x7f\x80\xc3\xa9\xff").CStr(), "%01%09%1F%7F%80%C3%A9%FF");
     EXPECT_STREQ(UrlEncode(nullptr).CStr(), "");
 }
 
@@ -98,6 +111,13 @@ TEST(SimpleHttpTest, AnswersArriveInMemoryAndAnErrorStatusIsLoggedButHandedOn)
     ASSERT_EQ(server.Bodies().size(), 3u);
     EXPECT_EQ(server.Bodies()[2], "a=b%20c");
     EXPECT_EQ(server.Requests()[2], "POST /hiscores HTTP/1.1");
+
+    http.Begin(server.Url().c_str(), false);  // a player's name in UTF-8, a tab and a DEL
+    http.AddParam("name", "Zo\xc3\xab\t\x7f");
+    http.Send(0);
+    EXPECT_EQ(Wait(http), 1);
+    ASSERT_EQ(server.Requests().size(), 4u);
+    EXPECT_EQ(server.Requests()[3], "GET /hiscores?name=Zo%C3%AB%09%7F HTTP/1.1");
     LogInit(nullptr);
 }
 
@@ -110,9 +130,7 @@ TEST(SimpleHttpTest, ASecondSendLetsTheFirstRequestGo)
     http.Begin(server.Url().c_str(), false);
     http.Send(0);
     // The server plans by arrival: the second request may go only once the first has arrived.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (server.Requests().empty() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    WaitForArrival(server, 1);
     ASSERT_EQ(server.Requests().size(), 1u);
     http.Send(0);
     EXPECT_EQ(Wait(http), 1);
@@ -121,31 +139,44 @@ TEST(SimpleHttpTest, ASecondSendLetsTheFirstRequestGo)
     EXPECT_EQ(Contents(http), "second");
 }
 
-// Every way a request can go wrong ends in status 2, within the time limits, without contents.
+// Every way a request can go wrong ends in status 2, without contents. The limits run on the
+// engine's clock, held still here: a stalled server keeps the request running until 30 s without
+// data have passed on it, a trickling one until 60 s in all, and the log says which.
 TEST(SimpleHttpTest, FailuresEndInStatusTwo)
 {
+    ostrand::test::TempDir dir;
+    LogInit(dir.Path().c_str());
+    nettest::THeldClock clock;
     struct Case {
         const char* what;
         TFaultServer::TKind kind;
+        uint32_t heldMs;        // the engine's time that passes while the request still runs
+        uint32_t thenMs;        // and the time that ends it
+        const char* logged;
     } cases[] = {
-        {"stalled", TFaultServer::kStall},
-        {"closed mid-answer", TFaultServer::kCloseMidAnswer},
-        {"over the size cap", TFaultServer::kEndless},
-        {"trickling a byte at a time", TFaultServer::kTrickle},  // never idle for the time limit
+        {"stalled", TFaultServer::kStall, 29990, 20, "ended: no data for 30000 ms"},
+        {"trickling a byte at a time", TFaultServer::kTrickle, 0, 60010, "ended: not done after 60000 ms"},
+        {"closed mid-answer", TFaultServer::kCloseMidAnswer, 0, 0, "failed:"},
+        {"over the size cap", TFaultServer::kEndless, 0, 0, "is over 1048576 bytes"},
     };
     for (const Case& c : cases) {
         TFaultServer server;
-        server.Plan({c.kind, 200, "", 50});
+        server.Plan({c.kind, 200, "", 20});
         TSimpleHttp http;
-        http.SetTimeLimit(200);
-        http.SetDeadline(600);
         http.Begin(server.Url().c_str(), false);
         http.Send(0);
-        auto start = std::chrono::steady_clock::now();
+        if (c.thenMs > 0) {
+            WaitForArrival(server, 1);
+            os::AdvanceManualTime(c.heldMs);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the worker looks again
+            EXPECT_EQ(http.GetStatus(), 0) << c.what;
+            os::AdvanceManualTime(c.thenMs);
+        }
         EXPECT_EQ(Wait(http), 2) << c.what;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << c.what;
         EXPECT_EQ(http.GetContents(), nullptr) << c.what;
+        EXPECT_NE(ostrand::test::ReadFileText(dir.Path() / "logfile.txt").find(c.logged), std::string::npos) << c.what;
     }
+    LogInit(nullptr);
     TSimpleHttp http;
     http.Begin(nettest::RefusingUrl().c_str(), false);
     http.Send(0);
@@ -169,7 +200,7 @@ TEST(SimpleHttpTest, WorkersEndOnceTheirRequestsAreLetGo)
         EXPECT_EQ(http.GetStatus(), 0);
         EXPECT_FALSE(THttpRequest::WaitForWorkers(0));
     }
-    EXPECT_TRUE(THttpRequest::WaitForWorkers(2000));
+    EXPECT_TRUE(THttpRequest::WaitForWorkers(60000));  // a deadline, not a measure: it returns when they end
 }
 
 // A request carrying a secret follows no redirect to plain HTTP; others do.
@@ -188,18 +219,6 @@ TEST(SimpleHttpTest, RedirectsToPlainHttpAreRefusedForSecrets)
     EXPECT_EQ(Wait(http), 1);
     EXPECT_EQ(Contents(http), "moved here");
 }
-
-// Sets an environment variable for one scope and takes it away again.
-class TScopedEnv {
-public:
-    TScopedEnv(const char* name, const std::string& value) : mName(name) { setenv(name, value.c_str(), 1); }
-    ~TScopedEnv() { unsetenv(mName); }
-    TScopedEnv(const TScopedEnv&) = delete;
-    TScopedEnv& operator=(const TScopedEnv&) = delete;
-
-private:
-    const char* mName;
-};
 
 // The environment's proxy carries every request but those to this machine, which go straight
 // to their server whatever proxy is set; the environment's own exceptions still count.

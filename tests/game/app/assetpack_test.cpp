@@ -3,6 +3,7 @@
 
 #include "engine/os/messages.h"
 #include "engine/os/time.h"
+#include "engine/system/settings.h"
 #include "engine/ui/buttonbase.h"
 #include "engine/ui/modalwindow.h"
 #include "engine/ui/windowmanager.h"
@@ -54,6 +55,20 @@ private:
     bool mCancelled = false;
 };
 
+// Ends a game that gets as far as its event loop at the first turn.
+class QuitAtOnce : public os::TInjectedMessageSource {
+protected:
+    void Pump() override
+    {
+        if (!mQuit)
+            PostQuitMessage(0);
+        mQuit = true;
+    }
+
+private:
+    bool mQuit = false;
+};
+
 } // namespace
 
 TEST(AssetPack, TheGameStartsFromThePackAloneAndReachesTheMenuWithNoMissingAsset)
@@ -68,4 +83,80 @@ TEST(AssetPack, TheGameStartsFromThePackAloneAndReachesTheMenuWithNoMissingAsset
     std::string log = ReadFileText(run.dir.Path() / "data/brasswick/logfile.txt");
     std::set<std::string> seen;
     EXPECT_EQ(AssetFaultLines(log, seen), "") << log;
+}
+
+// A pack whose directory is damaged (a count below 0, or the file cut inside its directory) places
+// none of the game's files: the pack itself is named, in the log and in the box, in the program's
+// own words, since the string table came from the pack too.
+TEST(AssetPack, APackWithADamagedDirectoryIsNamedInTheLogAndTheBox)
+{
+    std::string pack = ReadFileText(OSTRAND_ASSET_PACK);
+    std::string negative = pack;
+    negative.replace(4, 4, std::string("\xff\xff\xff\xff", 4));
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* logged;
+    } cases[] = {
+        {"count -1", negative, "ERROR: archive assets/brasswick.qxp: its directory is damaged (it counts -1 entries)"},
+        {"cut inside its directory", pack.substr(0, 200), "ERROR: archive assets/brasswick.qxp: the directory ends after"},
+    };
+    for (const auto& c : cases) {
+        EngineRun run;
+        run.source = std::make_shared<QuitAtOnce>();
+        run.Write("assets/brasswick.qxp", c.bytes);
+        run.Run([](TPlatform& platform) { GameMain(&platform, ""); }, "--multiple");
+        EXPECT_EQ(GameExitCode(), 1) << c.what;
+        std::string log = ReadFileText(run.dir.Path() / "data/brasswick/logfile.txt");
+        EXPECT_NE(log.find(c.logged), std::string::npos) << c.what << ":\n" << log;
+        EXPECT_NE(log.find("Error: The game's data is damaged: assets/brasswick.qxp. Please reinstall. The game ends."),
+            std::string::npos) << c.what << ":\n" << log;
+    }
+}
+
+// A configuration file cut short, loose beside the pack (where it wins over the packed one), is
+// refused whole: the game does not start on part of its data, but names the file, once in the log
+// and in the box, and ends. The settings and the string table are the engine's, read before the
+// game starts; a settings file cut short is not applied at all.
+TEST(AssetPack, AConfigurationFileCutShortIsNamedAndTheGameDoesNotStart)
+{
+    auto sample = [](const std::string& name) { return ReadFileText(std::string(OSTRAND_SOURCE_DIR "/assets/") + name); };
+    const std::string settings = "<settings>\n  <cutmarker>1</cutmarker>\n  <other>2</other>\n</settings>\n";
+    const struct {
+        std::string file;
+        std::string whole;
+        size_t cut;
+    } cases[] = {
+        {"config/levels/path.xml", sample("config/levels/path.xml"), 700},
+        {"config/c_customers.xml", sample("config/c_customers.xml"), sample("config/c_customers.xml").size() / 2},
+        {"config/items.xml", sample("config/items.xml"), sample("config/items.xml").size() / 2},
+        {"config/1/interior.xml", sample("config/1/interior.xml"), sample("config/1/interior.xml").size() / 2},
+        {"strings.xml", sample("strings.xml"), sample("strings.xml").size() / 2},
+        {"settings.xml", settings, settings.find("<other>")},
+    };
+    auto count = [](const std::string& log, const std::string& line) {
+        size_t found = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+            ++found;
+        return found;
+    };
+    for (const auto& c : cases) {
+        EngineRun run;
+        run.source = std::make_shared<QuitAtOnce>();
+        std::filesystem::create_directories(run.dir.Path() / "bin/assets");
+        std::filesystem::copy_file(OSTRAND_ASSET_PACK, run.dir.Path() / "bin/assets/brasswick.qxp");
+        run.Write("assets/" + c.file, c.whole.substr(0, c.cut));
+        std::string marker = "unread";
+        run.Run([&marker](TPlatform& platform) {
+            marker = GetConfig("cutmarker").CStr();
+            GameMain(&platform, "");
+        }, "--multiple");
+        EXPECT_EQ(GameExitCode(), 1) << c.file;
+        EXPECT_EQ(marker, "") << c.file;
+        std::string log = ReadFileText(run.dir.Path() / "data/brasswick/logfile.txt");
+        const std::string refused = "ERROR: assets/" + c.file + " ends inside an element (it is cut short); it is not used";
+        EXPECT_EQ(count(log, refused), 1u) << c.file << ":\n" << log;
+        EXPECT_EQ(count(log, "Error: The game's data is damaged: assets/" + c.file + ". Please reinstall. The game ends."), 1u)
+            << c.file << ":\n" << log;
+    }
 }

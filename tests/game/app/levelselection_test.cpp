@@ -184,8 +184,9 @@ TEST_F(LevelSelectionTest, DamagedLevelValuesAreLoggedOnceAndLeaveTheLevelUnplay
     EXPECT_FALSE(Logged("endless_pack.xml"));
 }
 
-// A level file cut short still reads as a tree of the levels before the cut; none of them is
-// played, and the file is named once in the log and to the player (as the level file).
+// A level file cut short still reads as a tree of the levels before the cut; the file is refused
+// like every configuration file, so none of them is played, and it is named once in the log and
+// to the player (as the level file).
 TEST_F(LevelSelectionTest, ACutLevelFileIsRefused)
 {
     static const std::string kPack = "<pack><levels>"
@@ -215,7 +216,7 @@ TEST_F(LevelSelectionTest, ACutLevelFileIsRefused)
         EXPECT_EQ(Data().mLevelElement, nullptr);
         EXPECT_EQ(Data().mGoal, 0);
         EXPECT_STREQ(Data().GetLevelFile().CStr(), "config/levels/pack1.xml");
-        std::string line = "ERROR: config/levels/pack1.xml: the file ends inside an element";
+        std::string line = "ERROR: config/levels/pack1.xml ends inside an element (it is cut short); it is not used";
         std::string log = LogText();
         size_t at = log.find(line);
         EXPECT_NE(at, std::string::npos);

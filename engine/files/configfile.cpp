@@ -1,0 +1,79 @@
+#include "engine/files/configfile.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/files/archive.h"
+#include "engine/files/xmlnode.h"
+#include "engine/files/xmlprobe.h"
+#include "engine/system/log.h"
+
+namespace {
+
+// The refused files by logical name, with where the player finds each.
+std::vector<std::pair<TString, TString>>& RefusedFiles()
+{
+    static std::vector<std::pair<TString, TString>> refused;
+    return refused;
+}
+
+// A file read whole again (mended, or replaced by another source) is no longer refused.
+void AcceptConfigFile(const TString& name)
+{
+    auto& refused = RefusedFiles();
+    auto named = [&](const auto& entry) { return entry.first == name; };
+    refused.erase(std::remove_if(refused.begin(), refused.end(), named), refused.end());
+}
+
+void RefuseConfigFile(const TString& name)
+{
+    for (const auto& [refused, source] : RefusedFiles()) {
+        if (refused == name)
+            return;
+    }
+    TString source = DataFileSource(name);
+    RefusedFiles().emplace_back(name, source);
+    // A packed file is named with its archive.
+    TString shown = name.Substr(0, 2) == "::" ? name.Substr(2) : name;
+    TString named = source.Find(shown.CStr()) >= 0 ? source : shown + " in " + source;
+    Log("ERROR: %s ends inside an element (it is cut short); it is not used", named.CStr());
+}
+
+}  // namespace
+
+std::unique_ptr<TXmlNode> ReadConfigFile(const TString& name)
+{
+    auto document = std::make_unique<TXmlNode>();
+    document->ParseFile(name.CStr());
+    if (!document->EndedInsideElement()) {
+        AcceptConfigFile(name);
+        return document;
+    }
+    RefuseConfigFile(name);
+    return nullptr;
+}
+
+bool CheckConfigFile(const TString& name)
+{
+    TXmlProbe probe;
+    probe.ParseFile(name.CStr());
+    if (!probe.EndedInsideElement()) {
+        AcceptConfigFile(name);
+        return true;
+    }
+    RefuseConfigFile(name);
+    return false;
+}
+
+std::vector<TString> RefusedConfigFiles()
+{
+    std::vector<TString> sources;
+    for (const auto& refused : RefusedFiles())
+        sources.push_back(refused.second);
+    return sources;
+}
+
+void ForgetRefusedConfigFiles()
+{
+    RefusedFiles().clear();
+}
