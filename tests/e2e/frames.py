@@ -8,10 +8,12 @@ manager (run it under xvfb-run with a screen larger than 800 x 600):
 - while the heroine walks through a running level, the game's window in front, the window shows
   at least 50 frames a second in every walk: the game counts what it presents into a file this
   script names (OSTRAND_PRESENT_COUNT). A busy machine keeps the game waiting for a processor, and
-  its X server too (the present waits for the server); the kernel counts that wait for each
-  thread (/proc/PID/schedstat), and the rate is the presents a second of the time the game was not
-  kept waiting. A walk in which they waited over a quarter of its time says little of the game
-  and is walked again; the output gives each walk's presents, its waits and the machine's load.
+  its X server too (the present waits for the server): for the walks the two are put before the
+  machine's other work (a higher priority, where this script may give one), and the kernel counts
+  what they waited all the same (/proc/PID/schedstat). A walk in which they waited over a tenth of
+  its time says little of the game and is walked again, up to a dozen walks; one in which they
+  waited less has lost at most a tenth of its frames to the machine, so it must reach the rate
+  itself. The output gives each walk's presents, the waits and the machine's load.
 
 Usage: xvfb-run -a -s "-screen 0 1280x1024x24" tests/e2e/frames.py build/bin/brasswick [SHOTS]
 Needs xdotool, xwd and xlogo (x11-apps); the shared driving is in xgame.py and wholegame.py.
@@ -175,21 +177,28 @@ class Walk:
     def __init__(self, presents, seconds, waited):
         self.presents, self.seconds, self.waited = presents, seconds, waited
 
-    def own_time(self):
-        return self.seconds - self.waited
-
     def decides(self):
-        """Waits of a quarter of the walk at most: the rate of the game's own time is then at most
-        a third above the plain one, however the waits fell."""
-        return self.waited <= self.seconds / 4
+        return self.waited <= self.seconds / 10
 
     def rate(self):
-        return self.presents / self.own_time()
+        return self.presents / self.seconds
 
     def __str__(self):
-        return "%d presents in %.2f s, %.2f s of it waiting for a processor: %.0f a second of the game's own time%s" % (
-            self.presents, self.seconds, self.waited, self.rate() if self.own_time() > 0 else 0,
+        return "%d presents in %.2f s, %.0f a second; the game and its X server waited %.2f s for a processor%s" % (
+            self.presents, self.seconds, self.rate(), self.waited,
             "" if self.decides() else " (held back by the machine: not deciding)")
+
+
+def before_other_work(pids):
+    """Puts every thread of the processes before the machine's other work (nice -10); answers
+    whether it could (only the superuser may raise a priority)."""
+    try:
+        for pid in pids:
+            for thread in os.listdir("/proc/%d/task" % pid):
+                os.setpriority(os.PRIO_PROCESS, int(thread), -10)
+    except PermissionError:
+        return False
+    return True
 
 
 def standing(count_file):
@@ -220,6 +229,8 @@ def frame_rate_while_walking(game, count_file):
     """Every deciding walk reaches the least frame rate; walks the machine held back are walked
     again, up to MOST_WALKS. Answers the deciding walks."""
     waiters = [game.process.pid] + [pid for pid in [x_server_pid()] if pid]
+    if not before_other_work(waiters):
+        print("the game and its X server keep their priority: raising it needs the superuser")
     deciding = []
     for number in range(MOST_WALKS):
         result = walk(game, count_file, WALKS[number % len(WALKS)], waiters)
@@ -259,13 +270,13 @@ def run(program, folder, shots):
         xdotool("windowfocus", game.window)
         deciding = frame_rate_while_walking(game, count_file)
         if deciding:
-            print("frames a second while the heroine walks, of the game's own time: "
+            print("frames a second while the heroine walks: "
                   + ", ".join("%.0f" % result.rate() for result in deciding))
         else:
-            print("FRAME RATE NOT DECIDED: the machine kept the game waiting for a processor over a quarter of each "
+            print("FRAME RATE NOT DECIDED: the machine kept the game waiting for a processor over a tenth of each "
                   "of %d walks" % MOST_WALKS)
     except Failure:
-        if game.process.poll() is None:
+        if game.window and game.process.poll() is None:
             game.keep("failed")
         raise
     finally:

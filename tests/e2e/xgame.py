@@ -181,10 +181,11 @@ def to_window_mode(pid, pressed):
     """A first start tries full screen, which an X server without a window manager leaves at the
     window's first size; Alt+Enter brings the game into its window. The window seen first may still
     be replaced while the display starts, and a key that comes before the game reads its input is
-    lost, so each window gets the key again only when nothing changed for a while (a second press
-    that came through would go back to full screen). `pressed` maps windows to their last press."""
+    lost, so each window gets the key again only when nothing changed for a while, longer on a busy
+    machine (a second press that came through would go back to full screen). `pressed` maps
+    windows to their last press."""
     windows = xdotool("search", "--onlyvisible", "--pid", pid)
-    if windows and time.monotonic() - pressed.get(windows[-1], 0) > TIMEOUT / 2:
+    if windows and time.monotonic() - pressed.get(windows[-1], 0) > TIMEOUT / 2 * busy_factor():
         pressed[windows[-1]] = time.monotonic()
         xdotool("windowfocus", windows[-1])
         xdotool("key", "--window", windows[-1], "alt+Return")
