@@ -34,7 +34,7 @@ import tempfile
 import threading
 import time
 
-from xgame import (TIMEOUT, Failure, Screenshot, check, click_until, count, focus_elsewhere_and_back,
+from xgame import (TIMEOUT, Failure, Screenshot, busy_factor, check, click_until, count, focus_elsewhere_and_back,
                    game_environment, game_window, log_errors, near, outcome, poll, to_window_mode, xdotool)
 
 NAME = "Ann"
@@ -476,7 +476,7 @@ def endless(game, store):
     game.click(MAP_EASY, "the endless game", ENDLESS_START, 3 * TIMEOUT)
     game.keep("endless", start_level(game, "endless", ENDLESS_START))
     xdotool("key", "x")
-    deadline = time.monotonic() + 60
+    deadline = time.monotonic() + 60 * busy_factor()  # each look takes longer on a busy machine
     while not game.seen(both(ENDLESS_FINISH, FINISH_BUTTONS_SHOWN)):  # customers who lose all patience end the game
         check(time.monotonic() < deadline, "the endless game did not end")
         xdotool("key", "1")
