@@ -5,11 +5,11 @@ Shared by the end-to-end scripts of this folder. Needs xdotool and xwd (x11-apps
 Waits hold on a busy machine: a deadline stretches with the machine's load (busy_factor), so a
 check fails when its condition stays false, not when the machine is slow.
 
-Xvfb without a window manager has been seen to drop the first pointer events a new window gets.
-The first pointer move onto each window is therefore watched from a connection of this process:
-a move that the X server delivers to the window as no event at all ends the run with its own exit
-code, POINTER_NOT_SEEN, which tests/e2e/run.sh answers with a second run, said out loud; any other
-failure is a failure."""
+Xvfb without a window manager was once taken to drop the first pointer events a new window gets.
+The first pointer move onto each window is watched from a connection of this process, so that
+this cause is told apart from the others: a move for which the X server delivers the window no
+event at all ends the run with an exit code of its own, POINTER_NOT_SEEN, which tests/e2e/run.sh
+answers with a second run, said out loud; any other failure is a failure."""
 import ctypes
 import os
 import struct
