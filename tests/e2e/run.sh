@@ -18,13 +18,13 @@ pointer_not_seen=75
 
 # One run on a screen of the given size; its name and time, or its failure, end its output. The
 # limit stops a hung run: a busy machine stretches it, as it stretches the runs' own waits (by the
-# runnable tasks a processor, up to four times).
+# runnable tasks a processor, up to three times).
 run() {
   local name=$1 size=$2 limit=$3
   shift 3
   local start=$SECONDS status=0 stretch
   stretch=$(awk -v load="$(cut -d ' ' -f 1 /proc/loadavg)" -v cores="$(nproc)" \
-    'BEGIN { s = load / cores; print int(s < 1 ? 1 : s > 4 ? 4 : s + 0.999) }')
+    'BEGIN { s = load / cores; print int(s < 1 ? 1 : s > 3 ? 3 : s + 0.999) }')
   xvfb-run -a -n "$first_server" -s "-screen 0 ${size}x24" timeout "$((limit * stretch))" "$@" || status=$?
   if [ $status -eq 0 ]; then
     echo "== $name: passed in $((SECONDS - start)) s"
