@@ -52,7 +52,11 @@ cmake --build "$build" -j "$jobs"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 log=$(mktemp)
 status=0
-ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300 2>&1 | tee "$log" || status=$?
+# The timeout stops a hung test; a busy machine stretches it (by the runnable tasks a processor, up
+# to three times), so that a slow test is not taken for a hung one.
+timeout=$(awk -v load="$(cut -d ' ' -f 1 /proc/loadavg)" -v cores="$(nproc)" \
+  'BEGIN { s = load / cores; print 300 * int(s < 1 ? 1 : s > 3 ? 3 : s + 0.999) }')
+ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout "$timeout" 2>&1 | tee "$log" || status=$?
 summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
 # CTest counts a test that skipped itself among the passed, and leaves a disabled one out of its
 # total; both are listed under "The following tests did not run:".
