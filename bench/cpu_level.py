@@ -7,7 +7,9 @@ tables, and the heroine is sent walking between the far ends of the restaurant.
     xvfb-run -a -s "-screen 0 1280x1024x24" python3 bench/cpu_level.py build/bin/brasswick [SECONDS]
 
 Then the level is paused (Escape): a screen where nothing changes, measured on a quiet machine and
-again with a busy loop on every core.
+again with a busy loop on every core. Every click and drag goes to the game point's place in the
+window: full screen, the 800 x 600 frame is scaled to fit the screen with its shape kept, bars
+beside or above it.
 Targets: at most 20 % of a core in the window, 35 % full screen at 1280 x 1024; under 2 % paused."""
 import multiprocessing
 import os
@@ -26,13 +28,26 @@ QUEUE_HEAD = (60, 425)  # the guest waiting at the door
 SEATS = [(180, 291), (290, 291), (400, 291), (510, 291)]  # where a dragged guest is let go at a table
 
 
-def seat_guest(window, seat):
+class Fit:
+    """Where the window shows each game point: the frame scaled to fit the window, centred."""
+
+    def __init__(self, window):
+        self.window = window
+        width, height = frames.geometry(window)[2:]
+        self.left, self.top, self.scale = frames.fit(width, height)
+
+    def __call__(self, point):
+        x, y = point
+        return self.left + int((x + 0.5) * self.scale), self.top + int((y + 0.5) * self.scale)
+
+
+def seat_guest(fit, seat):
     """Drags the guest at the door onto a table, as a hand moves."""
-    xdotool("mousemove", "--window", window, *QUEUE_HEAD)
+    xdotool("mousemove", "--window", fit.window, *fit(QUEUE_HEAD))
     xdotool("mousedown", 1)
     for step in range(1, 9):
-        xdotool("mousemove", "--window", window, QUEUE_HEAD[0] + (seat[0] - QUEUE_HEAD[0]) * step // 8,
-                QUEUE_HEAD[1] + (seat[1] - QUEUE_HEAD[1]) * step // 8)
+        xdotool("mousemove", "--window", fit.window, *fit((QUEUE_HEAD[0] + (seat[0] - QUEUE_HEAD[0]) * step // 8,
+                                                            QUEUE_HEAD[1] + (seat[1] - QUEUE_HEAD[1]) * step // 8)))
         time.sleep(0.03)
     xdotool("mouseup", 1)
 
@@ -42,15 +57,15 @@ class Play:
     heroine sent across the restaurant every second and a half."""
 
     def __init__(self, game):
-        self.game, self.stop = game, threading.Event()
+        self.fit, self.stop = Fit(game.window), threading.Event()
         self.thread = threading.Thread(target=self.run, daemon=True)
 
     def run(self):
         turn = 0
         while not self.stop.is_set():
             if turn % 4 == 0:
-                seat_guest(self.game.window, SEATS[(turn // 4) % len(SEATS)])
-            click(self.game.window, frames.WALKS[turn % len(frames.WALKS)])
+                seat_guest(self.fit, SEATS[(turn // 4) % len(SEATS)])
+            click(self.fit.window, self.fit(frames.WALKS[turn % len(frames.WALKS)]))
             turn += 1
             self.stop.wait(1.5)
 

@@ -6,11 +6,15 @@
 // bars and texts, the stars panel, the pause button), and each frame is the pump's frame event as
 // the window manager handles it: the tasks, the level's update, the render of the tree and the
 // present. The display shows frames as fast as they come (no wait for the refresh).
-// Prints the cost of a frame as a ratio to copying the 800 x 600 back buffer with memcpy, and the
-// peak resident memory against two sums: the level's pictures at their own size (width x height x
+// Prints the cost of a frame as a ratio to copying the 800 x 600 back buffer with memcpy, like with
+// like: the mean frame against the mean copy and the median frame against the median copy (a busy
+// machine stretches the means of both alike, and leaves the medians nearer a quiet machine's), and
+// the peak resident memory against two sums: the level's pictures at their own size (width x height x
 // 4) and the surfaces they are loaded into (power-of-two sides), each plus the sound effects (every
 // one of the sample set, decoded to 16-bit PCM; the music streams and is not counted).
-// Targets: at most 3 copies a frame; resident memory at most twice the surfaces and sounds.
+// Targets: at most 3 copies a frame (mean); resident memory at most twice the surfaces and sounds.
+// `bench_level x11` presents to a real X window in place of SDL's dummy one (run it under xvfb-run):
+// the present then also hands the frame to the X server, as the game does.
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vorbis/vorbisfile.h>
@@ -18,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -218,7 +223,7 @@ TBWLevel* StartLevel(TPlatform& platform)
     return loop ? loop->GetLevel() : nullptr;
 }
 
-int Measure(TPlatform& platform, const Sizes& sizes)
+int Measure(TPlatform& platform, const Sizes& sizes, bool toX)
 {
     TUserData& data = *TUserData::Get();
     const int number = sizes.level;
@@ -269,18 +274,20 @@ int Measure(TPlatform& platform, const Sizes& sizes)
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const double resident = static_cast<double>(usage.ru_maxrss) * 1024.0;
-    const double copy = Median(copies);
-    const double mean = Mean(frames);
+    const double copyMean = Mean(copies), copyMedian = Median(copies);
+    const double mean = Mean(frames), median = Median(frames);
     const double worst = *std::max_element(frames.begin(), frames.end());
     std::printf("level %d: %zu places, %zu objects; %d frames (%u presented): %d seatings, %d clicks, score %u\n",
                 number, level->GetPlaces().size(), level->GetObjects().size(), kFrames,
                 GetDisplayHandler()->GetPresentCount() - presentsBefore, player.GetSeatings(), player.GetClicks(),
                 data.GetLevelScore());
-    std::printf("frame: mean %.3f ms, median %.3f ms, worst %.3f ms; memcpy 800x600x4 %.3f ms\n", mean,
-                Median(frames), worst, copy);
-    std::printf("frame cost (tasks, update, the window tree drawn, the present): mean %.2f copies (target <= 3), "
-                "median %.2f; the scripted player's look and clicks besides: %.2f\n",
-                mean / copy, Median(frames) / copy, Mean(players) / copy);
+    std::printf("frame: mean %.3f ms, median %.3f ms, worst %.3f ms; memcpy 800x600x4: mean %.3f ms, median %.3f ms\n",
+                mean, median, worst, copyMean, copyMedian);
+    std::printf("frame cost (tasks, update, the window tree drawn, the present to %s): mean %.2f copies (mean over "
+                "mean; target <= 3), median %.2f (median over median); the scripted player's look and clicks "
+                "besides: mean %.2f\n",
+                toX ? "an X window" : "SDL's dummy window", mean / copyMean, median / copyMedian,
+                Mean(players) / copyMean);
     const double mb = 1048576;
     std::printf("sprites at the end: %d\n", static_cast<int>(TSpriteHolder::Get()->GetSprites().size()));
     std::printf("peak resident %.1f MB; sound effects %.1f MB decoded\n", resident / mb, soundBytes / mb);
@@ -298,13 +305,13 @@ int Measure(TPlatform& platform, const Sizes& sizes)
 std::function<void(TPlatform&)> gRoutine;
 void CallRoutine(TPlatform* platform, const TString&) { gRoutine(*platform); }
 
-// The engine as the game runs it, headless: SDL's dummy drivers, an injected message queue, the
-// program and its data folders in a fresh temporary folder.
-int RunBench(const fs::path& root)
+// The engine as the game runs it, headless (SDL's dummy drivers) or in an X window, with an
+// injected message queue, the program and its data folders in a fresh temporary folder.
+int RunBench(const fs::path& root, bool toX)
 {
     setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
     setenv("XDG_DESKTOP_DIR", (root / "desktop").c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_VIDEODRIVER", toX ? "x11" : "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     fs::create_directories(root / "bin");
     fs::copy(OSTRAND_SOURCE_DIR "/assets", root / "bin/assets", fs::copy_options::recursive);
@@ -317,7 +324,7 @@ int RunBench(const fs::path& root)
     int status = 1;
     gRoutine = [&](TPlatform& platform) {
         const Sizes sizes = SetUpGame(platform);
-        status = Measure(platform, sizes);
+        status = Measure(platform, sizes, toX);
         ShutDown();
     };
     TPlatformWin32Config config;
@@ -335,14 +342,23 @@ int RunBench(const fs::path& root)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const bool toX = argc > 1 && std::strcmp(argv[1], "x11") == 0;
+    if (argc > 2 || (argc == 2 && !toX)) {
+        std::fprintf(stderr, "usage: bench_level [x11]\n");
+        return 2;
+    }
+    if (toX && !std::getenv("DISPLAY")) {
+        std::fprintf(stderr, "bench_level x11: no X display (DISPLAY is not set; run it under xvfb-run)\n");
+        return 1;
+    }
     os::KeepFreedMemory();  // as the game's engine runner does
     os::UseManualClock(true);
     os::SetManualTime(100000);
     const fs::path root = fs::temp_directory_path() / ("bench_level_" + std::to_string(::getpid()));
     const std::string start = fs::current_path().string();
-    const int status = RunBench(root);
+    const int status = RunBench(root, toX);
     fs::current_path(start);
     fs::remove_all(root);
     os::UseManualClock(false);

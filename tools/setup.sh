@@ -3,7 +3,7 @@
 #   tools/setup.sh run    installs what the game needs and is missing, builds the game and its asset
 #                         pack, and starts the game on the sample assets
 #   tools/setup.sh test   installs what is missing, builds everything, runs every test, ends with
-#                         "N passed, N failed"
+#                         "N passed, N failed, N skipped"
 #   tools/setup.sh deps   installs what is missing, builds nothing
 # Both builds share one build folder and configuration: a run after a test builds nothing new.
 # Environment: BUILD_DIR (default build), CMAKE_ARGS (extra configure arguments), JOBS.
@@ -52,14 +52,22 @@ cmake --build "$build" -j "$jobs"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 log=$(mktemp)
 status=0
-ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300 2>&1 | tee "$log" || status=$?
+# The timeout stops a hung test; a busy machine stretches it (by the runnable tasks a processor, up
+# to three times), so that a slow test is not taken for a hung one.
+timeout=$(awk -v load="$(cut -d ' ' -f 1 /proc/loadavg)" -v cores="$(nproc)" \
+  'BEGIN { s = load / cores; print 300 * int(s < 1 ? 1 : s > 3 ? 3 : s + 0.999) }')
+ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout "$timeout" 2>&1 | tee "$log" || status=$?
 summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
+# CTest counts a test that skipped itself among the passed, and leaves a disabled one out of its
+# total; both are listed under "The following tests did not run:".
+skipped=$(grep -cE '^[[:space:]]+[0-9]+ - .* \(Skipped\)$' "$log" || true)
+disabled=$(grep -cE '^[[:space:]]+[0-9]+ - .* \(Disabled\)$' "$log" || true)
 rm -f "$log"
 if [ -z "$summary" ]; then
-  echo "0 passed, 1 failed"
+  echo "0 passed, 1 failed, 0 skipped"
   exit 1
 fi
 failed=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$summary")
 total=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$summary")
-echo "$((total - failed)) passed, $failed failed"
+echo "$((total - failed - skipped)) passed, $failed failed, $((skipped + disabled)) skipped"
 [ "$status" -eq 0 ] && [ "$failed" -eq 0 ]

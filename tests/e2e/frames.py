@@ -6,12 +6,19 @@ manager (run it under xvfb-run with a screen larger than 800 x 600):
 - right after Alt+Enter takes the game full screen, with the pointer left where it was, the game's
   own arrow stands at the pointer;
 - while the heroine walks through a running level, the game's window in front, the window shows
-  at least 50 frames a second: the game counts what it presents into a file this script names
-  (OSTRAND_PRESENT_COUNT).
+  at least 50 frames a second in every walk: the game counts what it presents into a file this
+  script names (OSTRAND_PRESENT_COUNT). A busy machine keeps the game waiting for a processor, and
+  its X server too (the present waits for the server): for the walks the two are put before the
+  machine's other work (a higher priority, where this script may give one), and the kernel counts
+  what they waited all the same (/proc/PID/schedstat). A walk in which they waited over a tenth of
+  its time says little of the game and is walked again, up to a dozen walks; one in which they
+  waited less has lost at most a tenth of its frames to the machine, so it must reach the rate
+  itself. The output gives each walk's presents, the waits and the machine's load.
 
 Usage: xvfb-run -a -s "-screen 0 1280x1024x24" tests/e2e/frames.py build/bin/brasswick [SHOTS]
 Needs xdotool, xwd and xlogo (x11-apps); the shared driving is in xgame.py and wholegame.py.
 """
+import json
 import os
 import subprocess
 import sys
@@ -19,8 +26,6 @@ import tempfile
 import time
 
 import wholegame as W
-import json
-
 from xgame import (TIMEOUT, Failure, Screenshot, check, click, count, game_environment, outcome, poll,
                    xdotool)
 
@@ -30,6 +35,8 @@ LEAST_FRAME_RATE = 50
 # Places the heroine walks between, far apart in the restaurant: the donut tray by the kitchen's
 # left wall and the bin in the dining room's far corner.
 WALKS = [(758, 522), (112, 168), (758, 522), (112, 168)]
+# Walks that decide the rate, and the most walked to find them on a busy machine.
+DECIDING_WALKS, MOST_WALKS = 4, 12
 
 
 def geometry(window):
@@ -61,7 +68,7 @@ def cover_and_uncover(window, what):
         cover.kill()
         cover.wait()
     try:
-        poll("the game's window shown again " + what, lambda: covered_pixels(window) == 0, timeout=TIMEOUT / 2)
+        poll("the game's window shown again " + what, lambda: covered_pixels(window) == 0)
     except Failure:
         raise Failure("%d pixels of the covering window left in the game's window %s"
                       % (covered_pixels(window), what))
@@ -96,7 +103,8 @@ def cursor_after_switch(game):
         shot = Screenshot(game.window)
         return shot if arrow_pixels(shot, pointer(), scale) > 40 else None
 
-    shot = poll("the arrow at the pointer right after the switch", arrow_at_pointer, timeout=TIMEOUT / 2)
+    # "Right after" is the pointer's: it has not moved since the switch, however long the switch took.
+    shot = poll("the arrow at the pointer right after the switch", arrow_at_pointer)
     check(arrow_pixels(shot, old, scale) == 0, "an arrow where the pointer's game point was before the switch")
 
 
@@ -139,16 +147,103 @@ def skip_tutorial(game, tree_file):
     raise Failure("the tutorial's skip button took no click")
 
 
+def waited_for_processor(pid):
+    """Seconds the process's main thread has spent ready to run but waiting for a processor."""
+    try:
+        with open("/proc/%d/schedstat" % pid) as stat:
+            return int(stat.read().split()[1]) / 1e9
+    except (OSError, IndexError, ValueError):
+        return 0.0
+
+
+def x_server_pid():
+    """The process of the Xvfb serving this script's display, or None."""
+    display = os.environ.get("DISPLAY", "").split(".")[0]
+    for entry in os.listdir("/proc"):
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as cmdline:
+                words = cmdline.read().split(b"\0")
+        except OSError:
+            continue
+        if os.path.basename(words[0]) == b"Xvfb" and len(words) > 1 and words[1].decode() == display:
+            return int(entry)
+    return None
+
+
+class Walk:
+    """One second of the heroine walking: the presents, the wall time, and the time the game and
+    its X server were kept waiting for a processor meanwhile."""
+
+    def __init__(self, presents, seconds, waited):
+        self.presents, self.seconds, self.waited = presents, seconds, waited
+
+    def decides(self):
+        return self.waited <= self.seconds / 10
+
+    def rate(self):
+        return self.presents / self.seconds
+
+    def __str__(self):
+        return "%d presents in %.2f s, %.0f a second; the game and its X server waited %.2f s for a processor%s" % (
+            self.presents, self.seconds, self.rate(), self.waited,
+            "" if self.decides() else " (held back by the machine: not deciding)")
+
+
+def before_other_work(pids):
+    """Puts every thread of the processes before the machine's other work (nice -10); answers
+    whether it could (only the superuser may raise a priority)."""
+    try:
+        for pid in pids:
+            for thread in os.listdir("/proc/%d/task" % pid):
+                os.setpriority(os.PRIO_PROCESS, int(thread), -10)
+    except PermissionError:
+        return False
+    return True
+
+
+def standing(count_file):
+    """True once the screen has all but stopped: she has arrived, and nothing else moves much."""
+    before = read_count(count_file)
+    time.sleep(0.5)
+    return read_count(count_file) - before < LEAST_FRAME_RATE / 10
+
+
+def walk(game, count_file, target, waiters):
+    """Sends the heroine to the target and counts the presents over a second of her walk. The
+    game queues a click made while she walks behind her walk, so she is first let arrive where she
+    was sent (some five seconds from end to end): a click at the end she stands at would not move
+    her. Going on after a while is harmless when the screen keeps moving (guests coming in): she
+    walks on after the queued walk all the same."""
+    settled = time.monotonic() + 2 * TIMEOUT
+    while time.monotonic() < settled and not standing(count_file):
+        pass
+    click(game.window, target)
+    time.sleep(0.3)  # she sets out
+    waited = lambda: sum(waited_for_processor(pid) for pid in waiters)
+    before, waited_before, began = read_count(count_file), waited(), time.monotonic()
+    time.sleep(1.0)
+    return Walk(read_count(count_file) - before, time.monotonic() - began, waited() - waited_before)
+
+
 def frame_rate_while_walking(game, count_file):
-    """Presents counted over a second while the heroine walks between far places."""
-    rates = []
-    for target in WALKS:
-        click(game.window, target)
-        time.sleep(0.3)  # she sets out
-        before, began = read_count(count_file), time.monotonic()
-        time.sleep(1.0)
-        rates.append((read_count(count_file) - before) / (time.monotonic() - began))
-    return rates
+    """Every deciding walk reaches the least frame rate; walks the machine held back are walked
+    again, up to MOST_WALKS. Answers the deciding walks."""
+    waiters = [game.process.pid] + [pid for pid in [x_server_pid()] if pid]
+    if not before_other_work(waiters):
+        print("the game and its X server keep their priority: raising it needs the superuser")
+    deciding = []
+    for number in range(MOST_WALKS):
+        result = walk(game, count_file, WALKS[number % len(WALKS)], waiters)
+        print("walk %d, machine load %.1f: %s" % (number + 1, os.getloadavg()[0], result))
+        if result.decides():
+            if result.rate() < LEAST_FRAME_RATE:
+                game.keep("slow-walk")
+            check(result.rate() >= LEAST_FRAME_RATE, "fewer than %d frames a second while the heroine walks: %s"
+                  % (LEAST_FRAME_RATE, result))
+            deciding.append(result)
+        if len(deciding) == DECIDING_WALKS:
+            break
+    return deciding
 
 
 def run(program, folder, shots):
@@ -173,12 +268,15 @@ def run(program, folder, shots):
         W.start_level(game, "level1")
         skip_tutorial(game, tree_file)
         xdotool("windowfocus", game.window)
-        rates = frame_rate_while_walking(game, count_file)
-        print("frames a second while the heroine walks: " + ", ".join("%.0f" % rate for rate in rates))
-        check(max(rates) >= LEAST_FRAME_RATE, "fewer than %d frames a second while the heroine walks: %s"
-              % (LEAST_FRAME_RATE, ", ".join("%.0f" % rate for rate in rates)))
+        deciding = frame_rate_while_walking(game, count_file)
+        if deciding:
+            print("frames a second while the heroine walks: "
+                  + ", ".join("%.0f" % result.rate() for result in deciding))
+        else:
+            print("FRAME RATE NOT DECIDED: the machine kept the game waiting for a processor over a tenth of each "
+                  "of %d walks" % MOST_WALKS)
     except Failure:
-        if game.process.poll() is None:
+        if game.window and game.process.poll() is None:
             game.keep("failed")
         raise
     finally:

@@ -12,23 +12,39 @@ logs=$build/e2e-logs
 rm -rf "$logs"
 mkdir -p "$logs"
 
-# One run on a screen of the given size; its name and time, or its failure, end its output.
+# The exit code of a run whose new window got no event from the first pointer move onto it
+# (POINTER_NOT_SEEN in tests/e2e/xgame.py).
+pointer_not_seen=75
+
+# One run on a screen of the given size; its name and time, or its failure, end its output. The
+# limit stops a hung run: a busy machine stretches it, as it stretches the runs' own waits (by the
+# runnable tasks a processor, up to three times).
 run() {
   local name=$1 size=$2 limit=$3
   shift 3
-  local start=$SECONDS
-  if xvfb-run -a -n "$first_server" -s "-screen 0 ${size}x24" timeout "$limit" "$@"; then
+  local start=$SECONDS status=0 stretch
+  stretch=$(awk -v load="$(cut -d ' ' -f 1 /proc/loadavg)" -v cores="$(nproc)" \
+    'BEGIN { s = load / cores; print int(s < 1 ? 1 : s > 3 ? 3 : s + 0.999) }')
+  xvfb-run -a -n "$first_server" -s "-screen 0 ${size}x24" timeout "$((limit * stretch))" "$@" || status=$?
+  if [ $status -eq 0 ]; then
     echo "== $name: passed in $((SECONDS - start)) s"
+  elif [ $status -eq $pointer_not_seen ]; then
+    echo "== $name: the window got no event from the first pointer move onto it, after $((SECONDS - start)) s"
   else
-    echo "== $name: FAILED after $((SECONDS - start)) s"
-    return 1
+    echo "== $name: FAILED after $((SECONDS - start)) s (exit $status)"
   fi
+  return $status
 }
 
-# Once more when it fails, said out loud: without a window manager Xvfb now and then drops the
-# first pointer events a new window gets.
-run_twice() {
-  run "$@" || { echo "-- $1 failed once; running it again"; run "$@"; }
+# Once more only for the one cause recognised as Xvfb's, said out loud: without a window manager it
+# now and then delivers no event for the first pointer move onto a new window. Any other failure
+# stands.
+run_retry_pointer() {
+  local status=0
+  run "$@" || status=$?
+  [ $status -eq $pointer_not_seen ] || return $status
+  echo "-- $1: Xvfb sent the new window no pointer event (exit $pointer_not_seen); running it again"
+  run "$@"
 }
 
 # Each lane looks for a free X server number from its own first one, so that two servers starting
@@ -44,14 +60,14 @@ other_lane() {
   local first_server=100 failed=0
   run "the drawing tests" 1280x1024 300 "$build/bin/test_engine_gfx" || failed=1
   run "the display tests" 1280x1024 300 "$build/bin/test_engine_graphics" || failed=1
-  run_twice "the first screens" 1280x1024 120 python3 tests/e2e/firstscreen.py "$program" || failed=1
+  run_retry_pointer "the first screens" 1280x1024 120 python3 tests/e2e/firstscreen.py "$program" || failed=1
   for size in 1024x768 1920x1080; do
-    run_twice "full screen at $size" "$size" 120 python3 tests/e2e/fullscreen.py "$program" || failed=1
+    run_retry_pointer "full screen at $size" "$size" 120 python3 tests/e2e/fullscreen.py "$program" || failed=1
   done
-  run_twice "the whole game" 1280x1024 300 python3 tests/e2e/wholegame.py "$program" || failed=1
-  run_twice "signals and damaged data" 1280x1024 180 python3 tests/e2e/damage.py "$program" || failed=1
-  run_twice "every screen" 1280x1024 300 python3 tests/e2e/screencheck.py "$program" || failed=1
-  run_twice "frames shown" 1280x1024 180 python3 tests/e2e/frames.py "$program" "$build/e2e-shots/frames" || failed=1
+  run_retry_pointer "the whole game" 1280x1024 300 python3 tests/e2e/wholegame.py "$program" || failed=1
+  run_retry_pointer "signals and damaged data" 1280x1024 180 python3 tests/e2e/damage.py "$program" || failed=1
+  run_retry_pointer "every screen" 1280x1024 300 python3 tests/e2e/screencheck.py "$program" || failed=1
+  run_retry_pointer "frames shown" 1280x1024 180 python3 tests/e2e/frames.py "$program" "$build/e2e-shots/frames" || failed=1
   return $failed
 }
 

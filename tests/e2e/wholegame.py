@@ -34,7 +34,7 @@ import tempfile
 import threading
 import time
 
-from xgame import (TIMEOUT, Failure, Screenshot, check, click_until, count, focus_elsewhere_and_back,
+from xgame import (TIMEOUT, Failure, Screenshot, busy_factor, check, click_until, count, focus_elsewhere_and_back,
                    game_environment, game_window, log_errors, near, outcome, poll, to_window_mode, xdotool)
 
 NAME = "Ann"
@@ -326,6 +326,10 @@ ENDLESS_START = has((260, 200, 540, 400), rgb("e8f0f8"), 20000)
 ENDLESS_FINISH = both(ENDLESS_START, has((270, 402, 530, 415), rgb("e8f0f8"), 2000))  # the taller board
 PANEL_BUTTON = (400, 370)
 FINISH_HISCORES = (470, 335)
+# A board shows its buttons once it has slid into place; a click while it moves finds none.
+BUTTON_FACE = (140, 90, 60)
+START_BUTTON_SHOWN = has((340, 356, 360, 366), BUTTON_FACE, 150)
+FINISH_BUTTONS_SHOWN = has((416, 320, 436, 330), BUTTON_FACE, 150)
 STATUS_BOARD = has((10, 550, 790, 590), rgb("f4e8c8"), 10000)
 LEVEL_RUNNING = both(STATUS_BOARD, lambda shot: not START_PANEL(shot))
 # The status panel's score, written from x 240, reaches past x 265 only with seven digits (1,000,000).
@@ -400,7 +404,7 @@ def name_player(game):
 
 
 def start_level(game, name, panel=START_PANEL):
-    game.keep(name + "-start", game.wait("the start panel of " + name, panel, 3 * TIMEOUT))
+    game.keep(name + "-start", game.wait("the start panel of " + name, both(panel, START_BUTTON_SHOWN), 3 * TIMEOUT))
     return game.click(PANEL_BUTTON, name + " running", LEVEL_RUNNING, TIMEOUT)
 
 
@@ -472,8 +476,8 @@ def endless(game, store):
     game.click(MAP_EASY, "the endless game", ENDLESS_START, 3 * TIMEOUT)
     game.keep("endless", start_level(game, "endless", ENDLESS_START))
     xdotool("key", "x")
-    deadline = time.monotonic() + 60
-    while not game.seen(ENDLESS_FINISH):  # customers who lose all patience end the game
+    deadline = time.monotonic() + 60 * busy_factor()  # each look takes longer on a busy machine
+    while not game.seen(both(ENDLESS_FINISH, FINISH_BUTTONS_SHOWN)):  # customers who lose all patience end the game
         check(time.monotonic() < deadline, "the endless game did not end")
         xdotool("key", "1")
         time.sleep(0.2)

@@ -1,6 +1,15 @@
 """Driving the game's window in an X server without a window manager (Xvfb): injected input through
 xdotool, the window's pixels through xwd, and the close request a window manager would send.
-Shared by the end-to-end scripts of this folder. Needs xdotool and xwd (x11-apps)."""
+Shared by the end-to-end scripts of this folder. Needs xdotool and xwd (x11-apps).
+
+Waits hold on a busy machine: a deadline stretches with the machine's load (busy_factor), so a
+check fails when its condition stays false, not when the machine is slow.
+
+Xvfb without a window manager was once taken to drop the first pointer events a new window gets.
+The first pointer move onto each window is watched from a connection of this process, so that
+this cause is told apart from the others: a move for which the X server delivers the window no
+event at all ends the run with an exit code of its own, POINTER_NOT_SEEN, which tests/e2e/run.sh
+answers with a second run, said out loud; any other failure is a failure."""
 import ctypes
 import os
 import struct
@@ -9,10 +18,17 @@ import time
 import zlib
 
 TIMEOUT = 5.0
+# The exit code of a run whose window got no event from the first pointer move onto it (sysexits'
+# EX_TEMPFAIL: a failure that another try may not meet).
+POINTER_NOT_SEEN = 75
 
 
 class Failure(Exception):
     pass
+
+
+class PointerNotSeen(Failure):
+    """The X server delivered no event to the window for the first pointer move onto it."""
 
 
 def check(condition, what):
@@ -20,21 +36,137 @@ def check(condition, what):
         raise Failure(what)
 
 
+def busy_factor():
+    """How many times slower than on a quiet machine a wait may take now: the runnable tasks (the
+    load average over a minute) a processor, at least 1. Only a wait whose condition stays false
+    runs to its deadline, so a long one costs a passing run nothing."""
+    return max(1.0, os.getloadavg()[0] / (os.cpu_count() or 1))
+
+
 def poll(what, probe, timeout=TIMEOUT):
-    """Calls probe until it returns something true; fails after the timeout."""
-    deadline = time.monotonic() + timeout
+    """Calls probe until it returns something true; fails when the timeout, stretched by the
+    machine's load at the time, has passed."""
+    began = time.monotonic()
     while True:
         result = probe()
         if result:
             return result
-        if time.monotonic() > deadline:
-            raise Failure("timed out waiting for " + what)
+        waited = time.monotonic() - began
+        if waited > timeout * busy_factor():
+            raise Failure("timed out waiting for %s (%.1f s, machine load %.1f)" % (what, waited, os.getloadavg()[0]))
         time.sleep(0.05)
 
 
 def xdotool(*args):
+    """Runs xdotool; answers its output's words, none when it failed. The first pointer move onto a
+    window (mousemove --window) is watched: see first_pointer_move."""
+    if args[:2] == ("mousemove", "--window") and str(args[2]) not in pointer_seen:
+        first_pointer_move(str(args[2]), *args[3:5])
+        return []
     result = subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True)
     return result.stdout.split() if result.returncode == 0 else []
+
+
+# --- The first pointer move onto a window ---------------------------------------------------------
+
+pointer_seen = set()  # windows that have had an event from a pointer move
+
+
+class XEvent(ctypes.Structure):
+    """The leading fields of an X event of an extension (a generic event), padded to the size of
+    the event union."""
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("extension", ctypes.c_int), ("evtype", ctypes.c_int),
+                ("pad", ctypes.c_long * 20)]
+
+
+class XIEventMask(ctypes.Structure):
+    _fields_ = [("deviceid", ctypes.c_int), ("mask_len", ctypes.c_int), ("mask", ctypes.POINTER(ctypes.c_ubyte))]
+
+
+GENERIC_EVENT = 35
+XI_ALL_MASTER_DEVICES, XI_MOTION, XI_ENTER = 1, 6, 7
+IS_VIEWABLE = 2
+
+
+def xlib():
+    """libX11 and libXi with the prototypes used here, and an error handler that ignores errors (a
+    window that went away meanwhile), in place of Xlib's, which ends the process."""
+    if not hasattr(xlib, "x11"):
+        x11, xi = ctypes.CDLL("libX11.so.6"), ctypes.CDLL("libXi.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XPending.argtypes = x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        x11.XQueryExtension.argtypes = [ctypes.c_void_p, ctypes.c_char_p] + [ctypes.c_void_p] * 3
+        x11.XQueryPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_void_p] * 7
+        x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
+        xi.XIQueryVersion.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p]
+        xi.XISelectEvents.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p, ctypes.c_int]
+        xlib.handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda display, error: 0)
+        x11.XSetErrorHandler(xlib.handler)
+        xlib.x11, xlib.xi = x11, xi
+    return xlib.x11, xlib.xi
+
+
+def listen_for_pointer(x11, xi, display, window):
+    """Asks for the window's pointer motions and crossings through the input extension (version
+    2), as SDL does: the server gives each of its clients that asked the event, and a window whose
+    client asked that way gets no core pointer events for others. Answers the extension's opcode."""
+    opcode, first_event, first_error = ctypes.c_int(), ctypes.c_int(), ctypes.c_int()
+    if not x11.XQueryExtension(display, b"XInputExtension", *map(ctypes.byref, (opcode, first_event, first_error))):
+        raise Failure("the X server has no input extension")
+    major, minor = ctypes.c_int(2), ctypes.c_int(0)
+    xi.XIQueryVersion(display, ctypes.byref(major), ctypes.byref(minor))
+    bits = (ctypes.c_ubyte * 4)(1 << XI_MOTION | 1 << XI_ENTER)
+    mask = XIEventMask(XI_ALL_MASTER_DEVICES, len(bits), bits)
+    xi.XISelectEvents(display, int(window), ctypes.byref(mask), 1)
+    x11.XSync(display, 0)
+    return opcode.value
+
+
+def pointer_on_window(x11, display, window):
+    """True when the window is shown and the pointer stands on it, no other window over it there."""
+    attributes = (ctypes.c_int * 64)()  # XWindowAttributes, whose map_state is its 24th int
+    if not x11.XGetWindowAttributes(display, int(window), attributes) or attributes[23] != IS_VIEWABLE:
+        return False
+    root, child = ctypes.c_ulong(), ctypes.c_ulong()
+    numbers = [ctypes.c_int() for _ in range(5)]
+    x11.XQueryPointer(display, int(window), ctypes.byref(root), ctypes.byref(child), *map(ctypes.byref, numbers))
+    # Asked of the root window, the child is the top-level window under the pointer.
+    return bool(x11.XQueryPointer(display, root.value, ctypes.byref(root), ctypes.byref(child),
+                                  *map(ctypes.byref, numbers))) and child.value == int(window)
+
+
+def first_pointer_move(window, x, y):
+    """Moves the pointer onto the window's point (through XTEST), as xdotool's mousemove --window
+    does, while this process listens for the pointer events the X server delivers to the window (a
+    pointer motion goes to every client that asked for it alike). Once one arrives the window takes
+    pointer events, and later moves are plain ones. None arriving while the pointer stands on the
+    shown window raises PointerNotSeen; a window not shown, or gone, is left to the caller's checks."""
+    x11, xi = xlib()
+    display = x11.XOpenDisplay(None)
+    if not display:
+        raise Failure("cannot open the X display")
+    try:
+        opcode = listen_for_pointer(x11, xi, display, window)
+        # A move to where the pointer already is makes no event: the pointer comes from a point beside it.
+        for point in ((int(x) + 1, int(y)), (int(x), int(y))):
+            subprocess.run(["xdotool", "mousemove", "--window", window, *map(str, point)], capture_output=True)
+        event, began = XEvent(), time.monotonic()
+        while time.monotonic() - began < TIMEOUT * busy_factor():
+            while x11.XPending(display):
+                x11.XNextEvent(display, ctypes.byref(event))
+                # Asked of this window alone: any motion or crossing is this window's.
+                if event.type == GENERIC_EVENT and event.extension == opcode and event.evtype in (XI_MOTION, XI_ENTER):
+                    pointer_seen.add(window)
+                    return
+            time.sleep(0.02)
+        if pointer_on_window(x11, display, window):
+            raise PointerNotSeen("the window %s got no event when the pointer moved onto it (%.1f s, machine load %.1f)"
+                                 % (window, time.monotonic() - began, os.getloadavg()[0]))
+    finally:
+        x11.XCloseDisplay(display)
 
 
 def game_window(pid):
@@ -49,10 +181,11 @@ def to_window_mode(pid, pressed):
     """A first start tries full screen, which an X server without a window manager leaves at the
     window's first size; Alt+Enter brings the game into its window. The window seen first may still
     be replaced while the display starts, and a key that comes before the game reads its input is
-    lost, so each window gets the key again only when nothing changed for a while (a second press
-    that came through would go back to full screen). `pressed` maps windows to their last press."""
+    lost, so each window gets the key again only when nothing changed for a while, longer on a busy
+    machine (a second press that came through would go back to full screen). `pressed` maps
+    windows to their last press."""
     windows = xdotool("search", "--onlyvisible", "--pid", pid)
-    if windows and time.monotonic() - pressed.get(windows[-1], 0) > TIMEOUT / 2:
+    if windows and time.monotonic() - pressed.get(windows[-1], 0) > TIMEOUT / 2 * busy_factor():
         pressed[windows[-1]] = time.monotonic()
         xdotool("windowfocus", windows[-1])
         xdotool("key", "--window", windows[-1], "alt+Return")
@@ -187,10 +320,14 @@ def game_environment(folder):
 
 
 def outcome(name, run):
-    """Runs an end-to-end run and prints how it went; answers its exit code."""
+    """Runs an end-to-end run and prints how it went; answers its exit code: 0 passed,
+    POINTER_NOT_SEEN when a window got no event from the first pointer move onto it, 1 failed."""
     began = time.monotonic()
     try:
         run()
+    except PointerNotSeen as failure:
+        print("%s: THE FIRST POINTER EVENT WAS NOT SEEN: %s" % (name, failure))
+        return POINTER_NOT_SEEN
     except (Failure, subprocess.TimeoutExpired, OSError) as failure:
         print("%s: FAILED: %s" % (name, failure))
         return 1
