@@ -20,7 +20,8 @@ using namespace ostrand::test;
 namespace {
 
 // Plays the player at the first start: cancels the name question by its button, and quits once the main menu
-// has settled on top, or when the start has not got there in good time.
+// has settled on top, or when the start has not got there in good time (a deadline a loaded machine under the
+// sanitizers meets; the run ends as soon as the menu has settled).
 class MenuSeeker : public os::TInjectedMessageSource {
 public:
     bool reachedMenu = false;
@@ -48,7 +49,7 @@ protected:
     }
 
 private:
-    std::chrono::steady_clock::time_point mDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::chrono::steady_clock::time_point mDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
     static constexpr int kSettledTurns = 200;
     int mMenuTurns = 0;
     bool mQuitting = false;
