@@ -4,7 +4,7 @@
 -- of the menus and levels, it asks the store whether the page wants the main menu or the level
 -- started again. Without a page the store answers no and nobody listens.
 
-kLastLevel = 50
+kLastLevel = 50  -- the story's last level: winning it ends the game
 
 -- The level screen and the shop set this to their modal window's depth: the panels, the pause
 -- window and the dialogs over them lie deeper.
@@ -55,8 +55,8 @@ function ReportRestartPressed()
   SetState( kRestartButton, true )
 end
 
--- Closes the panels and windows that lie over the level or the shop, top first. A paused game
--- is no longer paused.
+-- Closes the panels and windows that lie over the level or the shop, top first. A pause window
+-- among them ends the game's pause, and none may open while the way out runs.
 local function CloseModalsAbove( depth )
   while GetWindowDepth() > depth do
     local before = GetWindowDepth()

@@ -154,13 +154,25 @@ def read_comic(game):
         tree = game.press("next", "the next page", lambda t: not S.COMIC(t) or t.find("text1")["label"] != text, SLOW)
 
 
+def name_player(game):
+    game.wait("the name dialog", S.NAME_DIALOG, SLOW)
+    for attempt in range(3):  # keys that come before the game reads its input are lost
+        xdotool("type", "--delay", 60, S.NAME)
+        try:
+            game.wait("the name typed", lambda tree: S.NAME in tree.find("nameedit")["label"], SLOW)
+            break
+        except Failure:
+            pass
+    game.key("Return", "the main menu", S.MAIN_MENU, SLOW)
+
+
 def first_level(game):
     page = game.page
     page.expect("the session ready", 'SessionReady("<data></data>")', 0)
-    S.name_player(game)
-    game.press("play", "the map", S.MAP)
+    name_player(game)
+    press(game, "play", "the map", S.MAP)
     mark = page.mark()
-    game.press("play", "the opening comic", S.COMIC, SLOW)
+    press(game, "play", "the opening comic", S.COMIC)
     read_comic(game)
     game.wait("the first level's start", level_start(1), SLOW)
     page.expect("the story mode as level 1 starts", STORY_MODE, mark)
@@ -168,7 +180,7 @@ def first_level(game):
     press(game, "start", "level 1", S.LEVEL)
 
     mark = page.mark()
-    game.key("x", "the score of 1,000,000", score_shown("1000000"))  # a developer key
+    game.key("x", "the score of 1,000,000", score_shown("1000000"), SLOW)  # a developer key
     page.expect("the score", r'ScoreBroadcast\("<game><score>1000000</score><time>\d+</time></game>"\)', mark, True)
     pause_and_go_on(game)
 
@@ -181,9 +193,9 @@ def first_level(game):
 def pause_and_go_on(game):
     """Escape opens the game's pause window and presses its resume button; a Quarv page hears both."""
     page, mark = game.page, game.page.mark()
-    game.key("Escape", "the pause window", S.PAUSE)
+    game.key("Escape", "the pause window", S.PAUSE, SLOW)
     game.keep("paused")
-    game.key("Escape", "the level going on", S.LEVEL)
+    game.key("Escape", "the level going on", S.LEVEL, SLOW)
     if not page.zuv:
         page.expect("the game's pause", 'GamePause("<data>true</data>")', mark)
         page.expect("the game going on", 'GamePause("<data>false</data>")', mark)
