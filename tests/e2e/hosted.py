@@ -125,7 +125,8 @@ class HostedGame(S.Screens):
 
     def keep(self, name, shot=None):
         self.looked_at.append(name)
-        (shot or self.look()).save_png(os.path.join(self.shots, "%s%02d-%s.png" % (self.mode[1:], len(self.looked_at), name)))
+        name = "%s%02d-%s.png" % (self.mode[1:], len(self.looked_at), name)
+        (shot or self.look()).save_png(os.path.join(self.shots, name))
 
 
 def score_shown(score):
@@ -224,7 +225,7 @@ def to_menu(game, program_folder):
     game.wait("the main menu", S.MAIN_MENU, SLOW)
     game.keep("menu")
     # An embedded game keeps its player's data in its program's folder.
-    shared, player = W.read_prefs(os.path.join(program_folder, "prefs.dat"), W.Blowfish(W.ENCRYPTION_KEY))[:2]
+    player = W.read_prefs(os.path.join(program_folder, "prefs.dat"), W.Blowfish(W.ENCRYPTION_KEY))[1]
     check(player.get("highlevel") == "2" and player.get("curlevel") == "2",
           "the progress was not kept: highest level %s, current level %s" % (player.get("highlevel"),
                                                                              player.get("curlevel")))
