@@ -94,7 +94,9 @@ protected:
     // Through the introduction into the running level.
     void StartLevel(TPlatform& platform)
     {
-        ASSERT_TRUE(PanelUp<TBWPanelStart>(platform) || PanelUp<TBWEPanelStart>(platform));
+        ASSERT_TRUE(FramesUntil(platform, [&] {
+            return TopPanel<TBWPanelStart>(platform) != nullptr || TopPanel<TBWEPanelStart>(platform) != nullptr;
+        }));
         ASSERT_TRUE(FramesUntil(platform, [&] { return Shown(platform, "start"); }, 60));
         Press(platform, "start");
         ASSERT_TRUE(FramesUntil(platform, [&] { return Shown(platform, "pause"); }, 60));
