@@ -1,6 +1,8 @@
 -- The level screen: the game-loop window with the in-level panels, the pause button and the
 -- picture shown in its place while it is hidden.
 ReadFile( 'scripts/panelstyle.lua' )
+gScreenDepth = GetWindowDepth()
+gReportedScore = nil
 MakeDialog{
   BWGameLoop{ name = 'bwgameloop', x = 0, y = 0, w = 800, h = 600,
     -- The time dial is taller than the board: it stands out above it, wholly inside the frame.

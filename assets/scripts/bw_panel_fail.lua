@@ -2,6 +2,8 @@
 ReadFile( 'scripts/panelstyle.lua' )
 -- No level runs behind the panel: Escape must not open the pause window over it.
 SetPauseMenuCanShow( false )
+ReportLevelEnd( true )
+OfferRestart()
 MakeDialog{
   BWPanelFail{ name = 'bwpanelfail', x = 0, y = 0, w = 800, h = 600,
     enter_curve = 'config/curves/fx_start.xml', exit_curve = 'config/curves/fx_end.xml',
@@ -10,7 +12,7 @@ MakeDialog{
       PanelText( 'score', 60, GetString( 'panel_score', tostring( GetLevelScore() ) ) ),
       PanelText( 'goal', 95, GetString( 'panel_goal', GetLevelGoalStr() ) ),
       PanelButton{ name = 'tryagain', x = 90, y = 160, w = 120, h = 40, text = GetString( 'panel_retry' ),
-        command = function() HideFailPanel() end },
+        command = function() ReportRestartPressed() HideFailPanel() end },
     },
   },
 }

@@ -2,6 +2,7 @@
 ReadFile( 'scripts/panelstyle.lua' )
 -- No level runs behind the panel: Escape must not open the pause window over it.
 SetPauseMenuCanShow( false )
+ReportLevelEnd( GetCurrLevelNum() == kLastLevel )
 MakeDialog{
   BWPanelWin{ name = 'bwpanelwin', x = 0, y = 0, w = 800, h = 600,
     enter_curve = 'config/curves/fx_start.xml', exit_curve = 'config/curves/fx_end.xml',

@@ -3,6 +3,8 @@
 ReadFile( 'scripts/panelstyle.lua' )
 -- No level runs behind the panel: Escape must not open the pause window over it.
 SetPauseMenuCanShow( false )
+ReportLevelEnd( true )
+OfferRestart()
 MakeDialog{
   BWEPanelFail{ name = 'bwepanelfinish', x = 0, y = 0, w = 800, h = 600,
     enter_curve = 'config/curves/fx_start.xml', exit_curve = 'config/curves/fx_end.xml',
@@ -11,7 +13,7 @@ MakeDialog{
       PanelText( 'served', 95, GetString( 'panel_served', GetCustomersServedEndlessStr() ) ),
       -- Framed buttons, two over one: three side by side would be too narrow for their frames.
       PanelButton{ name = 'tryagain', x = 20, y = 145, w = 120, h = 40, text = GetString( 'panel_retry' ),
-        command = function() SetEndlessFinishlResult( 0 ) HideEndlessFailPanel() end },
+        command = function() ReportRestartPressed() SetEndlessFinishlResult( 0 ) HideEndlessFailPanel() end },
       PanelButton{ name = 'highscores', x = 160, y = 145, w = 120, h = 40, text = GetString( 'panel_hiscores' ),
         command = function() SetEndlessFinishlResult( 2 ) HideEndlessFailPanel() end },
       PanelButton{ name = 'quit', x = 90, y = 200, w = 120, h = 40, text = GetString( 'panel_quit' ), cancel = true,

@@ -2,6 +2,7 @@
 ReadFile( 'scripts/panelstyle.lua' )
 -- The level waits behind the panel: Escape opens the pause window once the panel has let it start.
 SetPauseMenuCanShow( false )
+ReportGameStart()
 MakeDialog{
   BWEPanelStart{ name = 'bwepanelstart', x = 0, y = 0, w = 800, h = 600,
     enter_curve = 'config/curves/fx_start.xml', exit_curve = 'config/curves/fx_end.xml',

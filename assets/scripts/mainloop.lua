@@ -1,6 +1,8 @@
 -- Opens the main menu. Closing the window asks scripts/quitwindow.lua whether to end the game.
 -- The returned function runs as a coroutine, so the dialog can wait for its close message.
 
+ReadFile( 'scripts/host.lua' )
+
 kCream = Color( 250, 240, 220 )
 
 -- A push button in the quit and pause windows' looks, with its label on it.

@@ -3,6 +3,7 @@
 ReadFile( 'scripts/menustyle.lua' )
 -- No level runs behind the menu: Escape presses Quit and opens no pause window.
 SetPauseMenuCanShow( false )
+gMenuDepth = GetWindowDepth()
 
 -- The greeting and the change-player button appear once there is a player to greet.
 function UpdateWelcome()

@@ -4,16 +4,19 @@
 -- the menu does; the flag then stays clear, as no level runs.
 local function Resume()
   SetGamePause( false )
+  ReportPause( false )
   SetPauseMenuCanShow( true )
 end
 
 local function LeaveToMenu()
   SetGamePause( false )
+  ReportPause( false )
   ToMainMenu()
 end
 
 SetPauseMenuCanShow( false )
 SetGamePause( true )
+ReportPause( true )
 MakeDialog{
   name = 'panel_pause',
   PanelWithText( 'paused', GetString( 'paused' ), 48 ),

@@ -4,6 +4,7 @@
 ReadFile( 'scripts/panelstyle.lua' )
 -- No level runs in the shop: Escape leaves it by "tomainmenu" and opens no pause window.
 SetPauseMenuCanShow( false )
+gScreenDepth = GetWindowDepth()
 MakeDialog{
   SHShopLoop{ name = 'shshoploop', x = 0, y = 0, w = 800, h = 600,
     Bitmap{ name = 'border_top', x = 0, y = 0, w = 800, h = 40, image = 'shop/border_top' },

@@ -45,7 +45,9 @@ protected:
         std::filesystem::copy(OSTRAND_SOURCE_DIR "/assets", run.dir.Path() / "bin/assets",
                               std::filesystem::copy_options::recursive);
         RegisterGameSettings();
-        run.Write("assets/scripts/mainloop.lua", "return function() DoModal('scripts/bw_game_loop.lua') end");
+        // The start script's helpers that the level screen and its panels use, then the level screen.
+        run.Write("assets/scripts/mainloop.lua",
+                  "ReadFile('scripts/host.lua') return function() DoModal('scripts/bw_game_loop.lua') end");
     }
     ~PanelRunTest() override
     {
