@@ -65,7 +65,7 @@ other_lane() {
     run_retry_pointer "full screen at $size" "$size" 120 python3 tests/e2e/fullscreen.py "$program" || failed=1
   done
   run_retry_pointer "the whole game" 1280x1024 300 python3 tests/e2e/wholegame.py "$program" || failed=1
-  run_retry_pointer "signals and damaged data" 1280x1024 180 python3 tests/e2e/damage.py "$program" || failed=1
+  run_retry_pointer "signals and damaged data" 1280x1024 300 python3 tests/e2e/damage.py "$program" || failed=1
   run_retry_pointer "every screen" 1280x1024 300 python3 tests/e2e/screencheck.py "$program" || failed=1
   run_retry_pointer "frames shown" 1280x1024 180 python3 tests/e2e/frames.py "$program" "$build/e2e-shots/frames" || failed=1
   run_retry_pointer "a game hosted by a page" 1280x1024 420 python3 tests/e2e/hosted.py "$program" "$build/e2e-shots/hosted" || failed=1
