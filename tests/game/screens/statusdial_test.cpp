@@ -2,14 +2,13 @@
 // clock through the real engine and the sample assets, and the status panel is drawn; the dial's
 // pixels show a whole face whose coloured wedge matches the time left, and the sign says "closed"
 // only when the wedge has gone.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/graphics/animatedsprite.h"
 #include "engine/graphics/drawparams.h"
-#include "engine/graphics/dxdisplayhandler.h"
-#include "engine/graphics/renderer.h"
-#include "engine/os/gfx/driver.h"
 #include "game/screens/bwpanelstatus.h"
+#include "tests/game/screens/drawnpixel.h"
 #include "tests/game/screens/panelrun.h"
 
 namespace {
@@ -19,22 +18,11 @@ using panelrun::PanelRunTest;
 // The drawn screen: the top modal window over black, read pixel by pixel as 0xAARRGGBB.
 class DrawnScreen {
 public:
-    explicit DrawnScreen(TModalWindow* modal)
-    {
-        TRenderer* renderer = TRenderer::Instance();
-        gfx::Surface& back = *renderer->GetDisplayHandler()->GetData().backBuffer;
-        back.Fill(nullptr, gfx::PackArgb(back.GetFormat(), 0xff000000u));
-        EXPECT_TRUE(renderer->BeginDraw(false));
-        renderer->PushClipRect(TRect(0, 0, 800, 600));
-        modal->DrawTree();
-        renderer->PopClipRect();
-        renderer->EndDraw(false);
-        mBack = &back;
-    }
-    uint32_t At(double x, double y) const { return mBack->GetArgb(static_cast<int>(x), static_cast<int>(y)); }
+    explicit DrawnScreen(TModalWindow* modal) : mBack(DrawnModal(modal, 0xff000000u)) {}
+    uint32_t At(double x, double y) const { return mBack.GetArgb(static_cast<int>(x), static_cast<int>(y)); }
 
 private:
-    gfx::Surface* mBack = nullptr;
+    gfx::Surface& mBack;
 };
 
 int Red(uint32_t c) { return static_cast<int>((c >> 16) & 0xff); }
