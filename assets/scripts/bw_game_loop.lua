@@ -5,10 +5,10 @@ gScreenDepth = GetWindowDepth()
 gReportedScore = nil
 MakeDialog{
   BWGameLoop{ name = 'bwgameloop', x = 0, y = 0, w = 800, h = 600,
-    -- The time dial is taller than the board: it stands out above it, wholly inside the frame.
+    -- The time dial stands on the board: the panel draws nothing outside its own rectangle.
     BWPanelStatus{ name = 'bwpanelstatus', x = 0, y = 600, w = 800, h = 60,
       start_pos_x = 0, start_pos_y = 600, end_pos_x = 0, end_pos_y = 540, move_speed = 240,
-      timer_pos_x = 12, timer_pos_y = -8, progress_pos_x = 760, progress_pos_y = 4,
+      timer_pos_x = 12, timer_pos_y = 2, progress_pos_x = 760, progress_pos_y = 4,
       Bitmap{ name = 'board', x = 0, y = 0, w = 800, h = 60, image = 'ui/panels/status' },
       BoardText( 'level', 90, 8, 120, '' ),
       BoardText( 'score', 240, 8, 140, '0' ),

@@ -24,8 +24,8 @@ MakeDialog{
       'help_kitchen_done' ),
     Row( 'burnt', 262, { 'restaurants/1/objects/main_left/item_bad01' }, 'help_kitchen_burnt' ),
     Row( 'tray', 328, { 'restaurants/1/objects/snack_bottom/station01' }, 'help_kitchen_tray' ),
-    Row( 'table', 394, { 'restaurants/1/items/mr_item01', 'restaurants/common/items/coffee01' }, 'help_kitchen_table' ),
-    Row( 'bin', 460, { 'restaurants/1/items/mr_item_bad01' }, 'help_kitchen_bin' ),
+    Row( 'table', 394, { 'help/kitchen_table' }, 'help_kitchen_table' ),
+    Row( 'bin', 460, { 'help/kitchen_bin' }, 'help_kitchen_bin' ),
     BackButton( 'back', 660, 550, 'back', function() CloseWindow() end ),
   },
 }

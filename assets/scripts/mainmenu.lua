@@ -33,6 +33,12 @@ end
 MakeDialog{
   MainMenu{ name = 'mainmenu', x = 0, y = 0, w = 800, h = 600,
     Bitmap{ name = 'backdrop', x = 0, y = 0, image = 'ui/menu/backdrop' },
+    -- The game's title over its emblem, left of the buttons.
+    Text{ name = 'title_shadow', x = 13, y = 153, w = 280, h = 60, flags = kCentred,
+      font = { 'fonts/bold.mvec', 44, { 0, 0, 0, 0.6 } }, label = GetString( 'windowtitle' ) },
+    Text{ name = 'title', x = 10, y = 150, w = 280, h = 60, flags = kCentred,
+      font = { 'fonts/bold.mvec', 44, { 1, 0.9, 0.6, 1 } }, label = GetString( 'windowtitle' ) },
+    Bitmap{ name = 'emblem', x = 50, y = 220, image = 'ui/menu/emblem' },
     Text{ name = 'welcome_shadow', x = 202, y = 42, w = 500, h = 40, font = kShadowFont, label = '' },
     Text{ name = 'welcome', x = 200, y = 40, w = 500, h = 40, font = kTitleFont, label = '' },
     MenuButton( 'play', 300, 110, 'menu_play', function() OpenMap( 0 ) end ),

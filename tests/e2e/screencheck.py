@@ -9,8 +9,8 @@ fail and win panels and the shop.
 The game writes what it shows (its shown windows, their rectangles, texts, colours and button
 styles) into a file that this script asks for (OSTRAND_WINDOW_TREE); the pixels come from the
 window. On every screen it fails on:
-- a window, or a picture a window draws itself (the level's time dial), partly outside the
-  800 x 600 frame;
+- a window partly outside the 800 x 600 frame, or a picture a window draws itself (the level's
+  time dial) partly outside that window, which cuts it;
 - a control lying over a control of a screen beneath that still shows, without a picture of its
   own screen under it, or a button of a screen beneath showing beside one of the same label on
   top (two OK and Cancel pairs);
@@ -104,14 +104,19 @@ def in_view(window):
 # --- The checks --------------------------------------------------------------------------------------
 
 def frame_problems(tree):
-    """Windows, and pictures a window draws itself (the level's time dial), cut by the frame's
-    edge; one wholly outside it is parked there, unseen."""
+    """Windows cut by the frame's edge (one wholly outside it is parked there, unseen), and
+    pictures a window draws itself (the level's time dial) cut by that window's edge: a window
+    draws nothing outside its own rectangle."""
     frame = (0, 0, WIDTH, HEIGHT)
-    shown = [(w["name"] or w["class"], w["rect"]) for w in tree.screen()]
-    shown += [("the %s of %s" % (p["name"], w["name"] or w["class"]), p["rect"])
-              for w in tree.screen() for p in w.get("drawn", [])]
-    return ["%s lies partly outside the 800 x 600 frame at %s" % (name, rect) for name, rect in shown
-            if not empty(rect) and overlap(rect, frame) and not inside(rect, frame)]
+    problems = ["%s lies partly outside the 800 x 600 frame at %s" % (w["name"] or w["class"], w["rect"])
+                for w in tree.screen() if not empty(w["rect"]) and overlap(w["rect"], frame) and
+                not inside(w["rect"], frame)]
+    for w in tree.screen():
+        for p in w.get("drawn", []):
+            if not empty(p["rect"]) and overlap(p["rect"], frame) and not inside(p["rect"], w["rect"]):
+                problems.append("the %s of %s at %s is cut by its window's edge at %s"
+                                % (p["name"], w["name"] or w["class"], p["rect"], w["rect"]))
+    return problems
 
 
 def covered(tree, window, box):

@@ -24,6 +24,7 @@ Usage: draw.py [--check] [--anm PATH] [--out FOLDER] [DESCRIPTION...]
   --out    draws into FOLDER instead of assets/.
 """
 import concurrent.futures
+import functools
 import os
 import shutil
 import string
@@ -166,12 +167,19 @@ def unpack_png(data):
     return width, height, rows
 
 
+@functools.lru_cache(maxsize=None)
+def render_svg(text, w, h):
+    """The rows of an SVG drawn into w x h pixels; the same drawing at the same size is drawn once
+    (starting rsvg-convert costs more than most drawings)."""
+    done = subprocess.run(["rsvg-convert", "-f", "png", "-w", str(w), "-h", str(h)], input=text.encode(),
+                          capture_output=True, check=True)
+    return unpack_png(done.stdout)[2]
+
+
 def draw_svg(picture, x, y, w, h, name, pairs):
     text = open(os.path.join(HERE, "svg", name + ".svg")).read()
     text = string.Template(text).substitute(dict(p.split("=", 1) for p in pairs))
-    done = subprocess.run(["rsvg-convert", "-f", "png", "-w", str(w), "-h", str(h)], input=text.encode(),
-                          capture_output=True, check=True)
-    for dy, row in enumerate(unpack_png(done.stdout)[2]):
+    for dy, row in enumerate(render_svg(text, w, h)):
         for dx, rgba in enumerate(row):
             if rgba[3]:
                 picture.put(x + dx, y + dy, rgba)
@@ -224,21 +232,34 @@ def command(picture, words):
 
 
 def read(path):
+    """The pictures of a description, each as its path, the line of its "picture" command, that
+    command's words and the numbered command lines that draw it."""
     pictures = []
     with open(path) as f:
         for number, line in enumerate(f, 1):
             words = line.split("#", 1)[0].split()
             if not words:
                 continue
-            try:
-                if words[0] == "picture":
-                    frames = int(words[5]) if len(words) > 5 and words[4] == "frames" else 1
-                    pictures.append(Picture(words[1], int(words[2]), int(words[3]), frames))
-                else:
-                    command(pictures[-1], words)
-            except (ValueError, IndexError, KeyError, subprocess.CalledProcessError) as error:
-                sys.exit("%s:%d: %s" % (path, number, error))
+            if words[0] == "picture":
+                pictures.append((path, number, words, []))
+            elif pictures:
+                pictures[-1][3].append((number, words))
+            else:
+                sys.exit("%s:%d: a command before the first picture" % (path, number))
     return pictures
+
+
+def draw(described):
+    """The picture drawn from its description; a mistake is an error naming its line."""
+    path, number, words, commands = described
+    try:
+        frames = int(words[5]) if len(words) > 5 and words[4] == "frames" else 1
+        picture = Picture(words[1], int(words[2]), int(words[3]), frames)
+        for number, words in commands:
+            command(picture, words)
+    except (ValueError, IndexError, KeyError, subprocess.CalledProcessError) as error:
+        raise ValueError("%s:%d: %s" % (path, number, error)) from None
+    return picture
 
 
 def write_animation(picture, out, anm):
@@ -258,25 +279,29 @@ def write_animation(picture, out, anm):
     os.remove(description)
 
 
-def draw_description(path, out, anm):
-    written = []
-    for picture in read(path):
-        target = os.path.join(out, picture.name + ".png")
-        os.makedirs(os.path.dirname(target), exist_ok=True)
-        with open(target, "wb") as f:
-            f.write(picture.png())
-        written.append(picture.name + ".png")
-        if picture.anim:
-            write_animation(picture, out, anm)
-            written.append(picture.anim + ".xml")
+def draw_picture(described, out, anm):
+    picture = draw(described)
+    target = os.path.join(out, picture.name + ".png")
+    os.makedirs(os.path.dirname(target), exist_ok=True)
+    with open(target, "wb") as f:
+        f.write(picture.png())
+    written = [picture.name + ".png"]
+    if picture.anim:
+        write_animation(picture, out, anm)
+        written.append(picture.anim + ".xml")
     return written
 
 
 def draw_all(descriptions, out, anm):
-    # Each description draws on its own processor: drawing pixel by pixel is slow in Python.
+    # Each picture is drawn on whichever processor is free: drawing pixel by pixel is slow in
+    # Python, and the descriptions differ much in size.
+    pictures = [picture for path in descriptions for picture in read(path)]
     with concurrent.futures.ProcessPoolExecutor() as pool:
-        done = pool.map(draw_description, descriptions, [out] * len(descriptions), [anm] * len(descriptions))
-        return [name for names in done for name in names]
+        try:
+            done = pool.map(draw_picture, pictures, [out] * len(pictures), [anm] * len(pictures), chunksize=4)
+            return [name for names in done for name in names]
+        except ValueError as error:
+            sys.exit(str(error))
 
 
 def take_option(args, name, default):

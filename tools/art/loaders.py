@@ -19,9 +19,10 @@ import zlib
 FRAMES = 20
 COLUMNS = 5
 ROWS = (FRAMES + COLUMNS - 1) // COLUMNS
-SIZE = 64
-RADIUS = 30  # the face's radius in pixels, its rim included
-RIM = 3
+SIZE = 56  # the status board is 60 pixels high: the dial stands wholly on it
+RADIUS = SIZE * 15 / 32  # the face's radius in pixels, its rim included
+RIM = SIZE * 3 / 64
+TICK = SIZE * 5 / 64  # the hour marks' length
 FACE = (250, 244, 228)
 INK = (40, 28, 20)
 PLENTY, HALF, LAST = (70, 170, 70), (245, 170, 30), (215, 45, 35)  # the wedge by the time left
@@ -52,7 +53,7 @@ def ring_pixel(x, y, gone):
     if r < 3 or (left > 0 and on_hand(dx, dy, hand, RADIUS - RIM - 2, 2.5)):
         return bytes(INK) + b"\xff"
     tick = min(angle % (math.pi / 6), math.pi / 6 - angle % (math.pi / 6)) * r
-    if r > RADIUS - RIM - 5 and tick < 1:
+    if r > RADIUS - RIM - TICK and tick < 1:
         return bytes(INK) + b"\xff"
     if angle >= hand and left > 0:
         return bytes(left_colour(left)) + b"\xff"

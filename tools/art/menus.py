@@ -3,8 +3,8 @@
 
 Every picture is a flat shape drawn from the tables below: rounded boxes with a dark edge for the
 buttons, check boxes, text fields, panels, rail and knob of the menus, discs for the level buttons,
-a two-tone map and its darkened copy behind the menus' texts, a four-frame flickering flame (with
-its animation file) and a star for the medals.
+a two-tone map whose road runs through the level buttons and its darkened copy behind the menus'
+texts, a four-frame flickering flame (with its animation file) and a star for the medals.
 Usage: tools/art/menus.py [assets folder]
 """
 import math
@@ -87,9 +87,42 @@ def check_box(width, height, fill, ticked):
     return pixel
 
 
+# The centres of the map's ten level buttons (assets/scripts/map.lua's bx, by plus half a button):
+# the road runs through each of them.
+LEVEL_CENTRES = [(62, 244), (138, 195), (214, 180), (290, 205), (366, 261), (442, 330), (518, 389),
+                 (594, 418), (670, 408), (746, 362)]
+
+
+def road_at(x):
+    """The road's height and slope at x: a Catmull-Rom curve through the level buttons' centres,
+    going on straight beyond the first and the last."""
+    points = LEVEL_CENTRES
+    if x <= points[0][0] or x >= points[-1][0]:
+        (x0, y0), (x1, y1) = (points[0], points[1]) if x <= points[0][0] else (points[-2], points[-1])
+        slope = (y1 - y0) / (x1 - x0)
+        end = points[0] if x <= points[0][0] else points[-1]
+        return end[1] + slope * (x - end[0]), slope
+    k = max(i for i in range(len(points) - 1) if points[i][0] <= x)
+    p1, p2 = points[k], points[k + 1]
+    span = p2[0] - p1[0]
+    t = (x - p1[0]) / span
+    # Tangents in height per button step; at the ends, along the straight road beyond.
+    m1 = (p2[1] - points[k - 1][1]) / 2 if k > 0 else p2[1] - p1[1]
+    m2 = (points[k + 2][1] - p1[1]) / 2 if k + 2 < len(points) else p2[1] - p1[1]
+    h00, h10, h01, h11 = 2 * t ** 3 - 3 * t ** 2 + 1, t ** 3 - 2 * t ** 2 + t, -2 * t ** 3 + 3 * t ** 2, t ** 3 - t ** 2
+    d00, d10, d01, d11 = 6 * t ** 2 - 6 * t, 3 * t ** 2 - 4 * t + 1, -6 * t ** 2 + 6 * t, 3 * t ** 2 - 2 * t
+    y = h00 * p1[1] + h10 * m1 + h01 * p2[1] + h11 * m2
+    slope = (d00 * p1[1] + d10 * m1 + d01 * p2[1] + d11 * m2) / span
+    return y, slope
+
+
+ROAD = [road_at(x + 0.5) for x in range(800)]
+
+
 def map_background(x, y):
     land = (118, 170, 92) if (x // 100 + y // 100) % 2 else (130, 182, 100)
-    road = abs((y - 300) - 120 * math.sin(x / 130)) < 10
+    height, slope = ROAD[x]
+    road = abs(y + 0.5 - height) / math.hypot(1, slope) < 10
     return (196, 170, 120, 255) if road else land + (255,)
 
 

@@ -56,7 +56,13 @@ SETS = {
     # one keeps low, so that within a third of a second a line's height and more lies between them.
     "fx_message_left": parting(-30, -32, -85, 1.5),
     "fx_message_right": parting(30, 4, -50, 1.5),
-    "fx_message_shop": message(0, -40, 2.0),
+    # The shop's messages start at (400, 250), over the counter: they rise on the bare floor right
+    # of the tables instead.
+    "fx_message_shop": {
+        "off_x": ("ease", [(0, 290), (2.0, 290)]),
+        "off_y": ("ease", [(0, 155), (2.0, 140)]),
+        "alpha": ("ease", [(0, 1), (1.2, 1), (2.0, 0)]),
+    },
     # Level panels: the point the panel is centred on, and the overlay's alpha.
     "fx_start": {
         "x_coord": ("ease", [(0, 400), (0.6, 400)]),

@@ -102,9 +102,9 @@ TEST_F(LoaderTest, TheLoaderDrawsTheDialOnABlackPage)
     TLoadingWindow* loader = OpenLoader();
     ASSERT_NE(loader, nullptr);
     ASSERT_EQ(loader->GetDial()->GetFrameCount(), 20);
-    const int centreX = 368 + 32, centreY = 268 + 32;
+    const int centreX = 372 + 28, centreY = 272 + 28;
     const int wedgeX = centreX + 10, wedgeY = centreY - 10;  // an eighth of the way round
-    const int rimX = centreX, rimY = 268 + 3;
+    const int rimX = centreX, rimY = 272 + 3;
     EXPECT_EQ(DrawnPixel(loader, wedgeX, wedgeY), 0xff46aa46u);  // still to go: green
     EXPECT_EQ(DrawnPixel(loader, rimX, rimY), 0xff281c14u);
     EXPECT_EQ(DrawnPixel(loader, 10, 10), 0xff000000u);
@@ -115,7 +115,7 @@ TEST_F(LoaderTest, TheLoaderDrawsTheDialOnABlackPage)
     ASSERT_TRUE(Run("SetProgress(100)"));
     EXPECT_EQ(DrawnPixel(loader, wedgeX, wedgeY), 0xfffaf4e4u);
     EXPECT_EQ(DrawnPixel(loader, rimX, rimY), 0xffd72d23u);
-    EXPECT_EQ(DrawnPixel(loader, 368, 268), 0xff000000u);  // the frame's corner, outside the face
+    EXPECT_EQ(DrawnPixel(loader, 372, 272), 0xff000000u);  // the frame's corner, outside the face
 }
 
 TEST_F(LoaderTest, ProgressIsClampedAndTheSecondFullReportFinishes)

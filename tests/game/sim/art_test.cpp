@@ -1,6 +1,7 @@
 // The picture drawer of the sample set: the checked-in pictures are what the descriptions draw,
 // a frame strip comes out as one picture plus its animation file, an SVG description is drawn
-// smooth, no food, station or upgrade is a lettered card, and the contact sheet is current.
+// smooth, no food, station, upgrade or room furniture is a lettered card, and the contact sheet is
+// current.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -83,9 +84,11 @@ TEST(ArtTest, AnSvgDescriptionMissingAValueIsAnErrorNamingTheLine)
 
 TEST(ArtTest, NoFoodStationOrUpgradeIsALetteredCard)
 {
-    // What a player must recognise is drawn as the thing; letters only name things elsewhere.
+    // What a player must recognise is drawn as the thing; letters only name things elsewhere. A
+    // room's furniture is such a thing; its wall carries the restaurant's name board, the one
+    // lettering of a room.
     const std::regex shown("restaurants/[0-9]/(items|objects)/.*|restaurants/common/(items|objects)/.*|"
-                           "chef/[0-9]/.*|shop/.*|ui/buttons/shop_frame.*");
+                           "restaurants/[0-9]/interior/(?!wall0).*|chef/[0-9]/.*|shop/.*|ui/buttons/shop_frame.*");
     for (const auto& entry : std::filesystem::directory_iterator(OSTRAND_SOURCE_DIR "/tools/art")) {
         if (entry.path().extension() != ".art")
             continue;

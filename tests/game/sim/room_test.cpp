@@ -260,8 +260,9 @@ TEST_F(StreetRoomTest, TreeShadowsAndTheNameBadgeComeWithTheirDecorations)
             EXPECT_EQ(room.GetTreeShadows()->GetLayer(), decoration->GetLayer() - 1);
             EXPECT_EQ(Position(room.GetTreeShadows()).x, Position(decoration).x);
             EXPECT_TRUE(room.GetBadge()->IsVisible());
-            EXPECT_EQ(room.GetBadge()->mTextRect.left, 400 - 80);
-            EXPECT_EQ(room.GetBadge()->mTextRect.bottom, 40 + 20);
+            // Centred on the sample room's text point, (580, 62), beside the name board.
+            EXPECT_EQ(room.GetBadge()->mTextRect.left, 580 - 80);
+            EXPECT_EQ(room.GetBadge()->mTextRect.bottom, 62 + 20);
             // The badge stays whatever the clock does.
             Data().SetLevelTime(0);
             room.Update(0.02f);
