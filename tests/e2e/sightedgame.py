@@ -1,27 +1,35 @@
 #!/usr/bin/env python3
-"""A new player's first two story levels played by sight in a real X server (run it under xvfb-run
+"""A new player's first three story levels played by sight in a real X server (run it under xvfb-run
 with a screen larger than 800 x 600): the pointer and the keyboard in through xdotool, the window's
 pixels out, and nothing else while the game runs. It names a player, reads the opening comic, wins
-level 1 of the first restaurant following its tutorial and then level 2: guests dragged onto the
-tables, their orders read from the bubbles, the dishes made and served, the money taken and the
-dirty plates thrown away. It stops at the shop that opens after level 2 and quits the game through
-its quit window, leaving the saved progress in the data folder DATA (which the whole-game run can
-start from).
+level 1 of the first restaurant following its tutorial, then level 2, skips the shop's tutorial and
+wins level 3: guests dragged onto the tables, their orders read from the bubbles, the dishes made
+and served, the money taken and the dirty plates thrown away. It stops at the shop that opens after
+level 3 and quits the game through its quit window.
 
 It plays at a person's pace: at least REACTION seconds (1.5) pass between any two of its actions,
-and it acts only on what the screen shows now, one action at a time. While the first level's
-tutorial shows its hint, it does what the tutorial's arrows point at, as a newcomer does.
+in the menus as in the levels, and it reads: each new text of the first level's tutorial is read
+for 3 to 5 seconds (READING) before it acts on it. It does what the tutorial's arrows point at,
+finding the arrows anywhere on the screen by their colour and shape. In play it queues its clicks
+as a person does: it puts meat on a pan and takes the next order while the pan cooks, and takes the
+meat off when the pan's bar shows it done.
 
 What it knows is what a player learns of the screen: where the restaurant's tables, stations and
-queue stand, and the sample pictures (the items in the bubbles, the tutorial's arrow and panel). A
-click that did not take (the game is slow on a busy machine) shows no effect and is made again; a
-click that took is never repeated. A screenshot of each step is kept in SHOTS (default
-build/e2e-shots/sighted).
+queue stand, and the sample pictures (the items in the bubbles, the pan's bar, the tutorial's arrow
+and panel, the marker over what the heroine is about to do). It remembers what it asked the heroine
+to carry, and checks each visit's effect on the screen: a click that did not take (the game is slow
+on a busy machine) shows no marker and is made again; a visit that showed no effect is taken back.
+A screenshot of each step is kept in SHOTS (default build/e2e-shots/sighted).
+
+The saved progress after level 2, at the shop before level 3, is left in the data folder DATA
+(the whole-game run can start from it).
 
 Usage: xvfb-run -a -s "-screen 0 1280x1024x24" tests/e2e/sightedgame.py build/bin/brasswick DATA [SHOTS]
 Needs xdotool and xwd (x11-apps); the shared driving is in xgame.py.
 """
 import os
+import random
+import re
 import shutil
 import sys
 import tempfile
@@ -30,11 +38,16 @@ import time
 import wholegame as W
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "art"))
 import draw  # noqa: E402  (the pictures' own reader)
-from xgame import (TIMEOUT, Failure, check, click, count, game_environment, log_errors, near, outcome, poll, send_close,
+from xgame import (TIMEOUT, Failure, check, click, game_environment, log_errors, near, outcome, poll, send_close,
                    xdotool)
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
-LEVEL_TIME = 480  # a story level's 300 seconds, its panels and the last guests served and gone
+LEVEL_TIME = 600  # the longest story level, its tutorial, its panels and the last guests served and gone
+
+# A person's pace: a look, a thought, then the hand. No two actions come closer than this, and a new
+# text of the tutorial is read for a while first.
+REACTION = 1.5
+READING = (3.0, 5.0)
 
 
 # --- The sample pictures -----------------------------------------------------------------------
@@ -64,42 +77,38 @@ def picture_pixel(name, x, y):
 
 TABLES = [180, 290, 400, 510]  # each table's chair; the guest's seat is at y 321
 SEAT_Y = 321
-QUEUE_HEAD = (60, 425)  # the chest of the guest who waits at the door
+QUEUE_X = 60
+QUEUE_FEET = [470, 400, 330, 260]  # the waiting places at the door, from the newest group's up
+MEMBER_STEP = 22  # how far right the next guest of a group stands
 COUNTER = (300, 168)  # the cook's counter: an order for the cook's dish
 PLATE_PLACE = (384, 168)  # where the cook puts the dish
 RAW = {"left": (40, 132), "right": (680, 132)}  # the raw meat beside each pan
-STATION = {"left": (48, 72), "right": (704, 72)}  # the pans that cook it
+PAN = {"left": (48, 72), "right": (704, 72)}  # the pans that cook it
 DONUTS = (112, 168)
 BIN = (758, 522)
 
-COOK_DISH, DISH, RIGHT_DISH, DONUT = 10, 1100, 10100, 3
-SIDE = {DISH: "left", RIGHT_DISH: "right"}
-# How long a pan takes, as a player learns it from the bar; its meat burns only much later.
-COOK_TIME = {"left": 5.5, "right": 7.0}
-
-# A person's pace: a look, a thought, then the hand. No two actions come closer than this.
-REACTION = 1.5
-
-# The tutorial's arrows, each by the point of its tip and the way it points, and what a player
-# does when it points there (None: it shows something to look at, not to click).
-ARROWS = [
-    ((64, 372), "DOWN", "seat"), ((220, 306), "DOWN", None), ((330, 306), "DOWN", None),
-    ((210, 186), "DOWN", None), ((320, 186), "DOWN", None),
-    ((300, 152), "DOWN", COUNTER), ((384, 184), "UP", PLATE_PLACE),
-    ((250, 322), "LEFT", (TABLES[0] + 40, 320)), ((360, 322), "LEFT", (TABLES[1] + 40, 320)),
-    ((736, 525), "RIGHT", BIN),
-    ((40, 148), "UP", RAW["left"]), ((680, 148), "UP", RAW["right"]),
-    ((48, 46), "DOWN", STATION["left"]), ((704, 46), "DOWN", STATION["right"]),
-]
-HINT = (480, 300, 780, 530)  # where the tutorial's hint panel stands
+# What a hand or a bubble holds, by the game's item codes: a dish is a plate (100) with its parts.
+COOK_DISH, DONUT, DIRTY = 10, 3, 2
+LEFT_PART, RIGHT_PART, PLATE = 1000, 10000, 100
+DISH, RIGHT_DISH, BOTH_DISH = PLATE + LEFT_PART, PLATE + RIGHT_PART, PLATE + LEFT_PART + RIGHT_PART
+RAW_MEAT = {"left": "raw left", "right": "raw right"}
+BURNT = "burnt"
+PART = {"left": LEFT_PART, "right": RIGHT_PART}
 
 
 class Pictures:
     """The colours that tell the sample pictures apart."""
 
     def __init__(self):
-        self.items = {COOK_DISH: fill("restaurants/1/items/mc_item01"), DISH: fill("restaurants/1/items/ml_item01"),
-                      RIGHT_DISH: fill("restaurants/1/items/mr_item01"), DONUT: fill("restaurants/1/items/snack_bottom01")}
+        self.items = {COOK_DISH: fill("restaurants/1/items/mc_item01"), LEFT_PART: fill("restaurants/1/items/ml_item01"),
+                      RIGHT_PART: fill("restaurants/1/items/mr_item01"), DONUT: fill("restaurants/1/items/snack_bottom01")}
+        self.dress = fill("zib/stand")
+        # What shows in her hands, by the kind of thing it is.
+        self.carried = {"left": self.items[LEFT_PART], "right": self.items[RIGHT_PART], COOK_DISH: self.items[COOK_DISH],
+                        DONUT: self.items[DONUT], RAW_MEAT["left"]: fill("restaurants/1/items/ml_item_raw01"),
+                        RAW_MEAT["right"]: fill("restaurants/1/items/mr_item_raw01"),
+                        BURNT: fill("restaurants/1/items/ml_item_bad01"),
+                        DIRTY: picture_pixel("restaurants/common/items/dirty_plate01", 14, 10)}
         self.arrow = fill("ui/surfaces/tutorial_arrow1")
         self.hint = fill("ui/surfaces/panel_tutorial")
         self.bubble = fill("customers/cloud")
@@ -108,12 +117,65 @@ class Pictures:
         self.marker = fill("restaurants/pointer")
         self.win = fill("ui/panels/panel_win")
         self.fail = fill("ui/panels/panel_fail")
+        self.green = fill("progress/progress_green_strip")
+        self.red = fill("progress/progress_red_strip")
+        self.bar_back = fill("progress/progress_back")
+        self.bar_length = bar_length("progress/progress_green_strip")
         # Restaurant 1's guests: skin (a raised arm asks to pay), hair and trousers.
-        self.skins = {picture_pixel("customers/%s/stand_happy" % kind, 20, 18) for kind in ("01", "02", "03")}
-        self.figure = set(self.skins)
-        for kind in ("01", "02", "03"):
-            self.figure.add(picture_pixel("customers/%s/stand_happy" % kind, 20, 7))  # hair
-            self.figure.add(picture_pixel("customers/%s/stand_happy" % kind, 14, 80))  # trousers
+        kinds = ("01", "02", "03")
+        self.skins = {picture_pixel("customers/%s/stand_happy" % kind, 20, 18) for kind in kinds}
+        self.trousers = {picture_pixel("customers/%s/stand_happy" % kind, 14, 80) for kind in kinds}
+        self.figure = self.skins | self.trousers | {picture_pixel("customers/%s/stand_happy" % kind, 20, 7)
+                                                     for kind in kinds}
+
+
+def bar_length(name):
+    """How long the bar's last frame is: the bar of a pan whose meat is done."""
+    width, height, rows = read_png(os.path.join(ASSETS, name + ".png"))
+    frames = width // 60
+    row = rows[height // 2][(frames - 1) * 60:frames * 60]
+    return sum(pixel[3] == 255 for pixel in row)
+
+
+# --- Looking at the screen -----------------------------------------------------------------------
+
+class View:
+    """One look at the window, with a quick search for the pixels of one colour."""
+    patterns = {}
+
+    def __init__(self, shot):
+        self.shot = shot
+
+    def __getitem__(self, point):
+        return self.shot[point]
+
+    def save_png(self, path):
+        self.shot.save_png(path)
+
+    def pattern(self, colour, slack):
+        """The bytes of a pixel of about that colour, as xwd lays it out."""
+        key = (colour, slack, self.shot.order)
+        if key not in self.patterns:
+            ranges = [b"[" + re.escape(bytes([max(c - slack, 0)])) + b"-" + re.escape(bytes([min(c + slack, 255)])) + b"]"
+                      for c in colour]
+            red, green, blue = ranges
+            body = blue + green + red + b"." if self.shot.order == "<I" else b"." + red + green + blue
+            self.patterns[key] = re.compile(body, re.DOTALL)
+        return self.patterns[key]
+
+    def find(self, colour, box, slack=2):
+        """The points of the box (left, top, right, bottom) that have about that colour."""
+        left, top, right, bottom = box
+        line, start = self.shot.line, self.shot.start
+        rows = self.shot.data[start + top * line:start + bottom * line]
+        points = []
+        for match in self.pattern(colour, slack).finditer(rows):
+            at = match.start()
+            if at % 4 == 0:
+                x = at % line // 4
+                if left <= x < right:
+                    points.append((x, top + at // line))
+        return points
 
 
 def pixels_near(shot, box, colours, slack=6):
@@ -128,15 +190,53 @@ def pixels_near(shot, box, colours, slack=6):
     return found
 
 
-def changed(before, after, box):
-    """How many pixels of the box differ between two looks."""
-    left, top, right, bottom = box
-    return sum(not near(before[x, y], after[x, y], 12) for y in range(top, bottom) for x in range(left, right))
-
-
 def around(point, half_width, half_height):
     x, y = point
     return x - half_width, y - half_height, x + half_width, y + half_height
+
+
+def components(points):
+    """The points in groups that touch."""
+    left = set(points)
+    groups = []
+    while left:
+        seed = left.pop()
+        group, edge = [seed], [seed]
+        while edge:
+            x, y = edge.pop()
+            for neighbour in ((x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)):
+                if neighbour in left:
+                    left.remove(neighbour)
+                    group.append(neighbour)
+                    edge.append(neighbour)
+        groups.append(group)
+    return groups
+
+
+def arrow_of(shape):
+    """The tip of an arrow's shape and the way it points: the tip is its narrow end (the other end
+    is the shaft, which the edge of the screen may cut)."""
+    xs, ys = [x for x, _ in shape], [y for _, y in shape]
+    vertical = max(ys) - min(ys) >= max(xs) - min(xs)
+    along, across = (ys, xs) if vertical else (xs, ys)
+    widths = {}
+    for position in along:
+        widths[position] = widths.get(position, 0) + 1
+    first, last = min(along), max(along)
+    forward = sum(widths.get(last - k, 0) for k in range(4)) < sum(widths.get(first + k, 0) for k in range(4))
+    end = last if forward else first
+    middle = sum(a for a, b in zip(across, along) if b == end) / widths[end]
+    sign = 1 if forward else -1
+    return ((middle, end), (0, sign)) if vertical else ((end, middle), (sign, 0))
+
+
+def arrows(view, colour):
+    """Every tutorial arrow on the screen: (tip, direction)."""
+    found = []
+    for shape in components(view.find(colour, (0, 0, 800, 548), slack=3)):
+        if len(shape) >= 500:  # an arrow, not the heroine's small marker
+            found.append(arrow_of(shape))
+    return found
 
 
 class Table:
@@ -151,7 +251,6 @@ class Table:
         self.body = (self.x - 14, SEAT_Y - 62, self.x + 14, SEAT_Y - 36)  # head and shoulders
         self.arm = (self.x + 11, SEAT_Y - 52, self.x + 17, SEAT_Y - 32)  # a hand raised to pay
         self.plate = around((self.x + 38, 317), 10, 6)
-        self.paid_at = 0  # the guest leaves with a hand up for a while after paying
 
     def guest(self, shot, pictures):
         return pixels_near(shot, self.body, pictures.figure) >= 20
@@ -161,8 +260,12 @@ class Table:
         if pixels_near(shot, self.bubble, [pictures.bubble], slack=4) < 400:
             return None
         counts = {code: pixels_near(shot, self.item, [colour]) for code, colour in pictures.items.items()}
+        if counts[LEFT_PART] >= 8 and counts[RIGHT_PART] >= 8:
+            return BOTH_DISH
         code = max(counts, key=counts.get)
-        return code if counts[code] >= 12 else None
+        if counts[code] < 12:
+            return None
+        return PLATE + code if code in (LEFT_PART, RIGHT_PART) else code
 
     def paying(self, shot, pictures):
         return pixels_near(shot, self.arm, pictures.skins) >= 40
@@ -172,102 +275,339 @@ class Table:
         return not self.guest(shot, pictures) and pixels_near(shot, self.plate, [pictures.plate], slack=4) >= 20
 
 
-class Player:
-    """Plays the level by what the window shows."""
+class Screen:
+    """What the player reads off one look at a running level."""
 
-    def __init__(self, game, pictures, name):
+    def __init__(self, view, pictures, tables):
+        self.view, self.pictures, self.tables = view, pictures, tables
+        self.cache = {}
+
+    def once(self, key, work):
+        if key not in self.cache:
+            self.cache[key] = work()
+        return self.cache[key]
+
+    def guest(self, table):
+        return self.once(("guest", table.index), lambda: table.guest(self.view, self.pictures))
+
+    def order(self, table):
+        return self.once(("order", table.index), lambda: table.order(self.view, self.pictures))
+
+    def paying(self, table):
+        return self.once(("paying", table.index), lambda: self.guest(table) and table.paying(self.view, self.pictures))
+
+    def dirty(self, table):
+        return self.once(("dirty", table.index), lambda: table.dirty(self.view, self.pictures))
+
+    def free(self, table):
+        return not self.guest(table) and not self.dirty(table)
+
+    def wishes(self):
+        return [code for code in (self.order(table) for table in self.tables) if code]
+
+    def queue(self):
+        """The groups waiting at the door, oldest first: (where to pick the group up, how many)."""
+        def scan():
+            groups = []
+            for feet in reversed(QUEUE_FEET):
+                size = 0
+                while size < 3 and self.standing(QUEUE_X + MEMBER_STEP * size, feet - 45):
+                    size += 1
+                if size:
+                    groups.append(((QUEUE_X, feet - 45), size))
+            return groups
+        return self.once("queue", scan)
+
+    def standing(self, x, chest):
+        """A guest's head and legs about the point of the chest."""
+        return pixels_near(self.view, (x - 10, chest - 45, x + 10, chest - 25), self.pictures.skins) >= 60 and \
+            pixels_near(self.view, (x - 12, chest + 20, x + 12, chest + 45), self.pictures.trousers) >= 40
+
+    def pan(self, side):
+        """The pan's state as its bar shows it: empty, cooking, done (a full green bar) or burning (red)."""
+        def read():
+            x, y = PAN[side]
+            box = (x - 45, y - 28, x + 70, y - 4)
+            if self.view.find(self.pictures.red, box):
+                return "burning"
+            green = [px for px, _ in self.view.find(self.pictures.green, box)]
+            if green and max(green) - min(green) + 1 >= self.pictures.bar_length - 3:
+                return "done"
+            if green or self.view.find(self.pictures.bar_back, box):
+                return "cooking"
+            return "empty"
+        return self.once(("pan", side), read)
+
+    def carried(self):
+        """The kinds of things in the heroine's hands: the colours of items beside her that lie nowhere
+        an item rests."""
+        def read():
+            dress = self.view.find(self.pictures.dress, (0, 0, 800, 548), slack=3)
+            if len(dress) < 30:
+                return None
+            xs, ys = sorted(x for x, _ in dress), sorted(y for _, y in dress)
+            x, y = xs[len(xs) // 2], ys[len(ys) // 2]
+            box = (max(x - 36, 0), max(y - 50, 0), min(x + 36, 800), min(y + 24, 548))
+            self.cache["by a station"] = any(overlap(box, place) for place in RESTING)
+            found = set()
+            for kind, colour in self.pictures.carried.items():
+                if sum(not resting(point) for point in self.view.find(colour, box, slack=3)) >= 12:
+                    found.add(kind)
+            return found
+        return self.once("carried", read)
+
+    def dish_ready(self):
+        return self.once("dish", lambda: pixels_near(self.view, around(PLATE_PLACE, 14, 10),
+                                                     [self.pictures.items[COOK_DISH]]) >= 10)
+
+    def marked(self, point):
+        """The marker of an action the heroine has queued stands over the object (high over a table,
+        above its guest's head)."""
+        x, y = point
+        return len(self.view.find(self.pictures.marker, (x - 20, y - 100, x + 36, y - 4), slack=2)) >= 40
+
+    def tutorial(self):
+        return self.once("tutorial", lambda: len(self.view.find(self.pictures.hint, (480, 300, 780, 530))) > 15000)
+
+    def text(self):
+        """The tutorial's text as ink on its card (which stands higher or lower on the screen): which of
+        a grid of points are dark."""
+        def ink():
+            top = 300 if near(self.view[500, 315], self.pictures.hint) else 380
+            return tuple(max(self.view[x, y]) < 110 for y in range(top + 12, top + 100, 2) for x in range(550, 770, 3))
+        return self.once("text", ink)
+
+    def arrows(self):
+        return self.once("arrows", lambda: arrows(self.view, self.pictures.arrow))
+
+    def finished(self):
+        return self.once("finished", lambda: self.won() or
+                         len(self.view.find(self.pictures.fail, (300, 240, 500, 360), slack=3)) > 5000)
+
+    def won(self):
+        return len(self.view.find(self.pictures.win, (300, 240, 500, 360), slack=3)) > 5000
+
+
+# --- The hands: what the heroine will hold once she has done what she was asked -------------------
+
+# Where items rest when nobody carries them: the stations, the counter's sign, the bubbles and plates.
+RESTING = [around(PAN["left"], 44, 30), around(PAN["right"], 44, 30), around(RAW["left"], 20, 16),
+           around(RAW["right"], 20, 16), around(DONUTS, 32, 18), around(PLATE_PLACE, 22, 16), around((297, 165), 18, 18),
+           around(BIN, 24, 30)]
+RESTING += [around((x + 30, 215), 30, 24) for x in TABLES] + [around((x + 40, 318), 24, 12) for x in TABLES]
+
+
+def overlap(one, other):
+    return one[0] < other[2] and other[0] < one[2] and one[1] < other[3] and other[1] < one[3]
+
+
+def resting(point):
+    x, y = point
+    return any(left <= x < right and top <= y < bottom for left, top, right, bottom in RESTING)
+
+
+def kinds(item):
+    """The kinds of things a hand's item shows as."""
+    if isinstance(item, int) and item > PLATE:
+        return {side for side in PART if not part_free(item, PART[side])}
+    return {item}
+
+def part_free(dish, part):
+    return (dish - PLATE) % (10 * part) < part
+
+
+def take_part(hands, part, wishes):
+    """A cooked part comes into her hands as the game's hand rules lay it: on the dish it makes
+    wanted, else on a dish nobody wants or an empty hand (a new plate), else on any dish."""
+    def adds(item):
+        return item == 0 or (isinstance(item, int) and item >= PLATE and part_free(item, part))
+    for choice in ("wanted", "unwanted", "any"):
+        for h, item in enumerate(hands):
+            if not adds(item):
+                continue
+            made = (item or PLATE) + part
+            if (choice == "wanted" and item and made in wishes) or (choice == "unwanted" and item not in wishes) \
+                    or choice == "any":
+                if choice == "any" and not item:
+                    continue
+                hands[h] = made
+                return True
+    return False
+
+
+def take_single(hands, item):
+    for h in range(2):
+        if not hands[h]:
+            hands[h] = item
+            return True
+    return False
+
+
+def throw(hands):
+    """The bin takes dirty plates and burnt meat, or everything when she holds neither."""
+    waste = [h for h in range(2) if hands[h] in (DIRTY, BURNT)]
+    for h in waste or range(2):
+        hands[h] = 0
+
+
+# --- The player ----------------------------------------------------------------------------------
+
+class Visit:
+    """An object the heroine was sent to; her hands as they will be after it, and how the screen shows
+    that it was done (None: nothing to see)."""
+
+    def __init__(self, what, point, effect, undo):
+        self.what, self.point, self.effect, self.undo = what, point, effect, undo
+        self.seen_marker = False
+        self.sent = time.monotonic()
+
+
+class Player:
+    """Plays a level by what the window shows."""
+
+    def __init__(self, game, pictures, name, reading):
         self.game, self.pictures, self.name = game, pictures, name
         self.tables = [Table(k) for k in range(len(TABLES))]
         self.steps = 0
         self.began = time.monotonic()
         self.last_action = 0.0
-        self.arrows_seen, self.followed = (), {}
+        self.hands = [0, 0]
+        self.visits = []
+        self.pans = {"left": None, "right": None}  # the dish each pan's meat is for
+        self.ordered = []  # dishes on their way that are not in her hands yet, and since when
+        self.reading, self.text, self.read_until = reading, None, 0.0
+        self.tried = {}
+        self.unseen = 0
+        self.paid = [0.0] * len(TABLES)
+        self.refused = {}
 
     # --- seeing and pointing ---
 
     def look(self):
-        return self.game.look()
+        return Screen(View(self.game.look()), self.pictures, self.tables)
 
     def pace(self):
-        """Waits out the reaction time since the last action; answers a fresh look."""
+        """Waits out the reaction time since the last action."""
         rest = self.last_action + REACTION - time.monotonic()
         if rest > 0:
             time.sleep(rest)
-        self.last_action = time.monotonic()
 
     def press(self, point):
         self.pace()
         click(self.game.window, point)
         self.last_action = time.monotonic()
 
-    def keep(self, what, shot=None):
+    def keep(self, what, screen=None):
         self.note(what)
         self.steps += 1
-        self.game.keep("%s-%03d-%s" % (self.name, self.steps, what), shot)
-
-    def marked(self, shot, point):
-        """The yellow marker of an action the heroine has queued stands over the object."""
-        x, y = point
-        return pixels_near(shot, (x - 40, y - 90, x + 40, y + 10), [self.pictures.marker], slack=2) >= 60
-
-    def took(self, point, effect=None, timeout=2.0):
-        """Clicks the object once; answers whether the game showed that it took the click: the
-        heroine's marker over the object while she goes there, or the effect of her visit. A marked
-        object is waited for until she has been there (the marker gone and the effect shown): while
-        a tutorial holds her, a click that comes while she is on her way is not taken."""
-        self.press(point)
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            shot = self.look()
-            if self.marked(shot, point):
-                self.wait("the heroine at the object",
-                          lambda s: not self.marked(s, point) and (effect is None or effect(s)), 12)
-                return True
-            if effect and effect(shot):
-                return True
-        return False
-
-    def click(self, point, what, effect=None, timeout=2.0):
-        """Clicks until the click takes; a click that was seen to take is never made again."""
-        for attempt in range(4):
-            if self.took(point, effect, timeout) or self.finished(self.look()):
-                return  # taken, or the level's end panel has come over it
-            self.again(what)
-        raise Failure("the click on %s never took" % what)
+        self.game.keep("%s-%03d-%s" % (self.name, self.steps, what), screen.view if screen else None)
 
     def note(self, what):
-        print("  %s %5.1f s: %s" % (self.name, time.monotonic() - self.began, what))
+        print("  %s %5.1f s: %s  (hands %s)" % (self.name, time.monotonic() - self.began, what, self.hands))
         sys.stdout.flush()
 
-    def again(self, what):
-        print("  %s: the click on %s did not take; again" % (self.name, what))
-        sys.stdout.flush()
+    def send(self, what, point, change=None, effect=None, tries=3):
+        """Clicks an object for the heroine to visit; answers whether the click took, as the marker
+        over the object, or the visit's effect, shows. Her hands are counted as they will be after
+        the visit; a visit whose effect does not show is taken back. A click whose visit shows
+        nothing (an order to the cook) is made once: her marker is gone at once when she stands
+        beside the object."""
+        before = list(self.hands)
+        for attempt in range(tries):
+            self.press(point)
+            deadline = time.monotonic() + 2.0
+            while time.monotonic() < deadline:
+                screen = self.look()
+                if screen.marked(point) or (effect and effect(screen)):
+                    if change:
+                        change(self.hands)
+                    after = list(self.hands)
+                    visit = Visit(what, point, effect, lambda hands: self.undo(hands, before, after))
+                    visit.seen_marker = screen.marked(point)
+                    self.visits.append(visit)
+                    self.keep(what, screen)
+                    return True
+                if screen.finished():
+                    return False
+            print("  %s: the click on %s did not take%s" % (self.name, what, "; again" if tries > 1 else ""))
+        self.refused[point] = time.monotonic()
+        return tries == 1
 
-    def wait(self, what, probe, timeout):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            shot = self.look()
-            if probe(shot):
-                return shot
-            if self.finished(shot):
-                return None
-        return None
+    @staticmethod
+    def undo(hands, before, after):
+        """What the visit would have changed in her hands is put back as it was."""
+        for h in range(2):
+            if hands[h] == after[h]:
+                hands[h] = before[h]
 
-    def finished(self, shot):
-        return count(shot, (300, 240, 500, 360), self.pictures.win) > 5000 or \
-            count(shot, (300, 240, 500, 360), self.pictures.fail) > 5000
+    def follow_visits(self, screen):
+        """The heroine's visits, in the order given: one whose marker has gone has been made; one that
+        left no effect on the screen is taken back out of her hands."""
+        while self.visits:
+            visit = self.visits[0]
+            if screen.marked(visit.point):
+                visit.seen_marker = True
+                if time.monotonic() - visit.sent < 40:
+                    return
+            elif not visit.seen_marker and time.monotonic() - visit.sent < 1.5:
+                return
+            self.visits.pop(0)
+            if visit.effect and not visit.effect(screen):
+                # The effect may come a moment after she turns away: look again before giving up.
+                time.sleep(0.5)
+                if not visit.effect(self.look()):
+                    visit.undo(self.hands)
+                    self.note("%s showed no effect; taken back" % visit.what)
+
+    def see_hands(self, screen):
+        """Her hands as the screen shows them, once she has done all she was sent to do: a thing seen
+        there that was not counted is counted, one counted but not seen for a while is let go."""
+        seen = screen.carried()
+        if self.visits or seen is None:
+            self.unseen = 0
+            return
+        # Beside a station, what she holds may be hidden among what rests there.
+        keep = [item for item in self.hands if item and kinds(item) <= seen]
+        if screen.cache.get("by a station"):
+            keep = [item for item in self.hands if item]
+        held = set().union(*(kinds(item) for item in keep))
+        extra = [kind for kind in seen if kind not in held and kind not in PART]
+        parts = [kind for kind in PART if kind in seen and kind not in held]
+        if len(parts) == 2 and len(keep) + len(extra) >= 1:
+            extra.append(BOTH_DISH)
+        else:
+            extra += [PLATE + PART[kind] for kind in parts]
+        hands = (keep + extra + [0, 0])[:2]
+        if sorted(map(str, hands)) == sorted(map(str, self.hands)):
+            self.unseen = 0
+            return
+        self.unseen += 1
+        if self.unseen < 3:
+            return
+        self.hands = hands
+        self.unseen = 0
+        self.note("her hands as seen: %s" % sorted(map(str, seen)))
+
+    def busy(self, point):
+        """She is on her way there, or a click there was refused a moment ago."""
+        return any(visit.point == point for visit in self.visits) or time.monotonic() < self.refused.get(point, 0) + 5
 
     # --- the jobs ---
 
-    def waiting_guest(self, shot):
-        return pixels_near(shot, around(QUEUE_HEAD, 14, 40), self.pictures.figure) >= 30
-
-    def seat(self, table):
-        """Drags the guest at the door onto the table, as slowly as a hand moves."""
-        for attempt in range(4):
-            x, y = QUEUE_HEAD
+    def seat(self, screen, chest, size, first_table=None):
+        """Drags the group at the door onto a row of free tables, as slowly as a hand moves."""
+        free = [screen.free(table) and not self.busy(table.tray) for table in self.tables]
+        starts = [k for k in range(len(self.tables) - size + 1) if all(free[k:k + size])]
+        if first_table is not None:
+            starts = [k for k in starts if k == first_table]
+        if not starts:
+            return False
+        table = self.tables[starts[0]]
+        for attempt in range(3):
             self.pace()
+            x, y = chest
             xdotool("mousemove", "--window", self.game.window, x, y)
+            time.sleep(0.3)  # the hand comes to rest on the guest, who raises an arm
             xdotool("mousedown", 1)
             for step in range(1, 9):
                 xdotool("mousemove", "--window", self.game.window, x + (table.seat[0] - x) * step // 8,
@@ -275,74 +615,84 @@ class Player:
                 time.sleep(0.03)
             xdotool("mouseup", 1)
             self.last_action = time.monotonic()
-            shot = self.wait("the guest at table %d" % (table.index + 1), lambda s: table.guest(s, self.pictures), 1.5)
-            if shot:
-                self.keep("seated-%d" % (table.index + 1), shot)
-                return True
-            print("  %s: the guest did not sit at table %d; dragging again" % (self.name, table.index + 1))
+            deadline = time.monotonic() + 1.5
+            while time.monotonic() < deadline:
+                after = self.look()
+                if after.guest(table):
+                    self.keep("seated-%d-of-%d" % (table.index + 1, size), after)
+                    return True
+            print("  %s: the guests did not sit at table %d; dragging again" % (self.name, table.index + 1))
         return False
 
-    def dish_ready(self, shot):
-        return pixels_near(shot, around(PLATE_PLACE, 14, 10), [self.pictures.items[COOK_DISH]]) >= 10
-
     def serve(self, table, code):
-        """Makes what the bubble asks for and brings it to the table."""
-        pictures = self.pictures
-        if code == COOK_DISH:
-            if not self.dish_ready(self.look()):
-                self.click(COUNTER, "the cook's counter", self.dish_ready, timeout=12)
-            if not self.wait("the cook's dish", self.dish_ready, 20):
-                return
-            self.click(PLATE_PLACE, "the cook's dish", lambda shot: not self.dish_ready(shot))
-        elif code in SIDE:
-            side = SIDE[code]
-            before = self.look()
-            pan = around(STATION[side], 24, 24)
-            on_pan = lambda shot: changed(before, shot, pan) >= 60  # the lid, the bar: it cooks
-            for attempt in range(4):
-                if on_pan(self.look()):
-                    break
-                # The meat is in her hand only on the way to the pan: the pan tells both clicks took.
-                self.press(RAW[side])
-                if self.took(STATION[side], on_pan, timeout=6):
-                    break
-                self.again("the raw meat and the %s pan" % side)
-            time.sleep(COOK_TIME[side])  # as long as the pan's bar takes to fill
-            cooked = self.look()
-            self.click(STATION[side], "the cooked meat", lambda shot: changed(cooked, shot, pan) >= 60)
-        else:
-            self.press(DONUTS)  # in her hand on the way to the table, which tells it took
-        self.click(table.tray, "table %d with the order" % (table.index + 1), lambda shot: table.order(shot, pictures) is None,
-                   timeout=4)
-        # The bubble pulses while she carries the dish there: it is served once it stays away.
-        self.wait("the order served", lambda shot: self.gone(lambda s: table.order(s, pictures) is None), 12)
-        self.keep("served-%d" % (table.index + 1))
+        """The dish to the guest. The game takes no click for a dish she does not hold: then she has
+        not got it."""
+        def served(hands):
+            hands[hands.index(code)] = 0
+        if self.send("serve-%d" % (table.index + 1), table.tray, served,
+                     lambda s, t=table: s.order(t) != code or not s.guest(t)):
+            return True
+        served(self.hands)
+        return False
 
-    def gone(self, test, looks=4):
-        """The test holds on a few looks in a row, some 0.1 s apart."""
-        for look in range(looks):
-            if not test(self.look()):
-                return False
-            time.sleep(0.1)
+    def raw(self, side):
+        raw = RAW_MEAT[side]
+        return self.send("raw-" + side, RAW[side], lambda hands: take_single(hands, raw))
+
+    def pan_on(self, side, owner):
+        raw = RAW_MEAT[side]
+        if self.send("pan-" + side, PAN[side], lambda hands: hands.__setitem__(hands.index(raw), 0),
+                     lambda s: s.pan(side) != "empty"):
+            self.pans[side] = owner
+            return True
+        return False
+
+    def put_on(self, side, owner):
+        """Raw meat from beside the pan, then onto the pan."""
+        return self.raw(side) and self.pan_on(side, owner)
+
+    def take_off(self, screen, side):
+        owner = self.pans[side]
+        wishes = screen.wishes()
+
+        def taken(hands):
+            if owner == BURNT:
+                take_single(hands, BURNT)
+            else:
+                take_part(hands, PART[side], wishes)
+        if not self.send("take-" + side, PAN[side], taken, lambda s: s.pan(side) == "empty"):
+            return False
+        self.pans[side] = None
+        if owner not in self.pans.values():  # a dish of two parts has both
+            self.forget(owner)
         return True
 
+    def order_from_cook(self):
+        if self.send("counter", COUNTER, tries=1):
+            self.ordered.append((COOK_DISH, time.monotonic()))
+            return True
+        return False
+
+    def pick_up_dish(self):
+        if self.send("cook's-dish", PLATE_PLACE, lambda hands: take_single(hands, COOK_DISH),
+                     lambda s: not s.dish_ready()):
+            self.forget(COOK_DISH)
+            return True
+        return False
+
     def collect(self, table):
-        table.paid_at = time.monotonic()
-        self.click(table.tray, "table %d for the money" % (table.index + 1), lambda s: not table.paying(s, self.pictures),
-                   timeout=4)
-        self.keep("paid-%d" % (table.index + 1))
+        """The money; the guest waves on the way out for a while, so the table is left alone then."""
+        self.paid[table.index] = time.monotonic()
+        return self.send("money-%d" % (table.index + 1), table.tray)
 
     def clear(self, table):
-        what = "the dirty plate on table %d" % (table.index + 1)
-        cleared = lambda s: not table.dirty(s, self.pictures)
-        if not self.took(table.tray, cleared, timeout=4):
-            # Her hands can be full with a dish whose guests walked out before it came (a slow
-            # machine makes guests wait long): it goes into the bin first.
-            self.again(what)
-            if self.took(BIN, timeout=8):  # a long walk
-                self.keep("thrown-away")
-            self.click(table.tray, what, cleared, timeout=4)
-        self.keep("cleared-%d" % (table.index + 1))
+        return self.send("plate-%d" % (table.index + 1), table.tray, lambda hands: take_single(hands, DIRTY),
+                         lambda s, t=table: not s.dirty(t))
+
+    def to_bin(self):
+        waste = {DIRTY, BURNT} & set(self.hands)
+        return self.send("bin", BIN, throw, lambda s: s.carried() is not None and not s.carried() & (waste or set(PART) | {
+            COOK_DISH, DONUT, RAW_MEAT["left"], RAW_MEAT["right"]}))
 
     # --- the level ---
 
@@ -350,127 +700,278 @@ class Player:
         """Plays until the level's end panel shows; answers whether the level was won."""
         deadline = time.monotonic() + limit
         while time.monotonic() < deadline:
-            shot = self.look()
-            if self.finished(shot):
-                self.keep("end", shot)
-                return count(shot, (300, 240, 500, 360), self.pictures.win) > 5000
-            self.act(shot)
+            screen = self.look()
+            if screen.finished():
+                self.keep("end", screen)
+                return screen.won()
+            self.follow_visits(screen)
+            self.see_hands(screen)
+            if screen.tutorial():
+                self.follow_tutorial(screen)
+            elif time.monotonic() >= self.last_action + REACTION:
+                self.act(screen)
             time.sleep(0.1)
         raise Failure("the level did not end")
 
-    def carries_dirty_plate(self, shot):
-        """A dirty plate out of the tables' places: in the heroine's hand."""
-        trays = [table.plate for table in self.tables]
-        stains = 0
-        for y in range(140, 430, 3):  # where she walks between the kitchen and the tables
-            for x in range(0, 800, 3):
-                if near(shot[x, y], self.pictures.stain, 8) and not any(
-                        left <= x < right and top <= y < bottom for left, top, right, bottom in trays):
-                    stains += 1
-        return stains >= 2
+    def in_hands(self, code):
+        return self.hands.count(code)
 
-    def tutorial_shown(self, shot):
-        return count(shot, HINT, self.pictures.hint) > 15000
+    def free_hands(self):
+        return self.hands.count(0)
 
-    def arrow_at(self, shot, tip, direction):
-        """Whether an arrow's shaft stands just behind the tip, as it does when it points there."""
-        x, y = tip
-        box = {"DOWN": (x - 5, y - 40, x + 5, y - 12), "UP": (x - 5, y + 12, x + 5, y + 40),
-               "LEFT": (x + 12, y - 5, x + 40, y + 5), "RIGHT": (x - 40, y - 5, x - 12, y + 5)}[direction]
-        return pixels_near(shot, box, [self.pictures.arrow], slack=4) >= 120
+    def coming(self, code):
+        """Dishes of that code on their way: in her hands, on the pans, at the cook's."""
+        return self.in_hands(code) + sum(1 for ordered, _ in self.ordered if ordered == code)
 
-    def follow_arrows(self, shot):
-        """Does what the tutorial's arrows point at. A thing already clicked is clicked again only
-        when the arrows have moved in between or a while has passed: the frame may wait for the
-        heroine to get there, or for the guests."""
-        seen = tuple(i for i, (tip, direction, _) in enumerate(ARROWS) if self.arrow_at(shot, tip, direction))
-        if seen != self.arrows_seen:
-            self.arrows_seen, self.followed = seen, {}
-        for i in seen:
-            what = ARROWS[i][2]
-            if what is None or time.monotonic() < self.followed.get(i, 0) + 8:
-                continue
-            self.followed[i] = time.monotonic()
-            if what == "seat":
-                table = next((t for t in self.tables if not t.guest(shot, self.pictures)), None)
-                if table and self.waiting_guest(shot):
-                    time.sleep(0.4)
-                    self.seat(table)
-            else:
-                self.press(what)
-            return self.keep("arrow-%d" % i)
+    def forget(self, code):
+        for entry in self.ordered:
+            if entry[0] == code:
+                self.ordered.remove(entry)
+                return
 
-    def act(self, shot):
-        pictures = self.pictures
-        if self.tutorial_shown(shot):
-            return self.follow_arrows(shot)
-        if self.carries_dirty_plate(shot):
-            self.click(BIN, "the bin", lambda s: not self.carries_dirty_plate(s), timeout=8)  # a long walk
-            return self.keep("thrown-away")
-        for table in self.tables:
-            if table.paying(shot, pictures) and time.monotonic() > table.paid_at + 8:
-                return self.collect(table)
-        for table in self.tables:
-            if table.dirty(shot, pictures):
-                return self.clear(table)
-        for table in self.tables:
-            code = table.order(shot, pictures)
-            if code is not None:
+    def act(self, screen):
+        """One action, the most urgent the screen shows."""
+        wishes = screen.wishes()
+        # A dish that has not come after a long while is not coming (the cook never heard, the meat
+        # burnt): it is made again.
+        self.ordered = [(code, since) for code, since in self.ordered if time.monotonic() < since + 45]
+        for table in self.tables:  # a dish in hand to a guest who wants it
+            code = screen.order(table)
+            if code and self.in_hands(code) and not self.busy(table.tray):
                 return self.serve(table, code)
-        if self.waiting_guest(shot):
+        for side in PAN:  # meat done, before it burns
+            state = screen.pan(side)
+            if (state in ("done", "burning") or (state == "empty" and self.pans[side] == BURNT)) and \
+                    not self.busy(PAN[side]) and (self.free_hands() or self.pans[side] == BURNT):
+                return self.take_off(screen, side)
+            if state == "empty" and self.pans[side] not in (None, BURNT) and not self.busy(PAN[side]):
+                self.forget(self.pans[side])
+                self.pans[side] = BURNT  # gone black under its smoke: only fit for the bin
+        if screen.dish_ready() and self.free_hands() and not self.busy(PLATE_PLACE) and COOK_DISH in wishes:
+            return self.pick_up_dish()
+        for table in self.tables:
+            if screen.paying(table) and not self.busy(table.tray) and time.monotonic() > self.paid[table.index] + 8:
+                return self.collect(table)
+        groups = screen.queue()
+        if groups and self.seat(screen, *groups[0]):
+            return
+        for side, raw in RAW_MEAT.items():  # raw meat in hand goes onto its pan
+            if raw in self.hands and screen.pan(side) == "empty" and self.pans[side] is None and \
+                    not self.busy(PAN[side]):
+                owner = next((code for code in wishes if code in (PLATE + PART[side], BOTH_DISH)), None)
+                if owner:
+                    self.ordered.append((owner, time.monotonic()))
+                return self.pan_on(side, owner)
+        unwanted = [item for item in self.hands if item and item not in wishes
+                    and not (item in (DISH, RIGHT_DISH) and BOTH_DISH in wishes)
+                    and not (item in RAW_MEAT.values() and self.free_hands())]
+        if unwanted and not self.free_hands() and not self.busy(BIN):
+            return self.to_bin()  # nobody wants what fills her hands
+        if self.start_order(screen, wishes):
+            return
+        if self.free_hands():
             for table in self.tables:
-                if not table.guest(shot, pictures) and not table.dirty(shot, pictures):
-                    time.sleep(0.4)  # the guest fades in before it can be taken
-                    self.seat(table)
-                    return
+                if screen.dirty(table) and not self.busy(table.tray):
+                    return self.clear(table)
+        if unwanted and not self.busy(BIN) and not self.visits:
+            return self.to_bin()
+
+    def start_order(self, screen, wishes):
+        """Makes a wanted dish that is not on its way yet."""
+        for code in wishes:
+            if wishes.count(code) <= self.coming(code):
+                continue
+            if code == COOK_DISH:
+                return self.order_from_cook()
+            if code == DONUT and self.free_hands():
+                return self.send("donut", DONUTS, lambda hands: take_single(hands, DONUT))
+            sides = [side for side in PAN if code in (PLATE + PART[side], BOTH_DISH)]
+            ready = [side for side in sides if screen.pan(side) == "empty" and self.pans[side] is None]
+            if sides and len(ready) == len(sides) and self.free_hands() >= 1:
+                self.ordered.append((code, time.monotonic()))
+                for side in ready:
+                    if not self.put_on(side, code):
+                        break
+                return True
+        return False
+
+    # --- the tutorial ---
+
+    def follow_tutorial(self, screen):
+        """Reads each new text, then does what its arrows point at when the screen shows it can be done."""
+        text = screen.text()
+        if text != self.text:
+            self.text, self.read_until = text, time.monotonic() + self.reading()
+            self.tried = {}
+            self.keep("tutorial-text", screen)
+            return
+        if time.monotonic() < max(self.read_until, self.last_action + REACTION):
+            return
+        for tip, direction in screen.arrows():
+            target = pointed_at(tip, direction)
+            if target and time.monotonic() > self.tried.get(target, 0) + 8 and self.tutorial_act(screen, target):
+                self.tried[target] = time.monotonic()
+                return
+
+    def tutorial_act(self, screen, target):
+        kind, which = target
+        wishes = screen.wishes()
+        if kind == "queue":
+            groups = screen.queue()
+            return bool(groups) and self.seat(screen, *groups[0])
+        if kind == "table":
+            table = self.tables[which]
+            code = screen.order(table)
+            if code and self.in_hands(code):
+                return self.serve(table, code)
+            if screen.paying(table):
+                return self.collect(table)
+            if screen.dirty(table) and self.free_hands():
+                return self.clear(table)
+            return False
+        if kind == "counter":
+            return COOK_DISH in wishes and not self.coming(COOK_DISH) and self.order_from_cook()
+        if kind == "plate place":
+            return screen.dish_ready() and self.pick_up_dish()
+        if kind == "raw":
+            return RAW_MEAT[which] not in self.hands and self.free_hands() and self.raw(which)
+        if kind == "pan":
+            if RAW_MEAT[which] in self.hands:
+                owner = PLATE + PART[which]
+                self.ordered.append((owner, time.monotonic()))
+                return self.pan_on(which, owner)
+            return screen.pan(which) in ("done", "burning") and self.free_hands() and self.take_off(screen, which)
+        if kind == "bin":
+            return any(self.hands) and self.to_bin()
+        return False  # something to look at
 
 
-# --- The way through the screens --------------------------------------------------------------
-
-def press(game, point, what, probe, timeout=TIMEOUT):
-    """Clicks until the screen shows the click's effect: one that did not take is seen and made
-    again (the game drops nothing, but a busy machine can show a screen before it reads input)."""
-    for attempt in range(3):
-        click(game.window, point)
-        try:
-            return game.wait(what, probe, timeout)
-        except Failure:
-            print("  the click for %s did not take; again" % what)
-    raise Failure("no %s after three clicks" % what)
+# The objects an arrow may point at: a point of each, where the arrow's tip lands near it.
+TARGETS = [(("queue", None), (QUEUE_X, QUEUE_FEET[0] - 75)), (("counter", None), COUNTER),
+           (("plate place", None), PLATE_PLACE), (("donuts", None), DONUTS), (("bin", None), BIN)]
+TARGETS += [(("table", k), (x + 40, 320)) for k, x in enumerate(TABLES)]
+TARGETS += [(("bubble", k), (x + 30, 215)) for k, x in enumerate(TABLES)]
+TARGETS += [(("raw", side), RAW[side]) for side in RAW] + [(("pan", side), PAN[side]) for side in PAN]
 
 
-def name_player(game):
-    game.keep("name-dialog", game.wait("the name dialog", W.NAME_PANEL, 3 * TIMEOUT))
-    W.type_name(game)
-    game.keep("main-menu", press(game, W.NAME_OK, "the main menu greeting the player", W.MAIN_MENU))
+def pointed_at(tip, direction):
+    """The object just beyond an arrow's tip, or None."""
+    x, y = tip[0] + 14 * direction[0], tip[1] + 14 * direction[1]
+    distance, target = min(((px - x) ** 2 + (py - y) ** 2, target) for target, (px, py) in TARGETS)
+    return target if distance <= 40 ** 2 else None
 
 
-def to_first_level(game):
-    game.keep("map", press(game, W.MENU_PLAY, "the map", W.disc(1, W.DISC_ON)))
-    game.keep("comic-1", press(game, W.MAP_PLAY, "the opening comic", W.COMIC_PAGE_1, 3 * TIMEOUT))
-    game.keep("comic-2", press(game, W.COMIC_CONTINUE, "the comic's second page", W.COMIC_PAGE_2))
-    press(game, W.COMIC_CONTINUE, "the first level", W.START_PANEL, 3 * TIMEOUT)
+# --- The way through the screens, at the same pace ------------------------------------------------
+
+class Hand:
+    """The player's hand in the menus: no two actions closer than REACTION seconds."""
+
+    def __init__(self, game):
+        self.game, self.last = game, 0.0
+
+    def pace(self):
+        rest = self.last + REACTION - time.monotonic()
+        if rest > 0:
+            time.sleep(rest)
+        self.last = time.monotonic()
+
+    def press(self, point, what, probe, timeout=TIMEOUT):
+        """Clicks until the screen shows the click's effect: one that did not take is seen and made
+        again (the game drops nothing, but a busy machine can show a screen before it reads input)."""
+        for attempt in range(3):
+            self.pace()
+            click(self.game.window, point)
+            self.last = time.monotonic()
+            try:
+                return self.game.wait(what, probe, timeout)
+            except Failure:
+                print("  the click for %s did not take; again" % what)
+        raise Failure("no %s after three clicks" % what)
+
+    def type_name(self):
+        for attempt in range(3):  # keys that come before the game reads its input are lost
+            self.pace()
+            xdotool("type", "--delay", 250, W.NAME)
+            self.last = time.monotonic()
+            try:
+                return self.game.wait("the OK button", W.has((262, 380, 266, 392), (92, 60, 44), 10, slack=40),
+                                      TIMEOUT / 3)
+            except Failure:
+                pass
+        raise Failure("the name dialog took no keys")
 
 
-def play_level(game, pictures, name, next_screen, what):
+def name_player(game, hand):
+    game.keep("name-dialog", game.wait("the name dialog", W.NAME_PANEL, 6 * TIMEOUT))  # a busy machine starts slowly
+    hand.type_name()
+    game.keep("main-menu", hand.press(W.NAME_OK, "the main menu greeting the player", W.MAIN_MENU))
+
+
+def to_first_level(game, hand):
+    game.keep("map", hand.press(W.MENU_PLAY, "the map", W.disc(1, W.DISC_ON)))
+    game.keep("comic-1", hand.press(W.MAP_PLAY, "the opening comic", W.COMIC_PAGE_1, 3 * TIMEOUT))
+    game.keep("comic-2", hand.press(W.COMIC_CONTINUE, "the comic's second page", W.COMIC_PAGE_2))
+    hand.press(W.COMIC_CONTINUE, "the first level", W.START_PANEL, 3 * TIMEOUT)
+
+
+def play_level(game, hand, pictures, data, name, reading, next_screen, what):
     game.keep(name + "-start", game.wait("the start panel of " + name, W.START_PANEL, 3 * TIMEOUT))
-    game.keep(name + "-running", press(game, W.PANEL_BUTTON, name + " running", W.LEVEL_RUNNING))
+    game.keep(name + "-running", hand.press(W.PANEL_BUTTON, name + " running", W.LEVEL_RUNNING))
+    goal = saved_goal(name)
     began = time.monotonic()
-    won = Player(game, pictures, name).play()
-    check(won, name + " was lost")
-    print("sighted game: %s won in %.0f s" % (name, time.monotonic() - began))
+    player = Player(game, pictures, name, reading)
+    player.last_action = hand.last
+    won = player.play()
+    hand.last = player.last_action
+    # A lost level's money is not saved: its fail panel shows it.
+    print("sighted game: %s %s in %.0f s: %s, goal $%s; load %s" % (
+        name, "won" if won else "LOST", time.monotonic() - began,
+        result(data, int(name[5:])) if won else "money on the kept picture of its end", goal,
+        " ".join(open("/proc/loadavg").read().split()[:3])))
     sys.stdout.flush()
-    press(game, W.PANEL_BUTTON, what, next_screen, 3 * TIMEOUT)
+    check(won, name + " was lost")
+    hand.press(W.PANEL_BUTTON, what, next_screen, 3 * TIMEOUT)
 
 
-def quit_from_shop(game):
-    """The shop before level 3 shows; the game is closed as a player closes its window."""
-    game.keep("shop", game.wait("the shop", W.SHOP, 3 * TIMEOUT))
+def result(data, level):
+    """The level's money and guests lost, as the player's saved record keeps them."""
+    path = os.path.join(data, "brasswick", "prefs.dat")
+    try:
+        record = W.read_prefs(path, W.Blowfish(W.ENCRYPTION_KEY))[1]
+    except (OSError, ValueError, IndexError, KeyError) as error:
+        return "(the saved record cannot be read: %s)" % error
+    value = lambda key: record.get("%d%s" % (level, key), "?")
+    return "$%s, %s of %s guests lost at the tables and %s at the door" % (
+        value("levelscore"), value("customerslostontable"), value("customerstotal"), value("customerslostonqueue"))
+
+
+def saved_goal(name):
+    """The level's goal, from the sample set's level file."""
+    number = int(name[5:])
+    text = open(os.path.join(ASSETS, "config", "levels", "pack1.xml")).read()
+    found = re.search(r'<level%d [^>]*\bgoal="(\d+)"' % number, text)
+    return found.group(1) if found else "?"
+
+
+def through_shop(game, hand):
+    """The shop before level 3: its tutorial skipped, on to level 3."""
+    game.keep("shop", game.wait("the shop's tutorial", W.both(W.SHOP, W.SHOP_HINT), 3 * TIMEOUT))
+    hand.press(W.SHOP_SKIP, "the shop's tutorial skipped", lambda shot: not W.SHOP_HINT(shot))
+    hand.press(W.SHOP_CONTINUE, "the third level", W.START_PANEL, 3 * TIMEOUT)
+
+
+def quit_from_shop(game, hand):
+    """The shop before level 4 shows; the game is closed as a player closes its window."""
+    game.keep("shop-level4", game.wait("the shop", W.SHOP, 3 * TIMEOUT))
+    hand.pace()
     send_close(game.window)
+    hand.last = time.monotonic()
     game.keep("quit", game.wait("the quit window", W.QUIT_PANEL))
     # The window goes with the game, so the end is seen in the process, not on the screen.
     for attempt in range(3):
+        hand.pace()
         click(game.window, W.QUIT_YES)
+        hand.last = time.monotonic()
         try:
             poll("the end of the game", lambda: game.process.poll() is not None, 2 * TIMEOUT)
             break
@@ -483,23 +984,29 @@ def quit_from_shop(game):
 def run(program, data, shots):
     pictures = Pictures()
     with tempfile.TemporaryDirectory() as folder:
-        env = dict(game_environment(folder), XDG_DATA_HOME=data)
+        env = dict(game_environment(folder), XDG_DATA_HOME=os.path.join(folder, "data"))
         # The whole-game run's computer, so that it can go on with the player saved here; nothing
         # that changes play.
         game = W.Game(W.make_program_folder(program, W.program_folder(program), developer=False), env, shots)
-        play(game, pictures)
-    errors = log_errors(os.path.join(data, "brasswick", "logfile.txt"))
+        play(game, pictures, os.path.join(folder, "data"), data)
+        errors = log_errors(os.path.join(folder, "data", "brasswick", "logfile.txt"))
     check(not errors, "the log holds errors:\n" + "".join(errors))
 
 
-def play(game, pictures):
+def play(game, pictures, own_data, data):
+    hand = Hand(game)
+    reader = random.Random(60)
+    reading = lambda: reader.uniform(*READING)
     try:
         game.start()
-        name_player(game)
-        to_first_level(game)
-        play_level(game, pictures, "level1", W.START_PANEL, "the second level")
-        play_level(game, pictures, "level2", W.SHOP, "the shop")
-        quit_from_shop(game)
+        name_player(game, hand)
+        to_first_level(game, hand)
+        play_level(game, hand, pictures, own_data, "level1", reading, W.START_PANEL, "the second level")
+        play_level(game, hand, pictures, own_data, "level2", reading, W.SHOP, "the shop")
+        shutil.copytree(own_data, data, dirs_exist_ok=True)  # the progress of two levels won
+        through_shop(game, hand)
+        play_level(game, hand, pictures, own_data, "level3", reading, W.SHOP, "the shop")
+        quit_from_shop(game, hand)
     except Failure:
         if game.process and game.process.poll() is None:
             game.keep("failed")

@@ -1,9 +1,17 @@
 #!/usr/bin/env python3
 """Writes the sample level files under assets/config/levels/.
 
-The five restaurants' packs hold the 50 story levels: each level asks for a little more money in a
-little less time than the one before, so the story gets harder from the first cafe to the last.
-The minimum goal is 60 % and the expert score 140 % of the goal, rounded to 50. Each level names
+The five restaurants' packs hold the 50 story levels. Each level is a little harder than the one
+before: its groups come closer together, more of them are pairs and threes (no fewer guests in
+all), in a little less time, and its goal asks for a larger share of what its guests would pay for
+a dish each at the restaurant's prices. Each restaurant's first level is easier than the tenth of
+the one before. The last group comes at least END_MARGIN seconds before the restaurant closes, so
+that it can still be served. The first level carries the tutorial: its first guest orders the
+cook's dish and a pair comes next, one for each pan, as the tutorial's frames ask; the level's
+clock runs while a newcomer reads the tutorial's texts, and the queue lets the later guests in only
+once the tutorial is over, so the level is longer than the others and its later guests fit in what
+is left after a slow reader's tutorial. The minimum goal is 60 % and the expert score 140 % of the
+goal, rounded to 50. Each level names
 the stations it adds, its customer places (four, then five, then six, in changing colours from
 the first cafe's sixth level on) and its arrival schedule: customer lines whose groups order only
 what the level's stations make. The endless pack holds the one description every endless game
@@ -14,6 +22,7 @@ project folder:
 """
 import os
 import random
+import re
 import struct
 
 OUT = os.path.join("assets", "config", "levels")
@@ -29,17 +38,58 @@ def round50(value):
     return int(round(value / 50.0)) * 50
 
 
-def story_level(number):
-    """Time, goal, minimum goal and expert score of story level 1..50."""
-    time = 300 - 2 * (number - 1)
-    goal = round50(900 + 140 * (number - 1) + 20 * (number - 1) ** 1.3)
-    return time, goal, round50(goal * 0.6), round50(goal * 1.4)
+END_MARGIN = 30
+# The first level: its time and goal, how long its tutorial takes a newcomer who reads each text for
+# a few seconds, and the first three guests the tutorial waits for: the cook's dish, then a pair
+# wanting the right and the left pan's meat.
+FIRST_LEVEL_TIME, FIRST_LEVEL_GOAL, TUTORIAL_TIME = 420, 400, 200
+TUTORIAL_GUESTS = [{"type": 1, "color": -1, "count": 1, "order_1": 1},
+                   {"type": 2, "color": -1, "count": 2, "order_2": 5}, {"type": 1, "color": -1, "order_2": 3}]
+
+
+def level_time(number):
+    return FIRST_LEVEL_TIME if number == 1 else 300 - 2 * (number - 1)
+
+
+def spread(restaurant, k, first, last):
+    """A value that goes from `first` at the restaurant's first level to `last` at its tenth."""
+    return first + (last - first) * (k - 1) / (LEVELS - 1)
+
+
+def spacing(restaurant, k):
+    """Mean seconds between two groups' arrivals."""
+    if restaurant == 1:
+        return round(spread(1, k, 15.5, 9.2), 1)
+    return round(spread(restaurant, k, 11.5 - 0.33 * (restaurant - 2), 9.0 - 0.3 * (restaurant - 1)), 1)
+
+
+def group_shares(restaurant, k):
+    """From the third level of a restaurant on (the fourth of the first cafe): the share of groups
+    that are two or more, and the share of those that are three (from the sixth level on)."""
+    first = 4 if restaurant == 1 else 3
+    return (0.1 + 0.03 * (k - 3) if k >= first else 0.0), (0.3 if k >= 6 else 0.0)
+
+
+def goal_share(restaurant, k):
+    """The goal as a share of what the level's guests would pay for a dish each."""
+    first = 0.32 if restaurant == 1 else 0.4 + 0.25 * (restaurant - 1)  # the first cafe starts gently
+    return spread(restaurant, k, first, 0.75 + 0.25 * (restaurant - 1))
+
+
+def dish_price(restaurant):
+    """The restaurant's price of a dish, from its scores file."""
+    text = open(os.path.join("assets", "config", str(restaurant), "scores.xml")).read()
+    return int(re.search(r'\bdish="(\d+)"', text).group(1))
+
+
+def goals(goal):
+    return goal, round50(goal * 0.6), round50(goal * 1.4)
 
 
 # Stations the first cafe adds level by level; the later restaurants start with all but the jukebox.
 FIRST_STATIONS = [
-    ["is_mc_prod1", "is_ml_prod1", "is_main_left_st1", "is_snack_bottom"], ["is_coffee"],
-    ["is_mr_prod1", "is_main_right_st1"], ["is_snack_top1"], ["is_smoothie1", "is_fruit1"],
+    ["is_mc_prod1", "is_ml_prod1", "is_main_left_st1", "is_mr_prod1", "is_main_right_st1", "is_snack_bottom"],
+    ["is_coffee"], [], ["is_snack_top1"], ["is_smoothie1", "is_fruit1"],
     ["is_ml_prod2", "is_mr_prod2", "is_souse1"], ["is_dessert", "is_mc_prod2"], ["is_snack_top2", "is_fruit2"],
     ["is_ml_prod3", "is_mr_prod3", "is_souse2"], ["is_jukebox"],
 ]
@@ -108,24 +158,56 @@ def order(rng, names):
     return dish
 
 
-def schedule(restaurant, k, time, names, seed):
-    """Customer elements (attribute dictionaries) for a level of `time` seconds."""
+def schedule(restaurant, k, time, names, seed, opening=()):
+    """Customer elements (attribute dictionaries) for a level of `time` seconds: the groups arrive
+    `spacing` seconds apart on the whole, the first after one second (as the queue lets it in), the
+    last END_MARGIN seconds before the end. `opening` gives the first groups' members as they
+    stand, without their times."""
     rng = random.Random(seed)
     types = 2 if restaurant == 1 else 5
     grey = restaurant == 1 and k <= 5
-    customers, clock = [], 0.0
-    while clock < time - 20:
-        gap = round(rng.uniform(7.0, 14.0) - 0.2 * k, 1)
-        clock += gap
+    mean = spacing(restaurant, k)
+    count = int((time - END_MARGIN - 1) / mean) + 1
+    pairs, threes = group_shares(restaurant, k)
+    customers = [dict(entry) for entry in opening]
+    heads = [entry for entry in customers if "count" in entry]
+    paces = [None] * len(heads)
+    while len(heads) < count:
+        paces.append(rng.uniform(7.0, 14.0))  # how long this group keeps the others waiting, as a share
         size = 1
-        if k >= 3 and rng.random() < 0.25:
-            size = 3 if k >= 6 and rng.random() < 0.3 else 2
+        if pairs and rng.random() < pairs:
+            size = 3 if k >= 6 and rng.random() < threes else 2
         for member in range(size):
             entry = {"type": rng.randint(1, types), "color": -1 if grey else rng.randint(-1, 5)}
             if member == 0:
-                entry.update(count=size, time=gap, abs_time=round(clock, 1))
+                entry["count"] = size
+                heads.append(entry)
             entry.update(order(rng, names))
             customers.append(entry)
+    # The first group comes after one second whatever its time; the others keep `mean` on the whole
+    # (those of the opening at the mean itself).
+    drawn = [pace for pace in paces[1:] if pace is not None]
+    usual = sum(drawn) / len(drawn)
+    gaps = [mean] + [round((pace or usual) * mean / usual, 1) for pace in paces[1:]]
+    gaps[-1] = round(gaps[-1] + mean * count - sum(gaps), 1)
+    clock = 0.0
+    for entry, gap in zip(heads, gaps):
+        clock += gap
+        entry["time"], entry["abs_time"] = gap, round(clock, 1)
+    return customers
+
+
+def endless_schedule(time, names):
+    """The endless game's customer elements: one guest every 7 to 14 seconds."""
+    rng = random.Random(0)
+    customers, clock = [], 0.0
+    while clock < time - 20:
+        gap = round(rng.uniform(7.0, 14.0) - 0.2, 1)
+        clock += gap
+        entry = {"type": rng.randint(1, 5), "color": rng.randint(-1, 5), "count": 1, "time": gap,
+                 "abs_time": round(clock, 1)}
+        entry.update(order(rng, names))
+        customers.append(entry)
     return customers
 
 
@@ -150,12 +232,38 @@ def level_element(index, time, goal, min_goal, expert, names, seats, customers):
             % (index, time, goal, min_goal, expert, flags, cells, customer_lines(customers, "      "), index))
 
 
-def story_element(restaurant, k):
-    number = LEVELS * (restaurant - 1) + k
-    time, goal, min_goal, expert = story_level(number)
-    names = stations(restaurant, k)
-    return level_element(k, time, goal, min_goal, expert, names, places(restaurant, k),
-                         schedule(restaurant, k, time, names, number))
+def top_up(customers, guests, names, seed):
+    """Late single guests get company until the level has at least `guests` guests."""
+    rng = random.Random(seed)
+    at = len(customers) - 1
+    while len(customers) < guests and at > 0:
+        if customers[at].get("count") == 1:
+            customers[at]["count"] = 2
+            company = {"type": customers[at]["type"], "color": customers[at]["color"]}
+            company.update(order(rng, names))
+            customers.insert(at + 1, company)
+        at -= 1
+
+
+def story_elements(restaurant):
+    """The restaurant's ten levels: each with no fewer guests than the one before (late guests are
+    given company where chance brought too few), each goal above the one before."""
+    elements, last_goal, last_guests = [], 0, 0
+    for k in range(1, LEVELS + 1):
+        number = LEVELS * (restaurant - 1) + k
+        time = level_time(number)
+        names = stations(restaurant, k)
+        if number == 1:
+            customers = schedule(restaurant, k, time - TUTORIAL_TIME, names, number, TUTORIAL_GUESTS)
+            goal = FIRST_LEVEL_GOAL
+        else:
+            customers = schedule(restaurant, k, time, names, number)
+            if k >= 3:
+                top_up(customers, last_guests, names, number)
+            goal = max(round50(goal_share(restaurant, k) * len(customers) * dish_price(restaurant)), last_goal + 50)
+        elements.append(level_element(k, time, *goals(goal), names, places(restaurant, k), customers))
+        last_goal, last_guests = goal, len(customers)
+    return "".join(elements)
 
 
 # The picture an element shows first, where its name differs from the element's.
@@ -196,13 +304,13 @@ def main():
     os.makedirs(OUT, exist_ok=True)
     for restaurant in range(1, RESTAURANTS + 1):
         write(os.path.join("..", str(restaurant), "interior.xml"), interior(restaurant))
-        body = "".join(story_element(restaurant, k) for k in range(1, LEVELS + 1))
+        body = story_elements(restaurant)
         write("pack%d.xml" % restaurant,
               '<pack restaurant="%d">\n  <levels>\n%s  </levels>\n</pack>\n' % (restaurant, body))
     write("endless_pack.xml",
           '<pack endless="1">\n  <levels>\n%s  </levels>\n</pack>\n'
           % level_element(1, 0, 0, 0, 0, ENDLESS_STATIONS, [(x, y, 2 + i) for i, (x, y) in enumerate(PLACE_CELLS[:4])],
-                          schedule(2, 1, 400, ENDLESS_STATIONS, 0)))
+                          endless_schedule(400, ENDLESS_STATIONS)))
     cells = "".join('    <cell x="%d" y="%d"/>\n' % (x, y) for y in FLOOR_ROWS for x in FLOOR_COLUMNS)
     write("path.xml", "<walkgrid>\n  <path>\n%s  </path>\n</walkgrid>\n" % cells)
     pictures = "".join('    <level%d off_x="%d" off_y="%d" path="ui/levelintro/intro%d"/>\n'

@@ -20,11 +20,9 @@ protected:
     TUserData& Data() { return *TUserData::Get(); }
 };
 
-// Every story level of the sample packs: its restaurant, its place in it, its elements and values,
-// and a game that gets harder level by level.
+// Every story level of the sample packs: its restaurant, its place in it, its elements and values.
 TEST_F(LevelSelectionTest, AllFiftyStoryLevels)
 {
-    float lastPace = 0;
     for (int level = 1; level <= TUserData::kLevelCount; ++level) {
         SCOPED_TRACE(level);
         Data().SetCurrLevelNum(level);
@@ -41,13 +39,81 @@ TEST_F(LevelSelectionTest, AllFiftyStoryLevels)
         EXPECT_EQ(Data().GetLevelTime(), Data().mLevelTime);
         EXPECT_LT(Data().mMinGoal, Data().mGoal);
         EXPECT_LT(Data().mGoal, Data().mExpert);
-        float pace = static_cast<float>(Data().mGoal) / Data().mLevelTime;
-        EXPECT_GT(pace, lastPace);
-        lastPace = pace;
         for (int medal = 4; medal <= 7; ++medal)
             EXPECT_EQ(Data().mMedals[medal], medal - 2 <= r ? 1 : 0) << medal;
     }
     EXPECT_EQ(Eval("GetLevelGoalStr()"), std::to_string(Data().mGoal));
+}
+
+// How hard a story level is: how close together its groups come, how many guests, and what share of
+// a dish's price for each guest its goal asks for (the restaurant's prices grow from one to the next).
+struct Demands {
+    float spacing = 0;
+    int guests = 0;
+    float goalShare = 0;
+    unsigned goal = 0;
+    float lastArrival = 0;  // seconds after the start: the first group comes after one second
+};
+
+Demands LevelDemands(TUserData& data)
+{
+    Demands demands;
+    std::vector<float> gaps;
+    for (int n = 1;; ++n) {
+        TXmlNode* line = data.mLevelElement->FindChild(TString::Format("line%d", n).CStr());
+        if (!line)
+            break;
+        TString name;
+        TXmlNode* customer = nullptr;
+        line->ResetChildIterator();
+        while (line->NextChild(name, customer)) {
+            ++demands.guests;
+            if (!customer->GetAttribute("count").IsEmpty())
+                gaps.push_back(customer->GetAttribute("time").ToFloat());
+        }
+    }
+    if (gaps.empty())
+        return demands;
+    float sum = 0;
+    for (float gap : gaps)
+        sum += gap;
+    demands.spacing = sum / gaps.size();
+    demands.lastArrival = 1 + sum - gaps.front();
+    TXmlNode* scores = TResourceManager::Get()->GetXml(TString::Format("config/%u/scores.xml", data.mRestaurant));
+    TXmlNode* prices = scores ? scores->FindChild("scores") : nullptr;
+    float dish = prices ? prices->GetAttribute("dish").ToFloat() : 0;
+    demands.goal = data.mGoal;
+    demands.goalShare = data.mGoal / (demands.guests * dish);
+    return demands;
+}
+
+// Each level is a little harder than the one before: its groups come closer together, no fewer
+// guests come, and its goal is higher and asks for a larger share of what they pay; each
+// restaurant's first level is easier than the tenth of the one before. The last group comes half
+// a minute or more before closing, so that it can still be served (the first level's guests after
+// the tutorial's pair come once it is over, which its longer time allows for).
+TEST_F(LevelSelectionTest, TheStoryGetsHarderLevelByLevelAndEasesAtEachNewRestaurant)
+{
+    Demands before;
+    for (int level = 1; level <= TUserData::kLevelCount; ++level) {
+        SCOPED_TRACE(level);
+        Data().SetCurrLevelNum(level);
+        ASSERT_NE(Data().mLevelElement, nullptr);
+        Demands now = LevelDemands(Data());
+        ASSERT_GT(now.spacing, 0);
+        EXPECT_LE(now.lastArrival, Data().mLevelTime - 30);
+        if (level > 1 && Data().mRestaurantLevel == 1) {
+            EXPECT_GT(now.spacing, before.spacing);
+            EXPECT_LT(now.guests, before.guests);
+            EXPECT_LT(now.goalShare, before.goalShare);
+        } else if (level > 1) {
+            EXPECT_LT(now.spacing, before.spacing);
+            EXPECT_GE(now.guests, before.guests);
+            EXPECT_GT(now.goal, before.goal);
+            EXPECT_GT(now.goalShare, before.goalShare);
+        }
+        before = now;
+    }
 }
 
 TEST_F(LevelSelectionTest, ARestaurantsFirstLevelStartsFromTheDefaultUpgrades)

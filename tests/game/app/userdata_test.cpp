@@ -87,8 +87,10 @@ TEST_F(UserDataTest, ANewPlayerStartsFromTheTemplate)
 // The records a level's end writes are there again after the profile manager restarts.
 TEST_F(UserDataTest, ProgressSurvivesARestartOfTheProfileManager)
 {
-    Finish(7, 2500, 3);
-    Finish(7, 1900);  // worse: the best stays, the level score and counts are overwritten
+    Data().SetCurrLevelNum(7);
+    const uint32_t best = Data().mExpert - 50;  // below the expert score
+    Finish(7, best, 3);
+    Finish(7, best - 600);  // worse: the best stays, the level score and counts are overwritten
     Data().mWorlds[0] = 1;
     Data().mFlamesTutorialShown = 1;
     Data().RaiseEndlessBest(4, 2, 777);
@@ -102,13 +104,13 @@ TEST_F(UserDataTest, ProgressSurvivesARestartOfTheProfileManager)
     const TLevelData& seven = data.mLevels[7];
     EXPECT_EQ(data.mCurrLevel, 7u);
     EXPECT_EQ(data.mHighLevel, 8u);
-    EXPECT_EQ(seven.mBestScore, 2500u);
-    EXPECT_EQ(seven.mLevelScore, 1900u);
+    EXPECT_EQ(seven.mBestScore, best);
+    EXPECT_EQ(seven.mLevelScore, best - 600);
     EXPECT_EQ(seven.mCustomersLostOnQueue, 0);
     EXPECT_EQ(seven.mCustomersTotal, 20);
-    EXPECT_EQ(seven.mExpertFlag, 0);  // expert of level 7 is far above 2500
+    EXPECT_EQ(seven.mExpertFlag, 0);
     EXPECT_EQ(seven.mUpgrades[2], 2);
-    EXPECT_EQ(data.mTotalScore, 2500u);
+    EXPECT_EQ(data.mTotalScore, best);
     EXPECT_EQ(data.mWorlds[0], 1);
     EXPECT_EQ(data.mFlamesTutorialShown, 1);
     EXPECT_EQ(data.mEndlessBest[3][2], 777);
@@ -120,7 +122,7 @@ TEST_F(UserDataTest, ProgressSurvivesARestartOfTheProfileManager)
     ASSERT_EQ(hiscores->GetScoreCount(true), 1);
     ASSERT_TRUE(hiscores->GetScore(true, 0, nullptr, name, sizeof name, nullptr, &score, nullptr, 0));
     EXPECT_STREQ(name, "Ann");
-    EXPECT_EQ(score, 2500);
+    EXPECT_EQ(score, static_cast<int>(best));
 
     TUserProfileManager::Get()->CreateNewUser("Bo");  // another player's bests are their own
     EXPECT_EQ(Data().mEndlessBest[3][2], 0);

@@ -145,27 +145,27 @@ int ServedDishes(const Outcome& outcome)
     return count;
 }
 
-// Two minutes of the level: the player keeps seating, serving and earning with no error logged,
-// and a second run makes the same clicks and earns exactly the same.
-Outcome PlayTwoMinutesTwice(ScriptedGameTest& test, int number, int mode)
+// Minutes of the level: the player keeps seating, serving and earning with no error logged, and a
+// second run makes the same clicks and earns exactly the same.
+Outcome PlayMinutesTwice(ScriptedGameTest& test, int number, int mode, float seconds)
 {
-    const Outcome first = test.Play(number, mode, 120);
+    const Outcome first = test.Play(number, mode, seconds);
     EXPECT_GE(first.seatings, 8);
     EXPECT_GE(first.payments, 6);
     EXPECT_GT(first.score, 1500);
     EXPECT_FALSE(first.finished);
     EXPECT_EQ(test.ErrorLines(), "");
-    const Outcome second = test.Play(number, mode, 120);
+    const Outcome second = test.Play(number, mode, seconds);
     EXPECT_EQ(second.score, first.score);
     EXPECT_EQ(Parting(first, second), "");
     return first;
 }
 
-// A level of restaurant 5 with a chili station: the player serves from every station its first
-// guests need.
-TEST_F(ScriptedGameTest, ARestaurantFiveLevelPlaysTwoMinutesTheSameWayTwice)
+// A level of restaurant 5 with a chili station: in three minutes the player serves from every
+// station its guests need.
+TEST_F(ScriptedGameTest, ARestaurantFiveLevelPlaysThreeMinutesTheSameWayTwice)
 {
-    const Outcome first = PlayTwoMinutesTwice(*this, TUserData::kLevelsPerRestaurant * 4 + 3, 0);
+    const Outcome first = PlayMinutesTwice(*this, TUserData::kLevelsPerRestaurant * 4 + 3, 0, 180);
     EXPECT_GE(Served(first, {7, 8}), 1) << "a smoothie";
     EXPECT_GE(Served(first, {9}), 1) << "a dessert";
     EXPECT_GE(Served(first, {3}), 1) << "a donut";
@@ -177,7 +177,7 @@ TEST_F(ScriptedGameTest, ARestaurantFiveLevelPlaysTwoMinutesTheSameWayTwice)
 
 TEST_F(ScriptedGameTest, AnEndlessGamePlaysTwoMinutesTheSameWayTwice)
 {
-    const Outcome first = PlayTwoMinutesTwice(*this, TUserData::kLevelsPerRestaurant * 4 + 1, 1);
+    const Outcome first = PlayMinutesTwice(*this, TUserData::kLevelsPerRestaurant * 4 + 1, 1, 120);
     EXPECT_GE(Served(first, {4, 5}), 1) << "a yoghurt";
     EXPECT_GE(ServedDishes(first), 3);
 }
