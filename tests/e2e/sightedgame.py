@@ -78,7 +78,7 @@ def picture_pixel(name, x, y):
 TABLES = [180, 290, 400, 510]  # each table's chair; the guest's seat is at y 321
 SEAT_Y = 321
 QUEUE_X = 60
-QUEUE_FEET = [470, 400, 330, 260]  # the waiting places at the door, from the newest group's up
+QUEUE_FEET = [470, 410, 350, 290]  # the waiting places at the door, from the newest group's up
 MEMBER_STEP = 22  # how far right the next guest of a group stands
 COUNTER = (300, 168)  # the cook's counter: an order for the cook's dish
 PLATE_PLACE = (384, 168)  # where the cook puts the dish
@@ -166,6 +166,7 @@ class View:
     def find(self, colour, box, slack=2):
         """The points of the box (left, top, right, bottom) that have about that colour."""
         left, top, right, bottom = box
+        top, bottom = max(top, 0), min(bottom, self.shot.height)
         line, start = self.shot.line, self.shot.start
         rows = self.shot.data[start + top * line:start + bottom * line]
         points = []

@@ -42,7 +42,7 @@ END_MARGIN = 30
 # The first level: its time and goal, how long its tutorial takes a newcomer who reads each text for
 # a few seconds, and the first three guests the tutorial waits for: the cook's dish, then a pair
 # wanting the right and the left pan's meat.
-FIRST_LEVEL_TIME, FIRST_LEVEL_GOAL, TUTORIAL_TIME = 420, 400, 200
+FIRST_LEVEL_TIME, FIRST_LEVEL_GOAL, TUTORIAL_TIME = 420, 500, 200
 TUTORIAL_GUESTS = [{"type": 1, "color": -1, "count": 1, "order_1": 1},
                    {"type": 2, "color": -1, "count": 2, "order_2": 5}, {"type": 1, "color": -1, "order_2": 3}]
 
@@ -72,7 +72,7 @@ def group_shares(restaurant, k):
 
 def goal_share(restaurant, k):
     """The goal as a share of what the level's guests would pay for a dish each."""
-    first = 0.32 if restaurant == 1 else 0.4 + 0.25 * (restaurant - 1)  # the first cafe starts gently
+    first = 0.45 if restaurant == 1 else 0.4 + 0.25 * (restaurant - 1)  # the first cafe starts gently
     return spread(restaurant, k, first, 0.75 + 0.25 * (restaurant - 1))
 
 
@@ -112,9 +112,9 @@ INTERIOR = [("wall", 0, 0, 1), ("floor", 0, 240, 0), ("cooker_hood_left", 16, 40
             ("center_table_w1", 360, 150, 36), ("center_table_w2", 336, 150, 36),
             ("right_table_raw", 660, 140, 35), ("left_table_raw", 20, 140, 35), ("counter1", 100, 180, 38),
             ("counter2", 460, 180, 38), ("table_fruits", 590, 196, 42), ("interior01", 60, 260, 20),
-            ("interior02", 700, 250, 20), ("interior03", 360, 20, 20), ("closed_rest", 330, 250, 290)]
-BADGES = {2: ("interior03", "velka_cafe_name", 400, 40), 5: ("interior01", "zibtv_cafe_name", 120, 290)}
-EXTRA_PARTS = {2: [("background_top01", 0, 0, 7)], 4: [("background_top01", 0, 0, 7)], 5: [("tv", 560, 30, 2)]}
+            ("interior02", 700, 250, 20), ("interior03", 288, 28, 20), ("closed_rest", 153, 75, 290)]
+BADGES = {2: ("interior03", "velka_cafe_name", 580, 62), 5: ("interior01", "zibtv_cafe_name", 120, 290)}
+EXTRA_PARTS = {2: [("background_top01", 0, 0, 7)], 4: [("background_top01", 0, 0, 7)], 5: [("tv", 508, 30, 2)]}
 
 
 def stations(restaurant, k):
@@ -291,7 +291,7 @@ def interior(restaurant):
         if badge and badge[0] == name:
             text = ' text_layer="%d" text="%s" text_pos_x="%d" text_pos_y="%d"' % (layer + 1, badge[1], badge[2], badge[3])
         lines.append('  <%s pos_x="%g" pos_y="%g" layer="%d"%s/>\n' % (name, x, y, layer, text))
-    lines.append('  <closed_rest_text pos_x="400" pos_y="300" layer="291"/>\n')
+    lines.append('  <closed_rest_text pos_x="203" pos_y="118" layer="291"/>\n')
     return "<interior>\n%s</interior>\n" % "".join(lines)
 
 
