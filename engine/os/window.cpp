@@ -8,13 +8,48 @@
 
 namespace os {
 
+namespace {
+
+// SDL falls back to a driver that draws into memory when no display answers; the game would then
+// run where nobody sees it. Such a driver is used only when SDL_VIDEODRIVER asks for it (tests).
+bool DrawsNowhere(const char* driver)
+{
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+bool DriverRequested()
+{
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return asked && *asked;
+}
+
+// A busy X server now and then hangs up a new connection before its set-up is answered.
+constexpr int kDisplayAttempts = 3;
+constexpr unsigned kDisplayRetryMs = 200;
+
+} // namespace
+
 TVideoSession::TVideoSession()
 {
     // The game decides when a close request ends it; SDL must not turn one into a quit.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // A click that activates the window is filtered by the engine, not dropped by SDL.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    mReady = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    for (int attempt = 1; attempt <= kDisplayAttempts; ++attempt) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            mProblem = SDL_GetError();
+            return;
+        }
+        if (!DrawsNowhere(SDL_GetCurrentVideoDriver()) || DriverRequested()) {
+            mReady = true;
+            return;
+        }
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (attempt < kDisplayAttempts)
+            SDL_Delay(kDisplayRetryMs);
+    }
+    const char* display = SDL_getenv("DISPLAY");
+    mProblem = std::string("no display could be opened (DISPLAY=") + (display ? display : "") + ")";
 }
 
 TVideoSession::~TVideoSession()
@@ -27,8 +62,12 @@ std::unique_ptr<TWindow> TWindow::Create(const std::string& title, int width, in
                                          std::string* why)
 {
     std::unique_ptr<TWindow> window(new TWindow);
-    if (window->mVideo.IsReady())
-        window->mWindow = SDL_CreateWindow(title.c_str(), 0, 0, width, height, SDL_WINDOW_HIDDEN);
+    if (!window->mVideo.IsReady()) {
+        if (why)
+            *why = window->mVideo.Problem();
+        return nullptr;
+    }
+    window->mWindow = SDL_CreateWindow(title.c_str(), 0, 0, width, height, SDL_WINDOW_HIDDEN);
     if (!window->mWindow) {
         if (why)
             *why = SDL_GetError();

@@ -20,9 +20,12 @@ public:
     TVideoSession& operator=(const TVideoSession&) = delete;
 
     bool IsReady() const { return mReady; }
+    // Why the session is not ready.
+    const std::string& Problem() const { return mProblem; }
 
 private:
     bool mReady = false;
+    std::string mProblem;
 };
 
 // The game's top-level window. A host program does not lend it a window of its own: it speaks to

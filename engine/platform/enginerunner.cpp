@@ -145,7 +145,12 @@ void RunEngine(TString commandLine, TGameMain gameMain, uint8_t allowMultiple, T
     platformWin32->LogFolderNotes();
 
     auto* platform = new TPlatform(platformWin32);
-    platform->CreateMainWindow();
+    if (!platform->CreateMainWindow()) {
+        // Nothing could show the game (the reason is logged and on stderr): it ends.
+        delete platform;
+        exitProcess(1);
+        return;
+    }
     platformWin32->TellDataFolderProblem();
     platform->CreateSoundManager();
     TRenderer::Instance();

@@ -204,6 +204,8 @@ bool TPlatformWin32::CreateMainWindow()
     mMainWindow = os::TWindow::Create(kWindowTitle, kInitialWidth, kInitialHeight, &why);
     if (!mMainWindow) {
         Log("Error: cannot create the main window: %s", why.c_str());
+        std::fprintf(stderr, "Error: cannot create the main window: %s\n", why.c_str());
+        std::fflush(stderr);
         return false;
     }
     // An embedded display never shapes or shows its window (a host's page would): the game's own

@@ -38,9 +38,9 @@ def check(condition, what):
 
 def busy_factor():
     """How many times slower than on a quiet machine a wait may take now: the runnable tasks (the
-    load average over a minute) a processor, at least 1. Only a wait whose condition stays false
-    runs to its deadline, so a long one costs a passing run nothing."""
-    return max(1.0, os.getloadavg()[0] / (os.cpu_count() or 1))
+    load average over a minute) a processor this run may use, at least 1. Only a wait whose
+    condition stays false runs to its deadline, so a long one costs a passing run nothing."""
+    return max(1.0, os.getloadavg()[0] / len(os.sched_getaffinity(0)))
 
 
 def poll(what, probe, timeout=TIMEOUT):

@@ -42,7 +42,7 @@ END_MARGIN = 30
 # The first level: its time and goal, how long its tutorial takes a newcomer who reads each text for
 # a few seconds, and the first three guests the tutorial waits for: the cook's dish, then a pair
 # wanting the right and the left pan's meat.
-FIRST_LEVEL_TIME, FIRST_LEVEL_GOAL, TUTORIAL_TIME = 420, 500, 200
+FIRST_LEVEL_TIME, FIRST_LEVEL_GOAL, TUTORIAL_TIME = 420, 450, 200
 TUTORIAL_GUESTS = [{"type": 1, "color": -1, "count": 1, "order_1": 1},
                    {"type": 2, "color": -1, "count": 2, "order_2": 5}, {"type": 1, "color": -1, "order_2": 3}]
 
@@ -72,7 +72,7 @@ def group_shares(restaurant, k):
 
 def goal_share(restaurant, k):
     """The goal as a share of what the level's guests would pay for a dish each."""
-    first = 0.45 if restaurant == 1 else 0.4 + 0.25 * (restaurant - 1)  # the first cafe starts gently
+    first = 0.40 if restaurant == 1 else 0.4 + 0.25 * (restaurant - 1)  # the first cafe starts gently
     return spread(restaurant, k, first, 0.75 + 0.25 * (restaurant - 1))
 
 

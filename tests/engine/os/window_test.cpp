@@ -42,6 +42,42 @@ TEST_F(WindowTest, StatesOfTheWindow)
     EXPECT_GT(height, 0);
 }
 
+// Sets an environment variable (or takes it away) for a while, and puts back what it was.
+class TEnvSetting
+{
+public:
+    TEnvSetting(const char* name, const char* value) : mName(name)
+    {
+        if (const char* old = getenv(name))
+            mOld = old, mHad = true;
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~TEnvSetting() { mHad ? setenv(mName, mOld.c_str(), 1) : unsetenv(mName); }
+    TEnvSetting(const TEnvSetting&) = delete;
+    TEnvSetting& operator=(const TEnvSetting&) = delete;
+
+private:
+    const char* mName;
+    std::string mOld;
+    bool mHad = false;
+};
+
+// Where no display answers, SDL would draw into memory and the game would run where nobody sees
+// it: it gets no window and says why, unless such a driver was asked for by name.
+TEST(VideoSessionTest, WithoutADisplayThereIsNoWindowUnlessAMemoryDriverIsAskedFor)
+{
+    TEnvSetting display("DISPLAY", ":9999"), wayland("WAYLAND_DISPLAY", nullptr);
+    {
+        TEnvSetting driver("SDL_VIDEODRIVER", nullptr);
+        std::string why;
+        EXPECT_EQ(nullptr, os::TWindow::Create("Title", 800, 600, &why));
+        EXPECT_EQ("no display could be opened (DISPLAY=:9999)", why);
+    }
+    TEnvSetting driver("SDL_VIDEODRIVER", "offscreen");
+    std::string why;
+    EXPECT_NE(nullptr, os::TWindow::Create("Title", 800, 600, &why)) << why;
+}
+
 TEST_F(WindowTest, CursorImagesFromPixels)
 {
     const uint32_t pixels[4] = {0xFF000000, 0x00FFFFFF, 0x80FF0000, 0xFFFFFFFF};
