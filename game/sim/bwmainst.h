@@ -63,6 +63,7 @@ public:
     const std::shared_ptr<TSprite>& GetOil() const { return mOil; }
     const std::shared_ptr<TAnimatedSprite>& GetGreenBar() const { return mProgressGreen; }
     const std::shared_ptr<TAnimatedSprite>& GetRedBar() const { return mProgressRed; }
+    const std::shared_ptr<TAnimatedSprite>& GetCookEffect() const { return mCookEffect; }
     const std::shared_ptr<TAnimatedSprite>& GetSteam() const { return mSteam; }
     const std::shared_ptr<TAnimatedSprite>& GetBadSteam() const { return mBadSteam; }
     const std::shared_ptr<TAnimatedSprite>& GetTurboEffect() const { return mTurboEffect; }
