@@ -114,6 +114,9 @@ INTERIOR = [("wall", 0, 0, 1), ("floor", 0, 240, 0), ("cooker_hood_left", 16, 40
             ("counter2", 460, 180, 38), ("table_fruits", 590, 196, 42), ("interior01", 60, 260, 20),
             ("interior02", 700, 250, 20), ("interior03", 288, 28, 20), ("closed_rest", 153, 75, 290)]
 BADGES = {2: ("interior03", "velka_cafe_name", 580, 62), 5: ("interior01", "zibtv_cafe_name", 120, 290)}
+# The bought painting hangs beside the name board, on the side free of the name text (restaurant 2)
+# and the television (restaurant 5): where it stands, by its centre.
+PAINTING = {restaurant: (216 if restaurant in (2, 5) else 592, 84) for restaurant in range(1, RESTAURANTS + 1)}
 EXTRA_PARTS = {2: [("background_top01", 0, 0, 7)], 4: [("background_top01", 0, 0, 7)], 5: [("tv", 508, 30, 2)]}
 
 
@@ -286,7 +289,7 @@ def interior(restaurant):
     badge = BADGES.get(restaurant)
     for name, left, top, layer in EXTRA_PARTS.get(restaurant, []) + INTERIOR:
         width, height = picture_size(restaurant, name)
-        x, y = left + width / 2, top + height / 2
+        x, y = PAINTING[restaurant] if name == "interior02" else (left + width / 2, top + height / 2)
         text = ""
         if badge and badge[0] == name:
             text = ' text_layer="%d" text="%s" text_pos_x="%d" text_pos_y="%d"' % (layer + 1, badge[1], badge[2], badge[3])
