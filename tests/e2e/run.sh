@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Every run of the game in a real X window (Xvfb, no window manager), in two lanes side by side:
-# the game played by sight at a person's pace, some eighteen minutes of real time, in one; the drawing tests and every
+# the game played by sight at a person's pace, some twenty minutes of real time, in one; the drawing tests and every
 # other end-to-end run, one after the other, in the second. Each lane writes its own log in
 # BUILD/e2e-logs; the last lines say which runs failed, and the exit code is non-zero if any did.
 #   tests/e2e/run.sh [BUILD]      (default build)
