@@ -479,6 +479,7 @@ class Player:
         self.reading, self.text, self.read_until = reading, None, 0.0
         self.tried = {}
         self.unseen = 0
+        self.misses = 0  # visits in a row that showed no effect: her hands are not what they seem
         self.paid = [0.0] * len(TABLES)
         self.refused = {}
 
@@ -558,7 +559,11 @@ class Player:
                 time.sleep(0.5)
                 if not visit.effect(self.look()):
                     visit.undo(self.hands)
+                    self.misses += 1
                     self.note("%s showed no effect; taken back" % visit.what)
+                    continue
+            if visit.effect:
+                self.misses = 0
 
     def see_hands(self, screen):
         """Her hands as the screen shows them, once she has done all she was sent to do: a thing seen
@@ -567,6 +572,8 @@ class Player:
         if self.visits or seen is None:
             self.unseen = 0
             return
+        # After visits that did not do what they should, a person looks at her hands before the next.
+        doubt = self.misses >= 2
         # Beside a station, what she holds may be hidden among what rests there.
         keep = [item for item in self.hands if item and kinds(item) <= seen]
         if screen.cache.get("by a station"):
@@ -580,13 +587,13 @@ class Player:
             extra += [PLATE + PART[kind] for kind in parts]
         hands = (keep + extra + [0, 0])[:2]
         if sorted(map(str, hands)) == sorted(map(str, self.hands)):
-            self.unseen = 0
+            self.unseen = self.misses = 0
             return
         self.unseen += 1
-        if self.unseen < 3:
+        if self.unseen < (1 if doubt else 3):
             return
         self.hands = hands
-        self.unseen = 0
+        self.unseen = self.misses = 0
         self.note("her hands as seen: %s" % sorted(map(str, seen)))
 
     def busy(self, point):
@@ -709,6 +716,8 @@ class Player:
             self.see_hands(screen)
             if screen.tutorial():
                 self.follow_tutorial(screen)
+            elif self.misses >= 2 and self.visits:
+                pass  # her hands are in doubt: nothing more is asked of her until she has done what she was sent to do
             elif time.monotonic() >= self.last_action + REACTION:
                 self.act(screen)
             time.sleep(0.1)
