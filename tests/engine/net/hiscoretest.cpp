@@ -85,10 +85,9 @@ HiscoreTest::TFinish HiscoreTest::Finish(TQxHiscores& client, int frames)
 {
     TFinish finish;
     char error[128] = "untouched";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     for (; frames < 0 || finish.frames < frames; ++finish.frames) {
         finish.result = client.Poll(error, sizeof error, &finish.accepted);
-        if (finish.result != 1 || std::chrono::steady_clock::now() > deadline)
+        if (finish.result != 1)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -370,10 +370,8 @@ TEST_F(HiscoreTest, TheLoopbackServiceAnswersBesideASlowClient)
     nettest::THiscoreServerProcess service(nettest::kKey);
     ASSERT_FALSE(service.Url().empty());
     nettest::TSlowClient slow(service.Url(), 1000);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!slow.Started() && std::chrono::steady_clock::now() < deadline)
+    while (!slow.Started())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(slow.Started());
     PointAt(service.Url());
     auto client = Client();
     client->RequestTables();

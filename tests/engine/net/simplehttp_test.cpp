@@ -21,14 +21,13 @@ namespace {
 using nettest::TFaultServer;
 using nettest::TScopedEnv;
 
-// Polls like the game does once a frame until the request ends, within a deadline however
-// loaded a machine meets; returns its status.
+// Polls like the game does once a frame until the request ends; returns its status. A request
+// that never ends is stopped by the test run's own timeout, which stretches with the load.
 int Wait(TSimpleHttp& http)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     for (;;) {
         int status = http.GetStatus();
-        if (status != 0 || std::chrono::steady_clock::now() > deadline)
+        if (status != 0)
             return status;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -37,8 +36,7 @@ int Wait(TSimpleHttp& http)
 // Waits until the server has the request, so what follows happens while it runs.
 void WaitForArrival(TFaultServer& server, size_t count)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (server.Requests().size() < count && std::chrono::steady_clock::now() < deadline)
+    while (server.Requests().size() < count)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
