@@ -318,7 +318,8 @@ int RunBench(const fs::path& root, bool toX)
     std::FILE* loop = std::fopen((root / "bin/assets/scripts/mainloop.lua").c_str(), "w");
     if (!loop)
         return 1;
-    std::fputs("return function() DoModal('scripts/bw_game_loop.lua') end", loop);
+    // The game's own main loop reads the host page's reports before it opens a screen.
+    std::fputs("ReadFile('scripts/host.lua') return function() DoModal('scripts/bw_game_loop.lua') end", loop);
     std::fclose(loop);
     RegisterGameSettings();
     int status = 1;
