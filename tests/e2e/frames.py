@@ -252,7 +252,7 @@ def run(program, folder, shots):
     tree_file = os.path.join(folder, "tree")
     env = dict(game_environment(folder), OSTRAND_PRESENT_COUNT=count_file, OSTRAND_WINDOW_TREE=tree_file)
     game = W.Game(game_program, env, shots)
-    try:
+    with game.running():
         game.start()
         W.name_player(game)
         cover_and_uncover(game.window, "in its window")
@@ -275,12 +275,6 @@ def run(program, folder, shots):
         else:
             print("FRAME RATE NOT DECIDED: the machine kept the game waiting for a processor over a tenth of each "
                   "of %d walks" % MOST_WALKS)
-    except Failure:
-        if game.window and game.process.poll() is None:
-            game.keep("failed")
-        raise
-    finally:
-        game.stop()
 
 
 def main():

@@ -237,17 +237,11 @@ def run(program, folder, shots, mode):
     tree = os.path.join(folder, "windows.jsonl")
     env = dict(game_environment(folder), OSTRAND_WINDOW_TREE=tree)
     game = HostedGame(game_program, env, shots, tree, mode)
-    try:
+    with game.running():
         game.start()
         first_level(game)
         lost_level_started_again(game)
         to_menu(game, here)
-    except Failure:
-        if game.process and game.process.poll() is None:
-            game.keep("failed")
-        raise
-    finally:
-        game.stop()
 
 
 def main():

@@ -1007,7 +1007,7 @@ def play(game, pictures, own_data, data):
     hand = Hand(game)
     reader = random.Random(60)
     reading = lambda: reader.uniform(*READING)
-    try:
+    with game.running():
         game.start()
         name_player(game, hand)
         to_first_level(game, hand)
@@ -1017,12 +1017,6 @@ def play(game, pictures, own_data, data):
         through_shop(game, hand)
         play_level(game, hand, pictures, own_data, "level3", reading, W.SHOP, "the shop")
         quit_from_shop(game, hand)
-    except Failure:
-        if game.process and game.process.poll() is None:
-            game.keep("failed")
-        raise
-    finally:
-        game.stop()
 
 
 def main():

@@ -23,6 +23,7 @@ Usage: xvfb-run -a -s "-screen 0 1280x1024x24" tests/e2e/wholegame.py build/bin/
 Needs xdotool and xwd (x11-apps); the shared driving is in xgame.py.
 """
 import base64
+import contextlib
 import os
 import re
 import shutil
@@ -221,6 +222,19 @@ class Game:
         if self.process and self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+
+    @contextlib.contextmanager
+    def running(self):
+        """For the block that plays the game: a failure while its window is up keeps the screen as
+        "failed"; the game is stopped however the block ends."""
+        try:
+            yield self
+        except Failure:
+            if self.window and self.process.poll() is None:
+                self.keep("failed")
+            raise
+        finally:
+            self.stop()
 
     def look(self):
         return Screenshot(self.window)
