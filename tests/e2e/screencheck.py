@@ -526,7 +526,7 @@ def run(program, folder, shots, problems, looked_at):
         story(game)
         quit_game(game)
     except Failure:
-        if game.process.poll() is None:
+        if game.window and game.process.poll() is None:
             game.look().save_png(os.path.join(shots, "failed.png"))
         raise
     finally:

@@ -616,7 +616,7 @@ def run(program, folder, shots, saved):
             second_run(second, record)
         except Failure:
             for game in (second, first):  # the screen where it stopped, for the run's artefacts
-                if game.process and game.process.poll() is None:
+                if game.window and game.process.poll() is None:
                     game.keep("failed")
                     break
             raise
