@@ -26,8 +26,8 @@ import sys
 import tempfile
 
 from firstscreen import NAME_PANEL, OK_BUTTON, QUIT_PANEL, main_menu, name_dialog, type_name
-from xgame import (TIMEOUT, Failure, Screenshot, check, click_until, game_environment, game_window, outcome, poll,
-                   shows, to_window_mode, xdotool)
+from xgame import (TIMEOUT, Failure, Screenshot, check, click_until, game_environment, game_window, open_display,
+                   outcome, poll, shows, to_window_mode, xdotool)
 
 NOTICE_OK = (400, 338)  # scripts/notice.lua: its OK button, below the panel's text
 
@@ -158,9 +158,7 @@ def top_windows():
     x11.XGetWMName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(TextProperty)]
     x11.XFree.argtypes = [ctypes.c_void_p]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    display = x11.XOpenDisplay(None)
-    if not display:
-        raise Failure("cannot open the X display")
+    display = open_display(x11)
     root, parent, count = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_uint()
     children = ctypes.POINTER(ctypes.c_ulong)()
     windows = []

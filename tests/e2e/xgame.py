@@ -14,6 +14,7 @@ import ctypes
 import os
 import struct
 import subprocess
+import sys
 import time
 import zlib
 
@@ -109,6 +110,21 @@ def xlib():
     return xlib.x11, xlib.xi
 
 
+def open_display(x11):
+    """A new connection to the X server. Xvfb often hangs up a connection made just after another
+    one closed, before answering its set-up (a fifth to a third of quick reconnections here); one
+    made a moment later is answered. So the opening is tried three times, 200 ms apart, as the game
+    opens its own, and a try that was hung up is said."""
+    for attempt in range(3):
+        display = x11.XOpenDisplay(None)
+        if display:
+            return display
+        print("-- the X server hung up a new connection before answering it (try %d of 3)" % (attempt + 1),
+              file=sys.stderr)
+        time.sleep(0.2)
+    raise Failure("cannot open the X display (three tries, 200 ms apart)")
+
+
 def listen_for_pointer(x11, xi, display, window):
     """Asks for the window's pointer motions and crossings through the input extension (version
     2), as SDL does: the server gives each of its clients that asked the event, and a window whose
@@ -145,9 +161,7 @@ def first_pointer_move(window, x, y):
     pointer events, and later moves are plain ones. None arriving while the pointer stands on the
     shown window raises PointerNotSeen; a window not shown, or gone, is left to the caller's checks."""
     x11, xi = xlib()
-    display = x11.XOpenDisplay(None)
-    if not display:
-        raise Failure("cannot open the X display")
+    display = open_display(x11)
     try:
         opcode = listen_for_pointer(x11, xi, display, window)
         # A move to where the pointer already is makes no event: the pointer comes from a point beside it.
@@ -274,9 +288,7 @@ def focus_elsewhere_and_back(window):
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
     x11.XFlush.argtypes = x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    display = x11.XOpenDisplay(None)
-    if not display:
-        raise Failure("cannot open the X display")
+    display = open_display(x11)
     x11.XSetInputFocus(display, 0, 0, 0)  # None, RevertToNone, CurrentTime
     x11.XFlush(display)
     x11.XCloseDisplay(display)
@@ -292,9 +304,7 @@ def send_close(window):
     x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
     x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
     x11.XFlush.argtypes = x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    display = x11.XOpenDisplay(None)
-    if not display:
-        raise Failure("cannot open the X display")
+    display = open_display(x11)
 
     class ClientMessage(ctypes.Structure):
         _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
