@@ -252,6 +252,7 @@ TSlowClient::TSlowClient(const std::string& url, int spacingMs)
             }
         }
         close(fd);
+        mEnded = true;
     });
 }
 

@@ -88,10 +88,13 @@ public:
     ~TSlowClient();
     // True once the connection stands and the first byte went out.
     bool Started() const { return mStarted; }
+    // True once it has given up: the connection was refused or broke.
+    bool Ended() const { return mEnded; }
 
 private:
     std::atomic<bool> mStop{false};
     std::atomic<bool> mStarted{false};
+    std::atomic<bool> mEnded{false};
     std::thread mThread;
 };
 

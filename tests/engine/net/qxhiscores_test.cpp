@@ -370,8 +370,9 @@ TEST_F(HiscoreTest, TheLoopbackServiceAnswersBesideASlowClient)
     nettest::THiscoreServerProcess service(nettest::kKey);
     ASSERT_FALSE(service.Url().empty());
     nettest::TSlowClient slow(service.Url(), 1000);
-    while (!slow.Started())
+    while (!slow.Started() && !slow.Ended())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(slow.Started()) << "the slow client could not connect to " << service.Url();
     PointAt(service.Url());
     auto client = Client();
     client->RequestTables();
