@@ -994,7 +994,9 @@ def quit_from_shop(game, hand):
 def run(program, data, shots):
     pictures = Pictures()
     with tempfile.TemporaryDirectory() as folder:
-        env = dict(game_environment(folder), XDG_DATA_HOME=os.path.join(folder, "data"))
+        # The window tree the game writes on request is read only when a run fails (describe_game).
+        env = dict(game_environment(folder), XDG_DATA_HOME=os.path.join(folder, "data"),
+                   OSTRAND_WINDOW_TREE=os.path.join(folder, "windows.jsonl"))
         # The whole-game run's computer, so that it can go on with the player saved here; nothing
         # that changes play.
         game = W.Game(W.make_program_folder(program, W.program_folder(program), developer=False), env, shots)

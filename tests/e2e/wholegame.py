@@ -35,8 +35,9 @@ import tempfile
 import threading
 import time
 
-from xgame import (TIMEOUT, Failure, Screenshot, busy_factor, check, click_until, count, focus_elsewhere_and_back,
-                   game_environment, game_window, log_errors, near, outcome, poll, to_window_mode, xdotool)
+from xgame import (TIMEOUT, Failure, Screenshot, busy_factor, check, click_until, count, describe_game,
+                   focus_elsewhere_and_back, game_environment, game_window, log_errors, near, outcome, poll,
+                   to_window_mode, xdotool)
 
 NAME = "Ann"
 ENCRYPTION_KEY = "Zb7qLw2KfR9x"  # the game's built-in "encryptionkey"
@@ -232,6 +233,8 @@ class Game:
         except Failure:
             if self.window and self.process.poll() is None:
                 self.keep("failed")
+            if self.process:
+                describe_game(self.process, self.env)
             raise
         finally:
             self.stop()
@@ -349,8 +352,10 @@ LEVEL_RUNNING = both(STATUS_BOARD, lambda shot: not START_PANEL(shot))
 # The status panel's score, written from x 240, reaches past x 265 only with seven digits (1,000,000).
 SCORE_MILLION = lambda shot: sum(max(shot[x, y]) < 140 for y in range(546, 566) for x in range(265, 300)) >= 20  # dark ink
 
-# The shop: its borders, the tutorial's board, the confirmation panel.
-SHOP = has((0, 0, 800, 30), rgb("5e3a26"), 10000)
+# The shop: its borders, the tutorial's board, the confirmation panel. The cash bar alone is not
+# enough: the level's wall, dimmed for a moment as a board slides away, takes its colour; the gold
+# trim under it shows only once the shop is there in full.
+SHOP = both(has((0, 0, 800, 30), rgb("5e3a26"), 10000), has((0, 30, 800, 40), rgb("c08020"), 3000))
 SHOP_HINT = has((260, 290, 540, 420), rgb("eef8f4"), 20000)
 SHOP_SKIP, SHOP_CONTINUE, SHOP_TO_MENU = (491, 404), (720, 574), (580, 574)
 SHOP_FIRST_BUTTON = (110, 500)  # the coffee machine's power-up, new, so first in the strip

@@ -11,7 +11,9 @@ this cause is told apart from the others: a move for which the X server delivers
 event at all ends the run with an exit code of its own, POINTER_NOT_SEEN, which tests/e2e/run.sh
 answers with a second run, said out loud; any other failure is a failure."""
 import ctypes
+import json
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -343,6 +345,41 @@ def outcome(name, run):
         return 1
     print("%s: passed in %.0f s" % (name, time.monotonic() - began))
     return 0
+
+
+def describe_game(process, env, lines=20):
+    """Prints, for a run that failed while its game was up, what the screenshot cannot show: whether
+    the game still runs, the end of its log, the windows it shows (from the window tree it writes
+    when OSTRAND_WINDOW_TREE names a file: a game whose main loop stopped writes none) and, with
+    gdb installed, where each of its threads stands."""
+    running = process.poll() is None
+    if not running:
+        print("-- the game had ended, with %d" % process.returncode)
+    log = os.path.join(env["XDG_DATA_HOME"], "brasswick", "logfile.txt")
+    try:
+        tail = open(log, errors="replace").readlines()[-lines:]
+    except OSError as error:
+        tail = ["(no log: %s)\n" % error]
+    print("-- the end of the game's log:\n" + "".join("   " + line for line in tail), end="")
+    tree = env.get("OSTRAND_WINDOW_TREE")
+    if running and tree:
+        if os.path.exists(tree):
+            os.remove(tree)
+        began = time.monotonic()
+        while not os.path.exists(tree) and time.monotonic() - began < 10:
+            time.sleep(0.1)
+        if os.path.exists(tree):
+            windows = [json.loads(line) for line in open(tree, errors="replace") if line.strip()]
+            print("-- the modal windows and the windows in them, as the game last drew them:\n" + "\n".join(
+                "   %s%s %s %s" % ("  " * w["depth"], w["class"], w["name"], w["rect"]) for w in windows if w["depth"] <= 2))
+        else:
+            print("-- the game wrote no window tree in 10 s: its main loop does not come round")
+    if running and shutil.which("gdb"):
+        stacks = subprocess.run(["gdb", "-batch", "-nx", "-p", str(process.pid), "-ex", "thread apply all bt 8"],
+                                capture_output=True, text=True, timeout=60)
+        frames = [line for line in stacks.stdout.splitlines() if line.startswith(("Thread ", "#"))]
+        print("-- the game's threads:\n" + "\n".join("   " + line[:150] for line in frames))
+    sys.stdout.flush()
 
 
 def log_errors(log):
