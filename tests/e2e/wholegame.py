@@ -623,6 +623,7 @@ def run(program, folder, shots, saved):
             for game in (second, first):  # the screen where it stopped, for the run's artefacts
                 if game.window and game.process.poll() is None:
                     game.keep("failed")
+                    describe_game(game.process, game.env)
                     break
             raise
         finally:
