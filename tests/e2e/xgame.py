@@ -370,14 +370,19 @@ def describe_game(process, env, lines=20):
             time.sleep(0.1)
         if os.path.exists(tree):
             windows = [json.loads(line) for line in open(tree, errors="replace") if line.strip()]
-            print("-- the modal windows and the windows in them, as the game last drew them:\n" + "\n".join(
-                "   %s%s %s %s" % ("  " * w["depth"], w["class"], w["name"], w["rect"]) for w in windows if w["depth"] <= 2))
+            print("-- the modal windows and the windows in them, as the game last drew them:")
+            for w in windows:
+                if w["depth"] <= 2:
+                    print("   %s%s %s %s" % ("  " * w["depth"], w["class"], w["name"], w["rect"]))
         else:
             print("-- the game wrote no window tree in 10 s: its main loop does not come round")
     if running and shutil.which("gdb"):
-        stacks = subprocess.run(["gdb", "-batch", "-nx", "-p", str(process.pid), "-ex", "thread apply all bt 8"],
-                                capture_output=True, text=True, timeout=60)
-        frames = [line for line in stacks.stdout.splitlines() if line.startswith(("Thread ", "#"))]
+        try:
+            stacks = subprocess.run(["gdb", "-batch", "-nx", "-p", str(process.pid), "-ex", "thread apply all bt 8"],
+                                    capture_output=True, text=True, timeout=60).stdout
+        except (subprocess.TimeoutExpired, OSError) as error:
+            stacks = "Thread stacks not read: %s" % error
+        frames = [line for line in stacks.splitlines() if line.startswith(("Thread ", "#"))]
         print("-- the game's threads:\n" + "\n".join("   " + line[:150] for line in frames))
     sys.stdout.flush()
 
