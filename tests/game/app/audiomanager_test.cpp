@@ -117,6 +117,23 @@ TEST_F(AudioTest, EveryMadeEffectIsInTheSoundTable)
     EXPECT_GT(effects, 40);
 }
 
+// A sound the table lacks plays nothing, and the log names it once however often it is asked for,
+// from the game or from a script.
+TEST_F(AudioTest, ASoundTheTableLacksIsLoggedOncePerName)
+{
+    for (const char* name : {"audio/sfx/none.ogg", "audio/sfx/other.ogg", "audio/sfx/none.ogg"})
+        audio->PlaySound(name);
+    ASSERT_TRUE(Run("PlaySound('audio/sfx/other.ogg')"));
+    EXPECT_EQ(audio->GetSoundPlayer()->Find("audio/sfx/none.ogg"), nullptr);
+    const std::string log = LogText();
+    for (const char* name : {"audio/sfx/none.ogg", "audio/sfx/other.ogg"}) {
+        const std::string line = std::string("ERROR: sound \"") + name + "\" is not in config/sounds.xml";
+        size_t first = log.find(line);
+        EXPECT_NE(first, std::string::npos) << log;
+        EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
+    }
+}
+
 TEST_F(AudioTest, TheOldestInstanceStopsBeyondTheLimit)
 {
     TExtendedSound& click = Effect(kClick);
