@@ -2,6 +2,7 @@
 
 #include "engine/files/xmlnode.h"
 #include "engine/sound/sound.h"
+#include "engine/system/log.h"
 #include "game/app/extendedsound.h"
 #include "game/app/resourcemanager.h"
 
@@ -33,6 +34,8 @@ void TSoundPlayer::Play(const TString& name)
 {
     if (auto sound = Find(name))
         sound->Play();
+    else if (mUnlisted.insert(name).second)
+        Log("ERROR: sound \"%s\" is not in config/sounds.xml; it plays nothing", name.CStr());
 }
 
 std::shared_ptr<TExtendedSound> TSoundPlayer::Find(const TString& name) const

@@ -21,10 +21,28 @@ class ComposeTest(unittest.TestCase):
     def test_each_tune_still_gives_its_midi_file(self):
         for name in compose.tune_names():
             with self.subTest(name):
-                data, ticks = compose.midi(compose.read_tune(name))
+                tune = compose.read_tune(name)
+                data, ticks = compose.midi(tune)
                 with open(os.path.join(compose.TUNES, name + ".mid"), "rb") as f:
                     self.assertEqual(data, f.read(), "run: tools/music/compose.py render " + name)
-                self.assertGreaterEqual(compose.seconds(compose.read_tune(name), ticks), 60)
+                # A track runs long enough not to be heard looping; a sting or an effect is short.
+                if tune.once:
+                    self.assertLessEqual(compose.seconds(tune, ticks), 4)
+                else:
+                    self.assertGreaterEqual(compose.seconds(tune, ticks), 60)
+
+    def test_a_sound_played_once_runs_from_its_first_sound_until_it_dies_away(self):
+        # Stereo frames: silence, a loud stretch, a ring decaying by half every 100 frames, silence.
+        ring = [int(20000 * 0.5 ** (i / 100)) for i in range(2000)]
+        mono = [0] * 300 + [-20000, 20000] * 3000 + ring + [0] * 4000
+        frames = compose.one_shot(compose.array("h", (s for s in mono for _ in (0, 1))))
+        heard = 6000 + next(i for i, s in enumerate(ring) if s * 100 <= 20000)
+        self.assertEqual(len(frames), 2 * heard)
+        self.assertEqual(frames[0], -round(0.85 * 32767))
+        self.assertEqual(max(frames), round(0.85 * 32767))
+        self.assertEqual(frames[-2:].tolist(), [0, 0])
+        with self.assertRaises(compose.TuneError):
+            compose.one_shot(compose.array("h", [0] * 100))
 
     def test_notes_chords_and_drums_become_timed_notes(self):
         q = compose.DIVISION  # a beat

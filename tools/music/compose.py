@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """compose: turns a tune written as notes (tools/music/tunes/NAME.tune) into a MIDI file, and renders
-it with a General MIDI soundfont into the looping Ogg Vorbis track the game plays.
+it with a General MIDI soundfont into the Ogg Vorbis file the game plays: a looping track, or a
+sting or effect played once.
 
   compose.py midi TUNE OUT.mid      the tune's notes as a standard MIDI file (one pass)
   compose.py check                  every tune still gives its checked-in .mid, byte for byte
@@ -15,6 +16,8 @@ The notation, one statement a line ("#" after a space starts a comment):
   meter 4                               beats a bar
   swing 2/3                             each beat's second eighth falls at 2/3 of it (1/2: straight)
   quality 0                             the Ogg encoder's quality (-1 to 10)
+  once                                  played once, not looped: a sting or an effect, which ends
+                                        where its last notes have died away
   part NAME program=N [drums] [style=S] [octave=N] [vel=N] [volume=N] [pan=N] [reverb=N]
        [chorus=N] [gate=F] [step=F]     one instrument: a GM program (0-127) or the drum kit
   section NAME [from OTHER]             a stretch of music; "from" starts with OTHER's lines
@@ -64,7 +67,7 @@ CHORD_SHAPES = {
 DRUMS = {"k": 36, "s": 38, "h": 42, "o": 46, "p": 44, "r": 51, "c": 49, "t": 54, "w": 39,
          "l": 45, "m": 47, "x": 37, "b": 69, "g": 82, "i": 81, "j": 75, "u": 56,
          "q": 77, "y": 76}
-KEYWORDS = ("out", "tempo", "meter", "swing", "quality", "part", "section", "play")
+KEYWORDS = ("out", "tempo", "meter", "swing", "quality", "once", "part", "section", "play")
 STYLES = ("block", "arp", "strum", "pah", "root", "rootfifth", "walk")
 
 
@@ -129,6 +132,7 @@ class Tune:
         self.tempo = 120
         self.meter = 4
         self.quality = 0
+        self.once = False
         self.swing = Fraction(1, 2)
         self.parts = {}
         self.sections = {}
@@ -171,6 +175,8 @@ def parse(text):
                 raise TuneError(f"line {number}: swing {rest[0]} is not inside the beat")
         elif word == "quality" and len(rest) == 1:
             tune.quality = float(rest[0])
+        elif word == "once" and not rest:
+            tune.once = True
         elif word == "part" and rest:
             tune.parts[rest[0]] = Part(rest[0], rest[1:], number)
         elif word == "section" and (len(rest) == 1 or (len(rest) == 3 and rest[1] == "from")):
@@ -433,8 +439,10 @@ def tune_names():
 
 
 def render(name):
-    """The tune played three times over; the middle pass, cut where it meets the third, loops
-    seamlessly: it opens with the tails of the notes that ended the pass before it."""
+    """A track is the tune played three times over; the middle pass, cut where it meets the third,
+    loops seamlessly: it opens with the tails of the notes that ended the pass before it. A tune
+    played once is rendered once, with the ring of its last notes (the synthesiser plays on for
+    a while after the file's end)."""
     tune = read_tune(name)
     if not tune.out:
         raise TuneError(f"{name}: no 'out' line")
@@ -442,17 +450,17 @@ def render(name):
     with open(os.path.join(TUNES, name + ".mid"), "wb") as f:
         f.write(data)
     loop = int(round(seconds(tune, ticks) * RATE))
-    three, _ = midi(tune, passes=3)
+    played, _ = midi(tune, passes=1 if tune.once else 3)
     with tempfile.TemporaryDirectory() as tmp:
-        mid, raw, cut = (os.path.join(tmp, n) for n in ("three.mid", "three.wav", "loop.wav"))
+        mid, raw, cut = (os.path.join(tmp, n) for n in ("played.mid", "played.wav", "cut.wav"))
         with open(mid, "wb") as f:
-            f.write(three)
+            f.write(played)
         subprocess.run(["fluidsynth", "-ni", "-q", "-g", "0.3", "-r", str(RATE), "-F", raw, SOUNDFONT, mid],
                        check=True, stdout=subprocess.DEVNULL)
         samples = read_wav(raw)
         if max(samples) >= 32767 or min(samples) <= -32768:
             raise TuneError(f"{name}: the synthesiser clipped; lower its gain")
-        frames = seamless_loop(samples, loop)
+        frames = one_shot(samples) if tune.once else seamless_loop(samples, loop)
         write_wav(cut, frames)
         target = os.path.join(ASSETS, tune.out)
         os.makedirs(os.path.dirname(target), exist_ok=True)
@@ -487,7 +495,7 @@ def seamless_loop(samples, loop):
     """Frames [loop, 2 loop) of the three-pass render, the end nudged to where the third pass
     matches the middle one's opening best (the synthesiser starts notes on its own block edges),
     its last frames faded into those that led into the middle pass, so the jump back to the start
-    continues the wave; then brought to a peak of 85 % of full scale."""
+    continues the wave; then brought to full level."""
     start = loop
     window = 2048
     best, best_end = None, 2 * loop
@@ -505,6 +513,27 @@ def seamless_loop(samples, loop):
     for i in range(2 * fade):
         t = (i // 2 + 1) / fade
         frames[tail + i] = int(round(frames[tail + i] * (1 - t) + samples[lead_in + i] * t))
+    return full_level(frames)
+
+
+def one_shot(samples):
+    """The frames from the first audible one to where the sound has died away (under 1/100 of its
+    peak, 40 dB down: the reverberation's last whisper is cut), the last 50 ms faded to silence,
+    brought to full level."""
+    peak = max(max(samples), -min(samples))
+    audible = [i for i, s in enumerate(samples) if abs(s) * 100 > peak]
+    if not audible:
+        raise TuneError("the tune renders silence")
+    frames = samples[audible[0] // 2 * 2:audible[-1] // 2 * 2 + 2]
+    fade = min(len(frames) // 2, RATE // 20)
+    tail = len(frames) - 2 * fade
+    for i in range(2 * fade):
+        frames[tail + i] = int(round(frames[tail + i] * (fade - 1 - i // 2) / fade))
+    return full_level(frames)
+
+
+def full_level(frames):
+    """The frames brought to a peak of 85 % of full scale."""
     peak = max(max(frames), -min(frames)) or 1
     gain = 0.85 * 32767 / peak
     return array("h", (int(round(s * gain)) for s in frames))

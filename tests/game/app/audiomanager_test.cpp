@@ -22,7 +22,7 @@ namespace {
 
 using gametest::GameTest;
 
-const char kCoins[] = "audio/sfx/game/coins.ogg";  // 3 instances, 200 ms apart
+const char kBonus[] = "audio/sfx/game/color_match_bonus.ogg";  // 3 instances, 200 ms apart
 const char kClick[] = "audio/sfx/menu/click.ogg";  // 2 instances, 50 ms apart
 
 // The sample sound table over the sound fixtures, on the hand-stepped mixer, with the delays on
@@ -34,7 +34,7 @@ protected:
         win32 = gametest::LendPlatformObject(platform, dir);
         os::UseManualAudio(true);
         TAssetManager::SetCurrent(&assets);
-        for (const char* name : {kCoins, kClick, "audio/sfx/menu/error.ogg"})
+        for (const char* name : {kBonus, kClick, "audio/sfx/menu/error.ogg"})
             AssetIndexSet(name, ostrand::test::Fixture("sound/long.ogg").c_str());
         AssetIndexSet("audio/music/mainmenumusic.ogg", ostrand::test::Fixture("sound/short.ogg").c_str());
         AssetIndexSet("audio/music/italian_cafe/italian_cafe1.ogg", ostrand::test::Fixture("sound/beep.ogg").c_str());
@@ -72,29 +72,29 @@ protected:
 // Requests that come together start one delay apart; a late one queues behind them.
 TEST_F(AudioTest, RequestsInsideTheDelayStartSpacedOut)
 {
-    TExtendedSound& coins = Effect(kCoins);
+    TExtendedSound& bonus = Effect(kBonus);
     uint32_t now = 0;
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(Run(std::string("PlaySound('") + kCoins + "')"));
+        ASSERT_TRUE(Run(std::string("PlaySound('") + kBonus + "')"));
     struct { uint32_t at; bool request; size_t playing; int pending; } steps[] = {
         {0, false, 1, 3}, {199, false, 1, 3}, {200, false, 2, 2}, {250, true, 2, 3},
         {399, false, 2, 3}, {400, false, 3, 2}, {599, false, 3, 2}, {600, false, 4, 1}, {800, false, 4, 0}};
     for (const auto& s : steps) {
         At(now, s.at);
         if (s.request)
-            audio->PlaySound(kCoins);
-        EXPECT_EQ(coins.GetInstances().size(), s.playing) << s.at;
-        EXPECT_EQ(coins.GetPending(), s.pending) << s.at;
+            audio->PlaySound(kBonus);
+        EXPECT_EQ(bonus.GetInstances().size(), s.playing) << s.at;
+        EXPECT_EQ(bonus.GetPending(), s.pending) << s.at;
     }
     sound.Update();  // the oldest of four was stopped and has reported
-    EXPECT_EQ(coins.GetInstances().size(), 3u);
+    EXPECT_EQ(bonus.GetInstances().size(), 3u);
     audio->PlaySound("audio/sfx/none.ogg");  // not in the table: nothing
 }
 
 // The sample sounds of assets/audio, as the table and the music player name them.
 TEST_F(AudioTest, TheSampleSoundsPlay)
 {
-    for (const char* name : {"audio/sfx/game/coffee_work.ogg", "audio/sfx/game/serve.ogg"}) {
+    for (const char* name : {"audio/sfx/game/coffee_work.ogg", "audio/music/stings/level_goal.ogg"}) {
         audio->PlaySound(name);
         EXPECT_EQ(Effect(name).GetInstances().size(), 1u) << name;
     }
@@ -117,6 +117,23 @@ TEST_F(AudioTest, EveryMadeEffectIsInTheSoundTable)
     EXPECT_GT(effects, 40);
 }
 
+// A sound the table lacks plays nothing, and the log names it once however often it is asked for,
+// from the game or from a script.
+TEST_F(AudioTest, ASoundTheTableLacksIsLoggedOncePerName)
+{
+    for (const char* name : {"audio/sfx/none.ogg", "audio/sfx/other.ogg", "audio/sfx/none.ogg"})
+        audio->PlaySound(name);
+    ASSERT_TRUE(Run("PlaySound('audio/sfx/other.ogg')"));
+    EXPECT_EQ(audio->GetSoundPlayer()->Find("audio/sfx/none.ogg"), nullptr);
+    const std::string log = LogText();
+    for (const char* name : {"audio/sfx/none.ogg", "audio/sfx/other.ogg"}) {
+        const std::string line = std::string("ERROR: sound \"") + name + "\" is not in config/sounds.xml";
+        size_t first = log.find(line);
+        EXPECT_NE(first, std::string::npos) << log;
+        EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
+    }
+}
+
 TEST_F(AudioTest, TheOldestInstanceStopsBeyondTheLimit)
 {
     TExtendedSound& click = Effect(kClick);
@@ -135,8 +152,8 @@ TEST_F(AudioTest, TheOldestInstanceStopsBeyondTheLimit)
 TEST_F(AudioTest, EffectsOfAMutedPlayerStartSilent)
 {
     TUserProfileManager::Get()->GetPrefs()->SetInt("soundoff", 1, 0, true);
-    audio->PlaySound(kCoins);
-    auto instance = Effect(kCoins).GetInstances().back();
+    audio->PlaySound(kBonus);
+    auto instance = Effect(kBonus).GetInstances().back();
     ASSERT_NE(instance->GetStream(), nullptr);
     ASSERT_NE(instance->GetStream()->GetBuffer(), nullptr);
     EXPECT_EQ(instance->GetStream()->GetBuffer()->GetVolume(), TSoundStream::VolumeToHundredthsOfDb(0));
@@ -161,8 +178,8 @@ TEST_F(AudioTest, ThePlayersSoundSettingsReachTheSoundManager)
 // A delay used to keep a plain pointer to its sound, which the audio manager frees on shutdown.
 TEST_F(AudioTest, ADelayOutlivingItsSoundPlaysNothing)
 {
-    audio->PlaySound(kCoins);
-    audio->PlaySound(kCoins);
+    audio->PlaySound(kBonus);
+    audio->PlaySound(kBonus);
     ASSERT_EQ(win32->GetTaskList().GetCount(), 1u);
     TAudioManager::Destroy();
     EXPECT_EQ(Eval("PlaySound"), "nil");

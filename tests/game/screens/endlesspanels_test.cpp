@@ -135,6 +135,9 @@ TEST_F(EndlessPanelsTest, StartUpgradeOfferAndFinish)
         Data().GetWorkingRecord().mEndlessAllowance = 0;
         ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TBWEPanelFinish>(platform) != nullptr; }, 100));
         TBWEPanelFinish* finish = TopPanel<TBWEPanelFinish>(platform);
+        EXPECT_EQ(screenstest::Plays("audio/music/stings/level_expert.ogg"), 1u);  // an endless game's sting
+        EXPECT_EQ(screenstest::Plays("audio/music/stings/level_goal.ogg"), 0u);
+        EXPECT_EQ(screenstest::Plays("audio/music/stings/level_bad.ogg"), 0u);
         EXPECT_EQ(Data().mEndlessBest[0][0], static_cast<int>(Data().GetLevelScore()));
         EXPECT_GT(Data().GetLevelScore(), 0u);
         ASSERT_TRUE(FramesUntil(platform, [&] { return Shown(platform, "highscores"); }, 40));

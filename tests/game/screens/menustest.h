@@ -28,6 +28,7 @@
 #include "game/screens/medal.h"
 #include "game/screens/options.h"
 #include "tests/game/app/gametest.h"
+#include "tests/game/screens/screenstest.h"
 #include "tests/support/displayfixture.h"
 
 namespace menustest {
@@ -135,17 +136,7 @@ protected:
             Send(kEventCharAnsi, 0, 0, static_cast<unsigned char>(c));
     }
 
-    // Play requests of a sound effect so far: those started (the first of the waiting ones has
-    // started too) and those waiting for the delay.
-    size_t Plays(const char* path)
-    {
-        TAudioManager* audio = TAudioManager::Get();
-        auto effect = audio ? audio->GetSoundPlayer()->Find(path) : nullptr;
-        if (!effect)
-            return 0;
-        int waiting = effect->GetPending() > 0 ? effect->GetPending() - 1 : 0;
-        return effect->GetInstances().size() + static_cast<size_t>(waiting);
-    }
+    static size_t Plays(const char* path) { return screenstest::Plays(path); }
 
     TUserData& Data() { return *TUserData::Get(); }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/os/audio/audiodevice.h"
 #include "engine/os/time.h"
 #include "engine/platform/platform.h"
 #include "engine/system/settings.h"
@@ -42,6 +43,8 @@ protected:
     {
         os::UseManualClock(true);
         os::SetManualTime(100000);
+        // The mixer runs only when stepped, so an effect started stays to be counted.
+        os::UseManualAudio(true);
         std::filesystem::copy(OSTRAND_SOURCE_DIR "/assets", run.dir.Path() / "bin/assets",
                               std::filesystem::copy_options::recursive);
         RegisterGameSettings();
@@ -52,6 +55,7 @@ protected:
     ~PanelRunTest() override
     {
         ClearSettings();
+        os::UseManualAudio(false);
         os::UseManualClock(false);
     }
 

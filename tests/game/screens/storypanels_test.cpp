@@ -175,6 +175,14 @@ protected:
         return TopPanel<T>(platform);
     }
 
+    // The start panel is pressed away and the level runs.
+    void Begin(TPlatform& platform)
+    {
+        ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TBWPanelStart>(platform) != nullptr; }, 100));
+        Press(platform, "start");
+        ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TBWPanelStart>(platform) == nullptr; }, 40));
+    }
+
     // The outcome of the last level report.
     std::string Outcome() const
     {
@@ -241,6 +249,37 @@ TEST_F(StoryPanelsTest, AWonPanelOfTheEndingKindLeavesForTheMainMenu)
         EXPECT_EQ(Outcome(), "2");
         ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TLoader>(platform) != nullptr; }, 100));
         EXPECT_EQ(TUtils::Get()->mLoadPart, 1);
+        ShutDown();
+    }, "--multiple");
+}
+
+// Each ending of a story level plays its own sting: a missed goal the sad one, the goal and the
+// expert score theirs. (An endless game ends with the expert's: the endless panels' test.)
+TEST_F(StoryPanelsTest, EachEndingPlaysItsSting)
+{
+    run.Write("assets/config/levels/tutorial.xml", "<tutorials><levels/></tutorials>");
+    run.Run([this](TPlatform& platform) {
+        SetUpGame(platform, 0);
+        auto stings = [] {
+            return std::vector<size_t>{screenstest::Plays("audio/music/stings/level_bad.ogg"),
+                screenstest::Plays("audio/music/stings/level_goal.ogg"),
+                screenstest::Plays("audio/music/stings/level_expert.ogg")};
+        };
+        Begin(platform);
+        ASSERT_NE(EndLevel<TBWPanelFail>(platform, 10), nullptr);
+        EXPECT_EQ(stings(), (std::vector<size_t>{1, 0, 0}));
+
+        Press(platform, "tryagain");
+        Begin(platform);
+        ASSERT_NE(EndLevel<TBWPanelWin>(platform, static_cast<uint32_t>(StoryUser().GetLevelGoal())), nullptr);
+        EXPECT_EQ(stings(), (std::vector<size_t>{1, 1, 0}));
+
+        ASSERT_TRUE(FramesUntil(platform, [&] { return Shown(platform, "continue"); }, 40));
+        Press(platform, "continue");
+        Begin(platform);
+        ASSERT_EQ(StoryUser().GetCurrLevelNum(), 2);
+        ASSERT_NE(EndLevel<TBWPanelWin>(platform, static_cast<uint32_t>(StoryUser().GetLevelExpert())), nullptr);
+        EXPECT_EQ(stings(), (std::vector<size_t>{1, 1, 1}));
         ShutDown();
     }, "--multiple");
 }
