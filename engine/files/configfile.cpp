@@ -25,7 +25,7 @@ void AcceptConfigFile(const TString& name)
     refused.erase(std::remove_if(refused.begin(), refused.end(), named), refused.end());
 }
 
-void RefuseConfigFile(const TString& name)
+void RefuseConfigFile(const TString& name, const char* fault)
 {
     for (const auto& [refused, source] : RefusedFiles()) {
         if (refused == name)
@@ -36,7 +36,21 @@ void RefuseConfigFile(const TString& name)
     // A packed file is named with its archive.
     TString shown = name.Substr(0, 2) == "::" ? name.Substr(2) : name;
     TString named = source.Find(shown.CStr()) >= 0 ? source : shown + " in " + source;
-    Log("ERROR: %s ends inside an element (it is cut short); it is not used", named.CStr());
+    Log("ERROR: %s %s; it is not used", named.CStr(), fault);
+}
+
+// A missing file is no fault: it reads as an empty document. One that is there but holds no
+// element (no bytes, only blanks, or only a declaration) is as damaged as one cut short.
+bool AcceptParsed(const TString& name, bool opened, const TXmlNode& parsed)
+{
+    const char* fault = parsed.EndedInsideElement() ? "ends inside an element (it is cut short)"
+        : opened && !parsed.FoundElement()          ? "is empty (it holds no element)"
+                                                    : nullptr;
+    if (fault)
+        RefuseConfigFile(name, fault);
+    else
+        AcceptConfigFile(name);
+    return !fault;
 }
 
 }  // namespace
@@ -44,25 +58,15 @@ void RefuseConfigFile(const TString& name)
 std::unique_ptr<TXmlNode> ReadConfigFile(const TString& name)
 {
     auto document = std::make_unique<TXmlNode>();
-    document->ParseFile(name.CStr());
-    if (!document->EndedInsideElement()) {
-        AcceptConfigFile(name);
-        return document;
-    }
-    RefuseConfigFile(name);
-    return nullptr;
+    bool opened = document->ParseFile(name.CStr());
+    return AcceptParsed(name, opened, *document) ? std::move(document) : nullptr;
 }
 
 bool CheckConfigFile(const TString& name)
 {
     TXmlProbe probe;
-    probe.ParseFile(name.CStr());
-    if (!probe.EndedInsideElement()) {
-        AcceptConfigFile(name);
-        return true;
-    }
-    RefuseConfigFile(name);
-    return false;
+    bool opened = probe.ParseFile(name.CStr());
+    return AcceptParsed(name, opened, probe);
 }
 
 std::vector<TString> RefusedConfigFiles()

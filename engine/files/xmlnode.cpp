@@ -105,11 +105,11 @@ TString TXmlNode::GetName() const
     return TString(mName.data(), static_cast<int>(mName.size()));
 }
 
-void TXmlNode::ParseFile(const char* name)
+bool TXmlNode::ParseFile(const char* name)
 {
     TFile* file = FileOpen(name, kFileRead);
     if (!file)
-        return;
+        return false;
     int size = FileSize(file);
     std::vector<unsigned char> data(size > 0 ? static_cast<size_t>(size) : 0);
     int got = size > 0 ? FileRead(file, data.data(), size) : 0;
@@ -119,6 +119,7 @@ void TXmlNode::ParseFile(const char* name)
         ParseZxml(data.data(), static_cast<int>(data.size()));
     else
         Parse(data.data(), data.size());
+    return true;
 }
 
 bool TXmlNode::ParseString(const char* text, int length, TXmlLimits limits)
@@ -153,6 +154,7 @@ bool TXmlNode::Parse(const unsigned char* data, size_t size, TXmlLimits limits)
     bool withinLimits = true;
     int elements = 0;
     bool tagCut = false;
+    bool found = false;
     // Only the end of the input ends the parse: an empty quoted string is text like any other.
     while (tokens.Next()) {
         TXmlNode* node = open.back();
@@ -160,9 +162,10 @@ bool TXmlNode::Parse(const unsigned char* data, size_t size, TXmlLimits limits)
             node->AddText(std::string_view(tokens.Data(), static_cast<size_t>(tokens.Length())));
             continue;
         }
-        bool endTag = false, made = false;
-        TXmlNode* child = node->ParseElement(tokens, endTag, made);
+        bool endTag = false, made = false, special = false;
+        TXmlNode* child = node->ParseElement(tokens, endTag, made, special);
         tagCut = tokens.Exhausted();
+        found = found || (made && !special);
         if (made && (open.size() > static_cast<size_t>(limits.depth) || ++elements > limits.elements)) {
             withinLimits = false;
             break;
@@ -176,6 +179,7 @@ bool TXmlNode::Parse(const unsigned char* data, size_t size, TXmlLimits limits)
         }
     }
     mEndedInsideElement = tagCut || (tokens.Exhausted() && open.size() > 1);
+    mFoundElement = found;
     Compact();
     return withinLimits;
 }
@@ -197,11 +201,10 @@ void TXmlNode::Compact()
 // Reads one tag after its "<". Returns the element whose content follows, or null for an end tag,
 // a self-closing tag, a declaration, a doctype or a comment; `made` tells whether an element was
 // created (a self-closing one too).
-TXmlNode* TXmlNode::ParseElement(TXmlTokenizer& tokens, bool& endTag, bool& made)
+TXmlNode* TXmlNode::ParseElement(TXmlTokenizer& tokens, bool& endTag, bool& made, bool& special)
 {
     enum { kExpectName, kExpectAttribute, kExpectValue } state = kExpectName;
     TXmlNode* created = nullptr;
-    bool special = false;
     std::string pending;
     bool pendingCloses = false;  // the pending name is a "/" or "?" written as markup
     for (;;) {

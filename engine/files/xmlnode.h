@@ -59,8 +59,9 @@ public:
     virtual void AddText(std::string_view token);
     virtual void SetAttributeFromReader(std::string_view name, std::string_view value, bool quoted);
 
-    // A file opened through the file layer (text or "ZXML"); a file that does not open adds nothing.
-    void ParseFile(const char* name);
+    // A file opened through the file layer (text or "ZXML"); a file that does not open adds
+    // nothing and gives false.
+    bool ParseFile(const char* name);
     // Zero-terminated text, or a "ZXML" container when it begins so. Pass the length for a
     // container from outside the program, so its header can be checked against it. An element
     // past the limits ends the parse: false then, with the tree as far as it was read.
@@ -88,10 +89,13 @@ public:
     // not yet closed: a cut file. The tree is built all the same; a reader that must not work
     // from part of a file asks this.
     bool EndedInsideElement() const { return mEndedInsideElement; }
+    // True when the last parse on this node read an element other than a declaration, a doctype
+    // or a comment. A document without one holds no data: an empty file.
+    bool FoundElement() const { return mFoundElement; }
 
 private:
     bool Parse(const unsigned char* data, size_t size, TXmlLimits limits = {});
-    TXmlNode* ParseElement(TXmlTokenizer& tokens, bool& endTag, bool& made);
+    TXmlNode* ParseElement(TXmlTokenizer& tokens, bool& endTag, bool& made, bool& special);
     void Compact();
     void WriteOpening(std::string& out, int indent);
     void WriteClosing(std::string& out, int indent);
@@ -105,6 +109,7 @@ private:
     std::vector<TXmlAttribute> mAttributes;
     size_t mAttributeIterator = 0;
     bool mEndedInsideElement = false;
+    bool mFoundElement = false;
 };
 
 // Escapes text for the writer: & < > " ' become entities, every byte below 32 or above 127 a

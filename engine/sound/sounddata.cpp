@@ -105,7 +105,10 @@ void TSoundData::DecodeAll()
     mPcm = std::make_unique<uint8_t[]>(static_cast<size_t>(mPcmCapacity) + 4);
     memset(mPcm.get(), 0, static_cast<size_t>(mPcmCapacity) + 4);
     uint32_t written = 0;
-    ReadDecoder(mPcm.get(), static_cast<uint32_t>(mPcmCapacity), written);
+    int result = ReadDecoder(mPcm.get(), static_cast<uint32_t>(mPcmCapacity), written);
+    // On the worker: the line waits for the main thread, which owns the log.
+    if (result < 0)
+        LogSound("TSoundData: decoding error %d in %s", result, mName.CStr());
     mPcmBytes = static_cast<int>(written);
     ov_clear(mVorbis.get());
     mVorbis.reset();

@@ -14,8 +14,8 @@ const char kManagerUnit[] = "soundmanager.cpp";
 constexpr int kThreadPeriodMs = 50;
 constexpr uint32_t kServicePeriodMs = 500;
 
-TSoundManager* gSoundManager = nullptr;
-thread_local bool tOnSoundThread = false;  // true on the sound thread only
+// Read by the decoding worker too, when it reports.
+std::atomic<TSoundManager*> gSoundManager{nullptr};
 
 } // namespace
 
@@ -101,7 +101,6 @@ void TSoundManager::Unlock()
 
 void TSoundManager::SoundThreadProc()
 {
-    tOnSoundThread = true;
     while (!mStop) {
         Lock();
         if (!mStop)
@@ -132,11 +131,11 @@ void TSoundManager::ServiceStreams()
 
 void TSoundManager::Report(const char* line)
 {
-    if (!tOnSoundThread) {
+    if (std::this_thread::get_id() == mMainThread) {
         Log("%s", line);
         return;
     }
-    TSoundLock lock(this);
+    std::lock_guard<std::mutex> lock(mReportsMutex);
     mReports.emplace_back(line);
 }
 
@@ -145,7 +144,7 @@ void TSoundManager::LogReports()
 {
     std::vector<std::string> reports;
     {
-        TSoundLock lock(this);
+        std::lock_guard<std::mutex> lock(mReportsMutex);
         reports.swap(mReports);
     }
     for (const std::string& line : reports)

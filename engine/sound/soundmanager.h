@@ -31,13 +31,14 @@ public:
     void Lock();
     void Unlock();
 
-    // Main-thread upkeep: writes the lines the sound thread left for the log, releases the streams
+    // Main-thread upkeep: writes the lines other threads left for the log, releases the streams
     // the thread retired (their finished notifications run here) and delivers the notifications
     // of streams that went on to a queued source.
     void Update();
 
-    // A line for the log from sound code: written at once on the main thread; from the sound
-    // thread, which never writes the log, kept for the next Update.
+    // A line for the log from sound code: written at once on the main thread (the one that made
+    // the manager); from any other (the sound thread, the decoding worker), which never writes
+    // the log, kept for the next Update.
     void Report(const char* line);
 
     // The master volume times the group's (a group never set counts as 1); -1: the master volume.
@@ -73,7 +74,11 @@ private:
     std::unique_ptr<os::AudioDevice> mDevice;
     std::list<std::shared_ptr<TSoundStream>> mStreams;
     std::list<std::shared_ptr<TSoundStream>> mFinished;
-    std::vector<std::string> mReports;  // the sound thread's lines, waiting for the main thread
+    // Other threads' lines, waiting for the main thread. Their own lock: the decoding worker
+    // reports while the main thread may hold the manager's lock waiting for it.
+    std::mutex mReportsMutex;
+    std::vector<std::string> mReports;
+    std::thread::id mMainThread = std::this_thread::get_id();
     float mMasterVolume = 1.0f;
     std::map<int, float> mGroupVolumes;
     std::thread mThread;

@@ -26,13 +26,14 @@ bool ParseWhole(const TString& text, long& value)
 
 }  // namespace
 
-int TLevelFieldReader::Int(const char* name, long low, long high, long instead) const
+int TLevelFieldReader::Int(const char* name, long low, long high, long instead, const char* used) const
 {
     TString text = mElement->GetAttribute(name);
     long value = 0;
     if (text.IsEmpty() || (ParseWhole(text, value) && value >= low && value <= high))
         return static_cast<int>(value);
-    Refuse(name, text, TString::Format("is not a whole number from %ld to %ld; %ld is used", low, high, instead));
+    TString usedText = used ? TString(used) : TString::Format("%ld", instead);
+    Refuse(name, text, TString::Format("is not a whole number from %ld to %ld; %s is used", low, high, usedText.CStr()));
     return static_cast<int>(instead);
 }
 

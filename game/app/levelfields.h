@@ -13,8 +13,9 @@ class TLevelFieldReader {
 public:
     TLevelFieldReader(TXmlNode* element, const TString& where) : mElement(element), mWhere(where) {}
 
-    // A whole number from low to high; anything else gives `instead`.
-    int Int(const char* name, long low, long high, long instead) const;
+    // A whole number from low to high; anything else gives `instead`, which the log line names
+    // as `used` when given ("kind 0"), else by its number.
+    int Int(const char* name, long low, long high, long instead, const char* used = nullptr) const;
     // A whole number from low to high; a number beyond the range gives its nearer end, a text
     // that is no number gives low.
     int Clamped(const char* name, long low, long high) const;

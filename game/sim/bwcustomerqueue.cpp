@@ -61,7 +61,8 @@ constexpr int kLastOrder = 17;
 TCustomerSpawn ReadSpawn(const TLevelFieldReader& read, long largestCount)
 {
     TCustomerSpawn spawn;
-    spawn.kind = TBWCustomerQueue::CustomerKind(read.Int("type", 1, kLastType, 1));
+    // Any other type is a guest of kind 0, whatever the restaurant.
+    spawn.kind = TBWCustomerQueue::CustomerKind(read.Int("type", 1, kLastType, 0, "kind 0"));
     spawn.colour = read.Int("color", -1, kLastColour, -1) + 1;
     spawn.count = read.Clamped("count", 1, largestCount);
     for (int i = 0; i < 5; ++i)

@@ -11,7 +11,8 @@ game from outside, and that damaged data stops clearly:
 - a screen script with a syntax error: a message box names the file, and the game ends with a
   failure code once the box is closed; SIGTERM while the box shows ends the game too, and a game
   killed while the box shows leaves no process behind that would refuse the next start;
-- a configuration file cut short: the game does not start on part of it, but names it in a box.
+- a configuration file cut short, or an empty one: the game does not start on part of its data,
+  but names the file in a box.
 
 Usage: xvfb-run -a -s "-screen 0 1280x1024x24" tests/e2e/damage.py build/bin/brasswick
 Needs xdotool and xwd (x11-apps); the shared driving is in xgame.py, the first screens' probes in
@@ -310,25 +311,30 @@ def main():
             damaged_prefs(program, env, os.path.join(folder, "data", "brasswick"))
             damaged_group_key(program, env, os.path.join(folder, "data", "brasswick"))
             broken_script(program, folder)
-            cut_configuration(program, folder)
+            # The items every level reads, cut in half; the first restaurant's levels, emptied.
+            refused_configuration(program, folder, "config/items.xml", lambda whole: whole[:len(whole) // 2],
+                                  "ends inside an element")
+            refused_configuration(program, folder, "config/levels/pack1.xml", lambda whole: b"",
+                                  "is empty (it holds no element)")
         with tempfile.TemporaryDirectory() as folder:
             two_installations(program, folder)
 
     return outcome("damage", run)
 
 
-def cut_configuration(program, folder):
-    """The items every level reads, cut in half: the game does not start on part of its data. A box
-    names the file, the game ends with a failure code once the box is closed, and the log names the
-    file too. Another installation, as for the broken script."""
-    program_folder = os.path.join(folder, "cut")
+def refused_configuration(program, folder, name, damage, fault):
+    """The configuration file `name` damaged as `damage` does to its bytes: the game does not start
+    on part of its data. A box names the file, the game ends with a failure code once the box is
+    closed, and the log names the file and its fault too. Another installation, as for the broken
+    script."""
+    program_folder = os.path.join(folder, "damaged-" + os.path.basename(name))
     shutil.copytree(os.path.join(os.path.dirname(program), "assets"), os.path.join(program_folder, "assets"))
     copy = os.path.join(program_folder, "brasswick")
     shutil.copy2(program, copy)
-    items = os.path.join(program_folder, "assets", "config", "items.xml")
-    whole = open(items, "rb").read()
-    open(items, "wb").write(whole[:len(whole) // 2])
-    data = os.path.join(folder, "cut-data")
+    path = os.path.join(program_folder, "assets", name)
+    damaged = damage(open(path, "rb").read())
+    open(path, "wb").write(damaged)
+    data = program_folder + "-data"
     game = subprocess.Popen([copy], env=game_environment(data))
     try:
         box = poll("the message box", lambda: message_box(game.pid), timeout=3 * TIMEOUT)
@@ -338,8 +344,8 @@ def cut_configuration(program, folder):
     finally:
         stop(game)
     log = open(os.path.join(data, "data", "brasswick", "logfile.txt"), errors="replace").read()
-    check("ERROR: assets/config/items.xml ends inside an element" in log, "the log does not say why the file is refused")
-    check("The game's data is damaged: assets/config/items.xml" in log, "the log does not name the cut file")
+    check("ERROR: assets/%s %s" % (name, fault) in log, "the log does not say why %s is refused" % name)
+    check("The game's data is damaged: assets/%s" % name in log, "the log does not name %s" % name)
 
 
 if __name__ == "__main__":

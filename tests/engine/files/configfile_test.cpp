@@ -59,4 +59,35 @@ TEST_F(ConfigFileTest, AFileCutShortIsRefusedNamedOnceAndListed)
     EXPECT_TRUE(RefusedConfigFiles().empty());
 }
 
+// A file that is there but holds no element is not a missing one: it is refused as a cut file is,
+// by both readers, and named in the log. One element, however small, is enough.
+TEST_F(ConfigFileTest, AFileWithoutAnElementIsRefusedAsEmpty)
+{
+    const struct {
+        const char* bytes;
+        bool refused;
+    } cases[] = {
+        {"", true},
+        {" \n\t\r\n", true},
+        {"<?xml version=\"1.0\"?>\n", true},
+        {"<!-- nothing yet -->", true},
+        {"<a/>", false},
+        {"<?xml version=\"1.0\"?><a></a>", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        Write("assets/config/read.xml", c.bytes);
+        Write("assets/strings.xml", c.bytes);
+        BuildAssetIndex();
+        const std::string before = LogText();
+        EXPECT_EQ(ReadConfigFile("config/read.xml") == nullptr, c.refused);
+        EXPECT_EQ(CheckConfigFile("strings.xml"), !c.refused);
+        const std::string log = LogText().substr(before.size());
+        EXPECT_EQ(Lines(log, "ERROR: assets/config/read.xml is empty (it holds no element); it is not used"), c.refused ? 1u : 0u)
+            << log;
+        EXPECT_EQ(Lines(log, "ERROR: assets/strings.xml is empty"), c.refused ? 1u : 0u) << log;
+        AssetIndexReset();
+    }
+}
+
 }  // namespace

@@ -478,18 +478,41 @@ TEST(SoundTest, DecoderErrorStopsTheStream)
     EXPECT_EQ(Count(rig.LogText(), "TSoundData: cannot seek"), 1u);
 }
 
+// Makes the checksum of the page that holds byte `inside` again, so that a page changed on purpose
+// still stands.
+void ResealPage(std::string& bytes, size_t inside)
+{
+    auto* page = reinterpret_cast<unsigned char*>(bytes.data() + bytes.rfind("OggS", inside));
+    const long headerBytes = 27 + page[26];
+    long bodyBytes = 0;
+    for (long i = 27; i < headerBytes; ++i)
+        bodyBytes += page[i];
+    ogg_page view{page, headerBytes, page + headerBytes, bodyBytes};
+    ogg_page_checksum_set(&view);
+}
+
 // long.ogg whose last page claims the sound ends after `samples`: the data plays on past that, but
-// the decoder refuses to seek beyond it. The page's checksum is made again, so the page stands.
+// the decoder refuses to seek beyond it.
 std::string WithLastPageEndingAt(int64_t samples)
 {
     std::string bytes = ostrand::test::ReadFileText(ostrand::test::Fixture("sound/long.ogg"));
     const size_t at = bytes.rfind("OggS");
-    auto* page = reinterpret_cast<unsigned char*>(bytes.data() + at);
     for (int i = 0; i < 8; ++i)
-        page[6 + i] = static_cast<unsigned char>(samples >> (8 * i));
-    const long headerBytes = 27 + page[26];
-    ogg_page view{page, headerBytes, page + headerBytes, static_cast<long>(bytes.size() - at) - headerBytes};
-    ogg_page_checksum_set(&view);
+        bytes[at + 6 + i] = static_cast<char>(samples >> (8 * i));
+    ResealPage(bytes, at);
+    return bytes;
+}
+
+// short.ogg with the first codeword of its first codebook one bit shorter: the lengths no longer
+// make a code. The headers still read, so the sound opens, but its decoding fails from the start.
+std::string WithBrokenCodebook()
+{
+    std::string bytes = ostrand::test::ReadFileText(ostrand::test::Fixture("sound/short.ogg"));
+    // The codebook's sync pattern, its dimensions (2 bytes) and entries (3), then its flags and
+    // first length (5 bits from bit 2).
+    const size_t lengths = bytes.find("BCV") + 8;
+    bytes[lengths] = static_cast<char>(bytes[lengths] ^ 0x04);
+    ResealPage(bytes, lengths);
     return bytes;
 }
 
@@ -529,6 +552,21 @@ TEST(SoundThreadTest, ARefillThatFailsIsLoggedWholeFromTheMainThread)
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);)
         EXPECT_TRUE(std::regex_match(line, whole)) << line;
+}
+
+// A short effect whose decoding fails on the worker is not left to play silent without a word: its
+// line waits for the main thread's upkeep, which writes it.
+TEST(SoundThreadTest, AnEffectThatFailsToDecodeIsLoggedFromTheMainThread)
+{
+    SoundRig rig;
+    ostrand::test::WriteFileText(rig.Dir().Path() / "broken.ogg", WithBrokenCodebook());
+    auto sound = TSound::Get("common:broken.ogg", true, 0);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->GetData()->GetPcmBytes(), 0);  // waits for the worker
+    EXPECT_EQ(Count(rig.LogText(), "decoding error"), 0u) << "the decoding worker wrote the log";
+    rig.Manager().Update();
+    const std::string line = "TSoundData: decoding error " + std::to_string(OV_EBADLINK) + " in common:broken.ogg\n";
+    EXPECT_EQ(Count(rig.LogText(), line), 1u) << rig.LogText();
 }
 
 // The real output with SDL's dummy driver: the device pulls the mix on its own thread.

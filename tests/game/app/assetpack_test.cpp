@@ -70,6 +70,42 @@ private:
     bool mQuit = false;
 };
 
+// Starts the game from the pack with one file loose beside it (where it wins over the packed one),
+// ends it at its first turn and gives its log. `marker` receives the setting "cutmarker" as the
+// engine left it before the game began.
+std::string StartWithLooseFile(const std::string& file, const std::string& bytes, std::string* marker = nullptr)
+{
+    EngineRun run;
+    run.source = std::make_shared<QuitAtOnce>();
+    std::filesystem::create_directories(run.dir.Path() / "bin/assets");
+    std::filesystem::copy_file(OSTRAND_ASSET_PACK, run.dir.Path() / "bin/assets/brasswick.qxp");
+    run.Write("assets/" + file, bytes);
+    run.Run([marker](TPlatform& platform) {
+        if (marker)
+            *marker = GetConfig("cutmarker").CStr();
+        GameMain(&platform, "");
+    }, "--multiple");
+    return ReadFileText(run.dir.Path() / "data/brasswick/logfile.txt");
+}
+
+size_t Count(const std::string& log, const std::string& line)
+{
+    size_t found = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+        ++found;
+    return found;
+}
+
+// The game refused the loose file: it named it once in the log with the fault, once to the player,
+// and ended with a failure.
+void ExpectRefused(const std::string& log, const std::string& file, const std::string& fault)
+{
+    EXPECT_EQ(GameExitCode(), 1) << file;
+    EXPECT_EQ(Count(log, "ERROR: assets/" + file + " " + fault + "; it is not used"), 1u) << file << ":\n" << log;
+    EXPECT_EQ(Count(log, "Error: The game's data is damaged: assets/" + file + ". Please reinstall. The game ends."), 1u)
+        << file << ":\n" << log;
+}
+
 } // namespace
 
 TEST(AssetPack, TheGameStartsFromThePackAloneAndReachesTheMenuWithNoMissingAsset)
@@ -135,29 +171,27 @@ TEST(AssetPack, AConfigurationFileCutShortIsNamedAndTheGameDoesNotStart)
         {"strings.xml", sample("strings.xml"), sample("strings.xml").size() / 2},
         {"settings.xml", settings, settings.find("<other>")},
     };
-    auto count = [](const std::string& log, const std::string& line) {
-        size_t found = 0;
-        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
-            ++found;
-        return found;
-    };
     for (const auto& c : cases) {
-        EngineRun run;
-        run.source = std::make_shared<QuitAtOnce>();
-        std::filesystem::create_directories(run.dir.Path() / "bin/assets");
-        std::filesystem::copy_file(OSTRAND_ASSET_PACK, run.dir.Path() / "bin/assets/brasswick.qxp");
-        run.Write("assets/" + c.file, c.whole.substr(0, c.cut));
         std::string marker = "unread";
-        run.Run([&marker](TPlatform& platform) {
-            marker = GetConfig("cutmarker").CStr();
-            GameMain(&platform, "");
-        }, "--multiple");
-        EXPECT_EQ(GameExitCode(), 1) << c.file;
+        std::string log = StartWithLooseFile(c.file, c.whole.substr(0, c.cut), &marker);
         EXPECT_EQ(marker, "") << c.file;
-        std::string log = ReadFileText(run.dir.Path() / "data/brasswick/logfile.txt");
-        const std::string refused = "ERROR: assets/" + c.file + " ends inside an element (it is cut short); it is not used";
-        EXPECT_EQ(count(log, refused), 1u) << c.file << ":\n" << log;
-        EXPECT_EQ(count(log, "Error: The game's data is damaged: assets/" + c.file + ". Please reinstall. The game ends."), 1u)
-            << c.file << ":\n" << log;
+        ExpectRefused(log, c.file, "ends inside an element (it is cut short)");
     }
+}
+
+// An empty configuration file is not a missing one: it is named as a file cut short is, and the
+// game does not start. A level pack is refused so at the start too, not when its level is played.
+TEST(AssetPack, AnEmptyConfigurationFileIsNamedAndTheGameDoesNotStart)
+{
+    const struct {
+        const char* file;
+        const char* bytes;
+    } cases[] = {
+        {"strings.xml", ""},
+        {"config/items.xml", ""},
+        {"config/levels/path.xml", " \n\n"},
+        {"config/levels/pack1.xml", ""},
+    };
+    for (const auto& c : cases)
+        ExpectRefused(StartWithLooseFile(c.file, c.bytes), c.file, "is empty (it holds no element)");
 }

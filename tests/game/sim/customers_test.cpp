@@ -205,8 +205,10 @@ TEST_F(CustomersTest, ScheduleValuesOutOfRangeAreLoggedWithTheFileAndReplaced)
     } cases[] = {
         {"type=\"2\" color=\"5\" count=\"2\" order_2=\"17\" time=\"2.5\"", nullptr, 2, 6, 2, 17, 2.5f},
         {"", nullptr, 0, 1, 0, 0, 0},
-        {"type=\"99\"", "\"type\" (\"99\") is not a whole number from 1 to 5; 1 is used", 1, 1, 0, 0, 0},
-        {"type=\"two\"", "\"type\" (\"two\") is not a whole number from 1 to 5; 1 is used", 1, 1, 0, 0, 0},
+        {"type=\"99\"", "\"type\" (\"99\") is not a whole number from 1 to 5; kind 0 is used", 0, 1, 0, 0, 0},
+        {"type=\"two\"", "\"type\" (\"two\") is not a whole number from 1 to 5; kind 0 is used", 0, 1, 0, 0, 0},
+        {"type=\"0\"", "\"type\" (\"0\") is not a whole number from 1 to 5; kind 0 is used", 0, 1, 0, 0, 0},
+        {"type=\"-2\"", "\"type\" (\"-2\") is not a whole number from 1 to 5; kind 0 is used", 0, 1, 0, 0, 0},
         {"count=\"2000000000\"", "\"count\" (\"2000000000\") is not a whole number from 1 to 3; 3 is used", 0, 1, 3, 0, 0},
         {"count=\"-3\"", "\"count\" (\"-3\") is not a whole number from 1 to 3; 1 is used", 0, 1, 1, 0, 0},
         {"color=\"6\"", "\"color\" (\"6\") is not a whole number from -1 to 5; -1 is used", 0, 0, 0, 0, 0},

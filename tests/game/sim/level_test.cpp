@@ -62,7 +62,7 @@ TEST_F(LevelTest, LevelValuesOutOfRangeAreLoggedOnceWithTheFileAndReplaced)
         {"", "x=\"-5\" y=\"3\"", "", "level1 places/place1 \"x\" (\"-5\") is not a whole number from 0 to 49; 0 is used", 0, 0, 0, 3},
         {"", "x=\"7\" y=\"2000000000\"", "", "level1 places/place1 \"y\" (\"2000000000\") is not a whole number from 0 to 36; 36 is used", 0, 0, 7, 36},
         {"", "x=\"1.5\" y=\"3\"", "", "level1 places/place1 \"x\" (\"1.5\") is not a whole number from 0 to 49; 0 is used", 0, 0, 0, 3},
-        {"", "", "type=\"99\"", "level1 line1/customer1 \"type\" (\"99\") is not a whole number from 1 to 5; 1 is used", 0, 0, 0, 0},
+        {"", "", "type=\"99\"", "level1 line1/customer1 \"type\" (\"99\") is not a whole number from 1 to 5; kind 0 is used", 0, 0, 0, 0},
     };
     TXmlNode documents[std::size(cases)];  // each level element in a document of its own
     TXmlNode* document = documents;
