@@ -111,10 +111,9 @@ int TableConcat(lua_State* L) {
   // The table is checked after the other arguments, so a bad one among them is named first.
   const std::string_view sep = args.String(2, "");
   const int first = args.Int(3, 1);
-  const bool toSize = args.Absent(4);
-  int last = toSize ? 0 : args.Int(4);
+  int last = args.Int(4, 0);
   args.Expect(1, LUA_TTABLE);
-  if (toSize) last = luaL_getn(L, 1);
+  if (last == 0) last = luaL_getn(L, 1);  // an end of 0 stands for the size, as when absent
   luaL_Buffer b;
   luaL_buffinit(L, &b);
   for (int i = first; i <= last; i++) {

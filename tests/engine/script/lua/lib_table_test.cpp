@@ -34,6 +34,8 @@ const LibCase kTableCases[] = {
     {"return table.concat({}, \",\")", ""},
     {"return table.concat({\"a\", \"b\"})", "ab"},
     {"return table.concat({\"a\", \"b\"}, \",\", 3)", ""},
+    // An end of 0 stands for the size.
+    {"return table.concat({1, 2, 3}, \",\", 1, 0), table.concat({1, 2, 3}, \",\", 2, 0)", "1,2,3|2,3"},
     {"local t = {} table.setn(t, 3) return table.getn(t)", "3"},
     {"local t = {n = 2, \"a\", \"b\"} table.insert(t, \"c\") return t.n, t[3]", "3|c"},
     {"local t = {n = 3, 1, 2, 3} table.remove(t) return t.n, t[3]", "2|nil"},
