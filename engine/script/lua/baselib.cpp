@@ -205,7 +205,7 @@ void WriteConverted(lua_State* L, bool wide) {
   } else {
     const char* s = lua_tostring(L, -1);
     if (!s) luaL_error(L, "`tostring' must return a string to `print'");
-    std::fwrite(s, 1, lua_strlen(L, -1), stdout);
+    std::fputs(s, stdout);  // up to a zero byte, as print has always written
   }
   lua_pop(L, 1);
 }

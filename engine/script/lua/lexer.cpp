@@ -94,7 +94,8 @@ int Lexer::ReadChar() {
 void Lexer::Advance() { current_char_ = ReadChar(); }
 
 void Lexer::Save(int c) {
-  if (wide_) {
+  // Wide escapes give units above a byte in an 8-bit source too.
+  if (wide_ || c > 0xFF) {
     AppendUtf8(lexeme_, c);
   } else {
     lexeme_ += static_cast<char>(c);
@@ -237,13 +238,15 @@ int Lexer::ScanToken(TokenValue& out) {
   }
 }
 
-// Digits and points, then an optional exponent; the text must convert whole.
+// Digits with at most one decimal point, then an optional exponent; the text must convert whole.
+// A second point ends the numeral.
 void Lexer::ReadNumber(TokenValue& out) {
-  while (IsDigit(current_char_) || current_char_ == '.') {
-    const bool point = current_char_ == '.';
+  bool point = lexeme_ == ".";
+  while (IsDigit(current_char_) || (current_char_ == '.' && !point)) {
+    point = point || current_char_ == '.';
     SaveAndAdvance();
     // Digits followed by ".." are likelier a concatenation with the space left out than a number.
-    if (point && current_char_ == '.' && lexeme_.find('.') == lexeme_.size() - 1) {
+    if (point && current_char_ == '.' && lexeme_.back() == '.') {
       SaveAndAdvance();
       LexError("ambiguous syntax (decimal point x string concatenation)", lexeme_);
     }
@@ -307,7 +310,10 @@ void Lexer::ReadLongString(TokenValue* out) {
   if (out) lexeme_ = "[[" + out->str + "]]";
 }
 
+// Stores a character of a string literal; the lexeme gets it too, as messages show the literal
+// read so far with its escapes already applied.
 void Lexer::StoreChar(TokenValue& out, int c, bool wide) {
+  Save(c);
   if (wide) {
     out.wstr += static_cast<char16_t>(c);
   } else {
@@ -322,62 +328,59 @@ void Lexer::ReadString(TokenValue& out, int quote, bool wide) {
     if (c == kEOZ) LexError("unfinished string", TokenName(TK_EOS));
     if (c == '\n') LexError("unfinished string", lexeme_);
     if (c == '\\') {
-      ReadEscape(out, wide);
-      continue;
+      c = ReadEscape(wide);
+      if (c == kEOZ) continue;  // reported as an unfinished string
+    } else {
+      Advance();
     }
     StoreChar(out, c, wide);
-    SaveAndAdvance();
   }
   SaveAndAdvance();  // the closing quote
 }
 
-// Reads one escape after its backslash.
-void Lexer::ReadEscape(TokenValue& out, bool wide) {
-  SaveAndAdvance();  // the backslash
-  int c = current_char_;
-  switch (c) {
-    case kEOZ:
-      return;  // the caller reports the unfinished string
-    case 'a': c = '\a'; break;
-    case 'b': c = '\b'; break;
-    case 'f': c = '\f'; break;
-    case 'n': c = '\n'; break;
-    case 'r': c = '\r'; break;
-    case 't': c = '\t'; break;
-    case 'v': c = '\v'; break;
-    case '\n':
-      Save('\n');
-      NewLine();
-      StoreChar(out, '\n', wide);
-      return;
-    case 'x': {
-      SaveAndAdvance();
-      int limit = wide ? 4 : 2;
-      int value = 0;
-      int digits = 0;
-      while (digits < limit && HexValue(current_char_) >= 0) {
-        value = value * 16 + HexValue(current_char_);
-        SaveAndAdvance();
-        ++digits;
-      }
-      StoreChar(out, digits == 0 ? 'x' : value, wide);
-      return;
-    }
-    default:
-      if (IsDigit(c)) {
-        int value = 0;
-        for (int i = 0; i < 3 && IsDigit(current_char_); ++i) {
-          value = value * 10 + (current_char_ - '0');
-          SaveAndAdvance();
-        }
-        if (value > 255) LexError("escape sequence too large", lexeme_);
-        StoreChar(out, value, wide);
-        return;
-      }
-      break;
+// Reads one escape from its backslash on and gives the character it stands for.
+int Lexer::ReadEscape(bool wide) {
+  Advance();  // the backslash
+  const int c = current_char_;
+  if (c == kEOZ) return kEOZ;
+  if (c == '\n') {
+    NewLine();
+    return '\n';
   }
-  StoreChar(out, c, wide);
-  SaveAndAdvance();
+  if (c == 'x') return ReadHexEscape(wide ? 4 : 2);
+  if (IsDigit(c)) {
+    int value = 0;
+    for (int i = 0; i < 3 && IsDigit(current_char_); ++i) {
+      value = value * 10 + (current_char_ - '0');
+      Advance();
+    }
+    if (value > 255) LexError("escape sequence too large", lexeme_);
+    return value;
+  }
+  Advance();
+  switch (c) {
+    case 'a': return '\a';
+    case 'b': return '\b';
+    case 'f': return '\f';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    case 'v': return '\v';
+    default: return c;
+  }
+}
+
+// "x" and up to `limit` hexadecimal digits; without a digit the escape is the letter x.
+int Lexer::ReadHexEscape(int limit) {
+  Advance();
+  int value = 0;
+  int digits = 0;
+  while (digits < limit && HexValue(current_char_) >= 0) {
+    value = value * 16 + HexValue(current_char_);
+    Advance();
+    ++digits;
+  }
+  return digits == 0 ? 'x' : value;
 }
 
 std::string Lexer::TokenName(int token) {

@@ -105,7 +105,8 @@ class Lexer {
   void ReadHexNumber(TokenValue& out);
   void ReadLongString(TokenValue* out);
   void ReadString(TokenValue& out, int quote, bool wide);
-  void ReadEscape(TokenValue& out, bool wide);
+  int ReadEscape(bool wide);
+  int ReadHexEscape(int limit);
   void StoreChar(TokenValue& out, int c, bool wide);
   [[noreturn]] void LexError(const std::string& message, const std::string& near) const;
 
@@ -121,7 +122,7 @@ class Lexer {
   int line_ = 1;
   int lastline_ = 1;
   std::string chunkname_;
-  std::string lexeme_;  // raw text of the token being scanned
+  std::string lexeme_;  // text of the token being scanned (a literal's with its escapes applied)
   TokenValue current_;
   TokenValue ahead_;
   bool hasAhead_ = false;

@@ -58,7 +58,7 @@ const Slot* EqualityHandler(lua_State* L, Table* ma, Table* mb) {
   return (hb != nullptr && RawEqual(ha, hb)) ? ha : nullptr;
 }
 
-// Converts a numeric `for' control value in place (strings as tonumber reads them).
+// Converts a numeric `for' limit or step in place (strings as tonumber reads them).
 void ForControl(lua_State* L, Slot* v, const char* what) {
   if (IsNumber(v)) return;
   Slot n;
@@ -184,7 +184,9 @@ int JoinRun(lua_State* L, Slot* end, int count, bool wide) {
 }  // namespace
 
 void ForControls(lua_State* L, Slot* ra) {
-  ForControl(L, ra, "initial value");
+  // The counter is the loop's variable, which the body may assign: it is checked at every step
+  // and never converted.
+  if (!IsNumber(ra)) RaiseError(L, "`for' initial value must be a number");
   ForControl(L, ra + 1, "limit");
   ForControl(L, ra + 2, "step");
 }

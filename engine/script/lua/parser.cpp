@@ -373,9 +373,8 @@ Stat* Parser::LoopExit(StatKind kind, int line) {
 
 Stat* Parser::ExprStatement(int line) {
   Expr* first = PrefixExpression();
-  if (first->kind == ExprKind::Call && Tok() != '=' && Tok() != ',') {
-    return pool_->New<CallStat>(line, static_cast<CallExpr*>(first));
-  }
+  // A call is a whole statement: an "=" or "," after it starts the next one, and is reported so.
+  if (first->kind == ExprKind::Call) return pool_->New<CallStat>(line, static_cast<CallExpr*>(first));
   AssignStat* s = pool_->New<AssignStat>(line);
   const size_t mark = exprs_.size();
   Expr* target = first;

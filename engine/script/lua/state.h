@@ -183,7 +183,8 @@ void Arith(lua_State* L, Slot* out, const Slot* a, const Slot* b, MetaEvent op);
 void Negate(lua_State* L, Slot* out, const Slot* a);
 [[noreturn]] void BitError(lua_State* L, const Slot* a, const Slot* b);
 bool LessEqual(lua_State* L, const Slot* a, const Slot* b);
-// Converts the three control values of a numeric `for' to numbers, or raises its error.
+// Checks the three control values of a numeric `for' (converting the limit and step to numbers),
+// or raises its error.
 void ForControls(lua_State* L, Slot* ra);
 void GetIndexed(lua_State* L, const Slot* t, const Slot* key, Slot* val);
 void SetIndexed(lua_State* L, const Slot* t, const Slot* key, const Slot* val);

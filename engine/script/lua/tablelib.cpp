@@ -111,10 +111,9 @@ int TableConcat(lua_State* L) {
   // The table is checked after the other arguments, so a bad one among them is named first.
   const std::string_view sep = args.String(2, "");
   const int first = args.Int(3, 1);
-  const bool toSize = args.Absent(4);
-  int last = toSize ? 0 : args.Int(4);
+  int last = args.Int(4, 0);
   args.Expect(1, LUA_TTABLE);
-  if (toSize) last = luaL_getn(L, 1);
+  if (last == 0) last = luaL_getn(L, 1);  // an end of 0 stands for the size, as when absent
   luaL_Buffer b;
   luaL_buffinit(L, &b);
   for (int i = first; i <= last; i++) {
@@ -130,17 +129,25 @@ int TableConcat(lua_State* L) {
 }
 
 // Sorts elements 1..n of the table at stack index 1 in place, ordered by the function at index
-// 2 or by the "<" operator. Quicksort with a median-of-three pivot; the partition scans stop at
-// the ends of their range, so an order function that contradicts itself is reported instead of
-// being followed off the array.
+// 2 or by the "<" operator. Quicksort with a median-of-three pivot, in the order of comparisons
+// and swaps scripts have always seen: elements that compare equal, and order functions that are
+// not a strict order, end where they always did. A partition scan may look one element past the
+// end of its range; an order function that leads it further, or that keeps the sort from ending,
+// is reported instead of being followed.
 class Sorter {
 public:
   explicit Sorter(lua_State* L) : mL(L), mByFunction(!lua_isnoneornil(L, 2)) {}
 
   void Sort(int lo, int hi) {
+    int stalled = 0;
     // Recursing into the smaller part and looping on the larger keeps the native stack shallow.
     while (lo < hi) {
       const int p = Partition(lo, hi);
+      // A pivot placed past the range leaves the whole range to sort again. An order function
+      // that does not settle can make that happen for ever; more times in a row than the range
+      // has elements is taken for that.
+      stalled = p > hi ? stalled + 1 : 0;
+      if (stalled > hi - lo + 1) luaL_error(mL, "invalid order function for sorting");
       if (p - lo < hi - p) {
         Sort(lo, p - 1);
         lo = p + 1;
@@ -210,12 +217,14 @@ private:
     int j = hi - 1;
     for (;;) {
       while (ComparedToPivot(++i, true)) {
-        if (i >= hi) luaL_error(mL, "invalid order function for sorting");
+        if (i > hi) luaL_error(mL, "invalid order function for sorting");
       }
       while (ComparedToPivot(--j, false)) {
-        if (j <= lo) luaL_error(mL, "invalid order function for sorting");
+        if (j < lo) luaL_error(mL, "invalid order function for sorting");
       }
-      if (j <= i) break;
+      // Scans that meet on one element swap it with itself and go on, which moves where
+      // equal elements end.
+      if (j < i) break;
       Swap(i, j);
     }
     lua_pop(mL, 1);

@@ -26,6 +26,10 @@ const LibCase kLoopVariableCases[] = {
      "set[1](42) return get[2](), get[1]() == get[2]()",
      "42|true"},
     {"local f for i = 1, 5 do f = function() return i end if i == 2 then break end end return f()", "2"},
+    // The variable is the loop's counter: the body's assignments steer the loop and are checked.
+    {"local s = '' for i = 1, 10 do s = s .. i i = i + 2 end return s", "14710"},
+    {"return pcall(function() for i = 1, 2 do i = \"3\" end end)",
+     "false|case:1: `for' initial value must be a number"},
     {"local fs = {} for i = 1, 3 do local x = i fs[i] = function() return x end end return fs[1](), fs[3]()", "1|3"},
     {"local fs = {} for i = 1, 3 do local x = i fs[i] = function() return x end if i < 3 then continue end end "
      "return fs[1](), fs[2]()",

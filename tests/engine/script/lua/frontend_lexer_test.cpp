@@ -57,6 +57,7 @@ TEST(FrontendLexer, NumbersIncludingHexadecimal) {
       {"0x123456789", {305419896, 9}},  // eight digits at most
       {"0x0000000A", {10}},
       {"3 .5 1e3 2.5E-1 7.", {3, 0.5, 1000, 0.25, 7}},
+      {"1.2.3 .5.5 1e5.5", {1.2, 0.3, 0.5, 0.5, 1e5, 0.5}},  // one decimal point, then the next token
   };
   for (const Case& c : cases) {
     std::vector<TokenValue> tokens = Lex(c.text);
@@ -151,8 +152,11 @@ TEST(FrontendLexer, Errors) {
       {"x = 0x", "t:1: malformed number near `0x'"},
       {"x = 1..2", "t:1: ambiguous syntax (decimal point x string concatenation) near `1..'"},
       {"x = 3e", "t:1: malformed number near `3e'"},
-      {"x = '\\300'", "t:1: escape sequence too large near `'\\300'"},
-      {"x = L\"\\256\"", "t:1: escape sequence too large near `L\"\\256'"},
+      // Near the literal read so far, its escapes applied.
+      {"x = 'a\\300'", "t:1: escape sequence too large near `'a'"},
+      {"x = 'a\\tb\\300'", "t:1: escape sequence too large near `'a\tb'"},
+      {"x = L\"\\x263A\\256\"", "t:1: escape sequence too large near `L\"\xE2\x98\xBA'"},
+      {"x = 'a\\65\nb'", "t:1: unfinished string near `'aA'"},
       {"x = 'abc", "t:1: unfinished string near `<eof>'"},
       {"x = \"ab\ncd\"", "t:1: unfinished string near `\"ab'"},
       {"x = L\"ab", "t:1: unfinished string near `<eof>'"},

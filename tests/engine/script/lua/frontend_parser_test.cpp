@@ -41,6 +41,12 @@ TEST(FrontendParser, SyntaxErrorMessages) {
       {"for a do end", "t:1: `=' or `in' expected near `do'"},
       {"f\n(g)", "t:2: ambiguous syntax (function call x new statement) near `('"},
       {"(x) = 1", "t:1: syntax error near `='"},
+      // A call is a whole statement, so what follows it starts the next one.
+      {"f() = 1", "t:1: unexpected symbol near `='"},
+      {"f(), x = 1", "t:1: unexpected symbol near `,'"},
+      {"x, f() = 1", "t:1: syntax error near `='"},
+      {"x = 1.2.3", "t:1: unexpected symbol near `.3'"},
+      {"x = 1 'a\\tb'", "t:1: unexpected symbol near `'a\tb''"},
       {"x = ...", "t:1: unexpected symbol near `...'"},
       {"function f(a, 1) end", "t:1: <name> or `...' expected near `1'"},
       {"return 1 x = 2", "t:1: <eof> expected near `x'"},

@@ -72,6 +72,11 @@ const LibCase kLiteralCases[] = {
     {"return 'a' .. L\"b\"", "error~concatenate"},
     {"local L = 'name' return L'x'", "error~call"},
     {"return 0x123456789", "error~near `9'"},
+    // A numeral takes one decimal point; a second one starts the next token.
+    {"return 1.5..\"x\", 2.5 .. 1", "1.5x|2.51"},
+    {"return loadstring(\"x = 1.2.3\")", "nil|[string \"x = 1.2.3\"]:1: unexpected symbol near `.3'"},
+    {"return loadstring(\"f() = 1\")", "nil|[string \"f() = 1\"]:1: unexpected symbol near `='"},
+    {"return loadstring(\"x = 'a\\\\300'\")", "nil|[string \"x = 'a\\300'\"]:1: escape sequence too large near `'a'"},
     {"return 0X1", "error~"},
 };
 

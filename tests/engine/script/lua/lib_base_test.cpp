@@ -118,11 +118,12 @@ TEST(BaseLibrary, RegistryHoldsTheTypeMetatables) {
   lua_settop(L, 0);
 }
 
+// Each text goes out up to its first zero byte.
 TEST(BaseLibrary, PrintWritesTabsNewlineAndWideText) {
   LibState state;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(state.Run("print(1, 'a', nil, true) print() print(L\"x\\x263A\", 2)"), "");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "1\ta\tnil\ttrue\n\nx\xe2\x98\xba\t2\n");
+  EXPECT_EQ(state.Run("print(1, 'a', nil, true) print() print(L\"x\\x263A\", 2) print(\"a\\0b\", 'c')"), "");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "1\ta\tnil\ttrue\n\nx\xe2\x98\xba\t2\na\tc\n");
   EXPECT_EQ(state.Run("tostring = function() return {} end print(1)"),
             "error: case:1: `tostring' must return a string to `print'");
 }

@@ -1,6 +1,7 @@
 #include "tests/engine/script/lua/lib_harness.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstring>
@@ -74,6 +75,16 @@ std::string LibState::Run(const std::string& script) {
   }
   lua_settop(mL, 0);
   return out;
+}
+
+int RunCommand(const std::string& command, std::string* output) {
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (p == nullptr) return -1;
+  char buff[256];
+  size_t n;
+  while ((n = std::fread(buff, 1, sizeof buff, p)) > 0) output->append(buff, n);
+  const int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void CheckCases(const LibCase* cases, size_t count) {

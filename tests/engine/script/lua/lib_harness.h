@@ -31,6 +31,9 @@ private:
   lua_State* mL;
 };
 
+// Runs a command; returns its exit code and standard output (standard error joined to it).
+int RunCommand(const std::string& command, std::string* output);
+
 // Runs every case in a fresh state and reports each mismatch with its script.
 void CheckCases(const LibCase* cases, size_t count);
 

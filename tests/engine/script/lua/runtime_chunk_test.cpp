@@ -2,9 +2,7 @@
 // constants have the expected layout, a chunk of the other byte order loads, and malformed chunks
 // are errors.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -197,17 +195,6 @@ TEST(RuntimeChunk, ListStoresIntoNonTablesAreErrors) {
     EXPECT_EQ(state.Run(chunk), "error: source:1: bad code: list store into a string value") << c.source;
     EXPECT_EQ(state.Run("return string.rep('text', 2)"), "texttext") << c.source;
   }
-}
-
-// Runs a command; returns its exit code and standard output (standard error joined to it).
-int RunCommand(const std::string& command, std::string* output) {
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (p == nullptr) return -1;
-  char buff[256];
-  size_t n;
-  while ((n = std::fread(buff, 1, sizeof buff, p)) > 0) output->append(buff, n);
-  const int status = pclose(p);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST(RuntimeChunk, LuarunRunsAndCompilesFiles) {
