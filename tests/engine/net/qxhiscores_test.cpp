@@ -32,7 +32,7 @@ TFaultServer::TPlan Reply(const std::string& body)
 TEST_F(HiscoreTest, TablesScoresAndSubmissionsThroughTheLoopbackService)
 {
     nettest::THiscoreServerProcess service(nettest::kKey);
-    ASSERT_FALSE(service.Url().empty());
+    ASSERT_FALSE(service.Url().empty()) << service.Error();
     PointAt(service.Url());
     auto client = Client();
     client->SubmitScore(900, true, "level 9");
@@ -340,7 +340,7 @@ TEST_F(HiscoreTest, APasswordGoesOverPlainHttpOnlyToThisUsersService)
     if (geteuid() != 0)
         GTEST_SKIP() << "only root can start a service as another user";
     nettest::THiscoreServerProcess foreign(nettest::kKey, std::string(), 65534);
-    ASSERT_FALSE(foreign.Url().empty());
+    ASSERT_FALSE(foreign.Url().empty()) << "the service of user 65534 did not start: " << foreign.Error();
     PointAt(foreign.Url());
     auto client = Client();
     client->SubmitScore(900, true);
@@ -368,7 +368,7 @@ TEST_F(HiscoreTest, APasswordGoesOverPlainHttpOnlyToThisUsersService)
 TEST_F(HiscoreTest, TheLoopbackServiceAnswersBesideASlowClient)
 {
     nettest::THiscoreServerProcess service(nettest::kKey);
-    ASSERT_FALSE(service.Url().empty());
+    ASSERT_FALSE(service.Url().empty()) << service.Error();
     nettest::TSlowClient slow(service.Url(), 1000);
     while (!slow.Started() && !slow.Ended())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
