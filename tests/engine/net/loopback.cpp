@@ -22,8 +22,6 @@
 
 namespace nettest {
 
-namespace {
-
 int ListenOnLoopback(int& port)
 {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -38,6 +36,33 @@ int ListenOnLoopback(int& port)
     return fd;
 }
 
+int AcceptWithin(int listener, int waitMs)
+{
+    pollfd ready{listener, POLLIN, 0};
+    if (poll(&ready, 1, waitMs) <= 0)
+        return -1;
+    return accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
+int ConnectToLoopback(int port)
+{
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+        return fd;
+    if (fd >= 0)
+        close(fd);
+    return -1;
+}
+
+int PortOf(const std::string& url)
+{
+    return std::atoi(url.c_str() + url.rfind(':') + 1);
+}
+
 void SendAll(int fd, const std::string& text)
 {
     for (size_t sent = 0; sent < text.size();) {
@@ -47,6 +72,8 @@ void SendAll(int fd, const std::string& text)
         sent += static_cast<size_t>(count);
     }
 }
+
+namespace {
 
 std::string Head(int status, const std::string& extra)
 {
@@ -96,10 +123,7 @@ std::vector<std::string> TFaultServer::Bodies()
 void TFaultServer::AcceptLoop()
 {
     while (!mStop) {
-        pollfd ready{mListener, POLLIN, 0};
-        if (poll(&ready, 1, 20) <= 0)
-            continue;
-        int client = accept4(mListener, nullptr, nullptr, SOCK_CLOEXEC);
+        int client = AcceptWithin(mListener, 20);
         if (client < 0)
             continue;
         TPlan plan;
@@ -318,22 +342,18 @@ void THiscoreServerProcess::ReadAddress(int out, int failures, const std::string
 
 TSlowClient::TSlowClient(const std::string& url, int spacingMs)
 {
-    int port = std::atoi(url.c_str() + url.rfind(':') + 1);
+    int port = PortOf(url);
     mThread = std::thread([this, port, spacingMs] {
-        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        int fd = ConnectToLoopback(port);
+        if (fd >= 0) {
             const std::string request = "GET /hiscores?action=tables HTTP/1.1\r\n";
             for (size_t sent = 0; !mStop && send(fd, request.data() + sent % request.size(), 1, MSG_NOSIGNAL) == 1; ++sent) {
                 mStarted = true;
                 for (int waited = 0; waited < spacingMs && !mStop; waited += 5)
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
+            close(fd);
         }
-        close(fd);
         mEnded = true;
     });
 }

@@ -59,6 +59,17 @@ private:
     std::thread mAcceptor;
 };
 
+// A socket listening on a free loopback port, which goes into `port`.
+int ListenOnLoopback(int& port);
+// A connection waiting on `listener`, taken within `waitMs`; -1 when none came.
+int AcceptWithin(int listener, int waitMs);
+// A connection to a loopback port; -1 when it was refused.
+int ConnectToLoopback(int port);
+// Sends the whole text, or as much as goes before the connection breaks.
+void SendAll(int fd, const std::string& text);
+// The port of a loopback address ("http://127.0.0.1:PORT/...").
+int PortOf(const std::string& url);
+
 // Sets an environment variable for one scope and takes it away again.
 class TScopedEnv {
 public:
