@@ -388,7 +388,7 @@ struct TTrustOnly {
 // Over HTTPS a password goes to any address, but only once the server has shown a certificate
 // that an authority the client trusts made for that server's name (here an authority of the
 // test's own, trusted in place of the system's). A certificate that certifies itself, or one made
-// for another name, ends the connection in its handshake, before anything is sent.
+// for another name, ends the connection before anything is sent on it.
 TEST_F(HiscoreTest, APasswordGoesOverHttpsOnlyToACertifiedServer)
 {
     nettest::TTestAuthority authority;
