@@ -18,7 +18,7 @@ packages=(g++ cmake ninja-build pkg-config ccache ca-certificates
 # What the tests, benchmarks, tools, fuzz targets and CI add.
 if [ "$mode" != run ]; then
   packages+=(clang git libgtest-dev libgmock-dev libexpat1-dev libclang-rt-14-dev lua5.1 xvfb xauth
-    bc time xdotool x11-apps python3 libfreetype-dev fonts-dejavu-core librsvg2-bin
+    bc time xdotool x11-apps python3 libfreetype-dev fonts-dejavu-core librsvg2-bin libssl-dev
     xfonts-base)  # Xvfb's fonts for SDL's message boxes (a desktop's X server has its own)
 fi
 

@@ -81,6 +81,15 @@ std::string NoProxyList()
     return std::string(kLoopback) + "," + own;
 }
 
+std::mutex gAuthoritiesMutex;
+std::string gAuthoritiesFile;
+
+std::string TestAuthoritiesFile()
+{
+    std::lock_guard<std::mutex> lock(gAuthoritiesMutex);
+    return gAuthoritiesFile;
+}
+
 std::string Lower(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -167,6 +176,11 @@ std::unique_ptr<THttpTransfer> THttpTransfer::Start(std::shared_ptr<THttpSession
     curl.easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
     bool httpsOnly = scheme == "https" || wanted.httpsRedirectsOnly;
     curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, httpsOnly ? "https" : "http,https");
+    std::string authorities = TestAuthoritiesFile();
+    if (!authorities.empty()) {
+        curl.easy_setopt(easy, CURLOPT_CAINFO, authorities.c_str());
+        curl.easy_setopt(easy, CURLOPT_CAPATH, static_cast<char*>(nullptr));
+    }
     curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &THttpTransfer::Receive);
     curl.easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
     // An older library without the check must not send what the check guards.
@@ -284,6 +298,12 @@ long THttpTransfer::StatusCode() const
     long code = 0;
     Curl()->easy_getinfo(static_cast<CURL*>(mEasy), CURLINFO_RESPONSE_CODE, &code);
     return code;
+}
+
+void TrustOnlyAuthoritiesIn(const std::string& caFile)
+{
+    std::lock_guard<std::mutex> lock(gAuthoritiesMutex);
+    gAuthoritiesFile = caFile;
 }
 
 bool ParseHttpUrl(const std::string& url, std::string& scheme, std::string& host)

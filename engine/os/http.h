@@ -81,6 +81,12 @@ private:
     std::string mRefusal;  // why the connection was not used, when it was not
 };
 
+// For tests, which make a certificate authority of their own: from the next request on, server
+// certificates are checked against the authorities in the PEM file `caFile` alone, in place of the
+// system's; an empty name gives the system's back. Only test code calls this: nothing a player
+// sets or the game reads leads here.
+void TrustOnlyAuthoritiesIn(const std::string& caFile);
+
 // The scheme ("http", "https", lower case) and host of an address as the transfer would connect
 // to it; false when it is no valid HTTP or HTTPS address.
 bool ParseHttpUrl(const std::string& url, std::string& scheme, std::string& host);

@@ -1,6 +1,7 @@
 #include "tests/engine/net/loopback.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <fcntl.h>
 #include <grp.h>
 #include <netinet/in.h>
@@ -15,12 +16,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "engine/os/time.h"
 
 namespace nettest {
-
-namespace {
 
 int ListenOnLoopback(int& port)
 {
@@ -36,6 +36,33 @@ int ListenOnLoopback(int& port)
     return fd;
 }
 
+int AcceptWithin(int listener, int waitMs)
+{
+    pollfd ready{listener, POLLIN, 0};
+    if (poll(&ready, 1, waitMs) <= 0)
+        return -1;
+    return accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
+int ConnectToLoopback(int port)
+{
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+        return fd;
+    if (fd >= 0)
+        close(fd);
+    return -1;
+}
+
+int PortOf(const std::string& url)
+{
+    return std::atoi(url.c_str() + url.rfind(':') + 1);
+}
+
 void SendAll(int fd, const std::string& text)
 {
     for (size_t sent = 0; sent < text.size();) {
@@ -45,6 +72,8 @@ void SendAll(int fd, const std::string& text)
         sent += static_cast<size_t>(count);
     }
 }
+
+namespace {
 
 std::string Head(int status, const std::string& extra)
 {
@@ -94,10 +123,7 @@ std::vector<std::string> TFaultServer::Bodies()
 void TFaultServer::AcceptLoop()
 {
     while (!mStop) {
-        pollfd ready{mListener, POLLIN, 0};
-        if (poll(&ready, 1, 20) <= 0)
-            continue;
-        int client = accept4(mListener, nullptr, nullptr, SOCK_CLOEXEC);
+        int client = AcceptWithin(mListener, 20);
         if (client < 0)
             continue;
         TPlan plan;
@@ -195,9 +221,24 @@ std::string RefusingUrl()
 
 namespace {
 
+// The step of a start that failed in the child, sent to the parent with its errno.
+enum TStartStep : int { kSendOutput, kTakeUser, kRun };
+
+// In the child: the step that failed (the program did not start) once it returns.
+int RunAs(char** argv, int out, uid_t user)
+{
+    if (dup2(out, 1) < 0)
+        return kSendOutput;
+    if (user != THiscoreServerProcess::kThisUser && (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0))
+        return kTakeUser;
+    execv(argv[0], argv);
+    return kRun;
+}
+
 // Starts the program with standard output into `out`, as `user` when one is named: forked, so
 // the child can change its user before the program runs (nothing but system calls in between).
-pid_t Start(std::vector<std::string> args, int out, uid_t user)
+// A step that fails is written into `failures`, which closes unwritten once the program runs.
+pid_t Start(std::vector<std::string> args, int out, int failures, uid_t user)
 {
     std::vector<char*> argv;
     for (std::string& arg : args)
@@ -205,53 +246,114 @@ pid_t Start(std::vector<std::string> args, int out, uid_t user)
     argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
-        if (dup2(out, 1) < 0 ||
-            (user != THiscoreServerProcess::kThisUser && (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)))
-            _exit(127);
-        execv(argv[0], argv.data());
+        int report[2] = {RunAs(argv.data(), out, user), 0};
+        report[1] = errno;
+        [[maybe_unused]] ssize_t sent = write(failures, report, sizeof report);
         _exit(127);
     }
     return pid;
+}
+
+std::string AsUser(uid_t user)
+{
+    return user == THiscoreServerProcess::kThisUser ? std::string() : " as user " + std::to_string(user);
+}
+
+std::string FailedStep(const int report[2], const std::string& program, uid_t user)
+{
+    std::string reason = std::strerror(report[1]);
+    switch (report[0]) {
+    case kSendOutput:
+        return "cannot hand standard output to " + program + ": " + reason;
+    case kTakeUser:
+        return "cannot become user " + std::to_string(user) + " to run " + program + ": " + reason;
+    default:
+        return "cannot run " + program + AsUser(user) + ": " + reason;
+    }
 }
 
 }  // namespace
 
 THiscoreServerProcess::THiscoreServerProcess(const std::string& key, const std::string& storeFile, uid_t user)
 {
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0)
+    std::string program = ProgramFor(user);
+    if (program.empty())
         return;
-    std::vector<std::string> args = {OSTRAND_BIN_DIR "/hiscore-server", "--key", key};
+    int out[2], failures[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(failures, O_CLOEXEC) != 0) {
+        mError = std::string("cannot make a pipe: ") + std::strerror(errno);
+        return;
+    }
+    std::vector<std::string> args = {program, "--key", key};
     if (!storeFile.empty())
         args.insert(args.end(), {"--file", storeFile});
-    mPid = Start(args, out[1], user);
+    mPid = Start(args, out[1], failures[1], user);
+    if (mPid < 0)
+        mError = "cannot start " + program + ": " + std::strerror(errno);
     close(out[1]);
-    FILE* stream = fdopen(out[0], "r");
+    close(failures[1]);
+    ReadAddress(out[0], failures[0], program, user);
+}
+
+// The build folder's program, or for another user a copy of it in a folder of its own that
+// anyone may enter and only root may change.
+std::string THiscoreServerProcess::ProgramFor(uid_t user)
+{
+    namespace fs = std::filesystem;
+    const fs::path built = OSTRAND_BIN_DIR "/hiscore-server";
+    if (user == kThisUser)
+        return built;
+    const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+        fs::perms::others_read | fs::perms::others_exec;
+    mCopyFolder = std::make_unique<ostrand::test::TempDir>();
+    const fs::path copy = mCopyFolder->Path() / built.filename();
+    std::error_code error;
+    fs::permissions(mCopyFolder->Path(), open, error);
+    if (!error && fs::copy_file(built, copy, error))
+        fs::permissions(copy, open, error);
+    if (!error)
+        return copy;
+    mError = "cannot copy " + built.string() + " where user " + std::to_string(user) + " can reach it, into " +
+        mCopyFolder->Path().string() + ": " + error.message();
+    return std::string();
+}
+
+// The first line the service writes names its address; a start that failed says why instead.
+void THiscoreServerProcess::ReadAddress(int out, int failures, const std::string& program, uid_t user)
+{
+    FILE* stream = fdopen(out, "r");
     char line[256] = {};
     if (stream && std::fgets(line, sizeof line, stream))
         mUrl = std::string(line, std::strcspn(line, "\r\n"));
     if (stream)
         std::fclose(stream);
+    int report[2] = {};
+    bool failed = read(failures, report, sizeof report) == sizeof report;
+    close(failures);
+    if (!mUrl.empty() || mPid < 0)
+        return;
+    int status = 0;
+    waitpid(mPid, &status, 0);
+    mPid = -1;
+    mError = failed ? FailedStep(report, program, user)
+                    : program + AsUser(user) + " ended without naming its address (wait status " +
+            std::to_string(status) + ")";
 }
 
 TSlowClient::TSlowClient(const std::string& url, int spacingMs)
 {
-    int port = std::atoi(url.c_str() + url.rfind(':') + 1);
+    int port = PortOf(url);
     mThread = std::thread([this, port, spacingMs] {
-        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        int fd = ConnectToLoopback(port);
+        if (fd >= 0) {
             const std::string request = "GET /hiscores?action=tables HTTP/1.1\r\n";
             for (size_t sent = 0; !mStop && send(fd, request.data() + sent % request.size(), 1, MSG_NOSIGNAL) == 1; ++sent) {
                 mStarted = true;
                 for (int waited = 0; waited < spacingMs && !mStop; waited += 5)
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
+            close(fd);
         }
-        close(fd);
         mEnded = true;
     });
 }

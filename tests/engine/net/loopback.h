@@ -3,11 +3,14 @@
 #include <atomic>
 #include <deque>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <sys/types.h>
 #include <thread>
 #include <vector>
+
+#include "tests/support/testenv.h"
 
 namespace nettest {
 
@@ -55,6 +58,17 @@ private:
     std::vector<std::thread> mConnections;
     std::thread mAcceptor;
 };
+
+// A socket listening on a free loopback port, which goes into `port`.
+int ListenOnLoopback(int& port);
+// A connection waiting on `listener`, taken within `waitMs`; -1 when none came.
+int AcceptWithin(int listener, int waitMs);
+// A connection to a loopback port; -1 when it was refused.
+int ConnectToLoopback(int port);
+// Sends the whole text, or as much as goes before the connection breaks.
+void SendAll(int fd, const std::string& text);
+// The port of a loopback address ("http://127.0.0.1:PORT/...").
+int PortOf(const std::string& url);
 
 // Sets an environment variable for one scope and takes it away again.
 class TScopedEnv {
@@ -104,15 +118,23 @@ public:
     static constexpr uid_t kThisUser = static_cast<uid_t>(-1);
 
     // With a store file the service keeps its tables there. With a user (only root may name one)
-    // the service runs as that user.
+    // the service runs as that user, from a copy of the program in a folder that user can reach:
+    // the build folder may lie where only its owner may go (root's home folder is closed to others).
     explicit THiscoreServerProcess(const std::string& key, const std::string& storeFile = std::string(),
         uid_t user = kThisUser);
     ~THiscoreServerProcess();
+    // Empty when the service did not start; then Error says why.
     const std::string& Url() const { return mUrl; }
+    const std::string& Error() const { return mError; }
 
 private:
+    std::string ProgramFor(uid_t user);
+    void ReadAddress(int out, int failures, const std::string& program, uid_t user);
+
+    std::unique_ptr<ostrand::test::TempDir> mCopyFolder;
     pid_t mPid = -1;
     std::string mUrl;
+    std::string mError;
 };
 
 }  // namespace nettest

@@ -7,11 +7,14 @@
 #include <thread>
 #include <unistd.h>
 
+#include "engine/base/cipher.h"
+#include "engine/os/http.h"
 #include "engine/os/module.h"
 #include "engine/os/time.h"
 #include "engine/system/settings.h"
 #include "tests/engine/net/hiscoretest.h"
 #include "tests/engine/net/loopback.h"
+#include "tests/engine/net/tlsfront.h"
 
 namespace {
 
@@ -32,7 +35,7 @@ TFaultServer::TPlan Reply(const std::string& body)
 TEST_F(HiscoreTest, TablesScoresAndSubmissionsThroughTheLoopbackService)
 {
     nettest::THiscoreServerProcess service(nettest::kKey);
-    ASSERT_FALSE(service.Url().empty());
+    ASSERT_FALSE(service.Url().empty()) << service.Error();
     PointAt(service.Url());
     auto client = Client();
     client->SubmitScore(900, true, "level 9");
@@ -340,7 +343,7 @@ TEST_F(HiscoreTest, APasswordGoesOverPlainHttpOnlyToThisUsersService)
     if (geteuid() != 0)
         GTEST_SKIP() << "only root can start a service as another user";
     nettest::THiscoreServerProcess foreign(nettest::kKey, std::string(), 65534);
-    ASSERT_FALSE(foreign.Url().empty());
+    ASSERT_FALSE(foreign.Url().empty()) << "the service of user 65534 did not start: " << foreign.Error();
     PointAt(foreign.Url());
     auto client = Client();
     client->SubmitScore(900, true);
@@ -363,12 +366,69 @@ TEST_F(HiscoreTest, APasswordGoesOverPlainHttpOnlyToThisUsersService)
     EXPECT_TRUE(submitted.accepted);
 }
 
+// The deciphered score document of a submission's request line.
+std::string SubmittedScore(const std::string& request)
+{
+    size_t from = request.find("&score=") + 7;
+    std::string sealed;
+    for (size_t at = from; at < request.size() && request[at] != ' ' && request[at] != '&'; ++at) {
+        bool escape = request[at] == '%' && at + 2 < request.size();
+        sealed += escape ? static_cast<char>(std::stoi(request.substr(at + 1, 2), nullptr, 16)) : request[at];
+        at += escape ? 2 : 0;
+    }
+    return TCipher(nettest::kKey).DecryptString(sealed.c_str()).CStr();
+}
+
+// Server certificates are checked against the authorities of a file only the test names.
+struct TTrustOnly {
+    explicit TTrustOnly(const std::string& caFile) { os::TrustOnlyAuthoritiesIn(caFile); }
+    ~TTrustOnly() { os::TrustOnlyAuthoritiesIn(std::string()); }
+};
+
+// Over HTTPS a password goes to any address, but only once the server has shown a certificate
+// that an authority the client trusts made for that server's name (here an authority of the
+// test's own, trusted in place of the system's). A certificate that certifies itself, or one made
+// for another name, ends the connection before anything is sent on it.
+TEST_F(HiscoreTest, APasswordGoesOverHttpsOnlyToACertifiedServer)
+{
+    nettest::TTestAuthority authority;
+    ostrand::test::WriteFileText(dir.Path() / "authority.pem", authority.Pem());
+    TTrustOnly trust(dir / "authority.pem");
+    const struct {
+        const char* what;
+        const nettest::TIdentity& identity;
+        bool sent;
+    } cases[] = {
+        {"self-signed", authority.selfSigned, false},
+        {"made for another host name", authority.wrongHost, false},
+        {"made by the trusted authority", authority.trusted, true},
+    };
+    size_t refused = 0;
+    for (const auto& c : cases) {
+        TFaultServer service;
+        service.Plan(Reply("<hiscore><score rank=\"1\" score=\"900\"/></hiscore>"));
+        nettest::TTlsFront front(c.identity, service.Url());
+        PointAt(front.Url());
+        auto client = Client();
+        client->SubmitScore(900, true);
+        ASSERT_TRUE(client->SubmitScoreOnline("ann", "s3cret", false)) << c.what;
+        auto end = Finish(*client);
+        EXPECT_EQ(end.accepted, c.sent) << c.what << ": " << end.error;
+        std::vector<std::string> requests = service.Requests();
+        ASSERT_EQ(requests.size(), c.sent ? 1u : 0u) << c.what;
+        if (c.sent)
+            EXPECT_NE(SubmittedScore(requests[0]).find("password=\"s3cret\""), std::string::npos) << requests[0];
+        else
+            EXPECT_EQ(Count(LogText(), "(HTTPS) SSL peer certificate or SSH remote key was not OK"), ++refused) << c.what;
+    }
+}
+
 // The loopback service answers each connection on its own: a client that sends its request a byte
 // at a time (here one a second, never idle long enough to be dropped) holds up no other.
 TEST_F(HiscoreTest, TheLoopbackServiceAnswersBesideASlowClient)
 {
     nettest::THiscoreServerProcess service(nettest::kKey);
-    ASSERT_FALSE(service.Url().empty());
+    ASSERT_FALSE(service.Url().empty()) << service.Error();
     nettest::TSlowClient slow(service.Url(), 1000);
     while (!slow.Started() && !slow.Ended())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

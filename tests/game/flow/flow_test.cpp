@@ -385,7 +385,7 @@ protected:
         const fs::path service = root / "service/scores.xml";
         fs::create_directories(service.parent_path());
         nettest::THiscoreServerProcess server(GameKey(), service.string());
-        EXPECT_FALSE(server.Url().empty());
+        EXPECT_FALSE(server.Url().empty()) << server.Error();
         // The program folder is the same for both runs: the profile file is keyed by the
         // program's path, as it would be for one installed game.
         ostrand::test::WriteFileText(program.Path() / "program/assets/settings.xml",

@@ -85,7 +85,7 @@ nettest::TFaultServer::TPlan Reply(const std::string& body)
 TEST_F(HiscoreScreenTest, SubmitsThroughTheServiceAndShowsTheOnlineTable)
 {
     nettest::THiscoreServerProcess service("Zb7qLw2KfR9x");
-    ASSERT_FALSE(service.Url().empty());
+    ASSERT_FALSE(service.Url().empty()) << service.Error();
     TQxHiscores& hiscores = PointAt(service.Url(), kLinkName);
     hiscores.SubmitScore(900, true);
     THiscore* screen = OpenScreen();
