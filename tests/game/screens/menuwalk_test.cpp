@@ -220,8 +220,12 @@ TEST_F(MenuWalkTest, TheMenusWalkThroughInjectedInput)
     // Its page on the kitchen, and back to the guests.
     Press("kitchen");
     ASSERT_STREQ(TopScreen(), "helpkitchen");
-    for (const char* row : {"cook_text", "raw_text", "done_text", "burnt_text", "tray_text", "table_text", "bin_text"})
+    for (const char* row : {"cook_text", "raw_text", "done_text", "burnt_text", "tray_text", "table_text", "bin_text"}) {
         EXPECT_TRUE(Visible(row)) << row;
+        TText* text = Find<TText>(row);
+        ASSERT_NE(text, nullptr) << row;
+        EXPECT_LE(text->GetTextExtent().bottom, text->GetHeight()) << row << " is cut";
+    }
     Press("back");
     ASSERT_STREQ(TopScreen(), "help");
     Press("back");

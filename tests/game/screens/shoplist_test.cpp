@@ -1,6 +1,7 @@
 // The shop's offer, scene objects and strip, built from the sample shop files on the real
 // resource manager and user data.
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "engine/graphics/sprite.h"
@@ -69,8 +70,9 @@ TEST_F(ShopListTest, AFirstVisitOffersTheBasicUpgradesWithTheEarlierScoresAsCash
     EXPECT_FALSE(list.HasNewUpgrades());
     EXPECT_EQ(list.GetMaxButtons(), 6);
     // Fixed order; stations without their first stage offer it, nothing second-stage yet.
+    // (Restaurant 1 does not sell the coffee machine: its second level brings one.)
     EXPECT_EQ(Strip(list), (std::vector<int>{kInterior01, kInterior02, kInterior03, kCounters, kWall, kFloor, kZib,
-                               kVelka, kChili, kJukebox, kCoffee, kTwoPlaces, kMlDouble, kMrDouble}));
+                               kVelka, kChili, kJukebox, kTwoPlaces, kMlDouble, kMrDouble}));
     for (int index : {kInterior01, kZib, kChili})
         EXPECT_EQ(list.GetObject(index)->GetState(), TSHShopObject::kStateOld) << index;
     EXPECT_EQ(list.GetObject(kChiliPower), nullptr);  // the second stage shows nothing before the first
@@ -116,6 +118,39 @@ TEST_F(ShopListTest, OwnershipChargesUnlessTheRestaurantStartedWithItOrItIsNotSo
         TSHUpgradesList list(nullptr);
         EXPECT_EQ(list.GetCash(), 8000 - c.charged);
     }
+}
+
+// The story played level by level, each won at its goal, nothing bought: at every shop the cash is
+// what the restaurant's earlier levels earned, since a station a level brings (the coffee machine,
+// the jukebox, the chili) is never charged; and the first shop, whose tutorial asks for a purchase
+// with its arrow on the first button of the strip, can sell that upgrade.
+TEST_F(ShopListTest, AtTheGoalsEveryStoryShopChargesNothingAndTheFirstSellsWhatItsTutorialShows)
+{
+    std::string report;
+    int earned = 0;
+    for (int level = 1; level <= TUserData::kLevelCount; ++level) {
+        Data().SetCurrLevelNum(level);
+        if (Data().mRestaurantLevel == 1)
+            earned = 0;
+        if (level >= 3 && Data().mRestaurantLevel > 1) {
+            TSHUpgradesList shop(nullptr);
+            if (shop.GetCash() != earned)
+                report += "before level " + std::to_string(level) + " the cash is " + std::to_string(shop.GetCash()) +
+                    ", not the " + std::to_string(earned) + " earned\n";
+            if (level == 3) {
+                ASSERT_FALSE(shop.GetButtons().empty());
+                EXPECT_LT(shop.GetButtons().front()->GetCost(), shop.GetCash());
+            }
+            shop.CommitPurchases();
+        }
+        {
+            TBWLevel played;  // the stations the level brings join the working record
+        }
+        Data().GetWorkingRecord().mLevelScore = static_cast<uint32_t>(Data().GetLevelGoal());
+        Data().CommitLevelResult();
+        earned += Data().GetLevelGoal();
+    }
+    EXPECT_TRUE(report.empty()) << report;
 }
 
 TEST_F(ShopListTest, FlamesNeedBothStagesAndAnUnsoldOneNeverShows)

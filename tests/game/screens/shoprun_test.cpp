@@ -24,7 +24,6 @@ using panelrun::PanelRunTest;
 constexpr int kZibUpgrade = 0;
 constexpr int kMlDoubleUpgrade = 5;
 constexpr int kFloorUpgrade = 14;
-constexpr int kCoffeeCost = 1700;  // restaurant 1's price; level 2 brings the machine
 
 TUserData& ShopUser()
 {
@@ -33,6 +32,8 @@ TUserData& ShopUser()
 
 class ShopRunTest : public PanelRunTest {
 protected:
+    static constexpr uint32_t kGoal = 0;  // a score that stands for the level's own goal
+
     // Through the introduction, then the time runs out with the score; on by "continue".
     void WinLevel(TPlatform& platform, uint32_t score, const std::function<void()>& beforeEnd = nullptr)
     {
@@ -43,7 +44,8 @@ protected:
         ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TBWPanelStart>(platform) == nullptr; }, 60));
         if (beforeEnd)
             beforeEnd();
-        ShopUser().GetWorkingRecord().mLevelScore = score;
+        ShopUser().GetWorkingRecord().mLevelScore =
+            score == kGoal ? static_cast<uint32_t>(ShopUser().GetLevelGoal()) : score;
         ShopUser().SetLevelTime(0);
         ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TBWPanelWin>(platform) != nullptr; }, 400));
         ASSERT_TRUE(FramesUntil(platform, [&] { return Shown(platform, "continue"); }, 60));
@@ -134,8 +136,8 @@ TEST_F(ShopRunTest, TheShopAfterLevelTwoSellsWhatLevelThreeThenHas)
     run.Write("assets/config/levels/tutorial.xml", "<tutorials><levels shop=\"shop\"/><shop framescount=\"9\"/></tutorials>");
     run.Run([this](TPlatform& platform) {
         SetUpGame(platform, 0);
-        WinLevel(platform, 3000);
         WinLevel(platform, 2500);
+        WinLevel(platform, 1800);
         ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TSHShopLoop>(platform) != nullptr; }, 100));
         TSHShopLoop* shop = TopPanel<TSHShopLoop>(platform);
         EXPECT_EQ(ShopUser().GetCurrLevelNum(), 3);
@@ -147,8 +149,9 @@ TEST_F(ShopRunTest, TheShopAfterLevelTwoSellsWhatLevelThreeThenHas)
         Frame(platform);
         TSHUpgradesList* list = shop->GetUpgradesList();
         ASSERT_NE(list, nullptr);
-        // The coffee machine level 2 brought is charged; its second stage is new on offer.
-        int cash = 3000 + 2500 - kCoffeeCost;
+        // The coffee machine level 2 brought costs nothing (restaurant 1 does not sell it); its
+        // second stage is new on offer.
+        int cash = 2500 + 1800;
         EXPECT_EQ(list->GetCash(), cash);
         EXPECT_EQ(Label(platform, "cash"), "Cash: " + std::to_string(cash));
         EXPECT_TRUE(list->HasNewUpgrades());
@@ -229,6 +232,44 @@ TEST_F(ShopRunTest, TheShopAfterLevelTwoSellsWhatLevelThreeThenHas)
         int user = stored.GetInt("curuser", -1, -1);
         EXPECT_EQ(stored.GetInt("3upgzib", -1, user), 2);
         EXPECT_EQ(stored.GetInt("3upgfloor", -1, user), 1);
+        ShutDown();
+    }, "--multiple");
+}
+
+// Levels 1 and 2 won at their goals: when the shop's tutorial asks for a purchase, the button a
+// click at its arrow reaches is for sale, and buying it takes the tutorial on.
+TEST_F(ShopRunTest, AtTheGoalsTheFirstShopSellsTheUpgradeItsTutorialPointsAt)
+{
+    run.Run([this](TPlatform& platform) {
+        SetUpGame(platform, 0);
+        WinLevel(platform, kGoal);
+        WinLevel(platform, kGoal);
+        ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TSHShopLoop>(platform) != nullptr; }, 100));
+        const int earned = static_cast<int>(ShopUser().mLevels[1].mBestScore + ShopUser().mLevels[2].mBestScore);
+        TSHUpgradesList* list = TopPanel<TSHShopLoop>(platform)->GetUpgradesList();
+        auto* panel = dynamic_cast<TSHPanelTutorial*>(TopChild(platform, "bwpaneltutorialsh"));
+        ASSERT_TRUE(list && panel && panel->GetTutorial());
+        EXPECT_EQ(list->GetCash(), earned);
+        constexpr int kBuyFrame = 6;
+        ASSERT_TRUE(FramesUntil(platform, [&] { return panel->GetTutorial()->GetFrame() == kBuyFrame; }, 2000));
+        TTutorialArrows arrows;
+        panel->GetTutorial()->GetArrows(arrows);
+        ASSERT_TRUE(arrows.arrow[0].present);
+        // The arrow points down at the strip: a click below its tip.
+        const TRect strip = TopChild(platform, "shbuttonspanel")->GetScreenRect();
+        const int x = static_cast<int>(arrows.arrow[0].end.x), y = (strip.top + strip.bottom) / 2;
+        PanelRunTest::Click(platform, TRect(x, y, x, y));
+        TSHShopButton* button = Button(list, ShopSelection().upgradeIndex);
+        ASSERT_NE(button, nullptr) << "no upgrade at " << x << ", " << y;
+        EXPECT_LT(button->GetCost(), earned);
+        ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TSHPanelBuy>(platform) != nullptr; }, 10))
+            << "the button of upgrade " << button->GetUpgradeIndex() << " does not sell";
+        TSHPanelBuy* buy = TopPanel<TSHPanelBuy>(platform);
+        ASSERT_TRUE(FramesUntil(platform, [&] { return !buy->IsEntering(); }, 60));
+        Press(platform, "buy");
+        ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TSHPanelBuy>(platform) == nullptr; }, 60));
+        EXPECT_TRUE(list->IsBought());
+        EXPECT_TRUE(FramesUntil(platform, [&] { return !panel->GetTutorial() || panel->GetTutorial()->GetFrame() > kBuyFrame; }, 10));
         ShutDown();
     }, "--multiple");
 }

@@ -311,6 +311,7 @@ TEST_F(TutorialRunTest, FirstLevelTutorialRunsThroughEveryFrameToItsEnd)
             if (reached && frame <= 29) {
                 EXPECT_EQ(tutorial.GetFrame(), frame);
                 EXPECT_EQ(text->GetLabel(), GameText(TString::Format("tutorial_general_%d", frame).CStr()));
+                EXPECT_LE(text->GetTextExtent().bottom, text->GetHeight()) << "frame " << frame << "'s text is cut";
                 bool pointless = frame == 8 || frame == 24 || frame == 26;
                 EXPECT_EQ(panel->GetArrow(0)->IsVisible(), !pointless) << "frame " << frame;
                 // Each arrow points at what its text names.

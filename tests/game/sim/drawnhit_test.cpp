@@ -28,6 +28,7 @@
 #include "game/sim/bwspritest.h"
 #include "game/sim/bwsuperflame.h"
 #include "game/sim/bwtrashst.h"
+#include "tests/game/sim/drawnsprites.h"
 #include "tests/game/sim/herotest.h"
 
 namespace {
@@ -113,30 +114,11 @@ protected:
     // What the sprites paint when only they are drawn (each keeps its own visibility).
     static TDrawn DrawAlone(const std::vector<TSprite*>& sprites)
     {
-        std::vector<std::pair<TSprite*, bool>> hidden;
-        for (const std::shared_ptr<TSprite>& held : TSpriteHolder::Get()->GetSprites()) {
-            if (std::find(sprites.begin(), sprites.end(), held.get()) == sprites.end()) {
-                hidden.emplace_back(held.get(), held->IsVisible());
-                held->SetVisible(false);
-            }
-        }
-        TRenderer* renderer = TRenderer::Instance();
-        gfx::Surface& back = *renderer->GetDisplayHandler()->GetData().backBuffer;
-        back.Fill(nullptr, gfx::PackArgb(back.GetFormat(), kKey));
-        EXPECT_TRUE(renderer->BeginDraw(false));
-        renderer->PushClipRect(TRect(0, 0, kWidth, kHeight));
-        {
-            TBegin2dScope scope;
-            TSpriteHolder::Get()->Draw();
-        }
-        renderer->PopClipRect();
-        renderer->EndDraw(false);
-        for (auto& [sprite, visible] : hidden)
-            sprite->SetVisible(visible);
+        const std::vector<uint32_t> pixels = DrawnAlone(sprites, kKey, TRect(0, 0, kWidth, kHeight));
         TDrawn drawn;
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x)
-                if (back.GetArgb(x, y) != kKey) {
+                if (pixels[static_cast<size_t>(y) * kWidth + x] != kKey) {
                     drawn.painted[static_cast<size_t>(y) * kWidth + x] = true;
                     drawn.bounds = TRect(std::min(drawn.bounds.left, x), std::min(drawn.bounds.top, y),
                         std::max(drawn.bounds.right, x), std::max(drawn.bounds.bottom, y));

@@ -101,9 +101,9 @@ TEST_F(ItemTest, TheLayersFollowTheConfiguredOffsets)
     TBWItem item;
     item.SetPosition(TVec2(100, 200));
     item.SetLayer(50);
-    // config/items.xml: left part at (-6, -3) one layer up, the chili mark at (10, -12) four up.
-    EXPECT_EQ(item.GetLayerSprite(1)->params.transform[2].x, 94);
-    EXPECT_EQ(item.GetLayerSprite(1)->params.transform[2].y, 197);
+    // config/items.xml: left part at (-8, -7) one layer up, the chili mark at (10, -12) four up.
+    EXPECT_EQ(item.GetLayerSprite(1)->params.transform[2].x, 92);
+    EXPECT_EQ(item.GetLayerSprite(1)->params.transform[2].y, 193);
     EXPECT_EQ(item.GetLayerSprite(1)->GetLayer(), 51);
     EXPECT_EQ(item.GetChiliEffect()->params.transform[2].x, 110);
     EXPECT_EQ(item.GetChiliEffect()->GetLayer(), 54);
