@@ -7,6 +7,7 @@
 
 #include "engine/files/file.h"
 #include "engine/files/xmlnode.h"
+#include "engine/os/filelock.h"
 #include "engine/system/log.h"
 #include "engine/system/settings.h"
 
@@ -16,6 +17,8 @@ constexpr uint32_t kMaxChunk = 4u << 20;
 // The game's own file is a few kilobytes; a file past this is damage, and is not read further.
 constexpr size_t kMaxFile = 8u << 20;
 constexpr int kMaxRecordIndex = 1024;  // the reader stops at higher indices, so none is ever written
+// A save holds the lock for milliseconds; one that keeps it longer has stopped in the middle.
+constexpr int kSaveLockWaitMs = 2000;
 
 TString Lowered(TString text)
 {
@@ -567,12 +570,30 @@ bool TPrefs::Save()
         return true;
     }
     mSavePending = false;
+    os::TFileLock lock;
+    TakeSaveLock(lock);
     TakeOtherCopiesSaves();
     std::string file = BuildFile();
     if (!mFile.Write(file.data(), static_cast<int>(file.size())))
         return false;
     Synced(std::move(file));
     return true;
+}
+
+// Another copy of the game that wrote the file between this one's reading it again and writing it
+// would lose what it saved: the copies' saves take turns, each holding the lock of a file of its
+// own beside the saved one from the reading to the writing. A copy that keeps the lock too long
+// holds this one up no longer: its save is made without the lock.
+void TPrefs::TakeSaveLock(os::TFileLock& lock)
+{
+    const TString path = ResolvePath(mFile.GetName() + ".lock", false);
+    const bool had = !path.IsEmpty() && lock.Acquire(path.CStr(), kSaveLockWaitMs);
+    if (!had && !mLockFailing) {
+        const TString file = mFile.GetName().Substr(mFile.GetName().FindChar(':') + 1);
+        const std::string problem = path.IsEmpty() ? "no folder for it" : lock.Problem();
+        Log("ERROR: could not have %s.lock (%s); saving %s without it", file.CStr(), problem.c_str(), file.CStr());
+    }
+    mLockFailing = !had;
 }
 
 void TPrefs::Synced(std::optional<std::string> file)

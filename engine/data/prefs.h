@@ -10,6 +10,10 @@
 #include "engine/base/string.h"
 #include "engine/files/savefile.h"
 
+namespace os {
+class TFileLock;
+}
+
 // The player's persistent values by key, in numbered user records plus one shared record (user
 // index -1), kept enciphered in "user:prefs.dat". Records are held per install key, so two
 // installations sharing a user folder keep separate players in one file.
@@ -22,9 +26,9 @@
 // length field says.
 //
 // Other copies of the game (another installation sharing the user folder) may save the same file
-// while this one runs. Each save reads the file again first and keeps what they saved since: the
-// keys this store wrote take its values, every other key the file's, and players another copy
-// added stay. A player this store deleted stays deleted. Players carry no name of their own, so
+// while this one runs. The saves take turns (see TakeSaveLock), and each reads the file again
+// first and keeps what the others saved since: the keys this store wrote take its values, every
+// other key the file's, and players another copy added stay. A player this store deleted stays deleted. Players carry no name of their own, so
 // a player of the file is found again by what it holds (see MergeOwnGroup).
 class TPrefs {
 public:
@@ -91,6 +95,7 @@ private:
     bool OpenPayload(char kind, const std::string& payload, std::string& plain);
     size_t NextWholeChunk(const std::string& data, size_t from);
     bool TakeChunk(char kind, const std::string& plain, TChunkReading& reading);
+    void TakeSaveLock(os::TFileLock& lock);
     void TakeOtherCopiesSaves();
     void MergeOwnGroup(const TGroup& saved);
     void FollowCurrentUser(const std::vector<int>& moved);
@@ -119,4 +124,5 @@ private:
     bool mUnreadNotice = false;
     int mHolds = 0;
     bool mSavePending = false;
+    bool mLockFailing = false;  // the last save was made without the lock (told once)
 };

@@ -4,7 +4,8 @@ game from outside, and that damaged data stops clearly:
 - SIGTERM and SIGINT (a desktop's logout or shutdown, Ctrl+C in a terminal) end the game at once,
   with exit code 0 and without the quit question, and the player is there at the next start;
 - SIGHUP (the terminal or the session closing) ends it so as well;
-- two installations sharing the data folder and running at once keep each other's players;
+- two installations sharing the data folder, running at once and ended at the same moment, keep
+  each other's players;
 - a damaged prefs.dat: a notice in the game says so, the file is kept as prefs.dat.bad, and the
   player whose records could be read is greeted; a second damage, a flipped bit inside a group key,
   is told too and kept as prefs.dat.bad.1 beside the first copy;
@@ -224,8 +225,8 @@ def installed_copy(program, folder):
 
 def two_installations(program, folder):
     """Two installations (the program at two paths) share one data folder and run at once: each
-    names its first player while the other runs, the one that saves last keeps what the other
-    saved meanwhile, and the next start of each greets its player."""
+    names its first player while the other runs, both are ended at the same moment, neither save
+    loses what the other saved, and the next start of each greets its player."""
     copy = installed_copy(program, folder)
     env = game_environment(folder)
     games = []
@@ -239,8 +240,10 @@ def two_installations(program, folder):
             xdotool("windowfocus", window)
             type_name(window)
             click_until(window, OK_BUTTON, "the main menu greeting the player", lambda: main_menu(window))
+        # Both at once, as a logout ends them: their quit-time saves meet.
         for game, window in games:
             game.send_signal(signal.SIGTERM)
+        for game, window in games:
             check(ends_by_itself(game, "on SIGTERM") == 0, "SIGTERM ended the game with %d" % game.returncode)
     finally:
         for game, window in games:

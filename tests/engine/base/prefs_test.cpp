@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "engine/base/cipher.h"
 #include "engine/files/assetindex.h"
 #include "engine/files/file.h"
+#include "engine/os/filelock.h"
 #include "engine/system/log.h"
 #include "engine/system/settings.h"
 #include "tests/support/testenv.h"
@@ -664,6 +668,95 @@ TEST_F(PrefsTest, TwoCopiesOfOneInstallationMergeKeyByKey)
     first.SetString("level", "6", 1, true);  // Cid
     EXPECT_EQ(players(TPrefs(false)), "Ann:10:3 Cid:30:6 Dan:-:9 current 1");
     EXPECT_FALSE(Exists("prefs.dat.bad"));
+}
+
+// Both ends of a meeting point for two processes: each waits there until the other has come.
+class TRendezvous {
+public:
+    TRendezvous()
+    {
+        EXPECT_EQ(pipe(mToChild), 0);
+        EXPECT_EQ(pipe(mToParent), 0);
+    }
+    ~TRendezvous()
+    {
+        for (int fd : {mToChild[0], mToChild[1], mToParent[0], mToParent[1]})
+            close(fd);
+    }
+    bool Meet(bool child) const
+    {
+        char byte = 1;
+        return write(child ? mToParent[1] : mToChild[1], &byte, 1) == 1 && read(child ? mToChild[0] : mToParent[0], &byte, 1) == 1;
+    }
+
+private:
+    int mToChild[2] = {-1, -1};
+    int mToParent[2] = {-1, -1};
+};
+
+// Two copies of the game, of two installations or of one run twice, saving at the same moment
+// (both ended at once, as at a logout) must not lose each other's saves: each round both add a
+// player at once, and every player is there at the end.
+TEST_F(PrefsTest, CopiesSavingAtTheSameMomentLoseNothing)
+{
+    constexpr int kRounds = 40;
+    for (const char* childKey : {"beta", "alpha"}) {
+        std::filesystem::remove(dir.Path() / "prefs.dat");
+        TRendezvous meeting;
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        const bool inChild = child == 0;
+        if (inChild)
+            SetSetting("installkey", childKey);
+        bool met = true;
+        for (int round = 0; round < kRounds && met; ++round) {
+            met = meeting.Meet(inChild);  // the other copy's last save is done
+            TPrefs prefs(true);
+            met = met && meeting.Meet(inChild);
+            TString name = TString::Format("%s%d", inChild ? "child" : "parent", round);
+            prefs.SetString("name", name, prefs.GetNumUsers(), true);
+        }
+        if (inChild)
+            _exit(met ? 0 : 1);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(met && WIFEXITED(status) && WEXITSTATUS(status) == 0) << childKey;
+
+        std::set<std::string> names;
+        for (const char* key : {"alpha", "beta"}) {
+            SetSetting("installkey", key);
+            TPrefs prefs(false);
+            for (int user = 0; user < prefs.GetNumUsers(); ++user)
+                names.insert(prefs.GetString("name", "?", user).CStr());
+        }
+        SetSetting("installkey", "alpha");
+        int lost = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            for (const char* copy : {"child", "parent"})
+                lost += names.count(copy + std::to_string(round)) == 0;
+        }
+        EXPECT_EQ(lost, 0) << "players lost, the child's installation " << childKey;
+        EXPECT_FALSE(Exists("prefs.dat.bad")) << childKey;
+    }
+}
+
+// A copy stopped while it holds the lock (by a debugger, or by a signal in the middle of a save)
+// holds another's saves up for a while only: then they are made without the lock, and the log
+// says so, once until the lock is had again.
+TEST_F(PrefsTest, ASaveWaitsForTheLockOnlyAWhile)
+{
+    os::TFileLock stopped;
+    ASSERT_TRUE(stopped.Acquire((dir.Path() / "prefs.dat.lock").string(), 0)) << stopped.Problem();
+    TPrefs prefs(true);
+    prefs.SetString("name", "Ann", 0, true);
+    EXPECT_STREQ(TPrefs(false).GetString("name", "", 0).CStr(), "Ann");
+    const std::string line = "ERROR: could not have prefs.dat.lock (another process held it for 2000 ms)";
+    EXPECT_NE(LogText().find(line), std::string::npos) << LogText();
+
+    stopped.Release();
+    prefs.SetString("name", "Bob", 0, true);
+    EXPECT_STREQ(TPrefs(false).GetString("name", "", 0).CStr(), "Bob");
+    EXPECT_EQ(LogText().find(line), LogText().rfind(line));
 }
 
 TEST_F(PrefsTest, SavesAskedForDuringAHoldAreMadeOnceWhenTheLastHoldEnds)
