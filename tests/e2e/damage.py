@@ -8,7 +8,8 @@ game from outside, and that damaged data stops clearly:
   each other's players;
 - a damaged prefs.dat: a notice in the game says so, the file is kept as prefs.dat.bad, and the
   player whose records could be read is greeted; a second damage, a flipped bit inside a group key,
-  is told too and kept as prefs.dat.bad.1 beside the first copy;
+  is told too and kept as prefs.dat.bad.1 beside the first copy, and the player under that key is
+  greeted still;
 - a screen script with a syntax error: a message box names the file, and the game ends with a
   failure code once the box is closed; SIGTERM while the box shows ends the game too, and a game
   killed while the box shows leaves no process behind that would refuse the next start;
@@ -113,8 +114,8 @@ def damaged_prefs(program, env, data):
 def damaged_group_key(program, env, data):
     """One bit flipped inside the installation's group key, a block before the chunk's last, so the
     chunk keeps its shape: the player is told, the file is kept as prefs.dat.bad.1 beside the copy
-    kept before, and the players it no longer names are not written back under a garbled key: the
-    game starts as for a new player."""
+    kept before, and the players under the damaged key, the only installation's in the file, are
+    still this installation's: the player is greeted, in the window the game was left in."""
     prefs = os.path.join(data, "prefs.dat")
     earlier = open(prefs + ".bad", "rb").read()
     damaged = bytearray(open(prefs, "rb").read())
@@ -123,17 +124,10 @@ def damaged_group_key(program, env, data):
           "prefs.dat does not begin with a group key of more than one block")
     damaged[group + 8 + 3] ^= 0x04
     open(prefs, "wb").write(damaged)
-    game, window = start(program, env, windowed=False)  # the window mode was kept in the lost group
+    game, window = start(program, env, windowed=True)
     try:
         poll("the notice", lambda: shows(Screenshot(window), QUIT_PANEL))
-        # A window just brought out of full screen may drop the first clicks it gets.
-        for attempt in range(4):
-            try:
-                click_until(window, NOTICE_OK, "the name dialog", lambda: name_dialog(window), timeout=TIMEOUT / 4)
-                break
-            except Failure:
-                if attempt == 3:
-                    raise
+        click_until(window, NOTICE_OK, "the main menu greeting the player", lambda: main_menu(window))
         check(open(prefs + ".bad.1", "rb").read() == damaged, "prefs.dat.bad.1 is not the damaged file")
         check(open(prefs + ".bad", "rb").read() == earlier, "the copy kept before was written over")
         game.send_signal(signal.SIGTERM)
