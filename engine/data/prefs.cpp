@@ -560,13 +560,33 @@ bool TPrefs::OpenPayload(char kind, const std::string& data, size_t from, size_t
     // The installation's own key is a folder's path, which need not be UTF-8: it is never damage.
     if (kind == 'I') {
         const TString key = Lowered(TString(plain.c_str()));
-        return key == mInstallKey || IsCleanText(plain.data(), plain.size() - 1, false);
+        return key == mInstallKey || (IsCleanText(plain.data(), plain.size() - 1, false) && !IsOwnKeyGarbled(key));
     }
     size_t keyLength = plain.size() >= 2 ? ReadLe16(plain, 0) : 0;
     if (keyLength < 1 || plain.size() < keyLength + 2 || plain[keyLength + 1] != '\0')
         return false;
     return IsCleanText(plain.data() + 2, keyLength - 1, false) &&
         IsCleanText(plain.data() + 2 + keyLength, plain.size() - 2 - keyLength, true);
+}
+
+// Whether a group key is this installation's with one cipher block turned to noise, which now and
+// then is text (a flipped bit does it to one block in some thousands): its players would pass for
+// another installation's. Noise differs from what it replaced in nearly every byte; the folders of
+// two installations, of one length, hardly ever differ in most bytes of one block and nowhere else.
+bool TPrefs::IsOwnKeyGarbled(const TString& key) const
+{
+    constexpr int kBlock = 8;
+    if (key.Length() != mInstallKey.Length())
+        return false;
+    int garbled = 0;
+    for (int block = 0; block < key.Length(); block += kBlock) {
+        int differing = 0;
+        for (int at = block; at < std::min(block + kBlock, key.Length()); ++at)
+            differing += key.At(at) != mInstallKey.At(at);
+        if (differing > 0 && (differing < kBlock - 1 || ++garbled > 1))
+            return false;
+    }
+    return garbled == 1;
 }
 
 // How many bytes of pad end the enciphered payload ending at `end` (1 to 8, each holding their

@@ -100,6 +100,7 @@ private:
     bool OpenChunk(const std::string& data, size_t at, bool afterDamage, size_t& length, std::string& plain);
     bool OpenPayload(char kind, const std::string& data, size_t from, size_t length, std::string& plain);
     size_t PadOf(const std::string& data, size_t end);
+    bool IsOwnKeyGarbled(const TString& key) const;
     size_t NextWholeChunk(const std::string& data, size_t from);
     void TakeChunk(char kind, const std::string& plain, TChunkReading& reading);
     void TakeSaveLock(os::TFileLock& lock);

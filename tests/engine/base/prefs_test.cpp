@@ -526,10 +526,12 @@ TEST_F(PrefsTest, ChunksCutOutCostOnlyThePlayersTheyHeld)
     }
 }
 
-// A group key that is no text (damage that kept the chunk's shape) leaves its players with no
-// installation. They are taken as this installation's only when they can be no other's: theirs is
-// the only key lost and no group of this installation was read. The file is kept aside and the
-// player told either way.
+// A group key that is no text, or this installation's with one cipher block turned to noise that
+// reads as text (damage that kept the chunk's shape), leaves its players with no installation.
+// They are taken as this installation's only when they can be no other's: theirs is the only key
+// lost and no group of this installation was read. The file is kept aside and the player told
+// either way. Another installation's folder that differs from this one's in a few bytes is no
+// damage.
 TEST_F(PrefsTest, PlayersUnderALostKeyAreThisInstallationsOnlyWhenNoOneElseCanClaimThem)
 {
     const TSampleFile sample = TwoInstallationsFivePlayers(dir.Path());
@@ -556,7 +558,12 @@ TEST_F(PrefsTest, PlayersUnderALostKeyAreThisInstallationsOnlyWhenNoOneElseCanCl
     } cases[] = {
         {"this installation's key", lose({alpha}), {"Player0 Player1 Player2 ", "Player3 Player4 "}, {true, false},
             {true, true}},
+        // Text to another installation, which keeps it as it keeps any group it does not know.
+        {"this installation's key, a block of noise that is text", change({alpha}, 8, "Q9v]@x\xd0\x86"),
+            {"Player0 Player1 Player2 ", "Player3 Player4 "}, {true, false}, {true, false}},
         {"both keys", lose({alpha, "unknown"}), {"", ""}, {false, false}, {true, true}},
+        {"another installation's folder beside this one's", change({alpha}, 8, "N/GAMEZ/"), {"", "Player3 Player4 "},
+            {false, false}, {false, false}},
     };
     for (const Case& c : cases) {
         for (int reader = 0; reader < 2; ++reader) {
