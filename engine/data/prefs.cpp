@@ -294,9 +294,10 @@ void TPrefs::ReportNothingRead(bool opened)
 
 // What damaged bytes took, as far as can be told: a pair alone; a record index (the pairs after
 // it, up to the next index, have no record); anything, several chunks at once (the pairs after it
-// have no record, and a group key may have been among them); a group key (the records after it,
-// up to the next key, have no installation). In this order, each takes more than the one before.
-enum class TPrefsLoss { kNone, kPair, kRecord, kAnything, kGroupKey };
+// have no record, and group keys may have been among them); a group key alone (the records after
+// it, up to the next key, have no installation); a group key and more (group keys may have been
+// among the chunks after it). In this order, each takes more than the one before.
+enum class TPrefsLoss { kNone, kPair, kRecord, kAnything, kGroupKey, kGroupKeys };
 
 // Whose the records being read are: the run's own key's (only the file's first chunk has been
 // read: Save writes a group's key next), a group key's, or nobody's (their key was lost).
@@ -331,12 +332,15 @@ struct TPrefs::TChunkReading {
     bool anyKey = false;
     TString lastKey;  // of the record taking pairs
     // The records read while their group key was lost, one group for each key lost (the first for
-    // what comes before any key).
+    // what comes before any key); how many keys were lost alone, and whether damage that may have
+    // held keys took an unknown number of them.
     std::vector<TGroup> orphans = std::vector<TGroup>(1);
+    int keysLost = 0;
+    bool keysUnknown = false;
     int damaged = 0;
 
 private:
-    void LoseGroupKey();
+    void LoseGroupKey(bool alone);
 };
 
 void TPrefs::TChunkReading::TakeGroupKey(const TString& key)
@@ -360,7 +364,7 @@ void TPrefs::TChunkReading::TakeIndex(int index)
     // An index not above the last after damage that may have held a group key: the group ended
     // there, and these records are another's.
     if (!next && loss == TPrefsLoss::kAnything) {
-        LoseGroupKey();
+        LoseGroupKey(false);
         next = true;
     }
     if (!next) {
@@ -397,14 +401,20 @@ void TPrefs::TChunkReading::NoteDamage(TPrefsLoss lost)
     if (lost == TPrefsLoss::kPair)
         return;
     record = -1;
-    if (lost == TPrefsLoss::kGroupKey || group == TPrefsGroup::kRunKey)
-        LoseGroupKey();
+    // The first chunk is the run's own key, which names no records; whatever damage follows it
+    // took the first group's key, which Save writes next.
+    if (first)
+        keysUnknown = keysUnknown || lost != TPrefsLoss::kGroupKey;
+    else if (lost >= TPrefsLoss::kGroupKey || group == TPrefsGroup::kRunKey)
+        LoseGroupKey(lost == TPrefsLoss::kGroupKey);
     else
         loss = std::max(loss, lost);
 }
 
-void TPrefs::TChunkReading::LoseGroupKey()
+void TPrefs::TChunkReading::LoseGroupKey(bool alone)
 {
+    keysLost += alone;
+    keysUnknown = keysUnknown || !alone;
     if (!orphans.back().empty())
         orphans.emplace_back();
     group = TPrefsGroup::kKeyLost;
@@ -444,7 +454,9 @@ TPrefsLoss LossOf(const std::string& data, size_t at, size_t next)
             first = loss;
     }
     const bool alone = next - at >= 8 && ReadLe32(data, at + 4) == next - at - 8;
-    return first == TPrefsLoss::kGroupKey || alone ? first : TPrefsLoss::kAnything;
+    if (first == TPrefsLoss::kGroupKey)
+        return alone ? first : TPrefsLoss::kGroupKeys;
+    return alone ? first : TPrefsLoss::kAnything;
 }
 
 }  // namespace
@@ -483,8 +495,8 @@ bool TPrefs::ReadChunks(const std::string& data, size_t size, TGroups& groups, b
 }
 
 // Records whose group key was lost belong to an installation the file no longer names. They are
-// this installation's only when they can be no other's: theirs is the only key lost, and no group
-// of this installation was read.
+// this installation's only when they can be no other's: theirs is the only key lost (damage that
+// may have taken keys, how many is unknown), and no group of this installation was read.
 void TPrefs::AdoptOrphans(TChunkReading& reading)
 {
     // Records without a single pair (those of a file written with another key: only their
@@ -495,8 +507,8 @@ void TPrefs::AdoptOrphans(TChunkReading& reading)
     auto found = std::find_if(reading.orphans.begin(), reading.orphans.end(), holdsPairs);
     if (found == reading.orphans.end())
         return;
-    if (std::count_if(found, reading.orphans.end(), holdsPairs) > 1 || reading.keysRead.count(mInstallKey) > 0 ||
-        reading.groups.count(mInstallKey) > 0) {
+    if (reading.keysUnknown || reading.keysLost > 1 || std::count_if(found, reading.orphans.end(), holdsPairs) > 1 ||
+        reading.keysRead.count(mInstallKey) > 0 || reading.groups.count(mInstallKey) > 0) {
         Log("ERROR: prefs.dat: players under a damaged installation key were not read: they may be another installation's");
         return;
     }

@@ -549,6 +549,17 @@ TEST_F(PrefsTest, PlayersUnderALostKeyAreThisInstallationsOnlyWhenNoOneElseCanCl
         return file;
     };
     auto lose = [&](const std::set<std::string>& keys) { return change(keys, 1, "\x01"); };
+    // Zeroed from inside this installation's key to the end of the other's: one stretch of damage
+    // that took two keys.
+    const std::vector<size_t> starts = ChunkStarts(sample.file);
+    std::vector<size_t> keys;
+    for (size_t i = 1; i < chunks.size(); ++i) {
+        if (chunks[i].tag == "IKEY")
+            keys.push_back(i);
+    }
+    std::string twoKeysAtOnce = sample.file;
+    std::fill(twoKeysAtOnce.begin() + static_cast<std::ptrdiff_t>(starts[keys[0]] + 8),
+        twoKeysAtOnce.begin() + static_cast<std::ptrdiff_t>(starts[keys[1] + 1]), '\0');
     struct Case {
         const char* what;
         std::string file;
@@ -562,6 +573,7 @@ TEST_F(PrefsTest, PlayersUnderALostKeyAreThisInstallationsOnlyWhenNoOneElseCanCl
         {"this installation's key, a block of noise that is text", change({alpha}, 8, "Q9v]@x\xd0\x86"),
             {"Player0 Player1 Player2 ", "Player3 Player4 "}, {true, false}, {true, false}},
         {"both keys", lose({alpha, "unknown"}), {"", ""}, {false, false}, {true, true}},
+        {"both keys at one go", twoKeysAtOnce, {"", ""}, {false, false}, {true, true}},
         {"another installation's folder beside this one's", change({alpha}, 8, "N/GAMEZ/"), {"", "Player3 Player4 "},
             {false, false}, {false, false}},
     };
