@@ -310,7 +310,7 @@ enum class TPrefsGroup { kRunKey, kKeyed, kKeyLost };
 // cannot be known: a record's own index is trusted when it is above the last one read, so that the
 // players after the damage keep their places. Damage that took the rest of a group, the next
 // group's key and as many of its records as the first had read would still hand that group's
-// records on; a player's record is larger than a disk's sector.
+// records on: more than a disk's sector holds, unless the first group's records are few and small.
 struct TPrefs::TChunkReading {
     explicit TChunkReading(TGroups& into) : groups(into) {}
 
@@ -581,8 +581,8 @@ bool TPrefs::OpenPayload(char kind, const std::string& data, size_t from, size_t
         IsCleanText(plain.data() + 2 + keyLength, plain.size() - 2 - keyLength, true);
 }
 
-// Whether a group key is this installation's with one cipher block turned to noise, which now and
-// then is text (a flipped bit does it to one block in some thousands): its players would pass for
+// Whether a group key is this installation's with one cipher block turned to noise that happens to
+// be text (about one flipped bit of a file in twenty thousand does it): its players would pass for
 // another installation's. Noise differs from what it replaced in nearly every byte; the folders of
 // two installations, of one length, hardly ever differ in most bytes of one block and nowhere else.
 bool TPrefs::IsOwnKeyGarbled(const TString& key) const

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -466,7 +467,7 @@ std::string Misread(const TSampleFile& sample, const std::string& damaged, const
 TEST_F(PrefsTest, AFlippedBitOrAZeroedSectorCostsAtMostThePlayersItReached)
 {
     const TSampleFile sample = TwoInstallationsFivePlayers(dir.Path());
-    LogInit(nullptr);  // some hundred thousand loads
+    LogInit(nullptr);  // some twenty thousand loads
     std::vector<std::string> wrong;
     for (size_t bit = 0; bit < sample.file.size() * 8; ++bit) {
         std::string file = sample.file;
@@ -537,7 +538,7 @@ TEST_F(PrefsTest, PlayersUnderALostKeyAreThisInstallationsOnlyWhenNoOneElseCanCl
     const TSampleFile sample = TwoInstallationsFivePlayers(dir.Path());
     const std::vector<TChunk> chunks = Chunks(sample.file, kKey);
     const std::string alpha = "/home/ann/games/brasswick/";
-    // The file with the group keys named changed, the first 8 bytes from `at` by `bytes`.
+    // The file with the bytes from `at` of the group keys named replaced by `bytes`.
     auto change = [&](const std::set<std::string>& keys, size_t at, const std::string& bytes) {
         std::string file;
         for (size_t i = 0; i < chunks.size(); ++i) {
