@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "engine/files/file.h"
 #include "engine/net/simplehttp.h"
@@ -17,12 +19,37 @@ constexpr size_t kChunk = 32768;
 constexpr int kPassWaitMs = 10;
 constexpr auto kLetGoPoll = std::chrono::milliseconds(100);
 
-// Counts the live workers, so the shared session is closed only after the last one has ended.
+// Counts the live workers, so the shared session is closed only after the last one has ended, and
+// keeps their threads until they are joined: a worker's thread still frees what the TLS library
+// kept for it after its work is done, and that must be over before the program ends.
 struct TWorkerCount {
     std::mutex mutex;
     std::condition_variable ended;
     int live = 0;
+    std::map<std::thread::id, std::thread> threads;
+    std::vector<std::thread::id> done;  // workers whose work is over, their threads not yet joined
+
+    // Takes the threads of ended workers out, for joining outside the lock.
+    std::vector<std::thread> TakeDone()
+    {
+        std::vector<std::thread> taken;
+        for (std::thread::id id : done) {
+            auto found = threads.find(id);
+            if (found != threads.end()) {
+                taken.push_back(std::move(found->second));
+                threads.erase(found);
+            }
+        }
+        done.clear();
+        return taken;
+    }
 };
+
+void JoinAll(std::vector<std::thread>& threads)
+{
+    for (std::thread& thread : threads)
+        thread.join();
+}
 
 TWorkerCount& Workers()
 {
@@ -41,18 +68,30 @@ THttpRequest* THttpRequest::Start(const TParams& params, std::shared_ptr<os::THt
     // which belongs to the main thread. The worker only writes and closes it.
     if (!params.outputFile.IsEmpty())
         request->mFile = FileOpen(params.outputFile.CStr(), kFileWrite);
+    std::vector<std::thread> ended;
     {
         std::lock_guard<std::mutex> lock(Workers().mutex);
         ++Workers().live;
+        ended = Workers().TakeDone();
+        // Started under the lock, so the worker finds its own thread listed when it ends.
+        std::thread worker([request] { request->Run(); });
+        Workers().threads.emplace(worker.get_id(), std::move(worker));
     }
-    std::thread([request] { request->Run(); }).detach();
+    JoinAll(ended);
     return request;
 }
 
 bool THttpRequest::WaitForWorkers(int timeoutMs)
 {
-    std::unique_lock<std::mutex> lock(Workers().mutex);
-    return Workers().ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return Workers().live == 0; });
+    std::vector<std::thread> ended;
+    bool allEnded;
+    {
+        std::unique_lock<std::mutex> lock(Workers().mutex);
+        allEnded = Workers().ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return Workers().live == 0; });
+        ended = Workers().TakeDone();
+    }
+    JoinAll(ended);
+    return allEnded;
 }
 
 namespace {
@@ -94,6 +133,7 @@ void THttpRequest::Run()
         std::this_thread::sleep_for(kLetGoPoll);
     delete this;
     std::lock_guard<std::mutex> lock(Workers().mutex);
+    Workers().done.push_back(std::this_thread::get_id());
     if (--Workers().live == 0)
         Workers().ended.notify_all();
 }

@@ -9,6 +9,7 @@
 #include "engine/files/assetindex.h"
 #include "engine/files/file.h"
 #include "engine/net/hiscorefile.h"
+#include "engine/net/httprequest.h"
 #include "engine/system/log.h"
 #include "engine/system/settings.h"
 
@@ -32,6 +33,9 @@ HiscoreTest::HiscoreTest()
 
 HiscoreTest::~HiscoreTest()
 {
+    // The clients the test made have let their requests go; their workers end (a deadline, not a
+    // measure) and their threads are joined, so nothing of theirs outlives the test.
+    THttpRequest::WaitForWorkers(60000);
     LogInit(nullptr);
     ClearSettings();
     SetFileFolders("", "", "");
