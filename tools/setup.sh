@@ -8,8 +8,9 @@
 #   tools/setup.sh deps   installs what is missing, builds nothing
 # Both builds share one build folder and configuration: a run after a test builds nothing new.
 # Environment: BUILD_DIR (default build), CMAKE_ARGS (extra configure arguments), JOBS; for `build`
-# and `test` also TARGETS (builds only these), for `test` TEST_LABELS (runs only the tests whose
-# label, their test program's name, matches this regular expression).
+# and `test` also TARGETS (builds only these); for `test` TEST_LABELS (runs only the tests whose
+# label, their test program's name, matches this regular expression) and TEST_TIMEOUT (the seconds
+# a test may take on a quiet machine, 300 unless given).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:-}
@@ -59,8 +60,8 @@ log=$(mktemp)
 status=0
 # The timeout stops a hung test; a busy machine stretches it (by the runnable tasks a processor, up
 # to three times), so that a slow test is not taken for a hung one.
-timeout=$(awk -v load="$(cut -d ' ' -f 1 /proc/loadavg)" -v cores="$(nproc)" \
-  'BEGIN { s = load / cores; print 300 * int(s < 1 ? 1 : s > 3 ? 3 : s + 0.999) }')
+timeout=$(awk -v load="$(cut -d ' ' -f 1 /proc/loadavg)" -v cores="$(nproc)" -v quiet="${TEST_TIMEOUT:-300}" \
+  'BEGIN { s = load / cores; print quiet * int(s < 1 ? 1 : s > 3 ? 3 : s + 0.999) }')
 ctest --test-dir "$build" -j "$jobs" ${TEST_LABELS:+-L "$TEST_LABELS"} --output-on-failure --timeout "$timeout" 2>&1 |
   tee "$log" || status=$?
 summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
