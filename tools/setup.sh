@@ -14,7 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:-}
-case "$mode" in run|test|build|deps) ;; *) echo "usage: $0 run|test" >&2; exit 2 ;; esac
+case "$mode" in run|test|build|deps) ;; *) echo "usage: $0 run|test|build|deps" >&2; exit 2 ;; esac
 
 # What building and starting the game needs.
 packages=(g++ cmake ninja-build pkg-config ccache ca-certificates
