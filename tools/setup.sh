@@ -4,13 +4,17 @@
 #                         pack, and starts the game on the sample assets
 #   tools/setup.sh test   installs what is missing, builds everything, runs every test, ends with
 #                         "N passed, N failed, N skipped"
+#   tools/setup.sh build  installs what is missing, builds everything, runs nothing
 #   tools/setup.sh deps   installs what is missing, builds nothing
 # Both builds share one build folder and configuration: a run after a test builds nothing new.
-# Environment: BUILD_DIR (default build), CMAKE_ARGS (extra configure arguments), JOBS.
+# Environment: BUILD_DIR (default build), CMAKE_ARGS (extra configure arguments), JOBS; for `build`
+# and `test` also TARGETS (builds only these); for `test` TEST_LABELS (runs only the tests whose
+# label, their test program's name, matches this regular expression) and TEST_TIMEOUT (the seconds
+# a test may take on a quiet machine, 300 unless given).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:-}
-case "$mode" in run|test|deps) ;; *) echo "usage: $0 run|test" >&2; exit 2 ;; esac
+case "$mode" in run|test|build|deps) ;; *) echo "usage: $0 run|test|build|deps" >&2; exit 2 ;; esac
 
 # What building and starting the game needs.
 packages=(g++ cmake ninja-build pkg-config ccache ca-certificates
@@ -47,16 +51,19 @@ if [ "$mode" = run ]; then
   cmake --build "$build" -j "$jobs" --target brasswick assetpack
   exec "$build/bin/brasswick"
 fi
-cmake --build "$build" -j "$jobs"
+# shellcheck disable=SC2086
+cmake --build "$build" -j "$jobs" ${TARGETS:+--target $TARGETS}
+[ "$mode" = build ] && exit 0
 
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 log=$(mktemp)
 status=0
 # The timeout stops a hung test; a busy machine stretches it (by the runnable tasks a processor, up
 # to three times), so that a slow test is not taken for a hung one.
-timeout=$(awk -v load="$(cut -d ' ' -f 1 /proc/loadavg)" -v cores="$(nproc)" \
-  'BEGIN { s = load / cores; print 300 * int(s < 1 ? 1 : s > 3 ? 3 : s + 0.999) }')
-ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout "$timeout" 2>&1 | tee "$log" || status=$?
+timeout=$(awk -v load="$(cut -d ' ' -f 1 /proc/loadavg)" -v cores="$(nproc)" -v quiet="${TEST_TIMEOUT:-300}" \
+  'BEGIN { s = load / cores; print quiet * int(s < 1 ? 1 : s > 3 ? 3 : s + 0.999) }')
+ctest --test-dir "$build" -j "$jobs" ${TEST_LABELS:+-L "$TEST_LABELS"} --output-on-failure --timeout "$timeout" 2>&1 |
+  tee "$log" || status=$?
 summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
 # CTest counts a test that skipped itself among the passed, and leaves a disabled one out of its
 # total; both are listed under "The following tests did not run:".

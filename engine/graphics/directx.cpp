@@ -339,12 +339,15 @@ TPoint TDXContext::UpdateMouseCursor(TPoint p, bool forced)
 {
     // Every cursor field is read and written under the lock. A forced call or one with a position
     // waits for it; a reading of the pointer (the cursor thread's) waits at most 5 ms and otherwise
-    // leaves the cursor as it is this time.
+    // leaves the cursor as it is this time. The wait ends by the system clock: a timed lock on the
+    // steady clock (try_lock_for) is one that ThreadSanitizer does not see taken, so it would
+    // report every cursor field as raced. A clock set back meanwhile only lengthens a wait that
+    // ends anyway when the main thread lets go.
     const bool given = !(p == kNoPosition);
     std::unique_lock<std::recursive_timed_mutex> lock(mCursorMutex, std::defer_lock);
     if (forced || given)
         lock.lock();
-    else if (!lock.try_lock_for(std::chrono::milliseconds(5)))
+    else if (!lock.try_lock_until(std::chrono::system_clock::now() + std::chrono::milliseconds(5)))
         return UnpackPoint(mAnswered.load(std::memory_order_relaxed));
     const TPoint answer = MoveCursor(p, given, forced);
     mAnswered.store(PackPoint(answer), std::memory_order_relaxed);

@@ -33,10 +33,10 @@ std::string MappingFlags(const void* address)
 // on first touch; the heap they come from is marked for large pages ("hg").
 TEST(KeepFreedMemory, TheHeapIsMappedInLargePages)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizer's allocator keeps its own mappings";
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
     GTEST_SKIP() << "the sanitizer's allocator keeps its own mappings";
 #endif
 #endif

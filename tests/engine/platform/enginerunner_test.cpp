@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "tests/engine/platform/enginefixture.h"
@@ -180,21 +181,28 @@ TEST(EngineRunner, AHostWindowSwitchEmbedsWithoutALogOrEndsTheProcessWithoutAHos
 
 namespace {
 
-// A portal host pausing the game: the paused time counts the pause under way.
+// A portal host pausing the game: the paused time counts the pause under way. The sound thread
+// reads the timer too, so the pause is kept under a lock as the portal bridge keeps its own.
 struct PausingPortal : TEnginePeers
 {
+    std::mutex mutex;
     bool paused = false;
     uint32_t start = 0;
     uint32_t total = 0;
     void Pause(bool on)
     {
+        std::lock_guard<std::mutex> lock(mutex);
         if (on)
             start = os::GetMilliseconds();
         else
             total += os::GetMilliseconds() - start;
         paused = on;
     }
-    uint32_t GetPortalPausedTime(uint32_t now) override { return total + (paused ? now - start : 0); }
+    uint32_t GetPortalPausedTime(uint32_t now) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return total + (paused ? now - start : 0);
+    }
 };
 
 } // namespace
