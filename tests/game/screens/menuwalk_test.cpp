@@ -120,6 +120,37 @@ TEST_F(MenuWalkTest, WithoutAPlayerPlayAsksForOne)
     ASSERT_STREQ(TopScreen(), "mainmenu");
 }
 
+// Volumes moved in the options are heard at once; Cancel puts back what the profile keeps.
+TEST_F(MenuWalkTest, CancelInTheOptionsPlaysTheStoredVolumesAgain)
+{
+    StartMenu();
+    Type("Zoe");
+    Press("ok");
+    SettleMenu();
+    Press("options");
+    ASSERT_STREQ(TopScreen(), "options");
+    for (const char* name : {"sfxlevelslider", "musiclevelslider"}) {
+        TSlider* slider = Find<TSlider>(name);
+        ASSERT_TRUE(slider && !slider->GetChildren().empty());
+        const TRect knob = slider->GetChildren().front()->GetScreenRect();
+        const int y = (knob.top + knob.bottom) / 2;
+        Send(kEventMouseMove, knob.left + 2, y);
+        Send(kEventLeftDown, knob.left + 2, y);
+        Send(kEventMouseMove, slider->GetScreenRect().left + 40, y);
+        Send(kEventLeftUp, slider->GetScreenRect().left + 40, y);
+        Frame();
+    }
+    EXPECT_FLOAT_EQ(sound.GetVolume(1000), 0.2f);
+    EXPECT_FLOAT_EQ(sound.GetVolume(1001), 0.2f);
+    Press("cancel");
+    ASSERT_STREQ(TopScreen(), "mainmenu");
+    EXPECT_FLOAT_EQ(sound.GetVolume(1000), 0.75f);
+    EXPECT_FLOAT_EQ(sound.GetVolume(1001), 0.75f);
+    Press("options");
+    EXPECT_FLOAT_EQ(Find<TSlider>("sfxlevelslider")->GetValue(), 0.75f);
+    EXPECT_FLOAT_EQ(Find<TSlider>("musiclevelslider")->GetValue(), 0.75f);
+}
+
 TEST_F(MenuWalkTest, TheMenusWalkThroughInjectedInput)
 {
     // A first start: the name is asked for first, and the menu then greets the player.
