@@ -9,7 +9,7 @@ function UpdatePlayerChoices( current, count, names )
     local button = 'button' .. i
     EnableWindow( button, names[ i + 1 ] ~= nil )
     if names[ i + 1 ] then
-      SetLabel( button, names[ i + 1 ] )
+      SetLabel( button, PlainText( names[ i + 1 ] ) )
     end
     SetButtonToggleState( button, i == current )
   end

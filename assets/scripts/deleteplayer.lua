@@ -8,7 +8,7 @@ MakeDialog{
     Bitmap{ name = 'panel', x = 0, y = 0, image = 'ui/menu/panel_tall' },
     Title( 'title', 30, 15, 340, 'deleteplayer_title' ),
     Text{ name = 'question', x = 30, y = 100, w = 340, h = 120, font = kMenuFont, flags = kCentred,
-      label = GetString( 'deleteplayer_question', gDeletePlayerName ) },
+      label = GetString( 'deleteplayer_question', PlainText( gDeletePlayerName ) ) },
     SmallButton( 'delete', 60, 390, 'chooseplayer_delete', function() CloseWindow( 'delete' ) end ),
     BackButton( 'cancel', 220, 390, 'cancel', function() CloseWindow() end ),
   },

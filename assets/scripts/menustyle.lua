@@ -50,6 +50,12 @@ function BackButton( name, x, y, label, command )
   return SmallButton( name, x, y, label, command, kPush, { cancel = true } )
 end
 
+-- A player's text (a name) as it was typed: a backslash before each '<' and '\' keeps the text
+-- windows from reading it as markup.
+function PlainText( text )
+  return ( string.gsub( text, '([<\\])', '\\%1' ) )
+end
+
 function Title( name, x, y, w, label )
   return Text{ name = name, x = x, y = y, w = w, h = 40, font = kTitleFont, label = GetString( label ) }
 end

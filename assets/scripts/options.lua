@@ -1,6 +1,16 @@
 -- The options: full screen, sound off and the two volumes. The volumes are heard at once; OK keeps
--- them in the player's profile.
+-- them in the player's profile, Cancel puts the sliders back to the stored volumes, and the sound
+-- with them.
 ReadFile( 'scripts/menustyle.lua' )
+
+local stored = {}
+
+local function Cancel()
+  for slider, value in pairs( stored ) do
+    SetSliderValue( slider, value )
+  end
+  CloseWindow( 'cancel' )
+end
 
 function SliderLabel( name, y, label )
   return Text{ name = name .. '_label', x = 30, y = y, w = 120, h = 24, font = kMenuFont, label = GetString( label ) }
@@ -23,6 +33,10 @@ MakeDialog{
     SliderLabel( 'musiclevelslider', 180, 'options_music' ),
     VolumeSlider( 'musiclevelslider', 180 ),
     SmallButton( 'ok', 60, 240, 'ok', function() SaveVolumes(); CloseWindow( 'ok' ) end, kPush, { default = true } ),
-    BackButton( 'cancel', 220, 240, 'cancel', function() CloseWindow( 'cancel' ) end ),
+    BackButton( 'cancel', 220, 240, 'cancel', Cancel ),
   },
 }
+-- The window has set the sliders to the stored volumes: kept for Cancel.
+for _, slider in ipairs( { 'sfxlevelslider', 'musiclevelslider' } ) do
+  stored[ slider ] = GetSliderValue( slider )
+end

@@ -18,6 +18,7 @@
 #include "engine/ui/luaaction.h"
 #include "engine/ui/modalwindow.h"
 #include "engine/ui/screenwindow.h"
+#include "engine/ui/slider.h"
 #include "engine/ui/textbase.h"
 #include "engine/ui/windowmanager.h"
 #include "engine/uiscript/hotkeylabel.h"
@@ -125,6 +126,8 @@ void TWindowScript::RegisterFunctions()
     BindMember(L, "EnableWindow", this, &TWindowScript::EnableWindow);
     BindMember(L, "GetButtonToggleState", this, &TWindowScript::GetButtonToggleState);
     BindMember(L, "SetButtonToggleState", this, &TWindowScript::SetButtonToggleState);
+    BindMember(L, "GetSliderValue", this, &TWindowScript::GetSliderValue);
+    BindMember(L, "SetSliderValue", this, &TWindowScript::SetSliderValue);
     BindMember(L, "PopWindow", this, &TWindowScript::PopWindowFromScript);
     BindMember(L, "RealSetFocus", this, &TWindowScript::RealSetFocus);
     BindFunction(L, "StringToClipboard", &StringToClipboard);
@@ -291,6 +294,19 @@ void TWindowScript::SetButtonToggleState(TString name, bool on)
         if (TButtonBase* button = As<TButtonBase>(w->FindChild(name, -1)))
             button->SetToggled(on);
     }
+}
+
+float TWindowScript::GetSliderValue(TString name)
+{
+    TSlider* slider = As<TSlider>(FindInTopModal(name));
+    return slider ? slider->GetValue() : 0.0f;
+}
+
+// As a drag sets it: the slider's parent hears of the change.
+void TWindowScript::SetSliderValue(TString name, float value)
+{
+    if (TSlider* slider = As<TSlider>(FindInTopModal(name)))
+        slider->SetValue(value);
 }
 
 void TWindowScript::RealSetFocus(TString name)

@@ -80,6 +80,9 @@ private:
     bool EnableWindow(TString name, bool show);
     bool GetButtonToggleState(TString name);
     void SetButtonToggleState(TString name, bool on);
+    // A slider of the top modal window by name; 0 when there is none.
+    float GetSliderValue(TString name);
+    void SetSliderValue(TString name, float value);
     void PopWindowFromScript() { PopWindow(); }
     void RealSetFocus(TString name);
     TString PushModal(TString file);

@@ -86,6 +86,7 @@ RAW = {"left": (40, 132), "right": (680, 132)}  # the raw meat beside each pan
 PAN = {"left": (48, 72), "right": (704, 72)}  # the pans that cook it
 DONUTS = (112, 168)
 BIN = (758, 522)
+TUTORIAL_CARD = (334, 0, 634, 96)  # the first level's tutorial text stands above the counter
 
 # What a hand or a bubble holds, by the game's item codes: a dish is a plate (100) with its parts.
 COOK_DISH, DONUT, DIRTY = 10, 3, 2
@@ -368,15 +369,13 @@ class Screen:
         return len(self.view.find(self.pictures.marker, (x - 20, y - 100, x + 36, y - 4), slack=2)) >= 40
 
     def tutorial(self):
-        return self.once("tutorial", lambda: len(self.view.find(self.pictures.hint, (480, 300, 780, 530))) > 15000)
+        return self.once("tutorial", lambda: len(self.view.find(self.pictures.hint, TUTORIAL_CARD)) > 12000)
 
     def text(self):
-        """The tutorial's text as ink on its card (which stands higher or lower on the screen): which of
-        a grid of points are dark."""
-        def ink():
-            top = 300 if near(self.view[500, 315], self.pictures.hint) else 380
-            return tuple(max(self.view[x, y]) < 110 for y in range(top + 12, top + 100, 2) for x in range(550, 770, 3))
-        return self.once("text", ink)
+        """The tutorial's text as ink on its card, right of the portrait: which of a grid of points are dark."""
+        left, top = TUTORIAL_CARD[:2]
+        return self.once("text", lambda: tuple(max(self.view[x, y]) < 110 for y in range(top + 8, top + 88, 2)
+                                               for x in range(left + 84, left + 286, 3)))
 
     def arrows(self):
         return self.once("arrows", lambda: arrows(self.view, self.pictures.arrow))

@@ -315,6 +315,15 @@ TEST_F(DrawnWidgets, OneDialogHoldsEveryWidgetAndAnswersInjectedInput)
     Click(150, 85);
     RunUntilIdle();
     EXPECT_EQ(NewMessages(), "9:vol;10:vol;11:vol;4:mouse:up;12:vol;4:mouse:up;");
+    // A script reads the slider and sets it as a drag does, its parent told; a name that is no
+    // slider reads 0 and sets nothing.
+    EXPECT_EQ(Eval(*script, "GetSliderValue( 'vol' )"), "0.5");
+    EXPECT_TRUE(script->DoLuaString("SetSliderValue( 'vol', 0.25 )", -1, 0));
+    EXPECT_EQ(static_cast<TSlider*>(Find("vol"))->GetValue(), 0.25f);
+    EXPECT_EQ(Eval(*script, "GetSliderValue( 'push' ) + GetSliderValue( 'nothing' )"), "0");
+    EXPECT_TRUE(script->DoLuaString("SetSliderValue( 'push', 1 )", -1, 0));
+    RunUntilIdle();
+    EXPECT_EQ(NewMessages(), "9:vol;");
 
     // The link presses the button of its name.
     Click(14, 118);

@@ -47,7 +47,51 @@ protected:
         TWindow* window = manager.GetTopModal() ? manager.GetTopModal()->FindChild(name) : nullptr;
         return window && window->IsVisibleInTree();
     }
+    // The characters a text window draws, as a reader sees them (its lines run together): neither
+    // the markup's tags nor its escapes are drawn. Any italics are marked with a '/' before them.
+    static std::string Drawn(TWindow* window)
+    {
+        TText* text = window && window->IsKindOf(TText::ClassId()) ? static_cast<TText*>(window) : nullptr;
+        if (!text || !text->GetLayout())
+            return "(no text)";
+        const std::string label = text->GetLabel().CStr();
+        std::string drawn;
+        for (const auto& line : text->GetLayout()->GetLines()) {
+            for (const TTextRun& run : line->runs) {
+                drawn += run.italic && run.end >= run.start ? "/" : "";
+                for (int i = run.start; i <= run.end && i < static_cast<int>(label.size()); ++i)
+                    drawn += label[label[i] == '\\' ? ++i : i];
+            }
+        }
+        return drawn;
+    }
 };
+
+// A name that reads like markup shows as it was typed wherever it shows: on the choose-player
+// buttons, in the question before a delete and in the menu's greeting.
+TEST_F(MenuWalkTest, ANameShowsAsTypedOnEveryScreen)
+{
+    const std::string typed = "<i>Zed\\q";
+    script.SetStringTable(GetPlatform()->GetStringTable());
+    StartMenu();
+    Type(typed);
+    Press("ok");
+    SettleMenu();
+    ASSERT_STREQ(TopScreen(), "mainmenu");
+    EXPECT_EQ(TUserProfileManager::Get()->GetCurrentUserName(), TString(typed.c_str()));
+    EXPECT_NE(Drawn(Find<TText>("welcome")).find(typed), std::string::npos) << Drawn(Find<TText>("welcome"));
+    Press("changeplayer");
+    ASSERT_STREQ(TopScreen(), "chooseplayer");
+    TWindow* button = Find<TButton>("button0");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(Drawn(button->FindChild("label")), typed);
+    Press("delete");
+    ASSERT_STREQ(TopScreen(), "deleteplayer");
+    EXPECT_NE(Drawn(Find<TText>("question")).find(typed), std::string::npos) << Drawn(Find<TText>("question"));
+    Press("cancel");
+    Press("cancel");
+    ASSERT_STREQ(TopScreen(), "mainmenu");
+}
 
 // Cancelling the first start's question opens the menu without a player: no greeting, and
 // "play" asks for a player first.
@@ -74,6 +118,37 @@ TEST_F(MenuWalkTest, WithoutAPlayerPlayAsksForOne)
     EXPECT_EQ(TUserProfileManager::Get()->GetCurrentUserName(), TString("Zoe"));
     Press("back");
     ASSERT_STREQ(TopScreen(), "mainmenu");
+}
+
+// Volumes moved in the options are heard at once; Cancel puts back what the profile keeps.
+TEST_F(MenuWalkTest, CancelInTheOptionsPlaysTheStoredVolumesAgain)
+{
+    StartMenu();
+    Type("Zoe");
+    Press("ok");
+    SettleMenu();
+    Press("options");
+    ASSERT_STREQ(TopScreen(), "options");
+    for (const char* name : {"sfxlevelslider", "musiclevelslider"}) {
+        TSlider* slider = Find<TSlider>(name);
+        ASSERT_TRUE(slider && !slider->GetChildren().empty());
+        const TRect knob = slider->GetChildren().front()->GetScreenRect();
+        const int y = (knob.top + knob.bottom) / 2;
+        Send(kEventMouseMove, knob.left + 2, y);
+        Send(kEventLeftDown, knob.left + 2, y);
+        Send(kEventMouseMove, slider->GetScreenRect().left + 40, y);
+        Send(kEventLeftUp, slider->GetScreenRect().left + 40, y);
+        Frame();
+    }
+    EXPECT_FLOAT_EQ(sound.GetVolume(1000), 0.2f);
+    EXPECT_FLOAT_EQ(sound.GetVolume(1001), 0.2f);
+    Press("cancel");
+    ASSERT_STREQ(TopScreen(), "mainmenu");
+    EXPECT_FLOAT_EQ(sound.GetVolume(1000), 0.75f);
+    EXPECT_FLOAT_EQ(sound.GetVolume(1001), 0.75f);
+    Press("options");
+    EXPECT_FLOAT_EQ(Find<TSlider>("sfxlevelslider")->GetValue(), 0.75f);
+    EXPECT_FLOAT_EQ(Find<TSlider>("musiclevelslider")->GetValue(), 0.75f);
 }
 
 TEST_F(MenuWalkTest, TheMenusWalkThroughInjectedInput)

@@ -22,6 +22,8 @@
 #include "game/sim/bwmainst.h"
 #include "game/sim/bwtrashst.h"
 #include "game/sim/bwlevel.h"
+#include "game/sim/bwzib.h"
+#include "game/sim/walkgrid.h"
 #include "game/sim/gametext.h"
 #include "tests/game/screens/panelrun.h"
 
@@ -119,6 +121,84 @@ protected:
         return "; it is drawn within " + std::to_string(left) + ", " + std::to_string(top) + " - " +
                std::to_string(right) + ", " + std::to_string(bottom);
     }
+
+    static bool Meet(const TRect& a, const TRect& b)
+    {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    }
+    static std::string Text(const TRect& r)
+    {
+        return std::to_string(r.left) + ", " + std::to_string(r.top) + " - " + std::to_string(r.right) + ", " +
+               std::to_string(r.bottom);
+    }
+    // Where an arrow is drawn: its picture, 64 pixels across, reaches 75 pixels back from its tip
+    // and 5 beyond it.
+    static TRect ArrowBox(const TTutorialArrow& arrow)
+    {
+        const int x = static_cast<int>(arrow.end.x), y = static_cast<int>(arrow.end.y);
+        switch (arrow.direction) {
+        case TTutorialArrow::kDown: return TRect(x - 32, y - 75, x + 32, y + 5);
+        case TTutorialArrow::kUp: return TRect(x - 32, y - 5, x + 32, y + 75);
+        case TTutorialArrow::kLeft: return TRect(x - 5, y - 32, x + 75, y + 32);
+        default: return TRect(x - 75, y - 32, x + 5, y + 32);
+        }
+    }
+    // Whether the object is drawn anywhere inside the box.
+    static bool Overlaps(TBWGameObject* object, const TRect& box)
+    {
+        for (int y = box.top; y < box.bottom; y += 2)
+            for (int x = box.left; x < box.right; x += 2)
+                if (Covers(object, TPoint(x, y)))
+                    return true;
+        return false;
+    }
+    // Guests in every place of the line at the door, standing there.
+    static void FillQueue(TPlatform& platform, TBWLevel& level)
+    {
+        ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TBWPanelStart>(platform) != nullptr; }));
+        Frames(platform, 40);
+        Press(platform, "start");
+        level.SetQueueDisabled(false);
+        level.ForceArrivals(4);
+        Frames(platform, 50 * 20);
+    }
+    // Where the heroine's body is drawn at every step of every way she walks from one object's
+    // stand to another's, on her walk grid at her speed.
+    static std::vector<TRect> HeroineWalks(TBWLevel& level)
+    {
+        TBWZib* heroine = nullptr;
+        std::vector<TPoint> stands;
+        for (TBWGameObject* object : level.GetObjects()) {
+            if (object->GetType() == kHeroine)
+                heroine = static_cast<TBWZib*>(object);
+            else if (object->GetControlPoint().x >= 0)
+                stands.push_back(object->GetControlPoint());
+        }
+        if (!heroine)
+            return {};
+        const TRect body = heroine->GetBody()->GetBounds(TDrawParams(), -1);
+        const TVec2 at = heroine->GetPosition();
+        TWalkGrid grid;
+        grid.Build(TUserData::Get()->mPathElement);
+        std::vector<TRect> drawn;
+        for (const TPoint& from : stands) {
+            for (const TPoint& to : stands) {
+                TVec2 position = GridToPixel(from);
+                int pose = TBWZib::kStand;
+                if (!grid.FindPath(position, to))
+                    continue;
+                for (int step = 0; step < 2000 && !grid.GetWaypoints().empty(); ++step) {
+                    const TWalkGrid::TStep next = grid.Walk(0.02f, heroine->GetSpeed(), position, pose);
+                    pose = next.pose == TWalkGrid::TStep::kNoPose ? pose : next.pose;
+                    position = next.moved ? next.position : position;
+                    const int dx = static_cast<int>(position.x - at.x), dy = static_cast<int>(position.y - at.y);
+                    drawn.emplace_back(body.left + dx, body.top + dy, body.right + dx, body.bottom + dy);
+                }
+            }
+        }
+        return drawn;
+    }
+    static constexpr int kRoom = 5, kHeroine = 9;
 
     static TPoint PointOn(TBWLevel& level, TBWGameObject* object)
     {
@@ -464,6 +544,60 @@ TEST_F(TutorialRunTest, StationTutorialsPointAtTheirStations)
                     EXPECT_TRUE(TipOn(arrows.arrow[i].end, wanted)) << "frame " << frame << " arrow " << i + 1 << " at "
                         << arrows.arrow[i].end.x << ", " << arrows.arrow[i].end.y << where;
                 }
+            }
+            ShutDown();
+        }, "--multiple");
+    }
+}
+
+// The tutorial's box, wherever a frame puts it, hides nothing the player must see: no table,
+// station, bin or guest waiting at the door, none of the frame's arrows, and not the heroine on
+// any way she walks between two of them (the box is drawn over the restaurant).
+TEST_F(TutorialRunTest, TutorialBoxesHideNothingOfTheRestaurant)
+{
+    struct Case {
+        const char* tutorial;
+        int level;
+    } cases[] = {{"general", 1}, {"yoghurt", 4}, {"blender", 5}, {"dessert", 7}, {"super_flame_left", 12},
+                 {"super_flame_right", 12}, {"super_flame_both", 12}, {"super_flame_both", 22}, {"super_flame_both", 32},
+                 {"super_flame_both", 42}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tutorial);
+        run.Run([&](TPlatform& platform) {
+            SetUpGame(platform, 0, [&c] {
+                TUserData& data = *TUserData::Get();
+                data.mLevels[c.level].mUpgrades[TBWLevel::kFlamesLeft] = 1;
+                data.mLevels[c.level].mUpgrades[TBWLevel::kFlamesRight] = 1;
+                data.SetCurrLevelNum(c.level);
+            });
+            Frames(platform, 1);
+            auto* loop = dynamic_cast<TBWGameLoop*>(TopChild(platform, "bwgameloop"));
+            TWindow* hint = TopChild(platform, "hint");
+            ASSERT_TRUE(loop && loop->GetLevel() && hint);
+            TBWLevel& level = *loop->GetLevel();
+            FillQueue(platform, level);
+            const std::vector<TRect> walks = HeroineWalks(level);
+            ASSERT_FALSE(walks.empty());
+            TXmlNode* root = TResourceManager::Get()->GetXml("config/levels/tutorial.xml")->FindChild("tutorials");
+            panelrun::FrameReader reader;
+            reader.Bind(root->FindChild(c.tutorial));
+            for (int frame = 1; frame <= reader.GetFrameCount(); ++frame) {
+                reader.Show(frame);
+                const TRect& size = hint->GetRect();
+                const TRect box(reader.GetPanelX(), reader.GetPanelY(), reader.GetPanelX() + size.right - size.left,
+                                reader.GetPanelY() + size.bottom - size.top);
+                for (TBWGameObject* object : level.GetObjects())
+                    EXPECT_FALSE(object->GetType() != kRoom && object->GetType() != kHeroine && Overlaps(object, box))
+                        << "frame " << frame << ": the box " << Text(box) << " hides an object of type "
+                        << object->GetType() << Where({object});
+                TTutorialArrows arrows;
+                reader.GetArrows(arrows);
+                for (const TTutorialArrow& arrow : arrows.arrow)
+                    EXPECT_FALSE(arrow.present && Meet(ArrowBox(arrow), box))
+                        << "frame " << frame << ": the box " << Text(box) << " hides the arrow at " << Text(ArrowBox(arrow));
+                auto hidden = std::find_if(walks.begin(), walks.end(), [&](const TRect& at) { return Meet(at, box); });
+                EXPECT_TRUE(hidden == walks.end()) << "frame " << frame << ": the box " << Text(box)
+                    << " hides the heroine walking at " << (hidden == walks.end() ? "" : Text(*hidden));
             }
             ShutDown();
         }, "--multiple");
