@@ -504,9 +504,17 @@ def wanted(code, wishes):
         digit(code, unit) in (0, digit(wish, unit)) for unit in PART.values())) for wish in wishes)
 
 
+def gather(hands):
+    """What she holds in one hand is in hand 0, before she takes something and after each visit."""
+    if not hands[0] and hands[1]:
+        hands[0], hands[1] = hands[1], 0
+
+
 def take_part(hands, part, wishes):
     """A cooked part comes into her hands as the game's hand rules lay it: on the hand whose dish it
     makes wanted, else on a dish nobody wants or an empty hand (a new plate), else on any dish."""
+    gather(hands)
+
     def fits(item):
         return item == 0 or (isinstance(item, int) and item >= PLATE and part_free(item, part))
     choices = [lambda item: wanted((item or PLATE) + part, wishes), lambda item: not wanted(item or PLATE, wishes),
@@ -520,6 +528,7 @@ def take_part(hands, part, wishes):
 
 
 def take_single(hands, item):
+    gather(hands)
     for h in range(2):
         if not hands[h]:
             hands[h] = item
@@ -625,6 +634,7 @@ class Player:
         before = list(self.hands)
         if change and change(self.hands) is False:
             self.doubt = True  # a visit her hands cannot make: the game drops what she was sent for
+        gather(self.hands)
         after = list(self.hands)
         visit = Visit(what, point, change, effect, lambda hands: self.undo(hands, before, after))
         visit.seen_marker = marked
