@@ -18,8 +18,8 @@ end
 gHiscoreLeft = {
   name = 'leftpanel', x = 0, y = 60, w = 480, h = 540,
   Text{ name = 'gamemode', x = 90, y = 10, w = 300, h = 30, font = kMenuFont, label = '' },
-  SmallButton( 'gamemodeleft', 0, 50, 'hiscore_previous' ),
-  SmallButton( 'gamemoderight', 360, 50, 'hiscore_next' ),
+  SmallButton( 'gamemodeleft', 20, 50, 'hiscore_previous' ),
+  SmallButton( 'gamemoderight', 340, 50, 'hiscore_next' ),
   Text{ name = 'local', x = 40, y = 90, w = 400, h = 30, font = kMenuFont, label = GetString( 'hiscore_local' ) },
   Text{ name = 'topplayers', x = 40, y = 90, w = 400, h = 30, font = kMenuFont, label = GetString( 'hiscore_topplayers' ) },
   Text{ name = 'global', x = 40, y = 90, w = 400, h = 30, font = kMenuFont, label = GetString( 'hiscore_global' ) },
@@ -65,8 +65,10 @@ MakeDialog{
     Text{ name = 'category', x = 560, y = 110, w = 160, h = 30, font = kMenuFont, label = '' },
     SmallButton( 'categoryleft', 500, 150, 'hiscore_previous' ),
     SmallButton( 'categoryright', 660, 150, 'hiscore_next' ),
-    InfoText( 'eligible', 200, 'hiscore_eligible' ),
-    Text{ name = 'eligibleasterisk', x = 480, y = 200, w = 20, h = 30, font = kMenuFont, label = '*' },
+    -- The mark of a score that can go online, bold so that its thin strokes show.
+    Text{ name = 'eligibleasterisk', x = 500, y = 196, w = 20, h = 30, font = { 'fonts/bold.mvec', 28, { 1, 1, 1, 1 } },
+      label = '*' },
+    Text{ name = 'eligible', x = 520, y = 200, w = 260, h = 60, font = kSmallFont, label = GetString( 'hiscore_eligible' ) },
     InfoText( 'info', 260, 'hiscore_info', 100 ),
     InfoText( 'server', 260, 'hiscore_server' ),
     InfoText( 'error', 260, 'hiscore_server' ),

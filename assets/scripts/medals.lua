@@ -1,19 +1,22 @@
--- The nine medals: an earned one at full strength with its star, the others faint.
+-- The nine medals, each named at full strength: an earned one shows its star on the disc beside
+-- its name, one not yet earned the empty disc. The window hides the stars not earned (and fades
+-- a text named as its medal, which this screen has none of: a faded name cannot be read).
 ReadFile( 'scripts/menustyle.lua' )
 
 function MedalRow( k )
   local name = GetConfig( 'qxgamemedalname' .. k )
   local y = 60 + ( k - 1 ) * 52
-  return Bitmap{ name = name .. '_pic', x = 220, y = y, image = 'medals/medal' },
-    Text{ name = name, x = 280, y = y + 12, w = 320, h = 24, font = kMenuFont, label = GetString( name ) }
+  return Bitmap{ name = name .. '_slot', x = 220, y = y, image = 'medals/slot' },
+    Bitmap{ name = name .. '_pic', x = 220, y = y, image = 'medals/medal' },
+    Text{ name = name .. '_name', x = 280, y = y + 12, w = 320, h = 24, font = kMenuFont, label = GetString( name ) }
 end
 
 function MedalRows()
   local rows = {}
   for k = 1, 9 do
-    local picture, text = MedalRow( k )
-    table.insert( rows, picture )
-    table.insert( rows, text )
+    for _, window in ipairs( { MedalRow( k ) } ) do
+      table.insert( rows, window )
+    end
   end
   return rows
 end

@@ -7,6 +7,7 @@
 
 #include "engine/files/file.h"
 #include "engine/files/xmlnode.h"
+#include "engine/os/filelock.h"
 #include "engine/system/log.h"
 #include "engine/system/settings.h"
 
@@ -16,6 +17,8 @@ constexpr uint32_t kMaxChunk = 4u << 20;
 // The game's own file is a few kilobytes; a file past this is damage, and is not read further.
 constexpr size_t kMaxFile = 8u << 20;
 constexpr int kMaxRecordIndex = 1024;  // the reader stops at higher indices, so none is ever written
+// A save holds the lock for milliseconds; one that keeps it longer has stopped in the middle.
+constexpr int kSaveLockWaitMs = 2000;
 
 TString Lowered(TString text)
 {
@@ -116,18 +119,6 @@ bool IsCleanText(const char* text, size_t size, bool value)
         at += static_cast<size_t>(tail);
     }
     return true;
-}
-
-// Whether the last block of an enciphered payload ends in the pad the cipher adds (1 to 8 bytes,
-// each holding their count): a cheap test that turns away almost every run of bytes that is no
-// payload before the whole of it is deciphered.
-bool HasWholePad(const TCipher& cipher, const std::string& payload)
-{
-    uint8_t block[8];
-    std::copy(payload.end() - 8, payload.end(), block);
-    cipher.DecryptBlock(block);
-    const uint8_t pad = block[7];
-    return pad >= 1 && pad <= 8 && std::all_of(block + 8 - pad, block + 8, [pad](uint8_t byte) { return byte == pad; });
 }
 
 // The check word of the enciphered legacy form: each byte, sign-extended, shifted into one of
@@ -282,11 +273,8 @@ void TPrefs::Load()
         Save();
         return;
     }
-    TString runKey;
-    if (!ReadChunks(data, size, mGroups, &runKey))
+    if (!ReadChunks(data, size, mGroups, install.IsEmpty()))
         NoteUnreadFile();
-    if (install.IsEmpty() && !runKey.IsEmpty())
-        mInstallKey = runKey;
     Synced(data);
 }
 
@@ -304,74 +292,200 @@ void TPrefs::ReportNothingRead(bool opened)
     NoteUnreadFile();
 }
 
-// How far the loss of a damaged chunk reaches: a pair is only itself; after a record index the
-// pairs up to the next index have no record, after a group key everything up to the next key has
-// no group.
-enum class TPrefsSkip { kNothing, kToRecord, kToGroup };
+// What damaged bytes took, as far as can be told: a pair alone; a record index (the pairs after
+// it, up to the next index, have no record); anything, several chunks at once (the pairs after it
+// have no record, and group keys may have been among them); a group key alone (the records after
+// it, up to the next key, have no installation); a group key and more (group keys may have been
+// among the chunks after it). In this order, each takes more than the one before.
+enum class TPrefsLoss { kNone, kPair, kRecord, kAnything, kGroupKey, kGroupKeys };
 
+// Whose the records being read are: the run's own key's (only the file's first chunk has been
+// read: Save writes a group's key next), a group key's, or nobody's (their key was lost).
+enum class TPrefsGroup { kRunKey, kKeyed, kKeyLost };
+
+// Save numbers the records of each group 0, 1, 2 and so on, begins each with its index and writes
+// its keys in ascending order, so damage that still reads shows where these break: a record index
+// that is not the next one, a pair before any index, a key not above the one before (a lost index,
+// which would hand the pairs after it to the record before). Right after damage the next index
+// cannot be known: a record's own index is trusted when it is above the last one read, so that the
+// players after the damage keep their places. Damage that took the rest of a group, the next
+// group's key and as many of its records as the first had read would still hand that group's
+// records on: more than a disk's sector holds, unless the first group's records are few and small.
 struct TPrefs::TChunkReading {
     explicit TChunkReading(TGroups& into) : groups(into) {}
 
+    void TakeGroupKey(const TString& key);
+    void TakeIndex(int index);
+    void TakePair(const TString& key, const std::string& value);
+    void NoteDamage(TPrefsLoss loss);
+
     TGroups& groups;
     bool first = true;
-    TPrefsSkip skip = TPrefsSkip::kToGroup;  // until the run's own key, the first chunk, is read
-    TString groupKey;
     TString runKey;
-    int record = -1;
-    int indices = 0;  // record indices met in the group in use, read or damaged
+    std::set<TString> keysRead;  // the group keys read, the run's own not counted
+    TPrefsGroup group = TPrefsGroup::kKeyLost;  // before the first chunk nothing has a key
+    TString groupKey;
+    TPrefsLoss loss = TPrefsLoss::kRecord;  // since the last record index read
+    int lastIndex = -1;  // of the group in use
+    TGroup* records = nullptr;  // the group that has the record taking pairs
+    int record = -1;  // -1: pairs are skipped
+    bool anyKey = false;
+    TString lastKey;  // of the record taking pairs
+    // The records read while their group key was lost, one group for each key lost (the first for
+    // what comes before any key); how many keys were lost alone, and whether damage that may have
+    // held keys took an unknown number of them.
+    std::vector<TGroup> orphans = std::vector<TGroup>(1);
+    int keysLost = 0;
+    bool keysUnknown = false;
     int damaged = 0;
+
+private:
+    void LoseGroupKey(bool alone);
 };
 
-namespace {
-
-// What a damaged chunk was, told by its tag: a single flipped bit leaves three of its four letters.
-TPrefsSkip ReachOfDamage(const std::string& data, size_t at)
+void TPrefs::TChunkReading::TakeGroupKey(const TString& key)
 {
-    static const std::pair<const char*, TPrefsSkip> kTags[] = {
-        {"KVPR", TPrefsSkip::kNothing}, {"USER", TPrefsSkip::kToRecord}, {"IKEY", TPrefsSkip::kToGroup}};
-    for (const auto& [tag, reach] : kTags) {
-        int same = 0;
-        for (size_t i = 0; i < 4 && at + i < data.size(); ++i)
-            same += data[at + i] == tag[i];
-        if (same >= 3)
-            return reach;
+    if (first) {
+        runKey = key;
+        group = TPrefsGroup::kRunKey;
+    } else {
+        keysRead.insert(key);
+        group = TPrefsGroup::kKeyed;
     }
-    return TPrefsSkip::kToGroup;  // nothing tells what it held: it may have been a group key
+    groupKey = key;
+    loss = TPrefsLoss::kNone;
+    lastIndex = -1;
+    record = -1;
 }
+
+void TPrefs::TChunkReading::TakeIndex(int index)
+{
+    bool next = loss == TPrefsLoss::kNone ? index == lastIndex + 1 : index > lastIndex;
+    // An index not above the last after damage that may have held a group key: the group ended
+    // there, and these records are another's.
+    if (!next && loss == TPrefsLoss::kAnything) {
+        LoseGroupKey(false);
+        next = true;
+    }
+    if (!next) {
+        NoteDamage(TPrefsLoss::kRecord);
+        return;
+    }
+    records = group == TPrefsGroup::kKeyLost ? &orphans.back() : &groups[groupKey];
+    if (static_cast<int>(records->size()) <= index)
+        records->resize(static_cast<size_t>(index + 1));
+    record = lastIndex = index;
+    loss = TPrefsLoss::kNone;
+    anyKey = false;
+}
+
+void TPrefs::TChunkReading::TakePair(const TString& key, const std::string& value)
+{
+    if (record < 0) {
+        if (loss == TPrefsLoss::kNone)  // a pair where no damage went before: its index was lost
+            NoteDamage(TPrefsLoss::kRecord);
+        return;
+    }
+    if (anyKey && !(lastKey < key)) {
+        NoteDamage(TPrefsLoss::kAnything);
+        return;
+    }
+    (*records)[static_cast<size_t>(record)][key] = value;
+    lastKey = key;
+    anyKey = true;
+}
+
+void TPrefs::TChunkReading::NoteDamage(TPrefsLoss lost)
+{
+    ++damaged;
+    if (lost == TPrefsLoss::kPair)
+        return;
+    record = -1;
+    // The first chunk is the run's own key, which names no records; whatever damage follows it
+    // took the first group's key, which Save writes next.
+    if (first)
+        keysUnknown = keysUnknown || lost != TPrefsLoss::kGroupKey;
+    else if (lost >= TPrefsLoss::kGroupKey || group == TPrefsGroup::kRunKey)
+        LoseGroupKey(lost == TPrefsLoss::kGroupKey);
+    else
+        loss = std::max(loss, lost);
+}
+
+void TPrefs::TChunkReading::LoseGroupKey(bool alone)
+{
+    keysLost += alone;
+    keysUnknown = keysUnknown || !alone;
+    if (!orphans.back().empty())
+        orphans.emplace_back();
+    group = TPrefsGroup::kKeyLost;
+    loss = TPrefsLoss::kRecord;
+    lastIndex = -1;
+    record = -1;
+}
+
+namespace {
 
 bool IsTag(const std::string& data, size_t at)
 {
     return data.compare(at, 4, "KVPR") == 0 || data.compare(at, 4, "USER") == 0 || data.compare(at, 4, "IKEY") == 0;
 }
 
+// Where the first tag from `from` on stands, or `end` when none does before it.
+size_t NextTag(const std::string& data, size_t from, size_t end)
+{
+    while (from < end && !IsTag(data, from))
+        ++from;
+    return from;
+}
+
+// What the damaged bytes from `at` up to `next`, where reading goes on, took. Their tag tells what
+// the first of them was (a single flipped bit leaves three of its four letters); only when its
+// length leads to `next` was it all they took.
+TPrefsLoss LossOf(const std::string& data, size_t at, size_t next)
+{
+    static const std::pair<const char*, TPrefsLoss> kTags[] = {
+        {"KVPR", TPrefsLoss::kPair}, {"USER", TPrefsLoss::kRecord}, {"IKEY", TPrefsLoss::kGroupKey}};
+    TPrefsLoss first = TPrefsLoss::kAnything;
+    for (const auto& [tag, loss] : kTags) {
+        int same = 0;
+        for (size_t i = 0; i < 4 && at + i < data.size(); ++i)
+            same += data[at + i] == tag[i];
+        if (same >= 3)
+            first = loss;
+    }
+    const bool alone = next - at >= 8 && ReadLe32(data, at + 4) == next - at - 8;
+    if (first == TPrefsLoss::kGroupKey)
+        return alone ? first : TPrefsLoss::kGroupKeys;
+    return alone ? first : TPrefsLoss::kAnything;
+}
+
 }  // namespace
 
 // Reads the chunked form into `groups`; false when some of it could not be read, which is logged.
 // A damaged chunk's length cannot be trusted (a flipped bit in it would lead the reading into the
-// middle of later chunks), so reading goes on at the next chunk that reads whole; what the
-// damaged chunk was, a pair, a record index or a group key, decides what after it has lost its
-// place (see TPrefsSkip) and is skipped too.
-bool TPrefs::ReadChunks(const std::string& data, size_t size, TGroups& groups, TString* runKey)
+// middle of later chunks), so reading goes on at the next chunk that reads whole; what the damage
+// took decides what after it has lost its place (see TPrefsLoss) and is skipped too. With
+// `adoptRunKey` the installation takes the key of the run that wrote the file.
+bool TPrefs::ReadChunks(const std::string& data, size_t size, TGroups& groups, bool adoptRunKey)
 {
     TChunkReading reading(groups);
     size_t at = 0;
     while (at < data.size()) {
         size_t length = 0;
         std::string plain;
-        bool whole = OpenChunk(data, at, length, plain) && (!reading.first || data[at] == 'I');
-        if (whole && TakeChunk(data[at], plain, reading)) {
+        if (OpenChunk(data, at, reading.damaged > 0, length, plain) && (!reading.first || data[at] == 'I')) {
+            TakeChunk(data[at], plain, reading);
             at += 8 + length;
         } else {
-            ++reading.damaged;
-            TPrefsSkip reach = ReachOfDamage(data, at);
-            reading.indices += reach == TPrefsSkip::kToRecord;
-            reading.skip = std::max(reading.skip, reach);
-            at = whole ? at + 8 + length : NextWholeChunk(data, at + 1);
+            size_t next = NextWholeChunk(data, at + 1);
+            reading.NoteDamage(LossOf(data, at, next));
+            at = next;
         }
         reading.first = false;
     }
-    if (runKey)
-        *runKey = reading.runKey;
+    if (adoptRunKey && !reading.runKey.IsEmpty())
+        mInstallKey = reading.runKey;
+    AdoptOrphans(reading);
     if (size > data.size())
         Log("ERROR: prefs.dat holds %zu bytes, more than the %zu a preference file may; only the first %zu were read",
             size, kMaxFile, kMaxFile);
@@ -380,50 +494,86 @@ bool TPrefs::ReadChunks(const std::string& data, size_t size, TGroups& groups, T
     return reading.damaged == 0 && size == data.size();
 }
 
+// Records whose group key was lost belong to an installation the file no longer names. They are
+// this installation's only when they can be no other's: theirs is the only key lost (damage that
+// may have taken keys, how many is unknown), and no group of this installation was read.
+void TPrefs::AdoptOrphans(TChunkReading& reading)
+{
+    // Records without a single pair (those of a file written with another key: only their
+    // indices are not enciphered) hold nothing to adopt.
+    auto holdsPairs = [](const TGroup& group) {
+        return std::any_of(group.begin(), group.end(), [](const TRecord& record) { return !record.empty(); });
+    };
+    auto found = std::find_if(reading.orphans.begin(), reading.orphans.end(), holdsPairs);
+    if (found == reading.orphans.end())
+        return;
+    if (reading.keysUnknown || reading.keysLost > 1 || std::count_if(found, reading.orphans.end(), holdsPairs) > 1 ||
+        reading.keysRead.count(mInstallKey) > 0 || reading.groups.count(mInstallKey) > 0) {
+        Log("ERROR: prefs.dat: players under a damaged installation key were not read: they may be another installation's");
+        return;
+    }
+    reading.groups[mInstallKey] = std::move(*found);
+    Log("ERROR: prefs.dat: an installation key is damaged; the players under it are read as this installation's, "
+        "which the file names nowhere else");
+}
+
 // The chunk at `at`, when its header, its length and its payload are whole (see OpenPayload).
-bool TPrefs::OpenChunk(const std::string& data, size_t at, size_t& length, std::string& plain)
+// After damage, where lengths no longer lead from chunk to chunk, a chunk is taken whole only when
+// no tag stands inside it (a payload holds a tag's letters by chance about once in a billion
+// bytes): trying a place then costs no more than the bytes up to the next tag, so that a damaged
+// file twice as long takes at most twice the work to read.
+bool TPrefs::OpenChunk(const std::string& data, size_t at, bool afterDamage, size_t& length, std::string& plain)
 {
     if (data.size() - at < 8)
         return false;
     length = ReadLe32(data, at + 4);
     if (length < 1 || length > kMaxChunk || length > data.size() - at - 8)
         return false;
-    return OpenPayload(data[at], data.substr(at + 8, length), plain);
+    const size_t end = at + 8 + length;
+    if (afterDamage && NextTag(data, at + 1, end) < end)
+        return false;
+    return OpenPayload(data[at], data, at + 8, length, plain);
 }
 
 size_t TPrefs::NextWholeChunk(const std::string& data, size_t from)
 {
     size_t length = 0;
     std::string plain;
-    for (size_t at = from; at + 8 <= data.size(); ++at) {
-        if (IsTag(data, at) && OpenChunk(data, at, length, plain))
+    for (size_t at = NextTag(data, from, data.size()); at < data.size(); at = NextTag(data, at + 1, data.size())) {
+        if (OpenChunk(data, at, true, length, plain))
             return at;
     }
     return data.size();
 }
 
-// The plaintext of a chunk, which must be what Save writes: an enciphered payload that the cipher
-// would not make again from its own plaintext (a wrong pad), a plaintext of another shape, or a
-// key or value that is no text, is damage or another key. A group key of another installation is
-// text like ours, and its group is kept.
-bool TPrefs::OpenPayload(char kind, const std::string& payload, std::string& plain)
+// The plaintext of the payload of `length` bytes at `from`, which must be what Save writes: an
+// enciphered payload whose pad is not the cipher's, a plaintext of another shape, or a key or value
+// that is no text, is damage or another key. A group key of another installation is text like
+// ours, and its group is kept. (Blocks are enciphered one by one, so a payload with a whole pad is
+// what the cipher makes of its plaintext.)
+bool TPrefs::OpenPayload(char kind, const std::string& data, size_t from, size_t length, std::string& plain)
 {
     if (kind == 'U') {
-        plain = payload;
-        return payload.size() == 2 && static_cast<int>(ReadLe16(payload, 0)) <= kMaxRecordIndex;
+        plain = data.substr(from, length);
+        return length == 2 && static_cast<int>(ReadLe16(plain, 0)) <= kMaxRecordIndex;
     }
-    if ((kind != 'I' && kind != 'K') || payload.size() % 8 != 0 || !HasWholePad(mCipher, payload))
+    if ((kind != 'I' && kind != 'K') || length % 8 != 0)
         return false;
-    int needed = mCipher.Decrypt(payload.data(), static_cast<int>(payload.size()), nullptr, 0, false);
-    if (needed <= 0)
+    const size_t pad = PadOf(data, from + length);
+    if (pad == 0 || pad == length)
         return false;
-    plain.assign(static_cast<size_t>(needed), '\0');
-    mCipher.Decrypt(payload.data(), static_cast<int>(payload.size()), plain.data(), needed, false);
-    if (Encipher(plain) != payload || plain.back() != '\0')
+    plain.assign(data, from, length);
+    for (size_t block = 0; block < length; block += 8)
+        mCipher.DecryptBlock(reinterpret_cast<uint8_t*>(plain.data() + block));
+    mDecipheredBytes += length;
+    plain.resize(length - pad);
+    if (plain.back() != '\0')
         return false;
     // The installation's own key is a folder's path, which need not be UTF-8: it is never damage.
-    if (kind == 'I')
-        return IsCleanText(plain.data(), plain.size() - 1, false) || Lowered(TString(plain.c_str())) == mInstallKey;
+    if (kind == 'I') {
+        const TString key = Lowered(TString(plain.c_str()));
+        return key == mInstallKey || (IsCleanText(plain.data(), plain.size() - 1, false) && !IsOwnKeyGarbled(key));
+    }
     size_t keyLength = plain.size() >= 2 ? ReadLe16(plain, 0) : 0;
     if (keyLength < 1 || plain.size() < keyLength + 2 || plain[keyLength + 1] != '\0')
         return false;
@@ -431,34 +581,50 @@ bool TPrefs::OpenPayload(char kind, const std::string& payload, std::string& pla
         IsCleanText(plain.data() + 2 + keyLength, plain.size() - 2 - keyLength, true);
 }
 
-// False when the chunk, though whole, cannot be what Save wrote where it stands: Save numbers the
-// records of each group 0, 1, 2 and so on, so an index out of that order is a damaged one that
-// still reads (it would hand its pairs to another player).
-bool TPrefs::TakeChunk(char kind, const std::string& plain, TChunkReading& reading)
+// Whether a group key is this installation's with one cipher block turned to noise that happens to
+// be text (about one flipped bit of a file in twenty thousand does it): its players would pass for
+// another installation's. Noise differs from what it replaced in nearly every byte; the folders of
+// two installations, of one length, hardly ever differ in most bytes of one block and nowhere else.
+bool TPrefs::IsOwnKeyGarbled(const TString& key) const
+{
+    constexpr int kBlock = 8;
+    if (key.Length() != mInstallKey.Length())
+        return false;
+    int garbled = 0;
+    for (int block = 0; block < key.Length(); block += kBlock) {
+        int differing = 0;
+        for (int at = block; at < std::min(block + kBlock, key.Length()); ++at)
+            differing += key.At(at) != mInstallKey.At(at);
+        if (differing > 0 && (differing < kBlock - 1 || ++garbled > 1))
+            return false;
+    }
+    return garbled == 1;
+}
+
+// How many bytes of pad end the enciphered payload ending at `end` (1 to 8, each holding their
+// count), or 0 when it ends in none: a cheap test that turns away almost every run of bytes that
+// is no payload before the whole of it is deciphered.
+size_t TPrefs::PadOf(const std::string& data, size_t end)
+{
+    uint8_t block[8];
+    std::copy(data.begin() + static_cast<std::ptrdiff_t>(end - 8), data.begin() + static_cast<std::ptrdiff_t>(end), block);
+    mCipher.DecryptBlock(block);
+    mDecipheredBytes += 8;
+    const uint8_t pad = block[7];
+    const bool whole = pad >= 1 && pad <= 8 && std::all_of(block + 8 - pad, block + 8, [pad](uint8_t byte) { return byte == pad; });
+    return whole ? pad : 0;
+}
+
+void TPrefs::TakeChunk(char kind, const std::string& plain, TChunkReading& reading)
 {
     if (kind == 'I') {
-        reading.groupKey = Lowered(TextOf(plain.data(), plain.size()));
-        if (reading.first)
-            reading.runKey = reading.groupKey;
-        reading.skip = TPrefsSkip::kNothing;
-        reading.record = -1;
-        reading.indices = 0;
-    } else if (kind == 'U' && reading.skip != TPrefsSkip::kToGroup) {
-        if (static_cast<int>(ReadLe16(plain, 0)) != reading.indices)
-            return false;
-        reading.record = reading.indices++;
-        reading.skip = TPrefsSkip::kNothing;
-        TGroup& group = reading.groups[reading.groupKey];
-        if (static_cast<int>(group.size()) <= reading.record)
-            group.resize(static_cast<size_t>(reading.record + 1));
-    } else if (kind == 'K' && reading.skip == TPrefsSkip::kNothing) {
-        TGroup& group = reading.groups[reading.groupKey];
+        reading.TakeGroupKey(Lowered(TextOf(plain.data(), plain.size())));
+    } else if (kind == 'U') {
+        reading.TakeIndex(static_cast<int>(ReadLe16(plain, 0)));
+    } else {
         size_t keyLength = ReadLe16(plain, 0);
-        // A pair before any record index of its group was not written by Save: skip it.
-        if (reading.record >= 0 && reading.record < static_cast<int>(group.size()))
-            group[static_cast<size_t>(reading.record)][TextOf(plain.data() + 2, keyLength)] = plain.substr(2 + keyLength);
+        reading.TakePair(TextOf(plain.data() + 2, keyLength), plain.substr(2 + keyLength));
     }
-    return true;
 }
 
 bool TPrefs::LoadLegacy(const std::string& data, const TInstallFile& install)
@@ -567,12 +733,30 @@ bool TPrefs::Save()
         return true;
     }
     mSavePending = false;
+    os::TFileLock lock;
+    TakeSaveLock(lock);
     TakeOtherCopiesSaves();
     std::string file = BuildFile();
     if (!mFile.Write(file.data(), static_cast<int>(file.size())))
         return false;
     Synced(std::move(file));
     return true;
+}
+
+// Another copy of the game that wrote the file between this one's reading it again and writing it
+// would lose what it saved: the copies' saves take turns, each holding the lock of a file of its
+// own beside the saved one from the reading to the writing. A copy that keeps the lock too long
+// holds this one up no longer: its save is made without the lock.
+void TPrefs::TakeSaveLock(os::TFileLock& lock)
+{
+    const TString path = ResolvePath(mFile.GetName() + ".lock", false);
+    const bool had = !path.IsEmpty() && lock.Acquire(path.CStr(), kSaveLockWaitMs);
+    if (!had && !mLockFailing) {
+        const TString file = mFile.GetName().Substr(mFile.GetName().FindChar(':') + 1);
+        const std::string problem = path.IsEmpty() ? "no folder for it" : lock.Problem();
+        Log("ERROR: could not have %s.lock (%s); saving %s without it", file.CStr(), problem.c_str(), file.CStr());
+    }
+    mLockFailing = !had;
 }
 
 void TPrefs::Synced(std::optional<std::string> file)
@@ -596,7 +780,7 @@ void TPrefs::TakeOtherCopiesSaves()
     if (!ReadFileStart(mFile.GetName(), saved, size) || saved.empty() || saved == mSyncedFile)
         return;
     TGroups theirs;
-    if (!ReadChunks(saved, size, theirs, nullptr))
+    if (!ReadChunks(saved, size, theirs, false))
         NoteUnreadFile();
     for (const auto& [groupKey, group] : theirs) {
         if (groupKey != mInstallKey)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -10,6 +11,10 @@
 #include "engine/base/string.h"
 #include "engine/files/savefile.h"
 
+namespace os {
+class TFileLock;
+}
+
 // The player's persistent values by key, in numbered user records plus one shared record (user
 // index -1), kept enciphered in "user:prefs.dat". Records are held per install key, so two
 // installations sharing a user folder keep separate players in one file.
@@ -17,15 +22,17 @@
 // A file is replaced only whole (written beside it, then renamed). A file that could not be read
 // in full, or not at all, is renamed to "prefs.dat.bad" (or "prefs.dat.bad.1" and so on, beside
 // copies kept before) before anything is saved in its place, so records this run could not read
-// (damage, another key, a file it may not open) can still be recovered. A damaged chunk costs only
-// what it held: reading goes on at the next chunk that reads whole, whatever the damaged chunk's
-// length field says.
+// (damage, another key, a file it may not open) can still be recovered. Damage costs only the
+// players it reached: reading goes on at the next chunk that reads whole, whatever the damaged
+// chunk's length field says, and no player after it takes another's place or values. Players whose
+// installation's key was lost are this installation's when they can be no other's.
 //
 // Other copies of the game (another installation sharing the user folder) may save the same file
-// while this one runs. Each save reads the file again first and keeps what they saved since: the
-// keys this store wrote take its values, every other key the file's, and players another copy
-// added stay. A player this store deleted stays deleted. Players carry no name of their own, so
-// a player of the file is found again by what it holds (see MergeOwnGroup).
+// while this one runs. The saves take turns (see TakeSaveLock), and each reads the file again
+// first and keeps what the others saved since: the keys this store wrote take its values, every
+// other key the file's, and players another copy added stay. A player this store deleted stays
+// deleted. Players carry no name of their own, so a player of the file is found again by what it
+// holds (see MergeOwnGroup).
 class TPrefs {
 public:
     // While one lives, the saves that SetString asks for wait; the last to go makes them as one.
@@ -69,6 +76,8 @@ public:
     void NoteDamage() { NoteUnreadFile(); }
     // The name the unread file is kept under (see TSaveFile::KeptName).
     TString KeptFileName() const { return mFile.KeptName(); }
+    // What reading files has cost this store: the bytes it deciphered.
+    uint64_t DecipheredBytes() const { return mDecipheredBytes; }
 
 private:
     // A value is the text's bytes and its terminating zero, as stored in the file.
@@ -86,11 +95,15 @@ private:
     };
 
     void ReportNothingRead(bool opened);
-    bool ReadChunks(const std::string& data, size_t size, TGroups& groups, TString* runKey);
-    bool OpenChunk(const std::string& data, size_t at, size_t& length, std::string& plain);
-    bool OpenPayload(char kind, const std::string& payload, std::string& plain);
+    bool ReadChunks(const std::string& data, size_t size, TGroups& groups, bool adoptRunKey);
+    void AdoptOrphans(TChunkReading& reading);
+    bool OpenChunk(const std::string& data, size_t at, bool afterDamage, size_t& length, std::string& plain);
+    bool OpenPayload(char kind, const std::string& data, size_t from, size_t length, std::string& plain);
+    size_t PadOf(const std::string& data, size_t end);
+    bool IsOwnKeyGarbled(const TString& key) const;
     size_t NextWholeChunk(const std::string& data, size_t from);
-    bool TakeChunk(char kind, const std::string& plain, TChunkReading& reading);
+    void TakeChunk(char kind, const std::string& plain, TChunkReading& reading);
+    void TakeSaveLock(os::TFileLock& lock);
     void TakeOtherCopiesSaves();
     void MergeOwnGroup(const TGroup& saved);
     void FollowCurrentUser(const std::vector<int>& moved);
@@ -117,6 +130,8 @@ private:
     TString mInstallKey;
     bool mSaveEnabled;
     bool mUnreadNotice = false;
+    uint64_t mDecipheredBytes = 0;
     int mHolds = 0;
     bool mSavePending = false;
+    bool mLockFailing = false;  // the last save was made without the lock (told once)
 };

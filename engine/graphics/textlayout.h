@@ -76,6 +76,8 @@ public:
     int GetScrollLimit(float scale, int lineSpacing) const;
 
     const std::vector<std::shared_ptr<TTextLine>>& GetLines() const { return lines; }
+    const TString& GetText() const { return text; }
+    const TString& GetFontName() const { return fontName; }
     int GetTotalHeight() const { return totalHeight; }
 
     bool copyMode = false, mergeMode = false;

@@ -1,5 +1,6 @@
 #include "engine/ui/windowtree.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -21,6 +22,22 @@ std::map<const TWindow*, std::function<TDrawnPictures()>>& DrawnPictureQueries()
 {
     static std::map<const TWindow*, std::function<TDrawnPictures()>> queries;
     return queries;
+}
+
+std::map<const TWindow*, std::function<TDrawnTexts()>>& DrawnTextQueries()
+{
+    static std::map<const TWindow*, std::function<TDrawnTexts()>> queries;
+    return queries;
+}
+
+// A window hands over its query while it lives and an empty one as it goes.
+template <class Query>
+void Remember(std::map<const TWindow*, Query>& queries, const TWindow* window, Query query)
+{
+    if (query)
+        queries[window] = std::move(query);
+    else
+        queries.erase(window);
 }
 
 std::string Quoted(const TString& text)
@@ -54,32 +71,46 @@ int ColourByte(float component)
     return static_cast<int>(component * 255.0f + 0.5f);
 }
 
-// The colours the text's runs are drawn in, each once.
-std::string RunColours(const TTextLayout& layout)
+// The colours the text's runs are drawn in, each once; its base font, its largest run and whether
+// every run is bold, which together tell large bold text from the rest. Runs that draw nothing
+// (those a tag ends before any character) count for none of them.
+std::string LayoutFields(const TTextLayout& layout)
 {
     std::set<std::tuple<int, int, int, int>> colours;
+    int size = 0;
+    bool bold = true;
     for (const auto& line : layout.GetLines()) {
-        for (const TTextRun& run : line->runs)
+        for (const TTextRun& run : line->runs) {
+            if (run.end < run.start)
+                continue;
             colours.insert({ColourByte(run.colour.r), ColourByte(run.colour.g), ColourByte(run.colour.b), ColourByte(run.colour.a)});
+            size = std::max(size, run.size);
+            bold = bold && run.bold;
+        }
     }
     std::ostringstream out;
-    out << "[";
+    out << ",\"colours\":[";
     for (auto it = colours.begin(); it != colours.end(); ++it) {
         out << (it == colours.begin() ? "" : ",") << "[" << std::get<0>(*it) << "," << std::get<1>(*it) << ","
             << std::get<2>(*it) << "," << std::get<3>(*it) << "]";
     }
-    return out.str() + "]";
+    out << "],\"font\":" << Quoted(layout.GetFontName()) << ",\"size\":" << size
+        << ",\"bold\":" << (bold && !colours.empty() ? "true" : "false");
+    return out.str();
 }
 
-std::string TextFields(const TText& text)
+// The fields of a text, ink in screen coordinates.
+std::string TextFields(const TString& label, const TRect& ink, float alpha, const TTextLayout* layout)
 {
-    TRect ink = text.GetTextExtent();
-    TPoint origin = text.LocalToScreen(TPoint(0, 0));
-    ink = TRect(ink.left + origin.x, ink.top + origin.y, ink.right + origin.x, ink.bottom + origin.y);
     std::ostringstream out;
-    out << ",\"label\":" << Quoted(text.GetLabel()) << ",\"ink\":" << Rect(ink) << ",\"alpha\":" << text.GetAlpha()
-        << ",\"colours\":" << (text.GetLayout() ? RunColours(*text.GetLayout()) : "[]");
+    out << ",\"label\":" << Quoted(label) << ",\"ink\":" << Rect(ink) << ",\"alpha\":" << alpha
+        << (layout ? LayoutFields(*layout) : ",\"colours\":[]");
     return out.str();
+}
+
+TRect Moved(const TRect& r, const TPoint& origin)
+{
+    return TRect(r.left + origin.x, r.top + origin.y, r.right + origin.x, r.bottom + origin.y);
 }
 
 std::string KindFields(const TWindow& window)
@@ -90,7 +121,9 @@ std::string KindFields(const TWindow& window)
         out << ",\"cancel\":" << button.IsCancelButton() << ",\"default\":" << button.IsDefaultButton()
             << ",\"toggled\":" << button.IsToggled();
     } else if (window.IsKindOf(TText::ClassId())) {
-        out << TextFields(static_cast<const TText&>(window));
+        const auto& text = static_cast<const TText&>(window);
+        out << TextFields(text.GetLabel(), Moved(text.GetTextExtent(), text.LocalToScreen(TPoint(0, 0))), text.GetAlpha(),
+                          text.GetLayout());
     } else if (window.IsKindOf(TImage::ClassId())) {
         const auto& image = static_cast<const TImage&>(window);
         out << ",\"alpha\":" << image.GetAlpha() << ",\"picture\":" << image.HasTexture();
@@ -100,19 +133,29 @@ std::string KindFields(const TWindow& window)
 
 std::string DrawnFields(const TWindow& window)
 {
-    auto query = DrawnPictureQueries().find(&window);
-    if (query == DrawnPictureQueries().end())
-        return "";
-    TPoint origin = window.LocalToScreen(TPoint(0, 0));
+    const TPoint origin = window.LocalToScreen(TPoint(0, 0));
     std::ostringstream out;
-    out << ",\"drawn\":[";
-    const char* separator = "";
-    for (const auto& [name, r] : query->second()) {
-        out << separator << "{\"name\":" << Quoted(TString(name.c_str())) << ",\"rect\":"
-            << Rect(TRect(r.left + origin.x, r.top + origin.y, r.right + origin.x, r.bottom + origin.y)) << "}";
-        separator = ",";
+    if (auto query = DrawnPictureQueries().find(&window); query != DrawnPictureQueries().end()) {
+        out << ",\"drawn\":[";
+        const char* separator = "";
+        for (const auto& [name, r] : query->second()) {
+            out << separator << "{\"name\":" << Quoted(TString(name.c_str())) << ",\"rect\":" << Rect(Moved(r, origin)) << "}";
+            separator = ",";
+        }
+        out << "]";
     }
-    return out.str() + "]";
+    if (auto query = DrawnTextQueries().find(&window); query != DrawnTextQueries().end()) {
+        out << ",\"texts\":[";
+        const char* separator = "";
+        for (const TDrawnText& text : query->second()) {
+            // The fields begin with a comma, which the object's brace takes the place of.
+            out << separator << "{" << TextFields(text.layout->GetText(), Moved(text.ink, origin), text.alpha, text.layout).substr(1)
+                << "}";
+            separator = ",";
+        }
+        out << "]";
+    }
+    return out.str();
 }
 
 // The window and its shown descendants, nested modal windows left to their own turn.
@@ -134,10 +177,12 @@ void Describe(const TWindow& window, int modal, int depth, std::ostringstream& o
 
 void SetDrawnPictures(const TWindow* window, std::function<TDrawnPictures()> query)
 {
-    if (query)
-        DrawnPictureQueries()[window] = std::move(query);
-    else
-        DrawnPictureQueries().erase(window);
+    Remember(DrawnPictureQueries(), window, std::move(query));
+}
+
+void SetDrawnTexts(const TWindow* window, std::function<TDrawnTexts()> query)
+{
+    Remember(DrawnTextQueries(), window, std::move(query));
 }
 
 std::string DescribeWindowTree(TModalWindow* top)

@@ -8,6 +8,7 @@
 #include "game/app/resourcemanager.h"
 #include "game/app/spriteholder.h"
 #include "game/app/userdata.h"
+#include "game/sim/bwflytext.h"
 
 std::shared_ptr<TSprite> StartRestaurantScreen(TWindow& window)
 {
@@ -19,7 +20,14 @@ std::shared_ptr<TSprite> StartRestaurantScreen(TWindow& window)
         modal->SetFocusChild(&window);
     if (TAudioManager* audio = TAudioManager::Get())
         audio->PlayRestaurantMusic(static_cast<int>(TUserData::Get()->mRestaurant) - 1);
+    // The screen check reads the fly texts over the restaurant from the window tree.
+    SetDrawnTexts(&window, TBWFlyText::Shown);
     return overlay;
+}
+
+void EndRestaurantScreen(TWindow& window)
+{
+    SetDrawnTexts(&window, nullptr);
 }
 
 void DrawRestaurantSprites()

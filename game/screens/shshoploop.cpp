@@ -65,6 +65,7 @@ TSHShopLoop::TSHShopLoop()
 
 TSHShopLoop::~TSHShopLoop()
 {
+    EndRestaurantScreen(*this);
     delete mList;
     delete mScene;
     if (mButtonsPanel)

@@ -45,3 +45,19 @@ void TBWFlyText::Update()
     if (mCurve->IsFinished())
         ReportFinished();
 }
+
+TDrawnTexts TBWFlyText::Shown()
+{
+    TDrawnTexts shown;
+    ForEach([&shown](TBWFlyText* text) {
+        const TRect& at = text->mSprite->mTextRect;
+        const TTextLayout* layout = text->mSprite->mTextLayout;
+        if (!layout || at.bottom <= at.top)  // not placed by its first update yet: not drawn
+            return;
+        TRect ink;
+        layout->GetBounds(ink, 1.0f);
+        shown.push_back({layout, TRect(at.left + ink.left, at.top + ink.top, at.left + ink.right, at.top + ink.bottom),
+                         text->mAlpha});
+    });
+    return shown;
+}

@@ -4,6 +4,7 @@
 
 #include "engine/base/math.h"
 #include "engine/base/string.h"
+#include "engine/ui/windowtree.h"
 #include "game/sim/fxregistry.h"
 
 class TBezierFunctionUnion;
@@ -19,6 +20,9 @@ public:
     virtual ~TBWFlyText();
 
     void Update();
+
+    // The live fly texts where they are drawn now, for the window tree of the screen they fly over.
+    static TDrawnTexts Shown();
 
 private:
     TVec2 mStart;

@@ -78,6 +78,7 @@ TBWGameLoop::TBWGameLoop()
 
 TBWGameLoop::~TBWGameLoop()
 {
+    EndRestaurantScreen(*this);
     delete mLevel;
     mLevel = nullptr;
     TBWScoreSys::Destroy();

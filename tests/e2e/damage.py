@@ -4,10 +4,12 @@ game from outside, and that damaged data stops clearly:
 - SIGTERM and SIGINT (a desktop's logout or shutdown, Ctrl+C in a terminal) end the game at once,
   with exit code 0 and without the quit question, and the player is there at the next start;
 - SIGHUP (the terminal or the session closing) ends it so as well;
-- two installations sharing the data folder and running at once keep each other's players;
+- two installations sharing the data folder, running at once and ended at the same moment, keep
+  each other's players;
 - a damaged prefs.dat: a notice in the game says so, the file is kept as prefs.dat.bad, and the
   player whose records could be read is greeted; a second damage, a flipped bit inside a group key,
-  is told too and kept as prefs.dat.bad.1 beside the first copy;
+  is told too and kept as prefs.dat.bad.1 beside the first copy, and the player under that key is
+  greeted still;
 - a screen script with a syntax error: a message box names the file, and the game ends with a
   failure code once the box is closed; SIGTERM while the box shows ends the game too, and a game
   killed while the box shows leaves no process behind that would refuse the next start;
@@ -112,8 +114,8 @@ def damaged_prefs(program, env, data):
 def damaged_group_key(program, env, data):
     """One bit flipped inside the installation's group key, a block before the chunk's last, so the
     chunk keeps its shape: the player is told, the file is kept as prefs.dat.bad.1 beside the copy
-    kept before, and the players it no longer names are not written back under a garbled key: the
-    game starts as for a new player."""
+    kept before, and the players under the damaged key, the only installation's in the file, are
+    still this installation's: the player is greeted, in the window the game was left in."""
     prefs = os.path.join(data, "prefs.dat")
     earlier = open(prefs + ".bad", "rb").read()
     damaged = bytearray(open(prefs, "rb").read())
@@ -122,17 +124,10 @@ def damaged_group_key(program, env, data):
           "prefs.dat does not begin with a group key of more than one block")
     damaged[group + 8 + 3] ^= 0x04
     open(prefs, "wb").write(damaged)
-    game, window = start(program, env, windowed=False)  # the window mode was kept in the lost group
+    game, window = start(program, env, windowed=True)
     try:
         poll("the notice", lambda: shows(Screenshot(window), QUIT_PANEL))
-        # A window just brought out of full screen may drop the first clicks it gets.
-        for attempt in range(4):
-            try:
-                click_until(window, NOTICE_OK, "the name dialog", lambda: name_dialog(window), timeout=TIMEOUT / 4)
-                break
-            except Failure:
-                if attempt == 3:
-                    raise
+        click_until(window, NOTICE_OK, "the main menu greeting the player", lambda: main_menu(window))
         check(open(prefs + ".bad.1", "rb").read() == damaged, "prefs.dat.bad.1 is not the damaged file")
         check(open(prefs + ".bad", "rb").read() == earlier, "the copy kept before was written over")
         game.send_signal(signal.SIGTERM)
@@ -224,8 +219,8 @@ def installed_copy(program, folder):
 
 def two_installations(program, folder):
     """Two installations (the program at two paths) share one data folder and run at once: each
-    names its first player while the other runs, the one that saves last keeps what the other
-    saved meanwhile, and the next start of each greets its player."""
+    names its first player while the other runs, both are ended at the same moment, neither save
+    loses what the other saved, and the next start of each greets its player."""
     copy = installed_copy(program, folder)
     env = game_environment(folder)
     games = []
@@ -239,8 +234,10 @@ def two_installations(program, folder):
             xdotool("windowfocus", window)
             type_name(window)
             click_until(window, OK_BUTTON, "the main menu greeting the player", lambda: main_menu(window))
+        # Both at once, as a logout ends them: their quit-time saves meet.
         for game, window in games:
             game.send_signal(signal.SIGTERM)
+        for game, window in games:
             check(ends_by_itself(game, "on SIGTERM") == 0, "SIGTERM ended the game with %d" % game.returncode)
     finally:
         for game, window in games:

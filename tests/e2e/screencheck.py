@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """End-to-end look at every screen of the game in a real X server (run it under xvfb-run with a
 screen larger than 800 x 600), as a new player meets them: the name dialog, the main menu and its
-quit window, change player with its name dialog and its question before a delete, options, help,
-medals, credits, more games, hiscores, the endless map, an endless game's start and its finish
-panel, the story map, the opening comic, a level's start panel, the level, its pause window, the
-fail and win panels and the shop.
+quit window, change player with its name dialog and its question before a delete, options, help
+and its kitchen page, medals, credits, more games, hiscores, the endless map, an endless game's
+start and its finish panel, the story map, the opening comic, a level's start panel, the level, its
+pause window, the fail and win panels, the shop, and the hiscores again with the won levels' score.
 
 The game writes what it shows (its shown windows, their rectangles, texts, colours and button
 styles) into a file that this script asks for (OSTRAND_WINDOW_TREE); the pixels come from the
@@ -15,12 +15,18 @@ window. On every screen it fails on:
   own screen under it, or a button of a screen beneath showing beside one of the same label on
   top (two OK and Cancel pairs);
 - a text cut by its window, a button's label outside its button or not centred on it;
-- a text whose contrast against what lies behind it is below 3:1 (the medals not yet earned are
-  faint on purpose);
+- a control lying over a text of its own screen (the credits' roll counts as text all over its
+  window), a control touching the frame's edge, a text lying across the edge of a picture it
+  stands on (half on a panel, half off);
+- a text whose contrast against what lies 3 or 4 pixels from its letters is below 4.5:1, or 3:1
+  for large bold text: the windows' texts, and the fly texts over a level and the shop ("Walked
+  out", the bin's penalty, the shop's notice), caught while they fly at full strength, and a fly
+  text cut by the frame's edge;
 - a screen that cannot be left the way a player would: Escape for the menus and dialogs (their
   Back, Cancel or Quit), the pause window for a level, and the one button of the in-level panels
   and the comic.
-In the shop it also fails when the tutorial's panel hides upgrades of the strip it teaches.
+In the shop it also fails when the tutorial's panel hides upgrades of the strip it teaches, and on
+the hiscore screen, once a score is listed, when a text says there are no scores.
 Escape is also pressed where it must do nothing (the win and fail panels).
 
 A screenshot of each screen is kept in SHOTS (default build/e2e-shots/screens).
@@ -30,18 +36,26 @@ Needs xdotool and xwd (x11-apps); the shared driving is in xgame.py and wholegam
 """
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
-from xgame import TIMEOUT, Failure, Screenshot, check, click_until, game_environment, log_errors, poll, xdotool
+from xgame import (TIMEOUT, Failure, Screenshot, busy_factor, check, click_until, game_environment, log_errors, poll,
+                   xdotool)
 from wholegame import Game, make_program_folder
 
 NAME = "Ann"
 WIDTH, HEIGHT = 800, 600
-LEAST_CONTRAST = 3.0
+# WCAG's least contrast for text, and for large bold text: 14 points bold. A layout's size is its
+# line's height; the sample fonts draw their letters at about 0.78 of it, so 14 points (18.7
+# pixels) takes a size of 24.
+LEAST_CONTRAST, LEAST_CONTRAST_LARGE = 4.5, 3.0
+LARGE_BOLD_SIZE = 24
+BOLD_FONTS = ("fonts/bold.mvec",)
+EDGE_MARGIN = 4  # a control closer than this to the frame's edge touches it
 CONTROLS = ("TButton", "TSlider", "TTextEdit", "TCustomTextEdit")
 TEXTS = ("TText", "TTextEdit", "TCustomTextEdit")
 
@@ -82,6 +96,11 @@ class Tree:
     def layout(self):
         return [(w["name"], w["rect"]) for w in self.screen()]
 
+    def flying(self):
+        """The texts the windows draw themselves (the fly texts over a level or the shop), each
+        with the modal window of the window that draws it."""
+        return [dict(text, modal=w["modal"]) for w in self.windows for text in w.get("texts", [])]
+
 
 def inside(inner, outer, slack=0):
     return (inner[0] >= outer[0] - slack and inner[1] >= outer[1] - slack and inner[2] <= outer[2] + slack and
@@ -116,6 +135,9 @@ def frame_problems(tree):
             if not empty(p["rect"]) and overlap(p["rect"], frame) and not inside(p["rect"], w["rect"]):
                 problems.append("the %s of %s at %s is cut by its window's edge at %s"
                                 % (p["name"], w["name"] or w["class"], p["rect"], w["rect"]))
+        for text in w.get("texts", []):
+            if not empty(text["ink"]) and not inside(text["ink"], w["rect"]):
+                problems.append("the text %r flies partly outside %s at %s" % (text["label"], w["name"], text["ink"]))
     return problems
 
 
@@ -204,6 +226,49 @@ def label_problems(tree):
     return problems
 
 
+def shown_texts(tree):
+    return [w for w in tree.screen() if w["class"] in TEXTS and w["label"].strip() and not empty(w["ink"])]
+
+
+def small_controls(tree):
+    """The shown controls of the screen but one as large as the frame, which takes a click anywhere
+    (the comic's page)."""
+    return [w for w in tree.screen() if w["class"] in CONTROLS and in_view(w) and
+            not inside((0, 0, WIDTH, HEIGHT), w["rect"])]
+
+
+def cover_problems(tree):
+    """Controls lying over a text of their own screen other than their own label: the roll of the
+    credits, which passes through its whole window, counts as text there."""
+    problems = []
+    texts = [(t["name"], t["ink"], t) for t in shown_texts(tree)]
+    texts += [("the credits", w["rect"], w) for w in tree.screen() if w["class"] == "TCredits"]
+    for control in small_controls(tree):
+        for name, ink, text in texts:
+            if text is not control and control not in tree.ancestors(text) and overlap(control["rect"], ink):
+                problems.append("%s lies over the text %s" % (control["name"], name))
+    return problems
+
+
+def edge_problems(tree):
+    frame = (EDGE_MARGIN, EDGE_MARGIN, WIDTH - EDGE_MARGIN, HEIGHT - EDGE_MARGIN)
+    return ["%s touches the frame's edge at %s" % (w["name"], w["rect"]) for w in small_controls(tree)
+            if not inside(w["rect"], frame)]
+
+
+def straddle_problems(tree):
+    """Texts laid out partly on a picture of their own screen drawn before them and partly off it:
+    a bullet half outside its panel."""
+    own = tree.screen()
+    problems = []
+    for text in shown_texts(tree):
+        for picture in own[:own.index(text)]:
+            if picture["class"] == "TImage" and picture.get("picture") and overlap(text["rect"], picture["rect"]) \
+                    and not inside(text["rect"], picture["rect"]):
+                problems.append("the text %s (%r) lies across the edge of %s" % (text["name"], text["label"], picture["name"]))
+    return problems
+
+
 def linear(channel):
     c = channel / 255
     return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
@@ -222,43 +287,45 @@ def contrast(a, b):
 
 
 def ink_and_ground(shot, box, ink):
-    """The pixels of the box drawn in the ink colour, and the luminances of those plainly not ink
-    and not beside ink (the edges of the letters blend the two)."""
+    """The pixels of the box drawn in the ink colour, and the luminances of those 3 or 4 pixels from
+    them that are plainly not ink: what the eye reads the letters against, past their blended edges
+    and past an outline of a pixel or two, too thin to read them by."""
     left, top, right, bottom = box
-    near_ink = set()
-    inked = 0
-    for y in range(top, bottom):
-        for x in range(left, right):
-            if max(abs(p - q) for p, q in zip(shot[x, y], ink)) <= 24:
-                inked += 1
-                near_ink.update((x + dx, y + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1))
-    ground = [luminance(shot[x, y]) for y in range(top, bottom) for x in range(left, right)
-              if (x, y) not in near_ink and max(abs(p - q) for p, q in zip(shot[x, y], ink)) > 48]
-    return inked, sorted(ground)
+    inked = [(x, y) for y in range(top, bottom) for x in range(left, right)
+             if max(abs(p - q) for p, q in zip(shot[x, y], ink)) <= 24]
+    within = {(x + dx, y + dy) for x, y in inked for dx in range(-2, 3) for dy in range(-2, 3)}
+    ring = {(x + dx, y + dy) for x, y in inked for dx in range(-4, 5) for dy in range(-4, 5)} - within
+    ground = [luminance(shot[x, y]) for x, y in ring if 0 <= x < WIDTH and 0 <= y < HEIGHT and
+              max(abs(p - q) for p, q in zip(shot[x, y], ink)) > 48]
+    return len(inked), ground
 
 
-def contrast_problems(tree, shot, faint_allowed):
+def least_contrast(text):
+    bold = text.get("bold") or text.get("font") in BOLD_FONTS
+    return LEAST_CONTRAST_LARGE if bold and text.get("size", 0) >= LARGE_BOLD_SIZE else LEAST_CONTRAST
+
+
+def contrast_problems(texts, shot):
     problems = []
-    for text in tree.screen():
-        if text["class"] not in TEXTS or not text["label"].strip() or text["name"].endswith("_shadow"):
+    for text in texts:
+        if not text["label"].strip() or text.get("name", "").endswith("_shadow"):
             continue
-        box = overlap(overlap(text["ink"], text["rect"]) or (0, 0, 0, 0), (0, 0, WIDTH, HEIGHT))
+        box = overlap(overlap(text["ink"], text.get("rect", text["ink"])) or (0, 0, 0, 0), (0, 0, WIDTH, HEIGHT))
         if not box:
             continue
-        if text["alpha"] < 1 and faint_allowed:
-            continue
+        name = text.get("name", "flying")
         for colour in text["colours"]:
             if colour[3] * text["alpha"] < 250:
-                problems.append("the text %s (%r) is drawn translucent" % (text["name"], text["label"]))
+                problems.append("the text %s (%r) is drawn translucent" % (name, text["label"]))
                 continue
             inked, ground = ink_and_ground(shot, box, colour[:3])
             if inked < 5 or not ground:
-                problems.append("the text %s (%r) does not show" % (text["name"], text["label"]))
+                problems.append("the text %s (%r) does not show" % (name, text["label"]))
                 continue
-            ratio = contrast(luminance(colour[:3]), ground[len(ground) // 2])
-            if ratio < LEAST_CONTRAST:
-                problems.append("the text %s (%r) has a contrast of %.1f:1 against what lies behind it"
-                                % (text["name"], text["label"], ratio))
+            ratio = contrast(luminance(colour[:3]), sorted(ground)[len(ground) // 2])
+            if ratio < least_contrast(text):
+                problems.append("the text %s (%r) has a contrast of %.1f:1 against what lies behind it, below %.1f:1"
+                                % (name, text["label"], ratio, least_contrast(text)))
     return problems
 
 
@@ -321,14 +388,27 @@ class Screens(Game):
     def look(self):
         return Screenshot(self.window)
 
-    def look_at(self, name, tree, faint_allowed=False):
-        """Checks the screen as it shows now and keeps its picture."""
-        shot = self.look()
+    def keep(self, name, shot=None):
+        """The screen's picture (a new one unless given), kept under the name."""
+        shot = shot or self.look()
         self.looked_at.append(name)
         shot.save_png(os.path.join(self.shots, "%02d-%s.png" % (len(self.looked_at), name)))
+        return shot
+
+    def look_at(self, name, tree):
+        """Checks the screen as it shows now and keeps its picture."""
+        shot = self.keep(name)
         found = (frame_problems(tree) + overlap_problems(tree, shot, self.seen) + twin_problems(tree, shot, self.seen) +
-                 label_problems(tree) + contrast_problems(tree, shot, faint_allowed))
+                 label_problems(tree) + cover_problems(tree) + edge_problems(tree) + straddle_problems(tree) +
+                 contrast_problems(shown_texts(tree), shot))
         self.seen[tree.top] = shot
+        self.problems += ["%s: %s" % (name, problem) for problem in found]
+
+    def look_at_flying(self, name, text, shot, laid_out):
+        """Checks a fly text as the picture shows it, and where its layout puts it."""
+        found = contrast_problems([text], shot)
+        if not inside(laid_out, (0, 0, WIDTH, HEIGHT)):
+            found.append("the text %r flies partly outside the 800 x 600 frame at %s" % (text["label"], laid_out))
         self.problems += ["%s: %s" % (name, problem) for problem in found]
 
     def back(self, name, button, what, probe, timeout=TIMEOUT):
@@ -372,10 +452,10 @@ MAP = lambda tree: screen("TMap")(tree) and tree.shows("level1")
 ENDLESS_MAP = lambda tree: screen("TMap")(tree) and tree.shows("hard")
 SHOP = screen("TSHShopLoop")
 
-MENU_SCREENS = [  # the main menu's button, the screen's class, its way back, and whether faint texts are meant
-    ("changeplayer", "TChoosePlayer", "cancel", False), ("options", "TOptions", "cancel", False),
-    ("help", "THelp4", "back", False), ("medals", "TMedal", "back", True), ("credits", "TCredits", "back", False),
-    ("moregames", "TXSellWindow", "back", False), ("hiscores", "THiscore", "back", False),
+MENU_SCREENS = [  # the main menu's button, the screen's class and its way back
+    ("changeplayer", "TChoosePlayer", "cancel"), ("options", "TOptions", "cancel"), ("help", "THelp4", "back"),
+    ("medals", "TMedal", "back"), ("credits", "TCredits", "back"), ("moregames", "TXSellWindow", "back"),
+    ("hiscores", "THiscore", "back"),
 ]
 
 
@@ -414,10 +494,13 @@ def menus(game):
     game.look_at("main-menu", game.wait("the main menu", MAIN_MENU))
     game.look_at("quit", game.back("main-menu", "quit", "the quit window", QUIT))
     game.back("quit", "no", "the main menu", MAIN_MENU)
-    for button, window, back, faint in MENU_SCREENS:
-        game.look_at(button, game.press(button, "the " + button + " screen", screen(window)), faint)
+    for button, window, back in MENU_SCREENS:
+        game.look_at(button, game.press(button, "the " + button + " screen", screen(window)))
         if button == "changeplayer":
             player_dialogs(game)
+        if button == "help":
+            game.look_at("help-kitchen", game.press("kitchen", "the help's kitchen page", named("helpkitchen")))
+            game.back("help-kitchen", "back", "the help's first page", screen("THelp4"))
         game.back(button, back, "the main menu", MAIN_MENU)
 
 
@@ -444,9 +527,82 @@ def endless(game):
     game.press("start", "the endless game", LEVEL)
     game.key("Escape", "the pause window", PAUSE)
     game.key("Escape", "the endless game again", LEVEL)
+    catch_flying(game, "walked-out", "Walked out", every(0.2, lambda: xdotool("key", "1")), ENDLESS_FINISH)
     lose_guests(game, "the endless finish panel", ENDLESS_FINISH)
     game.look_at("endless-finish", game.wait("the endless finish panel", ENDLESS_FINISH))
     game.back("endless-finish", "quit", "the main menu", MAIN_MENU, 3 * TIMEOUT)
+
+
+# --- Fly texts -----------------------------------------------------------------------------------
+
+RAW_PATTIES, BIN = (680, 132), (758, 522)  # where the first restaurant's sample layout puts them
+
+
+def full_strength(tree, phrase):
+    """The fly text saying the phrase, flying at full strength, or None."""
+    return next((t for t in tree.flying() if phrase in t["label"] and t["alpha"] * 255 >= 250), None)
+
+
+def every(seconds, action):
+    """The action, done when asked again only once the seconds have passed since it was last done."""
+    last = [0.0]
+
+    def act():
+        if time.monotonic() >= last[0] + seconds:
+            last[0] = time.monotonic()
+            action()
+    return act
+
+
+def drawn_ink(shot, area, colours):
+    """The box of the pixels in the area drawn in one of the colours."""
+    points = [(x, y) for y in range(area[1], area[3]) for x in range(area[0], area[2])
+              if any(max(abs(p - q) for p, q in zip(shot[x, y], colour[:3])) <= 24 for colour in colours)]
+    if not points:
+        return None
+    return (min(x for x, _ in points), min(y for _, y in points), max(x for x, _ in points) + 1, max(y for _, y in points) + 1)
+
+
+def catch_flying(game, name, phrase, act=lambda: None, until=lambda tree: False, timeout=90):
+    """Acts until a fly text saying the phrase flies at full strength, and checks it on a picture
+    taken between two views of the window tree that both find it so. A fly text moves: it is
+    measured where the picture shows its ink, near where the two views put it and of the size
+    they give. One that faded before the second view is let go for the next one; the screen's end
+    (until) ends the wait."""
+    deadline = time.monotonic() + timeout * busy_factor()
+    while time.monotonic() < deadline:
+        act()
+        tree = game.tree()
+        if until(tree):
+            break
+        before = full_strength(tree, phrase)
+        if not before:
+            time.sleep(0.05)
+            continue
+        time.sleep(0.25)  # the window shows the frame the tree was written after a moment later
+        shot = game.look()
+        after = full_strength(game.tree(), phrase)
+        if not after:
+            continue
+        area = overlap((min(before["ink"][0], after["ink"][0]) - 4, min(before["ink"][1], after["ink"][1]) - 4,
+                        max(before["ink"][2], after["ink"][2]) + 4, max(before["ink"][3], after["ink"][3]) + 4),
+                       (0, 0, WIDTH, HEIGHT))
+        ink = drawn_ink(shot, area, after["colours"]) if area else None
+        shown = overlap(after["ink"], (0, 0, WIDTH, HEIGHT)) or (0, 0, 0, 0)
+        width, height = shown[2] - shown[0], shown[3] - shown[1]
+        if ink and abs(ink[2] - ink[0] - width) <= 4 and ink[3] - ink[1] <= height:
+            game.keep(name, shot)
+            game.look_at_flying(name, dict(after, ink=ink, rect=ink), shot, after["ink"])
+            return
+    game.problems.append("%s: no fly text saying %r was seen at full strength" % (name, phrase))
+
+
+def throw_away(game):
+    """Sends the heroine to the raw patties and on to the bin, through the pointer."""
+    for point in (RAW_PATTIES, BIN):
+        xdotool("mousemove", "--window", game.window, *point)
+        time.sleep(0.1)
+        xdotool("click", 1)
 
 
 def lose_guests(game, what, probe):
@@ -484,6 +640,9 @@ def story(game):
     game.look_at("level", game.press("start", "the level", LEVEL))
     game.look_at("pause", game.key("Escape", "the pause window", PAUSE))
     game.key("Escape", "the level again", LEVEL)
+    game.wait("the tutorial", lambda tree: in_view(tree.find("skiptutorial")), 3 * TIMEOUT)
+    game.press("skiptutorial", "the tutorial skipped", lambda tree: not in_view(tree.find("skiptutorial")))
+    catch_flying(game, "thrown-away", "Thrown away", every(10, lambda: throw_away(game)), FAIL)
     end_level(game, "the fail panel", FAIL)
     game.look_at("fail", game.wait("the fail panel", FAIL))
     game.stays("fail", FAIL)
@@ -495,7 +654,8 @@ def story(game):
     game.stays("win", WIN)
     game.press("continue", "the second level's start", START, 3 * TIMEOUT)
     game.press("start", "the second level", LEVEL)
-    game.key("n", "the shop", SHOP, 3 * TIMEOUT)  # the developer key winning the level at once
+    xdotool("key", "n")  # the developer key winning the level at once
+    catch_flying(game, "shop-notice", "New upgrades", timeout=3 * TIMEOUT)
     shop = game.wait("the shop's tutorial", lambda tree: SHOP(tree) and in_view(tree.find("hintsh")))
     game.look_at("shop", shop)
     if overlap(shop.find("hintsh")["rect"], shop.find("shbuttonspanel")["rect"]):
@@ -503,6 +663,18 @@ def story(game):
     # The shop's tutorial keeps the ways out hidden until it ends.
     game.press("skiptutorial", "the shop's tutorial skipped", lambda tree: SHOP(tree) and tree.shows("tomainmenu"))
     game.back("shop", "tomainmenu", "the main menu", MAIN_MENU, 4 * TIMEOUT)
+
+
+def hiscores_listed(game):
+    """The hiscore screen again, the won levels' score listed and waiting to be sent."""
+    tree = game.press("hiscores", "the hiscore screen", screen("THiscore"))
+    game.look_at("hiscores-listed", tree)
+    if not in_view(tree.find("name1")):
+        game.problems.append("hiscores-listed: the won levels' score is not listed")
+    for text in shown_texts(tree):
+        if re.search(r"\bno scores\b", text["label"], re.IGNORECASE):
+            game.problems.append("hiscores-listed: the text %s says %r beside a listed score" % (text["name"], text["label"]))
+    game.back("hiscores-listed", "back", "the main menu", MAIN_MENU)
 
 
 def quit_game(game):
@@ -524,6 +696,7 @@ def run(program, folder, shots, problems, looked_at):
         menus(game)
         endless(game)
         story(game)
+        hiscores_listed(game)
         quit_game(game)
     except Failure:
         if game.window and game.process.poll() is None:

@@ -4,7 +4,8 @@
 Every picture is a flat shape drawn from the tables below: rounded boxes with a dark edge for the
 buttons, check boxes, text fields, panels, rail and knob of the menus, discs for the level buttons,
 a two-tone map whose road runs through the level buttons and its darkened copy behind the menus'
-texts, a four-frame flickering flame (with its animation file) and a star for the medals.
+texts, a four-frame flickering flame (with its animation file) and a star for the medals with the
+empty disc it stands on.
 Usage: tools/art/menus.py [assets folder]
 """
 import math
@@ -131,7 +132,8 @@ def menu_backdrop(x, y):
     return tuple(int(c * 0.4) for c in map_background(x, y)[:3]) + (255,)
 
 
-LOOKS = {"normal": (92, 60, 44), "pressed": (60, 38, 28), "over": (132, 88, 60), "on": (170, 110, 50)}
+# Light texts stand on every look at 4.5:1 or more.
+LOOKS = {"normal": (92, 60, 44), "pressed": (60, 38, 28), "over": (132, 88, 60), "on": (156, 98, 40)}
 
 PICTURES = {}
 for look, colour in LOOKS.items():
@@ -163,6 +165,7 @@ PICTURES["ui/menu/field.png"] = (340, 32, box(340, 32, (250, 240, 220), 4))
 PICTURES["ui/menu/field_small.png"] = (200, 26, box(200, 26, (250, 240, 220), 4))
 PICTURES["ui/menu/backdrop.png"] = (800, 600, menu_backdrop)
 PICTURES["medals/medal.png"] = (48, 48, star(48, (240, 196, 60)))
+PICTURES["medals/slot.png"] = (48, 48, disc(48, PANEL))
 PICTURES["map/background.png"] = (800, 600, map_background)
 
 FIRE_FRAMES, FIRE_SIZE = 4, 24

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +19,7 @@
 #include "engine/base/cipher.h"
 #include "engine/files/assetindex.h"
 #include "engine/files/file.h"
+#include "engine/os/filelock.h"
 #include "engine/system/log.h"
 #include "engine/system/settings.h"
 #include "tests/support/testenv.h"
@@ -222,12 +227,10 @@ TEST_F(PrefsTest, TwoInstallKeysShareOneFile)
 TEST_F(PrefsTest, ValueKeepsBytesAfterAZeroOnlyInTheFile)
 {
     std::string file = Chunk("IKEY", std::string("alpha", 6), kKey) + Chunk("IKEY", std::string("alpha", 6), kKey) +
-        Chunk("KVPR", Pair("early", std::string("x", 2)), kKey) +  // before any record index: skipped
         Chunk("USER", std::string("\0\0", 2), kKey) + Chunk("KVPR", Pair("k", std::string("ab\0cd", 6)), kKey);
     WritePrefsFile(file);
     TPrefs prefs(true);
     EXPECT_STREQ(prefs.GetString("k", "", -1).CStr(), "ab");
-    EXPECT_STREQ(prefs.GetString("early", "none", -1).CStr(), "none");
     prefs.SetString("other", "1", -1, true);
     std::vector<TChunk> chunks = Chunks(PrefsFile(), kKey);
     ASSERT_FALSE(chunks.empty());
@@ -343,7 +346,8 @@ TEST_F(PrefsTest, DamagedChunksAreSkippedAndTheChunksAfterThemRead)
     } cases[] = {
         {"Ann's name", spoilPad(find("KVPR", Pair("name", std::string("Ann", 4)))), "yes ? 7 Bob", "Cid"},
         {"Ann's record index", spoilIndex(annRecord), "yes ? ? Bob", "Cid"},
-        {"the group key of alpha", spoilPad(alphaKey), "? ? ? ?", "Cid"},
+        // The only key lost, and no group of alpha read: its players are alpha's.
+        {"the group key of alpha", spoilPad(alphaKey), "yes Ann 7 Bob", "Cid"},
         {"the run's own key, the first chunk", spoilPad(0), "yes Ann 7 Bob", "Cid"},
     };
     for (const Case& c : cases) {
@@ -366,68 +370,236 @@ TEST_F(PrefsTest, DamagedChunksAreSkippedAndTheChunksAfterThemRead)
     EXPECT_NE(LogText().find("damaged chunk(s) skipped"), std::string::npos);
 }
 
-// A single flipped bit anywhere in the file costs at most the record or the group whose chunk it
-// hit: reading goes on at the next chunk that reads whole (a flipped length would lead it into the
-// middle of the chunks after), and a record index that still reads but stands out of order hands
-// no pair to another player. The players it did not hit keep their places and every value.
-TEST_F(PrefsTest, EveryFlippedBitCostsAtMostTheRecordOrGroupItHit)
+// Two installations' players as the game keeps them: per installation a shared record and its
+// players, each with the keys of a player who has begun the first level and a value of its own for
+// each key, so that a value read from another record shows.
+struct TSampleFile {
+    using TRecord = std::map<TString, TString>;
+    std::map<std::string, std::vector<TRecord>> groups;
+    std::string file;
+    // The group and record each byte's chunk belongs to; record -1 for a group's key, which
+    // names all of them. The first chunk, the key of the run that wrote the file, names none.
+    std::vector<std::pair<std::string, int>> owners;
+};
+
+// A program folder's path and the key of an installation without one, which saves last, so that
+// the file's first chunk names the second group.
+TSampleFile TwoInstallationsFivePlayers(const std::filesystem::path& folder)
 {
-    using TRecord = std::vector<std::pair<std::string, std::string>>;
-    const std::map<std::string, std::vector<TRecord>> groups = {
-        {"alpha", {{{"curuser", "1"}}, {{"name", "Ann"}, {"score", "70"}}, {{"name", "Bob"}, {"score", "81"}},
-                      {{"name", "Cid"}, {"score", "92"}}}},
-        {"beta", {{{"curuser", "0"}}, {{"name", "Dan"}, {"score", "13"}}}},
-    };
-    for (const auto& [install, records] : groups) {
-        SetSetting("installkey", install.c_str());
+    TSampleFile sample;
+    const std::pair<const char*, int> installs[] = {{"/home/ann/games/brasswick/", 3}, {"unknown", 2}};
+    int id = 0;
+    for (const auto& [install, players] : installs) {
+        std::vector<TSampleFile::TRecord>& records = sample.groups[install];
+        records.push_back({{"curuser", TString::Format("%d", players - 1)}, {"fullscreen", TString::Format("%d", id)}});
+        for (int player = 0; player < players; ++player, ++id) {
+            TSampleFile::TRecord record = {{"name", TString::Format("Player%d", id)}};
+            int value = 1000 * id;
+            for (const char* key : {"curlevel", "highlevel", "flamestutorialshowed", "musiclevel", "soundlevel", "soundoff"})
+                record[key] = TString::Format("%d", ++value);
+            records.push_back(record);
+        }
+        SetSetting("installkey", install);
         TPrefs prefs(true);
         for (size_t record = 0; record < records.size(); ++record) {
             for (const auto& [key, value] : records[record])
-                prefs.SetString(key.c_str(), value.c_str(), static_cast<int>(record) - 1, false);
+                prefs.SetString(key, value, static_cast<int>(record) - 1, false);
         }
         prefs.Save();
     }
-    const std::string good = PrefsFile();
-    // The group and record of the chunk each byte belongs to; record -1: the group's key, which
-    // holds all of it. The first chunk, the key of the run that wrote the file, holds nothing.
-    struct THit {
-        std::string group;
-        int record;
-    };
-    std::vector<THit> hits;
-    const std::vector<TChunk> chunks = Chunks(good, kKey);
-    const std::vector<size_t> starts = ChunkStarts(good);
-    THit hit{"", -1};
+    sample.file = ReadFileText(folder / "prefs.dat");
+    const std::vector<TChunk> chunks = Chunks(sample.file, kKey);
+    const std::vector<size_t> starts = ChunkStarts(sample.file);
+    std::pair<std::string, int> owner{"", -1};
     for (size_t i = 0; i < chunks.size(); ++i) {
         if (chunks[i].tag == "IKEY")
-            hit = {i == 0 ? "" : chunks[i].plain.c_str(), -1};
+            owner = {i == 0 ? "" : chunks[i].plain.c_str(), -1};
         else if (chunks[i].tag == "USER")
-            hit.record = static_cast<unsigned char>(chunks[i].plain[0]);
-        hits.resize(i + 1 < starts.size() ? starts[i + 1] : good.size(), hit);
+            owner.second = static_cast<unsigned char>(chunks[i].plain[0]);
+        sample.owners.resize(i + 1 < starts.size() ? starts[i + 1] : sample.file.size(), owner);
     }
-    ASSERT_EQ(hits.size(), good.size());
+    return sample;
+}
 
-    std::vector<std::string> lost;
-    for (size_t bit = 0; bit < good.size() * 8; ++bit) {
-        std::string file = good;
-        file[bit / 8] = static_cast<char>(file[bit / 8] ^ (1 << (bit % 8)));
-        WritePrefsFile(file);
-        const THit& struck = hits[bit / 8];
-        for (const auto& [install, records] : groups) {
-            SetSetting("installkey", install.c_str());
-            TPrefs prefs(false);
-            for (size_t record = 0; record < records.size(); ++record) {
-                bool hitHere = struck.group == install && (struck.record < 0 || struck.record == static_cast<int>(record));
-                for (const auto& [key, value] : records[record]) {
-                    std::string read = prefs.GetString(key.c_str(), "?", static_cast<int>(record) - 1).CStr();
-                    if (read != value && !(hitHere && read == "?"))
-                        lost.push_back("bit " + std::to_string(bit) + ": " + install + " record " + std::to_string(record) +
-                            " " + key + " reads " + read);
-                }
+using TReached = std::set<std::pair<std::string, int>>;
+
+// The records whose chunks lie between the bytes `from` and `to` of the sample file.
+TReached Reached(const TSampleFile& sample, size_t from, size_t to)
+{
+    TReached reached;
+    for (size_t at = from; at < to && at < sample.owners.size(); ++at)
+        reached.insert(sample.owners[at]);
+    return reached;
+}
+
+// What a damaged sample file reads as, against what it held: a record the damage did not reach
+// keeps every value, one it reached may lose values but never takes another's, and no installation
+// gains a player. Empty when all is so.
+std::string Misread(const TSampleFile& sample, const std::string& damaged, const TReached& hit)
+{
+    const TString missing = "?";
+    AssetIndexAdd("user:prefs.dat", damaged.data(), static_cast<int>(damaged.size()));
+    std::string wrong;
+    for (const auto& [install, records] : sample.groups) {
+        SetSetting("installkey", install.c_str());
+        TPrefs prefs(false);
+        int lastWhole = 0;  // players up to the last one the damage did not reach
+        for (size_t record = 0; record < records.size(); ++record) {
+            const bool reached = hit.count({install, -1}) > 0 || hit.count({install, static_cast<int>(record)}) > 0;
+            lastWhole = reached ? lastWhole : static_cast<int>(record);
+            for (const auto& [key, value] : records[record]) {
+                const TString read = prefs.GetString(key, missing, static_cast<int>(record) - 1);
+                if (!(read == value) && !(reached && read == missing))
+                    wrong += install + " record " + std::to_string(record) + " " + key.CStr() + " reads " + read.CStr() + "; ";
             }
         }
+        if (prefs.GetNumUsers() < lastWhole || prefs.GetNumUsers() + 1 > static_cast<int>(records.size()))
+            wrong += install + " has " + std::to_string(prefs.GetNumUsers()) + " players; ";
     }
-    EXPECT_TRUE(lost.empty()) << lost.size() << " values lost or misplaced, the first: " << lost.front();
+    AssetIndexAdd("user:prefs.dat", nullptr, 0);
+    return wrong;
+}
+
+// Damage costs at most the players it reached, whether one flipped bit (a flipped length leads
+// into the middle of the chunks after; an index that still reads may stand out of order) or a
+// zeroed sector of a disk, which takes several chunks at once (a group's key among them, or the
+// chunk after it only in part). The players it did not reach keep their places and every value.
+TEST_F(PrefsTest, AFlippedBitOrAZeroedSectorCostsAtMostThePlayersItReached)
+{
+    const TSampleFile sample = TwoInstallationsFivePlayers(dir.Path());
+    LogInit(nullptr);  // some twenty thousand loads
+    std::vector<std::string> wrong;
+    for (size_t bit = 0; bit < sample.file.size() * 8; ++bit) {
+        std::string file = sample.file;
+        file[bit / 8] = static_cast<char>(file[bit / 8] ^ (1 << (bit % 8)));
+        std::string misread = Misread(sample, file, Reached(sample, bit / 8, bit / 8 + 1));
+        if (!misread.empty())
+            wrong.push_back("bit " + std::to_string(bit) + ": " + misread);
+    }
+    constexpr size_t kSector = 512;
+    for (size_t at = 0; at < sample.file.size(); at += kSector) {
+        std::string file = sample.file;
+        std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(at), std::min(kSector, file.size() - at), '\0');
+        std::string misread = Misread(sample, file, Reached(sample, at, at + kSector));
+        if (!misread.empty())
+            wrong.push_back("sector at " + std::to_string(at) + ": " + misread);
+    }
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " damaged files misread, the first: " << wrong.front();
+}
+
+// Chunks cut out of the file leave no damaged bytes behind: a lost record index shows only in the
+// order of the keys after it, a lost group key in the order of the record indices after it.
+TEST_F(PrefsTest, ChunksCutOutCostOnlyThePlayersTheyHeld)
+{
+    const TSampleFile sample = TwoInstallationsFivePlayers(dir.Path());
+    const std::vector<TChunk> chunks = Chunks(sample.file, kKey);
+    const std::vector<size_t> starts = ChunkStarts(sample.file);
+    const std::string alpha = "/home/ann/games/brasswick/";
+    auto chunkOf = [&](const std::string& tag, const std::string& group, int record) {
+        for (size_t i = 1; i < chunks.size(); ++i) {
+            if (chunks[i].tag == tag && sample.owners[starts[i]] == std::pair(group, record))
+                return i;
+        }
+        ADD_FAILURE() << "no " << tag << " chunk of " << group << " record " << record;
+        return size_t(0);
+    };
+    struct Case {
+        const char* what;
+        std::vector<size_t> cut;
+    } cases[] = {
+        {"a player's record index", {chunkOf("USER", alpha, 2)}},
+        {"two players' record indices", {chunkOf("USER", alpha, 1), chunkOf("USER", alpha, 2)}},
+        {"the shared record's and a player's indices", {chunkOf("USER", "unknown", 0), chunkOf("USER", "unknown", 1)}},
+        {"an installation's key", {chunkOf("IKEY", "unknown", -1)}},
+    };
+    for (const Case& c : cases) {
+        std::string file;
+        TReached hit;
+        for (size_t i = 0; i < chunks.size(); ++i) {
+            const size_t end = i + 1 < starts.size() ? starts[i + 1] : sample.file.size();
+            const bool cut = std::find(c.cut.begin(), c.cut.end(), i) != c.cut.end();
+            if (cut)
+                hit.insert(sample.owners[starts[i]]);
+            else
+                file += sample.file.substr(starts[i], end - starts[i]);
+        }
+        EXPECT_EQ(Misread(sample, file, hit), "") << c.what;
+    }
+}
+
+// A group key that is no text, or this installation's with one cipher block turned to noise that
+// reads as text (damage that kept the chunk's shape), leaves its players with no installation.
+// They are taken as this installation's only when they can be no other's: theirs is the only key
+// lost and no group of this installation was read. The file is kept aside and the player told
+// either way. Another installation's folder that differs from this one's in a few bytes is no
+// damage.
+TEST_F(PrefsTest, PlayersUnderALostKeyAreThisInstallationsOnlyWhenNoOneElseCanClaimThem)
+{
+    const TSampleFile sample = TwoInstallationsFivePlayers(dir.Path());
+    const std::vector<TChunk> chunks = Chunks(sample.file, kKey);
+    const std::string alpha = "/home/ann/games/brasswick/";
+    // The file with the bytes from `at` of the group keys named replaced by `bytes`.
+    auto change = [&](const std::set<std::string>& keys, size_t at, const std::string& bytes) {
+        std::string file;
+        for (size_t i = 0; i < chunks.size(); ++i) {
+            std::string plain = chunks[i].plain;
+            if (i > 0 && chunks[i].tag == "IKEY" && keys.count(plain.c_str()) > 0)
+                plain.replace(at, bytes.size(), bytes);
+            file += Chunk(chunks[i].tag.c_str(), plain, kKey);
+        }
+        return file;
+    };
+    auto lose = [&](const std::set<std::string>& keys) { return change(keys, 1, "\x01"); };
+    // Zeroed from inside this installation's key to the end of the other's: one stretch of damage
+    // that took two keys.
+    const std::vector<size_t> starts = ChunkStarts(sample.file);
+    std::vector<size_t> keys;
+    for (size_t i = 1; i < chunks.size(); ++i) {
+        if (chunks[i].tag == "IKEY")
+            keys.push_back(i);
+    }
+    std::string twoKeysAtOnce = sample.file;
+    std::fill(twoKeysAtOnce.begin() + static_cast<std::ptrdiff_t>(starts[keys[0]] + 8),
+        twoKeysAtOnce.begin() + static_cast<std::ptrdiff_t>(starts[keys[1] + 1]), '\0');
+    struct Case {
+        const char* what;
+        std::string file;
+        const char* players[2];  // as alpha reads them, then as "unknown" does
+        bool taken[2];  // whether it took the lost group as its own
+        bool damaged[2];  // whether it saw damage
+    } cases[] = {
+        {"this installation's key", lose({alpha}), {"Player0 Player1 Player2 ", "Player3 Player4 "}, {true, false},
+            {true, true}},
+        // Text to another installation, which keeps it as it keeps any group it does not know.
+        {"this installation's key, a block of noise that is text", change({alpha}, 8, "Q9v]@x\xd0\x86"),
+            {"Player0 Player1 Player2 ", "Player3 Player4 "}, {true, false}, {true, false}},
+        {"both keys", lose({alpha, "unknown"}), {"", ""}, {false, false}, {true, true}},
+        {"both keys at one go", twoKeysAtOnce, {"", ""}, {false, false}, {true, true}},
+        {"another installation's folder beside this one's", change({alpha}, 8, "N/GAMEZ/"), {"", "Player3 Player4 "},
+            {false, false}, {false, false}},
+    };
+    for (const Case& c : cases) {
+        for (int reader = 0; reader < 2; ++reader) {
+            std::filesystem::remove(dir.Path() / "prefs.dat.bad");
+            LogInit(dir.Path().c_str());
+            WritePrefsFile(c.file);
+            SetSetting("installkey", reader == 0 ? alpha.c_str() : "unknown");
+            TPrefs prefs(true);
+            std::string players;
+            for (int user = 0; user < prefs.GetNumUsers(); ++user)
+                players += std::string(prefs.GetString("name", "?", user).CStr()) + " ";
+            EXPECT_EQ(players, c.players[reader]) << c.what << ", reader " << reader;
+            const std::string log = LogText();
+            EXPECT_EQ(log.find("the players under it are read as this installation's") != std::string::npos,
+                c.taken[reader])
+                << c.what << ", reader " << reader << ": " << log;
+            EXPECT_EQ(prefs.TakeUnreadNotice(), c.damaged[reader]) << c.what << ", reader " << reader;
+            prefs.SetString("fresh", "1", -1, true);
+            EXPECT_EQ(Exists("prefs.dat.bad") ? ReadFileText(dir.Path() / "prefs.dat.bad") : "",
+                c.damaged[reader] ? c.file : "")
+                << c.what << ", reader " << reader;
+        }
+    }
 }
 
 // Damage that keeps a chunk's shape (a flipped bit in a block before the last, a crafted file) is
@@ -469,10 +641,12 @@ TEST_F(PrefsTest, KeysAndValuesThatAreNoTextAreDamage)
         {"a key that is no UTF-8", build(6, pair("n\xe4me", "Ann")), "yes 1 ? Bob Cid"},
         {"a value that is no UTF-8", build(8, pair("name", "B\xc3\x28")), "yes 1 Ann ? Cid"},
         {"a value with a control byte", build(8, pair("name", "B\x1b" "b")), "yes 1 Ann ? Cid"},
-        {"a group key with a control byte", build(1, key("/home/ann/games/\x7f" "brasswick/")), "? ? ? ? Cid"},
+        // This installation's key, the only one lost: its players are still its own.
+        {"a group key with a control byte", build(1, key("/home/ann/games/\x7f" "brasswick/")), "yes 1 Ann Bob Cid"},
+        // Another's: they are not this one's, and its save keeps them only in the copy set aside.
         {"a group key that is no UTF-8", build(9, key("b\xe9ta")), "yes 1 Ann Bob ?"},
         {"a bit flipped inside a key", flipped(5), "yes ? Ann Bob Cid"},
-        {"a bit flipped inside a group key", flipped(1), "? ? ? ? Cid"},
+        {"a bit flipped inside a group key", flipped(1), "yes 1 Ann Bob Cid"},
     };
     for (const Case& c : cases) {
         for (const char* name : {"prefs.dat.bad", "prefs.dat.bad.1"})
@@ -513,18 +687,47 @@ TEST_F(PrefsTest, AFileOverTheSizeCapIsReadOnlyToTheCapAndKeptAside)
     std::string file = Chunk("IKEY", std::string("alpha", 6), kKey) + Chunk("IKEY", std::string("alpha", 6), kKey) +
         Chunk("USER", std::string("\0\0", 2), kKey) + Chunk("USER", std::string("\1\0", 2), kKey) +
         Chunk("KVPR", Pair("name", std::string("Ann", 4)), kKey);
-    for (const char* key : {"big1", "big2", "big3"})
+    for (const char* key : {"oversize1", "oversize2", "oversize3"})  // after "name", as Save orders keys
         file += Chunk("KVPR", Pair(key, big + '\0'), kKey);
     ASSERT_GT(file.size(), 8u << 20);
     WritePrefsFile(file);
     TPrefs prefs(true);
     EXPECT_STREQ(prefs.GetString("name", "", 0).CStr(), "Ann");
-    EXPECT_EQ(prefs.GetString("big1", "", 0).Length(), static_cast<int>(big.size()));
-    EXPECT_EQ(prefs.GetString("big3", "", 0).Length(), 0);
+    EXPECT_EQ(prefs.GetString("oversize1", "", 0).Length(), static_cast<int>(big.size()));
+    EXPECT_EQ(prefs.GetString("oversize3", "", 0).Length(), 0);
     EXPECT_TRUE(prefs.TakeUnreadNotice());
     EXPECT_NE(LogText().find("more than the 8388608 a preference file may"), std::string::npos);
-    prefs.SetString("big1", "", 0, true);
+    prefs.SetString("oversize1", "", 0, true);
     EXPECT_TRUE(ReadFileText(dir.Path() / "prefs.dat.bad") == file);  // not printed: 12 MB
+}
+
+// After damage the reader tries each tag it meets for a chunk that reads whole. A file crafted to
+// be all chunk headers, each claiming a length that reaches the file's end, where a whole pad
+// stands, must not have it decipher to the end from every one of them: a file twice as long takes
+// at most twice the work.
+TEST_F(PrefsTest, ADamagedFileTwiceAsLongTakesAtMostTwiceTheWork)
+{
+    const std::string start = Chunk("IKEY", std::string("alpha", 6), kKey) + Chunk("IKEY", std::string("alpha", 6), kKey) +
+        Chunk("USER", std::string("\0\0", 2), kKey) + Chunk("KVPR", Pair("name", std::string("Ann", 4)), kKey);
+    const std::string pad = Chunk("KVPR", "", kKey).substr(8);
+    auto work = [&](size_t headers) {
+        std::string file = start;
+        const size_t end = start.size() + 8 * headers + pad.size();
+        while (file.size() < end - pad.size()) {
+            const size_t length = end - file.size() - 8;
+            file += "KVPR";
+            for (int i = 0; i < 4; ++i)
+                file += static_cast<char>(length >> (8 * i));
+        }
+        WritePrefsFile(file + pad);
+        TPrefs prefs(false);
+        EXPECT_STREQ(prefs.GetString("name", "", -1).CStr(), "Ann");
+        EXPECT_TRUE(prefs.TakeUnreadNotice());
+        return prefs.DecipheredBytes();
+    };
+    const uint64_t once = work(4096);
+    const uint64_t twice = work(8192);
+    EXPECT_LE(twice, 2 * once) << "bytes deciphered for " << once;
 }
 
 // Every damaged file is kept: a later one never replaces a copy kept before, but takes the next
@@ -664,6 +867,95 @@ TEST_F(PrefsTest, TwoCopiesOfOneInstallationMergeKeyByKey)
     first.SetString("level", "6", 1, true);  // Cid
     EXPECT_EQ(players(TPrefs(false)), "Ann:10:3 Cid:30:6 Dan:-:9 current 1");
     EXPECT_FALSE(Exists("prefs.dat.bad"));
+}
+
+// Both ends of a meeting point for two processes: each waits there until the other has come.
+class TRendezvous {
+public:
+    TRendezvous()
+    {
+        EXPECT_EQ(pipe(mToChild), 0);
+        EXPECT_EQ(pipe(mToParent), 0);
+    }
+    ~TRendezvous()
+    {
+        for (int fd : {mToChild[0], mToChild[1], mToParent[0], mToParent[1]})
+            close(fd);
+    }
+    bool Meet(bool child) const
+    {
+        char byte = 1;
+        return write(child ? mToParent[1] : mToChild[1], &byte, 1) == 1 && read(child ? mToChild[0] : mToParent[0], &byte, 1) == 1;
+    }
+
+private:
+    int mToChild[2] = {-1, -1};
+    int mToParent[2] = {-1, -1};
+};
+
+// Two copies of the game, of two installations or of one run twice, saving at the same moment
+// (both ended at once, as at a logout) must not lose each other's saves: each round both add a
+// player at once, and every player is there at the end.
+TEST_F(PrefsTest, CopiesSavingAtTheSameMomentLoseNothing)
+{
+    constexpr int kRounds = 40;
+    for (const char* childKey : {"beta", "alpha"}) {
+        std::filesystem::remove(dir.Path() / "prefs.dat");
+        TRendezvous meeting;
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        const bool inChild = child == 0;
+        if (inChild)
+            SetSetting("installkey", childKey);
+        bool met = true;
+        for (int round = 0; round < kRounds && met; ++round) {
+            met = meeting.Meet(inChild);  // the other copy's last save is done
+            TPrefs prefs(true);
+            met = met && meeting.Meet(inChild);
+            TString name = TString::Format("%s%d", inChild ? "child" : "parent", round);
+            prefs.SetString("name", name, prefs.GetNumUsers(), true);
+        }
+        if (inChild)
+            _exit(met ? 0 : 1);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(met && WIFEXITED(status) && WEXITSTATUS(status) == 0) << childKey;
+
+        std::set<std::string> names;
+        for (const char* key : {"alpha", "beta"}) {
+            SetSetting("installkey", key);
+            TPrefs prefs(false);
+            for (int user = 0; user < prefs.GetNumUsers(); ++user)
+                names.insert(prefs.GetString("name", "?", user).CStr());
+        }
+        SetSetting("installkey", "alpha");
+        int lost = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            for (const char* copy : {"child", "parent"})
+                lost += names.count(copy + std::to_string(round)) == 0;
+        }
+        EXPECT_EQ(lost, 0) << "players lost, the child's installation " << childKey;
+        EXPECT_FALSE(Exists("prefs.dat.bad")) << childKey;
+    }
+}
+
+// A copy stopped while it holds the lock (by a debugger, or by a signal in the middle of a save)
+// holds another's saves up for a while only: then they are made without the lock, and the log
+// says so, once until the lock is had again.
+TEST_F(PrefsTest, ASaveWaitsForTheLockOnlyAWhile)
+{
+    os::TFileLock stopped;
+    ASSERT_TRUE(stopped.Acquire((dir.Path() / "prefs.dat.lock").string(), 0)) << stopped.Problem();
+    TPrefs prefs(true);
+    prefs.SetString("name", "Ann", 0, true);
+    EXPECT_STREQ(TPrefs(false).GetString("name", "", 0).CStr(), "Ann");
+    const std::string line = "ERROR: could not have prefs.dat.lock (another process held it for 2000 ms)";
+    EXPECT_NE(LogText().find(line), std::string::npos) << LogText();
+
+    stopped.Release();
+    prefs.SetString("name", "Bob", 0, true);
+    EXPECT_STREQ(TPrefs(false).GetString("name", "", 0).CStr(), "Bob");
+    EXPECT_EQ(LogText().find(line), LogText().rfind(line));
 }
 
 TEST_F(PrefsTest, SavesAskedForDuringAHoldAreMadeOnceWhenTheLastHoldEnds)

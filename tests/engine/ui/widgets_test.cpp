@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "engine/files/assetindex.h"
+#include "engine/graphics/textlayout.h"
 #include "engine/graphics/texture.h"
 #include "engine/os/messages.h"
 #include "engine/os/window.h"
@@ -267,7 +268,8 @@ TEST_F(Widgets, TheWindowTreeTellsWhatIsShownWhere)
                         R"("cancel":1,"default":0,"toggled":0})"), std::string::npos) << tree;
     EXPECT_NE(tree.find(R"("name":"label","rect":[110,60,190,90],"label":"Back \\ \"1\"","ink":[)"),
               std::string::npos) << tree;
-    EXPECT_NE(tree.find(R"("alpha":1,"colours":[[255,0,0,255]]})"), std::string::npos) << tree;
+    EXPECT_NE(tree.find(R"("alpha":1,"colours":[[255,0,0,255]],"font":"__DEFAULT","size":16,"bold":false})"),
+              std::string::npos) << tree;
     EXPECT_EQ(tree.find("gone"), std::string::npos) << tree;
     // The label is centred on the button, so its ink lies inside it.
     std::smatch ink;
@@ -276,6 +278,19 @@ TEST_F(Widgets, TheWindowTreeTellsWhatIsShownWhere)
     EXPECT_GT(std::stoi(ink[2]), 60);
     EXPECT_LT(std::stoi(ink[3]), 190);
     EXPECT_LT(std::stoi(ink[4]), 90);
+
+    // A text a window draws itself stands in its window, with a text window's fields, until the
+    // window takes its query back.
+    TTextLayout* flown = TTextLayout::Create("<b>Flown</b>", 100, 20, 0, "__DEFAULT", 20, TColor(0, 0, 1, 1));
+    TWindow* back = Find("back");
+    SetDrawnTexts(back, [flown] { return TDrawnTexts{{flown, TRect(1, 2, 30, 12), 0.5f}}; });
+    EXPECT_NE(DescribeWindowTree(manager->GetTopModal()).find(R"("cancel":1,"default":0,"toggled":0,"texts":[)"
+                                                              R"({"label":"<b>Flown</b>","ink":[111,62,140,72],"alpha":0.5,)"
+                                                              R"("colours":[[0,0,255,255]],"font":"__DEFAULT","size":20,"bold":true}]})"),
+              std::string::npos) << DescribeWindowTree(manager->GetTopModal());
+    SetDrawnTexts(back, nullptr);
+    EXPECT_EQ(DescribeWindowTree(manager->GetTopModal()).find("texts"), std::string::npos);
+    TTextLayout::Delete(flown);
 }
 
 TEST_F(Widgets, ATextEditTakesTypingUpToItsLimitAndTellsTheScript)

@@ -552,7 +552,8 @@ TEST_F(TutorialRunTest, StationTutorialsPointAtTheirStations)
 
 // The tutorial's box, wherever a frame puts it, hides nothing the player must see: no table,
 // station, bin or guest waiting at the door, none of the frame's arrows, and not the heroine on
-// any way she walks between two of them (the box is drawn over the restaurant).
+// any way she walks between two of them (the box is drawn over the restaurant); and each frame's
+// text fits the box's text window.
 TEST_F(TutorialRunTest, TutorialBoxesHideNothingOfTheRestaurant)
 {
     struct Case {
@@ -573,7 +574,8 @@ TEST_F(TutorialRunTest, TutorialBoxesHideNothingOfTheRestaurant)
             Frames(platform, 1);
             auto* loop = dynamic_cast<TBWGameLoop*>(TopChild(platform, "bwgameloop"));
             TWindow* hint = TopChild(platform, "hint");
-            ASSERT_TRUE(loop && loop->GetLevel() && hint);
+            auto* text = dynamic_cast<TText*>(TopChild(platform, "tutorialtext"));
+            ASSERT_TRUE(loop && loop->GetLevel() && hint && text);
             TBWLevel& level = *loop->GetLevel();
             FillQueue(platform, level);
             const std::vector<TRect> walks = HeroineWalks(level);
@@ -595,6 +597,12 @@ TEST_F(TutorialRunTest, TutorialBoxesHideNothingOfTheRestaurant)
                 for (const TTutorialArrow& arrow : arrows.arrow)
                     EXPECT_FALSE(arrow.present && Meet(ArrowBox(arrow), box))
                         << "frame " << frame << ": the box " << Text(box) << " hides the arrow at " << Text(ArrowBox(arrow));
+                text->SetLabel(reader.LoadText());
+                const TRect ink = text->GetTextExtent(), room = text->GetRect();
+                EXPECT_TRUE(ink.left >= 0 && ink.top >= 0 && ink.right <= room.right - room.left &&
+                            ink.bottom <= room.bottom - room.top)
+                    << "frame " << frame << ": the text needs " << Text(ink) << " in its window of "
+                    << room.right - room.left << " x " << room.bottom - room.top;
                 auto hidden = std::find_if(walks.begin(), walks.end(), [&](const TRect& at) { return Meet(at, box); });
                 EXPECT_TRUE(hidden == walks.end()) << "frame " << frame << ": the box " << Text(box)
                     << " hides the heroine walking at " << (hidden == walks.end() ? "" : Text(*hidden));
