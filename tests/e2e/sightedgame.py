@@ -574,7 +574,7 @@ class Player:
         self.idle_since = None
         self.last_head = self.last_seen = None
         self.paid = [0.0] * len(TABLES)
-        self.wanted_at = {}  # when a guest last showed that they want what she holds
+        self.wanted_at = {}  # what she holds: since when, or since a guest last showed that they want it
         self.refused = {}
 
     # --- seeing and pointing ---
@@ -610,14 +610,18 @@ class Player:
         whose visit may show nothing (an order to the cook) is made once: her marker is gone at once
         when she stands beside the object."""
         before = self.look()
-        held = before.hands() if still(before.head(), self.last_head) else None
+        # With nothing else to do she acts on a click at once where she stands or a step away, and her
+        # marker may not show: then her hands show it.
+        held = before.hands() if not self.visits and still(before.head(), self.last_head) else None
         for attempt in range(tries):
             self.press(point)
             deadline = time.monotonic() + 2.0 * stretch()
+            head = None
             while time.monotonic() < deadline:
                 screen = self.look()
                 markers = screen.markers(point)
-                acted = held is not None and still(screen.head(), before.head()) and screen.hands() not in (None, held)
+                acted = held is not None and still(screen.head(), head) and screen.hands() not in (None, held)
+                head = screen.head()
                 if markers or acted or (effect and effect(screen)):
                     for visit in range(2 if attempt and markers == 2 else 1):
                         self.visit(what, point, change, effect, markers > 0)
@@ -886,8 +890,11 @@ class Player:
                 return self.pan_on(side, owner)
         # A bubble hidden for a moment (she walks in front of it) does not make a dish unwanted.
         now = time.monotonic()
-        self.wanted_at.update({item: now for item in self.hands if wanted(item, wishes)})
-        unwanted = [item for item in self.hands if item and now > self.wanted_at.get(item, 0) + 4
+        self.wanted_at = {item: since for item, since in self.wanted_at.items() if item in self.hands}
+        for item in self.hands:
+            if wanted(item, wishes) or item not in self.wanted_at:
+                self.wanted_at[item] = now
+        unwanted = [item for item in self.hands if item in (DIRTY, BURNT) or item and now > self.wanted_at[item] + 4
                     and not (item in RAW_MEAT.values() and self.free_hands())]
         if unwanted and not self.free_hands() and not self.busy(BIN):
             return self.to_bin()  # nobody wants what fills her hands
