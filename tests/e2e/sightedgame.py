@@ -10,8 +10,8 @@ away. It stops at the shop that opens after level 3 and quits the game through i
 It plays at a person's pace: at least REACTION seconds (1.5) pass between any two of its actions,
 in the menus as in the levels, and it reads: each new text of the first level's tutorial and of
 the shop's is read for 3 to 5 seconds (READING) before it acts on it. It does what the tutorial's
-arrows point at once the screen shows that it can be done (an upgrade's button without its
-padlock), finding the arrows anywhere on the screen by their colour and shape. In play it queues
+arrows point at once the screen shows that it can be done (an upgrade's button no longer grey and
+locked), finding the arrows anywhere on the screen by their colour and shape. In play it queues
 its clicks as a person does: it puts meat on a pan and takes the next order while the pan cooks,
 and takes the meat off when the pan's bar shows it done.
 
