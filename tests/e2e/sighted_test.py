@@ -25,13 +25,25 @@ def number(node, name):
     return float(node.get(name, 0))
 
 
-class Frame:
-    """An 800 x 600 window drawn on, and read back in the layout of xwd's dump."""
+class Shot:
+    """A window's pixels as xwd lays them out, which the player's View reads."""
 
     width, height, line, start, order = 800, 600, 800 * 4, 0, "<I"
 
+    def __init__(self, rows):
+        self.data = b"".join(struct.pack("<%dI" % self.width, *((r << 16) | (g << 8) | b for r, g, b in row))
+                             for row in rows)
+
+    def __getitem__(self, point):
+        word = struct.unpack_from(self.order, self.data, self.start + point[1] * self.line + point[0] * 4)[0]
+        return (word >> 16) & 255, (word >> 8) & 255, word & 255
+
+
+class Frame:
+    """An 800 x 600 window drawn on."""
+
     def __init__(self):
-        self.rows = [[FLOOR] * self.width for _ in range(self.height)]
+        self.rows = [[FLOOR] * Shot.width for _ in range(Shot.height)]
 
     def draw(self, name, centre, frame_width=None, reg=None):
         """A sample picture (its first frame) with its registration point, its middle unless given, at
@@ -43,31 +55,12 @@ class Frame:
             for x in range(width):
                 r, g, b, a = pixels[y][x]
                 at_x, at_y = round(centre[0]) - reg_x + x, round(centre[1]) - reg_y + y
-                if a and 0 <= at_x < self.width and 0 <= at_y < self.height:
+                if a and 0 <= at_x < Shot.width and 0 <= at_y < Shot.height:
                     under = self.rows[at_y][at_x]
                     self.rows[at_y][at_x] = tuple((c * a + u * (255 - a)) // 255 for c, u in zip((r, g, b), under))
 
-    @property
-    def data(self):
-        return b"".join(struct.pack("<%dI" % self.width, *((r << 16) | (g << 8) | b for r, g, b in row))
-                        for row in self.rows)
-
     def view(self):
-        shot = Shot(self.data)
-        return S.View(shot)
-
-
-class Shot:
-    """What the player's View reads: the pixels as xwd lays them out."""
-
-    width, height, line, start, order = Frame.width, Frame.height, Frame.line, Frame.start, Frame.order
-
-    def __init__(self, data):
-        self.data = data
-
-    def __getitem__(self, point):
-        word = struct.unpack_from(self.order, self.data, self.start + point[1] * self.line + point[0] * 4)[0]
-        return (word >> 16) & 255, (word >> 8) & 255, word & 255
+        return S.View(Shot(self.rows))
 
 
 # What each of the player's codes is drawn as, in restaurant 1: pictures and their offsets on a plate.
