@@ -136,10 +136,11 @@ class Pictures:
         parts = {code: drawn(items + name, PART_OFFSET[code]) for code, name in ((LEFT_PART, "ml_item01"),
                                                                                 (RIGHT_PART, "mr_item01"))}
         self.held = [(DISH, {**plate, **parts[LEFT_PART]}), (RIGHT_DISH, {**plate, **parts[RIGHT_PART]}),
-                     (BOTH_DISH, {**plate, **parts[LEFT_PART], **parts[RIGHT_PART]}), (DIRTY, drawn(common + "dirty_plate01")),
-                     (DONUT, drawn(items + "snack_bottom01")), (COOK_DISH, drawn(items + "mc_item01")),
-                     (RAW_MEAT["left"], drawn(items + "ml_item_raw01")), (RAW_MEAT["right"], drawn(items + "mr_item_raw01")),
-                     (BURNT, drawn(items + "ml_item_bad01")), (BURNT, drawn(items + "mr_item_bad01"))]
+                     (BOTH_DISH, {**plate, **parts[LEFT_PART], **parts[RIGHT_PART]}),
+                     (DIRTY, drawn(common + "dirty_plate01")), (DONUT, drawn(items + "snack_bottom01")),
+                     (COOK_DISH, drawn(items + "mc_item01")), (RAW_MEAT["left"], drawn(items + "ml_item_raw01")),
+                     (RAW_MEAT["right"], drawn(items + "mr_item_raw01")), (BURNT, drawn(items + "ml_item_bad01")),
+                     (BURNT, drawn(items + "mr_item_bad01"))]
         self.burnt = {side: drawn(items + "m%s_item_bad01" % side[0]) for side in PAN}
         self.arrow = fill("ui/surfaces/tutorial_arrow1")
         self.hint = fill("ui/surfaces/panel_tutorial")
@@ -199,7 +200,8 @@ class View:
 
     def colours(self, box):
         """The colour of each point of the box (left, top, right, bottom)."""
-        left, top, right, bottom = max(box[0], 0), max(box[1], 0), min(box[2], self.shot.width), min(box[3], self.shot.height)
+        left, top = max(box[0], 0), max(box[1], 0)
+        right, bottom = min(box[2], self.shot.width), min(box[3], self.shot.height)
         words = self.shot.order[0] + "%dI" % (right - left)
         found = {}
         for y in range(top, bottom):
@@ -898,7 +900,9 @@ class Player:
                     and not (item in RAW_MEAT.values() and self.free_hands())]
         if unwanted and not self.free_hands() and not self.busy(BIN):
             return self.to_bin()  # nobody wants what fills her hands
-        if self.start_order(screen, wishes):
+        # A guest she is on her way to serve still shows the wish until the dish is set down.
+        waiting = [screen.order(table) for table in self.tables if screen.order(table) and not self.busy(table.tray)]
+        if self.start_order(screen, waiting):
             return
         if self.free_hands():
             for table in self.tables:
