@@ -2,24 +2,29 @@
 """A new player's first three story levels played by sight in a real X server (run it under xvfb-run
 with a screen larger than 800 x 600): the pointer and the keyboard in through xdotool, the window's
 pixels out, and nothing else while the game runs. It names a player, reads the opening comic, wins
-level 1 of the first restaurant following its tutorial, then level 2, skips the shop's tutorial and
-wins level 3: guests dragged onto the tables, their orders read from the bubbles, the dishes made
-and served, the money taken and the dirty plates thrown away. It stops at the shop that opens after
-level 3 and quits the game through its quit window.
+level 1 of the first restaurant following its tutorial, then level 2, follows the shop's tutorial
+and buys the upgrade it points at, and wins level 3: guests dragged onto the tables, their orders
+read from the bubbles, the dishes made and served, the money taken and the dirty plates thrown
+away. It stops at the shop that opens after level 3 and quits the game through its quit window.
 
 It plays at a person's pace: at least REACTION seconds (1.5) pass between any two of its actions,
-in the menus as in the levels, and it reads: each new text of the first level's tutorial is read
-for 3 to 5 seconds (READING) before it acts on it. It does what the tutorial's arrows point at,
-finding the arrows anywhere on the screen by their colour and shape. In play it queues its clicks
-as a person does: it puts meat on a pan and takes the next order while the pan cooks, and takes the
-meat off when the pan's bar shows it done.
+in the menus as in the levels, and it reads: each new text of the first level's tutorial and of
+the shop's is read for 3 to 5 seconds (READING) before it acts on it. It does what the tutorial's
+arrows point at once the screen shows that it can be done (an upgrade's button no longer grey and
+locked), finding the arrows anywhere on the screen by their colour and shape. In play it queues
+its clicks as a person does: it puts meat on a pan and takes the next order while the pan cooks,
+and takes the meat off when the pan's bar shows it done.
 
 What it knows is what a player learns of the screen: where the restaurant's tables, stations and
-queue stand, and the sample pictures (the items in the bubbles, the pan's bar, the tutorial's arrow
-and panel, the marker over what the heroine is about to do). It remembers what it asked the heroine
-to carry, and checks each visit's effect on the screen: a click that did not take (the game is slow
-on a busy machine) shows no marker and is made again; a visit that showed no effect is taken back.
-A screenshot of each step is kept in SHOTS (default build/e2e-shots/sighted).
+queue stand, and the sample pictures (the items in the bubbles and in the heroine's hands, the
+pan's bar, the tutorial's arrow and panel, the markers over what the heroine is about to do). What
+she holds is read from her hands, one thing a hand, whenever she stands still with nothing left to
+do; while she is busy it counts her hands as they will be once she has done what it sent her for,
+and checks each visit's effect on the screen. A click that shows nothing for a while (the game is
+slow on a busy machine) is made again, and the markers over the object then say whether both
+clicks were taken; a visit that showed no effect is taken back, and the player asks nothing more
+of her until it has seen her hands. A screenshot of each step is kept in SHOTS (default
+build/e2e-shots/sighted).
 
 The saved progress after level 2, at the shop before level 3, is left in the data folder DATA
 (the whole-game run can start from it).
@@ -31,6 +36,7 @@ import os
 import random
 import re
 import shutil
+import struct
 import sys
 import tempfile
 import time
@@ -38,8 +44,8 @@ import time
 import wholegame as W
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "art"))
 import draw  # noqa: E402  (the pictures' own reader)
-from xgame import (TIMEOUT, Failure, check, click, game_environment, log_errors, near, outcome, poll, send_close,
-                   xdotool)
+from xgame import (TIMEOUT, Failure, busy_factor, check, click, count, game_environment, log_errors, near, outcome,
+                   poll, send_close, xdotool)
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 LEVEL_TIME = 600  # the longest story level, its tutorial, its panels and the last guests served and gone
@@ -48,6 +54,12 @@ LEVEL_TIME = 600  # the longest story level, its tutorial, its panels and the la
 # text of the tutorial is read for a while first.
 REACTION = 1.5
 READING = (3.0, 5.0)
+
+
+def stretch():
+    """How much longer than on a quiet machine to wait for the game to show a click in play before
+    making it again: by the machine's load, as the lane's limit stretches, up to three times."""
+    return min(busy_factor(), 3.0)
 
 
 # --- The sample pictures -----------------------------------------------------------------------
@@ -70,6 +82,14 @@ def fill(name):
 
 def picture_pixel(name, x, y):
     return read_png(os.path.join(ASSETS, name + ".png"))[2][y][x][:3]
+
+
+def drawn(name, offset=(0, 0)):
+    """A sample picture's opaque pixels as the game draws the picture about a point: (x, y) from
+    that point, and the colour there."""
+    width, height, rows = read_png(os.path.join(ASSETS, name + ".png"))
+    dx, dy = offset[0] - width // 2, offset[1] - height // 2
+    return {(x + dx, y + dy): pixel[:3] for y, row in enumerate(rows) for x, pixel in enumerate(row) if pixel[3] == 255}
 
 
 # --- What the first restaurant shows, in game pixels (its tables, stations and queue stand where
@@ -95,6 +115,12 @@ DISH, RIGHT_DISH, BOTH_DISH = PLATE + LEFT_PART, PLATE + RIGHT_PART, PLATE + LEF
 RAW_MEAT = {"left": "raw left", "right": "raw right"}
 BURNT = "burnt"
 PART = {"left": LEFT_PART, "right": RIGHT_PART}
+PART_OFFSET = {LEFT_PART: (-8, -7), RIGHT_PART: (8, 2)}  # a dish's parts on its plate (assets/config/items.xml)
+# Her hands as she stands, from the top left corner of her hair (a block of 18 x 5 pixels): hand 0
+# on the right, hand 1 on the left. As she breathes her head moves a pixel, her hands stay.
+HAIR = (18, 5)
+HANDS = [(27, 22), (-9, 22)]
+PAN_ITEM = {side: (x + 12, y + 10) for side, (x, y) in PAN.items()}  # where a pan shows what lies in it
 
 
 class Pictures:
@@ -103,19 +129,27 @@ class Pictures:
     def __init__(self):
         self.items = {COOK_DISH: fill("restaurants/1/items/mc_item01"), LEFT_PART: fill("restaurants/1/items/ml_item01"),
                       RIGHT_PART: fill("restaurants/1/items/mr_item01"), DONUT: fill("restaurants/1/items/snack_bottom01")}
-        self.dress = fill("zib/stand")
-        # What shows in her hands, by the kind of thing it is.
-        self.carried = {"left": self.items[LEFT_PART], "right": self.items[RIGHT_PART], COOK_DISH: self.items[COOK_DISH],
-                        DONUT: self.items[DONUT], RAW_MEAT["left"]: fill("restaurants/1/items/ml_item_raw01"),
-                        RAW_MEAT["right"]: fill("restaurants/1/items/mr_item_raw01"),
-                        BURNT: fill("restaurants/1/items/ml_item_bad01"),
-                        DIRTY: picture_pixel("restaurants/common/items/dirty_plate01", 14, 10)}
+        self.hair = picture_pixel("zib/stand", 20, 4)
+        # What may lie in her hands, as each thing is drawn there.
+        items, common = "restaurants/1/items/", "restaurants/common/items/"
+        plate = drawn(common + "empty_plate01")
+        parts = {code: drawn(items + name, PART_OFFSET[code]) for code, name in ((LEFT_PART, "ml_item01"),
+                                                                                (RIGHT_PART, "mr_item01"))}
+        self.held = [(DISH, {**plate, **parts[LEFT_PART]}), (RIGHT_DISH, {**plate, **parts[RIGHT_PART]}),
+                     (BOTH_DISH, {**plate, **parts[LEFT_PART], **parts[RIGHT_PART]}),
+                     (DIRTY, drawn(common + "dirty_plate01")), (DONUT, drawn(items + "snack_bottom01")),
+                     (COOK_DISH, drawn(items + "mc_item01")), (RAW_MEAT["left"], drawn(items + "ml_item_raw01")),
+                     (RAW_MEAT["right"], drawn(items + "mr_item_raw01")), (BURNT, drawn(items + "ml_item_bad01")),
+                     (BURNT, drawn(items + "mr_item_bad01"))]
+        self.burnt = {side: drawn(items + "m%s_item_bad01" % side[0]) for side in PAN}
         self.arrow = fill("ui/surfaces/tutorial_arrow1")
         self.hint = fill("ui/surfaces/panel_tutorial")
         self.bubble = fill("customers/cloud")
         self.plate = fill("restaurants/common/items/dirty_plate01")
         self.stain = picture_pixel("restaurants/common/items/dirty_plate01", 14, 10)
         self.marker = fill("restaurants/pointer")
+        self.marker_size = sum(pixel[3] == 255 and pixel[:3] == self.marker
+                               for row in read_png(os.path.join(ASSETS, "restaurants/pointer.png"))[2] for pixel in row)
         self.win = fill("ui/panels/panel_win")
         self.fail = fill("ui/panels/panel_fail")
         self.green = fill("progress/progress_green_strip")
@@ -164,6 +198,18 @@ class View:
             self.patterns[key] = re.compile(body, re.DOTALL)
         return self.patterns[key]
 
+    def colours(self, box):
+        """The colour of each point of the box (left, top, right, bottom)."""
+        left, top = max(box[0], 0), max(box[1], 0)
+        right, bottom = min(box[2], self.shot.width), min(box[3], self.shot.height)
+        words = self.shot.order[0] + "%dI" % (right - left)
+        found = {}
+        for y in range(top, bottom):
+            row = struct.unpack_from(words, self.shot.data, self.shot.start + y * self.shot.line + left * 4)
+            for x, word in enumerate(row, left):
+                found[x, y] = ((word >> 16) & 255, (word >> 8) & 255, word & 255)
+        return found
+
     def find(self, colour, box, slack=2):
         """The points of the box (left, top, right, bottom) that have about that colour."""
         left, top, right, bottom = box
@@ -197,6 +243,23 @@ def around(point, half_width, half_height):
     return x - half_width, y - half_height, x + half_width, y + half_height
 
 
+def likeness(colours, picture, point):
+    """How much of a picture drawn about the point (or a pixel beside it) shows there: the share of
+    its opaque pixels that have their own colour."""
+    best = 0.0
+    for ox in (-1, 0, 1):
+        for oy in (-1, 0, 1):
+            x, y = point[0] + ox, point[1] + oy
+            same = sum(colours.get((x + dx, y + dy)) == colour for (dx, dy), colour in picture.items())
+            best = max(best, same / len(picture))
+    return best
+
+
+def still(head, before):
+    """She stands where she stood: her head has not moved but as she breathes."""
+    return head is not None and before is not None and head[0] == before[0] and abs(head[1] - before[1]) <= 1
+
+
 def components(points):
     """The points in groups that touch."""
     left = set(points)
@@ -213,6 +276,13 @@ def components(points):
                     edge.append(neighbour)
         groups.append(group)
     return groups
+
+
+def ink(view, card):
+    """A tutorial's text as ink on its card (whose top left corner is given), right of the portrait:
+    which of a grid of points are dark."""
+    left, top = card
+    return tuple(max(view[x, y]) < 110 for y in range(top + 8, top + 88, 2) for x in range(left + 84, left + 286, 3))
 
 
 def arrow_of(shape):
@@ -272,9 +342,12 @@ class Table:
     def paying(self, shot, pictures):
         return pixels_near(shot, self.arm, pictures.skins) >= 40
 
+    def has_plate(self, shot, pictures):
+        return pixels_near(shot, self.plate, [pictures.plate], slack=4) >= 20
+
     def dirty(self, shot, pictures):
         """A plate left on the table once the guest has gone."""
-        return not self.guest(shot, pictures) and pixels_near(shot, self.plate, [pictures.plate], slack=4) >= 20
+        return not self.guest(shot, pictures) and self.has_plate(shot, pictures)
 
 
 class Screen:
@@ -326,7 +399,8 @@ class Screen:
             pixels_near(self.view, (x - 12, chest + 20, x + 12, chest + 45), self.pictures.trousers) >= 40
 
     def pan(self, side):
-        """The pan's state as its bar shows it: empty, cooking, done (a full green bar) or burning (red)."""
+        """The pan's state as its bar shows it: empty, cooking, done (a full green bar) or burning (red);
+        burnt once the bar has gone and the meat lies black in the pan."""
         def read():
             x, y = PAN[side]
             box = (x - 45, y - 28, x + 70, y - 4)
@@ -337,45 +411,73 @@ class Screen:
                 return "done"
             if green or self.view.find(self.pictures.bar_back, box):
                 return "cooking"
-            return "empty"
+            colours = self.view.colours(around(PAN_ITEM[side], 16, 16))
+            # Flames and the basket cover part of it.
+            return "burnt" if likeness(colours, self.pictures.burnt[side], PAN_ITEM[side]) >= 0.35 else "empty"
         return self.once(("pan", side), read)
 
-    def carried(self):
-        """The kinds of things in the heroine's hands: the colours of items beside her that lie nowhere
-        an item rests."""
+    def head(self):
+        """Where she stands, as the top left corner of her hair; None when it does not show as it does
+        while she stands or walks down. Nothing she holds covers the top of her head."""
         def read():
-            dress = self.view.find(self.pictures.dress, (0, 0, 800, 548), slack=3)
-            if len(dress) < 30:
+            rows = {}
+            for x, y in self.view.find(self.pictures.hair, (0, 100, 800, 548), slack=0):
+                rows.setdefault(y, set()).add(x)
+            tops = [(min(xs), y) for y, xs in sorted(rows.items()) if len(xs) == HAIR[0]
+                    and max(xs) - min(xs) == HAIR[0] - 1
+                    and all(rows.get(y + k) == xs for k in range(1, HAIR[1]))]
+            return tops[0] if len(tops) == 1 else None
+        return self.once("head", read)
+
+    def hands(self):
+        """What each of her hands holds, hand 0 first, seen where her hands are while she stands; None
+        when that cannot be told."""
+        def read():
+            head = self.head()
+            if head is None:
                 return None
-            xs, ys = sorted(x for x, _ in dress), sorted(y for _, y in dress)
-            x, y = xs[len(xs) // 2], ys[len(ys) // 2]
-            box = (max(x - 36, 0), max(y - 50, 0), min(x + 36, 800), min(y + 24, 548))
-            self.cache["by a station"] = any(overlap(box, place) for place in RESTING)
-            found = set()
-            for kind, colour in self.pictures.carried.items():
-                if sum(not resting(point) for point in self.view.find(colour, box, slack=3)) >= 12:
-                    found.add(kind)
-            return found
-        return self.once("carried", read)
+            points = [(head[0] + dx, head[1] + dy) for dx, dy in HANDS]
+            colours = self.view.colours((head[0] - 40, head[1], head[0] + 58, head[1] + 44))
+            held = [self.held(colours, point) for point in points]
+            return None if None in held else held
+        return self.once("hands", read)
+
+    def held(self, colours, point):
+        """The thing whose picture shows at a hand, 0 for none, None when it is not clear."""
+        scores = sorted(((likeness(colours, picture, point), code) for code, picture in self.pictures.held),
+                        key=lambda score: score[0], reverse=True)
+        best, code = scores[0]
+        runner_up = max(score for score, other in scores if other != code)
+        if best >= 0.6 and best - runner_up >= 0.15:
+            return code
+        return 0 if best < 0.3 else None
+
+    def bin(self):
+        return self.once("bin", lambda: tuple(self.view.colours(around(BIN, 16, 20)).values()))
 
     def dish_ready(self):
         return self.once("dish", lambda: pixels_near(self.view, around(PLATE_PLACE, 14, 10),
                                                      [self.pictures.items[COOK_DISH]]) >= 10)
 
+    def markers(self, point):
+        """How many times the heroine is to visit the object, as its markers show it (one for the
+        first visit, a second beside it for another): 0, 1 or 2."""
+        def count():
+            x, y = point
+            # A kitchen object's markers stand just above it, a table's above its guest's head.
+            box = (x - 16, y - 54, x + 40, y - 14) if y < SEAT_Y - 60 else (x - 16, y - 90, x + 34, y - 50)
+            found = len(self.view.find(self.pictures.marker, box, slack=2))
+            return 0 if found < 40 else 1 if found < 1.35 * self.pictures.marker_size else 2
+        return self.once(("markers", point), count)
+
     def marked(self, point):
-        """The marker of an action the heroine has queued stands over the object (high over a table,
-        above its guest's head)."""
-        x, y = point
-        return len(self.view.find(self.pictures.marker, (x - 20, y - 100, x + 36, y - 4), slack=2)) >= 40
+        return self.markers(point) > 0
 
     def tutorial(self):
         return self.once("tutorial", lambda: len(self.view.find(self.pictures.hint, TUTORIAL_CARD)) > 12000)
 
     def text(self):
-        """The tutorial's text as ink on its card, right of the portrait: which of a grid of points are dark."""
-        left, top = TUTORIAL_CARD[:2]
-        return self.once("text", lambda: tuple(max(self.view[x, y]) < 110 for y in range(top + 8, top + 88, 2)
-                                               for x in range(left + 84, left + 286, 3)))
+        return self.once("text", lambda: ink(self.view, TUTORIAL_CARD[:2]))
 
     def arrows(self):
         return self.once("arrows", lambda: arrows(self.view, self.pictures.arrow))
@@ -390,52 +492,45 @@ class Screen:
 
 # --- The hands: what the heroine will hold once she has done what she was asked -------------------
 
-# Where items rest when nobody carries them: the stations, the counter's sign, the bubbles and plates.
-RESTING = [around(PAN["left"], 44, 30), around(PAN["right"], 44, 30), around(RAW["left"], 20, 16),
-           around(RAW["right"], 20, 16), around(DONUTS, 32, 18), around(PLATE_PLACE, 22, 16), around((297, 165), 18, 18),
-           around(BIN, 24, 30)]
-RESTING += [around((x + 30, 215), 30, 24) for x in TABLES] + [around((x + 40, 318), 24, 12) for x in TABLES]
-
-
-def overlap(one, other):
-    return one[0] < other[2] and other[0] < one[2] and one[1] < other[3] and other[1] < one[3]
-
-
-def resting(point):
-    x, y = point
-    return any(left <= x < right and top <= y < bottom for left, top, right, bottom in RESTING)
-
-
-def kinds(item):
-    """The kinds of things a hand's item shows as."""
-    if isinstance(item, int) and item > PLATE:
-        return {side for side in PART if not part_free(item, PART[side])}
-    return {item}
-
 def part_free(dish, part):
     return (dish - PLATE) % (10 * part) < part
 
 
+def wanted(code, wishes):
+    """Whether a guest wants the dish, or it is on its way to one a guest wants: each of its parts is
+    a part of that guest's dish (an empty plate is nobody's)."""
+    def digit(dish, unit):
+        return (dish % (10 * unit)) // unit
+    dish = isinstance(code, int) and code > PLATE
+    return any(wish == code or (dish and wish > PLATE and all(
+        digit(code, unit) in (0, digit(wish, unit)) for unit in PART.values())) for wish in wishes)
+
+
+def gather(hands):
+    """What she holds in one hand is in hand 0, before she takes something and after each visit."""
+    if not hands[0] and hands[1]:
+        hands[0], hands[1] = hands[1], 0
+
+
 def take_part(hands, part, wishes):
-    """A cooked part comes into her hands as the game's hand rules lay it: on the dish it makes
-    wanted, else on a dish nobody wants or an empty hand (a new plate), else on any dish."""
-    def adds(item):
+    """A cooked part comes into her hands as the game's hand rules lay it: on the hand whose dish it
+    makes wanted, else on a dish nobody wants or an empty hand (a new plate), else on any dish."""
+    gather(hands)
+
+    def fits(item):
         return item == 0 or (isinstance(item, int) and item >= PLATE and part_free(item, part))
-    for choice in ("wanted", "unwanted", "any"):
+    choices = [lambda item: wanted((item or PLATE) + part, wishes), lambda item: not wanted(item or PLATE, wishes),
+               lambda item: item != 0]
+    for choice in choices:
         for h, item in enumerate(hands):
-            if not adds(item):
-                continue
-            made = (item or PLATE) + part
-            if (choice == "wanted" and item and made in wishes) or (choice == "unwanted" and item not in wishes) \
-                    or choice == "any":
-                if choice == "any" and not item:
-                    continue
-                hands[h] = made
+            if fits(item) and choice(item):
+                hands[h] = (item or PLATE) + part
                 return True
     return False
 
 
 def take_single(hands, item):
+    gather(hands)
     for h in range(2):
         if not hands[h]:
             hands[h] = item
@@ -456,8 +551,8 @@ class Visit:
     """An object the heroine was sent to; her hands as they will be after it, and how the screen shows
     that it was done (None: nothing to see)."""
 
-    def __init__(self, what, point, effect, undo):
-        self.what, self.point, self.effect, self.undo = what, point, effect, undo
+    def __init__(self, what, point, change, effect, undo):
+        self.what, self.point, self.change, self.effect, self.undo = what, point, change, effect, undo
         self.seen_marker = False
         self.sent = time.monotonic()
 
@@ -477,9 +572,11 @@ class Player:
         self.ordered = []  # dishes on their way that are not in her hands yet, and since when
         self.reading, self.text, self.read_until = reading, None, 0.0
         self.tried = {}
-        self.unseen = 0
-        self.misses = 0  # visits in a row that showed no effect: her hands are not what they seem
+        self.doubt = False  # her hands are not what they seem: a visit showed no effect, or more were made than sent
+        self.idle_since = None
+        self.last_head = self.last_seen = None
         self.paid = [0.0] * len(TABLES)
+        self.wanted_at = {}  # what she holds: since when, or since a guest last showed that they want it
         self.refused = {}
 
     # --- seeing and pointing ---
@@ -508,31 +605,49 @@ class Player:
         sys.stdout.flush()
 
     def send(self, what, point, change=None, effect=None, tries=3):
-        """Clicks an object for the heroine to visit; answers whether the click took, as the marker
-        over the object, or the visit's effect, shows. Her hands are counted as they will be after
-        the visit; a visit whose effect does not show is taken back. A click whose visit shows
-        nothing (an order to the cook) is made once: her marker is gone at once when she stands
-        beside the object."""
-        before = list(self.hands)
+        """Clicks an object for the heroine to visit; answers whether the click took, as the markers
+        over the object, the visit's effect or her hands changed where she stands show it. Her hands
+        are counted as they will be after the visit. A click that shows nothing for a while is made
+        again; two markers then say that the first was taken too, late, and each is a visit. A click
+        whose visit may show nothing (an order to the cook) is made once: her marker is gone at once
+        when she stands beside the object."""
+        before = self.look()
+        # With nothing else to do she acts on a click at once where she stands or a step away, and her
+        # marker may not show: then her hands show it.
+        held = before.hands() if not self.visits and still(before.head(), self.last_head) else None
         for attempt in range(tries):
             self.press(point)
-            deadline = time.monotonic() + 2.0
+            deadline = time.monotonic() + 2.0 * stretch()
+            head = None
             while time.monotonic() < deadline:
                 screen = self.look()
-                if screen.marked(point) or (effect and effect(screen)):
-                    if change:
-                        change(self.hands)
-                    after = list(self.hands)
-                    visit = Visit(what, point, effect, lambda hands: self.undo(hands, before, after))
-                    visit.seen_marker = screen.marked(point)
-                    self.visits.append(visit)
+                markers = screen.markers(point)
+                acted = held is not None and still(screen.head(), head) and screen.hands() not in (None, held)
+                head = screen.head()
+                if markers or acted or (effect and effect(screen)):
+                    for visit in range(2 if attempt and markers == 2 else 1):
+                        self.visit(what, point, change, effect, markers > 0)
                     self.keep(what, screen)
                     return True
                 if screen.finished():
                     return False
-            print("  %s: the click on %s did not take%s" % (self.name, what, "; again" if tries > 1 else ""))
+            print("  %s: the click on %s did not take%s" % (self.name, what, "; again" if attempt + 1 < tries else ""))
         self.refused[point] = time.monotonic()
         return tries == 1
+
+    def visit(self, what, point, change, effect, marked):
+        """A visit she will make: her hands counted as they will be after it."""
+        before = list(self.hands)
+        if change and change(self.hands) is False:
+            self.doubt = True  # a visit her hands cannot make: the game drops what she was sent for
+        gather(self.hands)
+        after = list(self.hands)
+        visit = Visit(what, point, change, effect, lambda hands: self.undo(hands, before, after))
+        visit.seen_marker = marked
+        same = [k for k, other in enumerate(self.visits) if other.point == point]
+        if same:
+            self.doubt = True  # the first of two visits takes both markers away
+        self.visits.insert(same[-1] + 1 if same else len(self.visits), visit)
 
     @staticmethod
     def undo(hands, before, after):
@@ -542,58 +657,60 @@ class Player:
                 hands[h] = before[h]
 
     def follow_visits(self, screen):
-        """The heroine's visits, in the order given: one whose marker has gone has been made; one that
-        left no effect on the screen is taken back out of her hands."""
+        """The heroine's visits, in the order given: one whose markers have gone has been made; one
+        that left no effect on the screen is taken back out of her hands, which are then in doubt
+        until they are seen."""
+        for visit in list(self.visits):
+            if screen.markers(visit.point) > sum(other.point == visit.point for other in self.visits):
+                # A click made again was taken twice after all: she goes there twice.
+                self.visit(visit.what, visit.point, visit.change, visit.effect, True)
+                self.note("%s: two markers; both clicks taken" % visit.what)
         while self.visits:
             visit = self.visits[0]
             if screen.marked(visit.point):
                 visit.seen_marker = True
                 if time.monotonic() - visit.sent < 40:
                     return
-            elif not visit.seen_marker and time.monotonic() - visit.sent < 1.5:
+            elif not visit.seen_marker and time.monotonic() - visit.sent < 1.5 * stretch():
                 return
             self.visits.pop(0)
-            if visit.effect and not visit.effect(screen):
+            if visit.effect and visit.effect(screen) is False:
                 # The effect may come a moment after she turns away: look again before giving up.
                 time.sleep(0.5)
-                if not visit.effect(self.look()):
+                if visit.effect(self.look()) is False:
                     visit.undo(self.hands)
-                    self.misses += 1
+                    self.doubt = True
                     self.note("%s showed no effect; taken back" % visit.what)
-                    continue
-            if visit.effect:
-                self.misses = 0
 
     def see_hands(self, screen):
-        """Her hands as the screen shows them, once she has done all she was sent to do: a thing seen
-        there that was not counted is counted, one counted but not seen for a while is let go."""
-        seen = screen.carried()
-        if self.visits or seen is None:
-            self.unseen = 0
+        """Her hands as the screen shows them once she has done all she was sent to do and stands
+        still: what two looks in a row show in her hands is what she holds."""
+        head = screen.head()
+        standing, self.last_head = still(head, self.last_head), head
+        seen = screen.hands() if standing and not self.visits else None
+        if seen is None or seen != self.last_seen:
+            self.last_seen = seen
             return
-        # After visits that did not do what they should, a person looks at her hands before the next.
-        doubt = self.misses >= 2
-        # Beside a station, what she holds may be hidden among what rests there.
-        keep = [item for item in self.hands if item and kinds(item) <= seen]
-        if screen.cache.get("by a station"):
-            keep = [item for item in self.hands if item]
-        held = set().union(*(kinds(item) for item in keep))
-        extra = [kind for kind in seen if kind not in held and kind not in PART]
-        parts = [kind for kind in PART if kind in seen and kind not in held]
-        if len(parts) == 2 and len(keep) + len(extra) >= 1:
-            extra.append(BOTH_DISH)
-        else:
-            extra += [PLATE + PART[kind] for kind in parts]
-        hands = (keep + extra + [0, 0])[:2]
-        if sorted(map(str, hands)) == sorted(map(str, self.hands)):
-            self.unseen = self.misses = 0
-            return
-        self.unseen += 1
-        if self.unseen < (1 if doubt else 3):
-            return
-        self.hands = hands
-        self.unseen = self.misses = 0
-        self.note("her hands as seen: %s" % sorted(map(str, seen)))
+        if sorted(seen, key=str) != sorted(self.hands, key=str):
+            self.keep("hands-seen-" + "-".join(str(item).replace(" ", "_") for item in seen), screen)
+        self.hands = list(seen)
+        self.doubt = False
+        self.idle_since = None
+
+    def in_doubt(self):
+        """Her hands are in doubt: nothing more is asked of her until she has done what she was sent
+        to do and her hands are seen, or they cannot be seen for a while where she stands."""
+        if not self.doubt:
+            return False
+        if self.visits:
+            self.idle_since = None
+            return True
+        self.idle_since = self.idle_since or time.monotonic()
+        if time.monotonic() < self.idle_since + 4 * stretch():
+            return True
+        self.doubt = False
+        self.idle_since = None
+        return False
 
     def busy(self, point):
         """She is on her way there, or a click there was refused a moment ago."""
@@ -622,7 +739,7 @@ class Player:
                 time.sleep(0.03)
             xdotool("mouseup", 1)
             self.last_action = time.monotonic()
-            deadline = time.monotonic() + 1.5
+            deadline = time.monotonic() + 1.5 * stretch()
             while time.monotonic() < deadline:
                 after = self.look()
                 if after.guest(table):
@@ -632,14 +749,13 @@ class Player:
         return False
 
     def serve(self, table, code):
-        """The dish to the guest. The game takes no click for a dish she does not hold: then she has
-        not got it."""
+        """The dish to the guest."""
         def served(hands):
             hands[hands.index(code)] = 0
         if self.send("serve-%d" % (table.index + 1), table.tray, served,
                      lambda s, t=table: s.order(t) != code or not s.guest(t)):
             return True
-        served(self.hands)
+        self.doubt = True
         return False
 
     def raw(self, side):
@@ -661,12 +777,10 @@ class Player:
     def take_off(self, screen, side):
         owner = self.pans[side]
         wishes = screen.wishes()
+        burnt = screen.pan(side) == "burnt"
 
         def taken(hands):
-            if owner == BURNT:
-                take_single(hands, BURNT)
-            else:
-                take_part(hands, PART[side], wishes)
+            return take_single(hands, BURNT) if burnt else take_part(hands, PART[side], wishes)
         if not self.send("take-" + side, PAN[side], taken, lambda s: s.pan(side) == "empty"):
             return False
         self.pans[side] = None
@@ -687,19 +801,22 @@ class Player:
             return True
         return False
 
-    def collect(self, table):
-        """The money; the guest waves on the way out for a while, so the table is left alone then."""
+    def collect(self, screen, table):
+        """The money, and with it the plate the guest leaves (a donut leaves none); the guest waves on
+        the way out for a while, so the table is left alone then."""
         self.paid[table.index] = time.monotonic()
-        return self.send("money-%d" % (table.index + 1), table.tray)
+        plate = table.has_plate(screen.view, self.pictures)
+        return self.send("money-%d" % (table.index + 1), table.tray,
+                         lambda hands: take_single(hands, DIRTY) if plate else None, lambda s, t=table: not s.paying(t))
 
     def clear(self, table):
         return self.send("plate-%d" % (table.index + 1), table.tray, lambda hands: take_single(hands, DIRTY),
                          lambda s, t=table: not s.dirty(t))
 
     def to_bin(self):
-        waste = {DIRTY, BURNT} & set(self.hands)
-        return self.send("bin", BIN, throw, lambda s: s.carried() is not None and not s.carried() & (waste or set(PART) | {
-            COOK_DISH, DONUT, RAW_MEAT["left"], RAW_MEAT["right"]}))
+        """The bin shows each throw: its rubbish grows, or it empties."""
+        bin_before = self.look().bin()
+        return self.send("bin", BIN, throw, lambda s: s.bin() != bin_before)
 
     # --- the level ---
 
@@ -715,8 +832,8 @@ class Player:
             self.see_hands(screen)
             if screen.tutorial():
                 self.follow_tutorial(screen)
-            elif self.misses >= 2 and self.visits:
-                pass  # her hands are in doubt: nothing more is asked of her until she has done what she was sent to do
+            elif self.in_doubt():
+                pass
             elif time.monotonic() >= self.last_action + REACTION:
                 self.act(screen)
             time.sleep(0.1)
@@ -748,19 +865,21 @@ class Player:
             code = screen.order(table)
             if code and self.in_hands(code) and not self.busy(table.tray):
                 return self.serve(table, code)
-        for side in PAN:  # meat done, before it burns
+        for side in PAN:  # meat done, before it burns; burnt meat, for the bin
             state = screen.pan(side)
-            if (state in ("done", "burning") or (state == "empty" and self.pans[side] == BURNT)) and \
-                    not self.busy(PAN[side]) and (self.free_hands() or self.pans[side] == BURNT):
+            room = take_single(list(self.hands), BURNT) if state == "burnt" else \
+                take_part(list(self.hands), PART[side], wishes)
+            if state in ("done", "burning", "burnt") and room and not self.busy(PAN[side]):
                 return self.take_off(screen, side)
-            if state == "empty" and self.pans[side] not in (None, BURNT) and not self.busy(PAN[side]):
-                self.forget(self.pans[side])
-                self.pans[side] = BURNT  # gone black under its smoke: only fit for the bin
+            if state == "empty" and self.pans[side] is not None and not self.busy(PAN[side]):
+                self.forget(self.pans[side])  # the meat never went on
+                self.pans[side] = None
         if screen.dish_ready() and self.free_hands() and not self.busy(PLATE_PLACE) and COOK_DISH in wishes:
             return self.pick_up_dish()
-        for table in self.tables:
-            if screen.paying(table) and not self.busy(table.tray) and time.monotonic() > self.paid[table.index] + 8:
-                return self.collect(table)
+        for table in self.tables:  # with a hand free for the plate the guest leaves
+            if screen.paying(table) and self.free_hands() and not self.busy(table.tray) and \
+                    time.monotonic() > self.paid[table.index] + 8:
+                return self.collect(screen, table)
         groups = screen.queue()
         if groups and self.seat(screen, *groups[0]):
             return
@@ -771,12 +890,19 @@ class Player:
                 if owner:
                     self.ordered.append((owner, time.monotonic()))
                 return self.pan_on(side, owner)
-        unwanted = [item for item in self.hands if item and item not in wishes
-                    and not (item in (DISH, RIGHT_DISH) and BOTH_DISH in wishes)
+        # A bubble hidden for a moment (she walks in front of it) does not make a dish unwanted.
+        now = time.monotonic()
+        self.wanted_at = {item: since for item, since in self.wanted_at.items() if item in self.hands}
+        for item in self.hands:
+            if wanted(item, wishes) or item not in self.wanted_at:
+                self.wanted_at[item] = now
+        unwanted = [item for item in self.hands if item in (DIRTY, BURNT) or item and now > self.wanted_at[item] + 4
                     and not (item in RAW_MEAT.values() and self.free_hands())]
         if unwanted and not self.free_hands() and not self.busy(BIN):
             return self.to_bin()  # nobody wants what fills her hands
-        if self.start_order(screen, wishes):
+        # A guest she is on her way to serve still shows the wish until the dish is set down.
+        waiting = [screen.order(table) for table in self.tables if screen.order(table) and not self.busy(table.tray)]
+        if self.start_order(screen, waiting):
             return
         if self.free_hands():
             for table in self.tables:
@@ -834,7 +960,7 @@ class Player:
             if code and self.in_hands(code):
                 return self.serve(table, code)
             if screen.paying(table):
-                return self.collect(table)
+                return self.collect(screen, table)
             if screen.dirty(table) and self.free_hands():
                 return self.clear(table)
             return False
@@ -962,10 +1088,39 @@ def saved_goal(name):
     return found.group(1) if found else "?"
 
 
-def through_shop(game, hand):
-    """The shop before level 3: its tutorial skipped, on to level 3."""
+SHOP_CARD = (250, 280)  # where the shop's tutorial shows its text
+SHOP_BUTTONS = [(110 + 110 * k, 500) for k in range(6)]  # the upgrades in the strip
+SHOP_FRAMES = [W.rgb("f4e8c8"), W.rgb("fff8e0")]  # a button that can be bought, and one under the pointer
+
+
+def through_shop(game, hand, pictures, reading):
+    """The shop before level 3: its tutorial read and followed, the upgrade it points at bought once
+    its button shows that it can be; then on to level 3 when the tutorial has gone."""
     game.keep("shop", game.wait("the shop's tutorial", W.both(W.SHOP, W.SHOP_HINT), 3 * TIMEOUT))
-    hand.press(W.SHOP_SKIP, "the shop's tutorial skipped", lambda shot: not W.SHOP_HINT(shot))
+    text, read_until, bought = None, 0.0, None
+
+    def step():
+        nonlocal text, read_until, bought
+        shot = game.look()
+        if not W.SHOP_HINT(shot):
+            return True
+        view = View(shot)
+        if ink(view, SHOP_CARD) != text:
+            text, read_until = ink(view, SHOP_CARD), time.monotonic() + reading()
+            game.keep("shop-tutorial-text", shot)
+        elif time.monotonic() >= read_until and not bought:
+            for tip, direction in arrows(view, pictures.arrow):
+                x, y = tip[0] + 14 * direction[0], tip[1] + 14 * direction[1]
+                button = next((b for b in SHOP_BUTTONS if abs(b[0] - x) < 40 and 0 < b[1] - y < 60), None)
+                if button and sum(count(shot, around(button, 40, 40), frame) for frame in SHOP_FRAMES) >= 1500:
+                    game.keep("shop-buy", hand.press(button, "the buy panel", W.BUY_PANEL))
+                    game.keep("shop-bought", hand.press(W.BUY, "the purchase", lambda s: not W.BUY_PANEL(s)))
+                    bought = button
+                    break
+        return False
+    # Each text stands a few seconds; the one that asks for a purchase waits for it.
+    poll("the end of the shop's tutorial", step, 120)
+    check(bought, "the shop's tutorial pointed at no upgrade that could be bought")
     hand.press(W.SHOP_CONTINUE, "the third level", W.START_PANEL, 3 * TIMEOUT)
 
 
@@ -1015,7 +1170,7 @@ def play(game, pictures, own_data, data):
         play_level(game, hand, pictures, own_data, "level1", reading, W.START_PANEL, "the second level")
         play_level(game, hand, pictures, own_data, "level2", reading, W.SHOP, "the shop")
         shutil.copytree(own_data, data, dirs_exist_ok=True)  # the progress of two levels won
-        through_shop(game, hand)
+        through_shop(game, hand, pictures, reading)
         play_level(game, hand, pictures, own_data, "level3", reading, W.SHOP, "the shop")
         quit_from_shop(game, hand)
 
