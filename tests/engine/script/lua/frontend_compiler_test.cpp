@@ -159,10 +159,11 @@ TEST(FrontendCompiler, LongChainsNeedNoStack) {
 }
 
 // Nesting is limited as the language limits it, and the deepest nesting allowed compiles on a
-// small stack too (twice as large under AddressSanitizer, whose frames are several times larger).
+// small stack too (four times as large under AddressSanitizer, whose frames are several times
+// larger, the more so where calls are inlined).
 TEST(FrontendCompiler, NestingLimitsHoldOnASmallStack) {
 #if defined(__SANITIZE_ADDRESS__)
-  const size_t stack = 2 * kSmallStack;
+  const size_t stack = 4 * kSmallStack;
 #else
   const size_t stack = kSmallStack;
 #endif
