@@ -9,8 +9,9 @@
 # Both builds share one build folder and configuration: a run after a test builds nothing new.
 # Environment: BUILD_DIR (default build), CMAKE_ARGS (extra configure arguments), JOBS; for `build`
 # and `test` also TARGETS (builds only these); for `test` TEST_LABELS (runs only the tests whose
-# label, their test program's name, matches this regular expression) and TEST_TIMEOUT (the seconds
-# a test may take on a quiet machine, 300 unless given).
+# label, their test program's name, matches this regular expression), TEST_SKIP_LABELS (leaves out
+# the tests whose label matches this one) and TEST_TIMEOUT (the seconds a test may take on a quiet
+# machine, 300 unless given).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:-}
@@ -62,7 +63,8 @@ status=0
 # to three times), so that a slow test is not taken for a hung one.
 timeout=$(awk -v load="$(cut -d ' ' -f 1 /proc/loadavg)" -v cores="$(nproc)" -v quiet="${TEST_TIMEOUT:-300}" \
   'BEGIN { s = load / cores; print quiet * int(s < 1 ? 1 : s > 3 ? 3 : s + 0.999) }')
-ctest --test-dir "$build" -j "$jobs" ${TEST_LABELS:+-L "$TEST_LABELS"} --output-on-failure --timeout "$timeout" 2>&1 |
+ctest --test-dir "$build" -j "$jobs" ${TEST_LABELS:+-L "$TEST_LABELS"} ${TEST_SKIP_LABELS:+-LE "$TEST_SKIP_LABELS"} \
+  --output-on-failure --timeout "$timeout" 2>&1 |
   tee "$log" || status=$?
 summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
 # CTest counts a test that skipped itself among the passed, and leaves a disabled one out of its

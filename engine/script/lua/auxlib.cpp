@@ -153,8 +153,9 @@ void* luaL_checkudata(lua_State* L, int ud, const char* tname) {
   return same ? lua_touserdata(L, ud) : nullptr;
 }
 
-// Table sizes: an "n" field when the table has one that converts to a number, else a size given by luaL_setn
-// (kept in a weak-keyed side table), else the count up to the first nil.
+// Table sizes: an "n" field when the table has one that converts to a number of at least 0, else a size
+// given by luaL_setn (kept in a weak-keyed side table), else the count up to the first nil. luaL_setn
+// updates only such a field "n"; any other it leaves alone and keeps the size aside.
 namespace {
 
 char gSizesKey;
@@ -175,10 +176,13 @@ void PushSizeTable(lua_State* L) {
   lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
-// Pushes the raw field "n" of table t.
-void PushFieldN(lua_State* L, int t) {
+// The raw field "n" of table t as a size, or -1 when it holds none.
+int FieldN(lua_State* L, int t) {
   lua_pushliteral(L, "n");
   lua_rawget(L, t);
+  const int n = lua_isnumber(L, -1) ? static_cast<int>(lua_tonumber(L, -1)) : -1;
+  lua_pop(L, 1);
+  return n;
 }
 
 int CountToFirstNil(lua_State* L, int t) {
@@ -196,9 +200,7 @@ int CountToFirstNil(lua_State* L, int t) {
 
 int luaL_getn(lua_State* L, int t) {
   t = Absolute(L, t);
-  PushFieldN(L, t);
-  const int field = lua_isnumber(L, -1) ? static_cast<int>(lua_tonumber(L, -1)) : -1;
-  lua_pop(L, 1);
+  const int field = FieldN(L, t);
   if (field >= 0) return field;
   PushSizeTable(L);
   lua_pushvalue(L, t);
@@ -212,9 +214,7 @@ int luaL_getn(lua_State* L, int t) {
 
 void luaL_setn(lua_State* L, int t, int n) {
   t = Absolute(L, t);
-  PushFieldN(L, t);
-  const bool hasN = lua_isnumber(L, -1);
-  lua_pop(L, 1);
+  const bool hasN = FieldN(L, t) >= 0;
   if (hasN) {
     lua_pushliteral(L, "n");
   } else {

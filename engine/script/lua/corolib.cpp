@@ -70,10 +70,17 @@ int CoResume(lua_State* L) {
 }
 
 // The function coroutine.wrap returns: resumes its coroutine (upvalue 1) and passes the
-// coroutine's errors on to the caller.
+// coroutine's errors on to the caller, a text (or number) one after the caller's position, as the
+// error is raised there. A wide text is passed on as it is: a narrow position cannot join it.
 int WrapCall(lua_State* L) {
   const int n = Transfer(L, lua_tothread(L, lua_upvalueindex(1)), lua_gettop(L));
-  return n < 0 ? lua_error(L) : n;
+  if (n >= 0) return n;
+  if (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER) {
+    luaL_where(L, 1);
+    lua_insert(L, -2);
+    lua_concat(L, 2);
+  }
+  return lua_error(L);
 }
 
 int CoWrap(lua_State* L) {

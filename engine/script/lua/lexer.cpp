@@ -12,6 +12,8 @@ namespace {
 constexpr int kEOZ = -1;
 // Codes above this are not characters of the language outside strings and comments.
 constexpr int kMaxPlainChar = 254;
+// Room for the chunk's name in a message of a chunk that does not load (LUA_IDSIZE at run time).
+constexpr size_t kLoadIdSize = 80;
 
 const char* const kTokenNames[] = {
     "and",    "break",  "continue", "do",    "else",    "elseif",  "end",     "false",  "for",
@@ -238,11 +240,13 @@ int Lexer::ScanToken(TokenValue& out) {
   }
 }
 
-// Digits with at most one decimal point, then an optional exponent; the text must convert whole.
-// A second point ends the numeral.
+// Digits and decimal points, then an optional exponent; the text must convert whole. A numeral
+// that begins with a digit takes one point, and a second one starts the next token (1.2.3 is 1.2
+// and .3); one that begins with a point takes every point that follows (.5.5 is malformed).
 void Lexer::ReadNumber(TokenValue& out) {
-  bool point = lexeme_ == ".";
-  while (IsDigit(current_char_) || (current_char_ == '.' && !point)) {
+  const bool anyPoints = lexeme_ == ".";
+  bool point = anyPoints;
+  while (IsDigit(current_char_) || (current_char_ == '.' && (anyPoints || !point))) {
     point = point || current_char_ == '.';
     SaveAndAdvance();
     // Digits followed by ".." are likelier a concatenation with the space left out than a number.
@@ -390,15 +394,21 @@ std::string Lexer::TokenName(int token) {
 }
 
 std::string Lexer::DisplayChunkName(const std::string& chunkname) {
-  // The runtime names chunks the same way in its own messages.
-  char out[LUA_IDSIZE];
+  // Named the way the runtime names chunks in its own messages, but with more room: a chunk that
+  // does not load is known by nothing else.
+  char out[kLoadIdSize];
   lua::DisplayChunkName(out, chunkname.c_str(), sizeof out);
   return out;
 }
 
+// The text near the fault is shown up to its first zero byte, as a message is a C string.
+std::string Lexer::Message(int line, const std::string& message, std::string_view near) const {
+  return DisplayChunkName(chunkname_) + ":" + std::to_string(line) + ": " + message + " near `" +
+         std::string(near.substr(0, near.find('\0'))) + "'";
+}
+
 void Lexer::LexError(const std::string& message, const std::string& near) const {
-  throw SyntaxError(DisplayChunkName(chunkname_) + ":" + std::to_string(line_) + ": " + message +
-                    " near `" + near + "'");
+  throw SyntaxError(Message(line_, message, near));
 }
 
 void Lexer::SyntaxErrorNear(const std::string& message) const {
@@ -408,8 +418,7 @@ void Lexer::SyntaxErrorNear(const std::string& message) const {
 
 void Lexer::SyntaxErrorAt(int line, const std::string& message, int token, std::string_view text) const {
   const bool literal = token == TK_NAME || token == TK_NUMBER || token == TK_STRING || token == TK_WSTRING;
-  throw SyntaxError(DisplayChunkName(chunkname_) + ":" + std::to_string(line) + ": " + message + " near `" +
-                    (literal ? std::string(text) : TokenName(token)) + "'");
+  throw SyntaxError(Message(line, message, literal ? text : std::string_view(TokenName(token))));
 }
 
 }  // namespace lua

@@ -108,6 +108,7 @@ class Lexer {
   int ReadEscape(bool wide);
   int ReadHexEscape(int limit);
   void StoreChar(TokenValue& out, int c, bool wide);
+  std::string Message(int line, const std::string& message, std::string_view near) const;
   [[noreturn]] void LexError(const std::string& message, const std::string& near) const;
 
   LexReader reader_;

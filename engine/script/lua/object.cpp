@@ -59,8 +59,8 @@ void DisplayChunkName(char* out, const char* source, size_t bufflen) {
     }
     return;
   }
-  // Source text: its first line, cut to fit in [string "..."].
-  const size_t room = bufflen - 15;
+  // Source text: its first line, cut to fit in [string "..."]; Lua 5.0 leaves two places unused.
+  const size_t room = bufflen - 17;
   size_t len = std::strcspn(source, "\n\r");
   bool cut = source[len] != '\0';
   if (len > room) {

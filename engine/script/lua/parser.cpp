@@ -143,7 +143,7 @@ Where Parser::Here() {
 }
 
 void Parser::EnterLevel() {
-  if (++level_ > kMaxLevels) Error("chunk has too many syntax levels");
+  if (++level_ > kMaxLevels) Error("too many syntax levels");
 }
 
 template <class T>

@@ -186,7 +186,7 @@ TEST(FrontendCompiler, NestingLimitsHoldOnASmallStack) {
   for (const Case& c : cases) {
     const std::string deepest = c.script(c.deepest);
     EXPECT_EQ(RunOnSmallStack(deepest, stack).rfind("error", 0), std::string::npos) << deepest.substr(0, 60);
-    EXPECT_NE(RunOnSmallStack(c.script(c.deepest + 1), stack).find("chunk has too many syntax levels"),
+    EXPECT_NE(RunOnSmallStack(c.script(c.deepest + 1), stack).find(": too many syntax levels"),
               std::string::npos)
         << deepest.substr(0, 60);
   }

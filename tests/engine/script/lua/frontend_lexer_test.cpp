@@ -57,7 +57,8 @@ TEST(FrontendLexer, NumbersIncludingHexadecimal) {
       {"0x123456789", {305419896, 9}},  // eight digits at most
       {"0x0000000A", {10}},
       {"3 .5 1e3 2.5E-1 7.", {3, 0.5, 1000, 0.25, 7}},
-      {"1.2.3 .5.5 1e5.5", {1.2, 0.3, 0.5, 0.5, 1e5, 0.5}},  // one decimal point, then the next token
+      // A numeral begun with a digit takes one decimal point; the next starts the next token.
+      {"1.2.3 1e5.5 .5e1", {1.2, 0.3, 1e5, 0.5, 5}},
   };
   for (const Case& c : cases) {
     std::vector<TokenValue> tokens = Lex(c.text);
@@ -152,9 +153,13 @@ TEST(FrontendLexer, Errors) {
       {"x = 0x", "t:1: malformed number near `0x'"},
       {"x = 1..2", "t:1: ambiguous syntax (decimal point x string concatenation) near `1..'"},
       {"x = 3e", "t:1: malformed number near `3e'"},
+      // A numeral begun with a point takes every point that follows.
+      {"x = .5.5", "t:1: malformed number near `.5.5'"},
+      {"x = .5..\"a\"", "t:1: ambiguous syntax (decimal point x string concatenation) near `.5..'"},
       // Near the literal read so far, its escapes applied.
       {"x = 'a\\300'", "t:1: escape sequence too large near `'a'"},
       {"x = 'a\\tb\\300'", "t:1: escape sequence too large near `'a\tb'"},
+      {"x = 'a\\0b\\300'", "t:1: escape sequence too large near `'a'"},  // up to a zero byte
       {"x = L\"\\x263A\\256\"", "t:1: escape sequence too large near `L\"\xE2\x98\xBA'"},
       {"x = 'a\\65\nb'", "t:1: unfinished string near `'aA'"},
       {"x = 'abc", "t:1: unfinished string near `<eof>'"},

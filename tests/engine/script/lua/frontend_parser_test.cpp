@@ -128,11 +128,11 @@ TEST(FrontendParser, Limits) {
   for (int i = 0; i < 33; ++i) upvalues += "u" + std::to_string(i) + (i < 32 ? " + " : " end");
   EXPECT_NE(Compile(upvalues).find("too many upvalues (limit=32)"), std::string::npos);
 
-  EXPECT_NE(Compile("x = " + Repeat("(", 300) + "1" + Repeat(")", 300)).find("chunk has too many syntax levels"),
+  EXPECT_NE(Compile("x = " + Repeat("(", 300) + "1" + Repeat(")", 300)).find(": too many syntax levels"),
             std::string::npos);
-  EXPECT_NE(Compile("x = {" + Repeat("{", 300) + Repeat("}", 300) + "}").find("chunk has too many syntax levels"),
+  EXPECT_NE(Compile("x = {" + Repeat("{", 300) + Repeat("}", 300) + "}").find(": too many syntax levels"),
             std::string::npos);
-  EXPECT_NE(Compile(Repeat("do ", 300) + Repeat("end ", 300)).find("chunk has too many syntax levels"),
+  EXPECT_NE(Compile(Repeat("do ", 300) + Repeat("end ", 300)).find(": too many syntax levels"),
             std::string::npos);
   // Registers run out before the nesting limit.
   EXPECT_NE(Compile("x = f(" + Repeat("1, ", 260) + "1)").find("function or expression too complex"),

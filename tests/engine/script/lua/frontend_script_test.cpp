@@ -78,6 +78,27 @@ const LibCase kLiteralCases[] = {
     {"return loadstring(\"f() = 1\")", "nil|[string \"f() = 1\"]:1: unexpected symbol near `='"},
     {"return loadstring(\"x = 'a\\\\300'\")", "nil|[string \"x = 'a\\300'\"]:1: escape sequence too large near `'a'"},
     {"return 0X1", "error~"},
+    // A numeral that begins with a point takes every point that follows.
+    {"return loadstring(\"x = .5.5\")", "nil|[string \"x = .5.5\"]:1: malformed number near `.5.5'"},
+    {"return loadstring(\"x = .5..\\\"a\\\"\")",
+     "nil|[string \"x = .5..\"a\"\"]:1: ambiguous syntax (decimal point x string concatenation) near `.5..'"},
+    // A message shows the literal up to its first zero byte.
+    {"local f, m = loadstring(\"x = 'a\\\\0b\\\\300'\") return string.len(m), m",
+     "64|[string \"x = 'a\\0b\\300'\"]:1: escape sequence too large near `'a'"},
+};
+
+// What a chunk that does not load is told: Lua 5.0's words, and more of the chunk's name than a
+// runtime error shows (see RuntimeScript.Lua50Behaviour).
+const LibCase kLoadMessageCases[] = {
+    {"local f, m = loadstring(\"x = \" .. string.rep(\"(\", 300) .. \"1\" .. string.rep(\")\", 300)) "
+     "return string.gsub(m, '^.-:1: ', '')",
+     "too many syntax levels near `('|1"},
+    {"return loadstring(\"x =\", string.rep(\"a\", 80))",
+     "nil|[string \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...\"]:1: unexpected symbol near `<eof>'"},
+    {"return loadstring(\"x =\", string.rep(\"a\", 63))",
+     "nil|[string \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\"]:1: unexpected symbol near `<eof>'"},
+    {"return loadstring(\"x =\", \"=\" .. string.rep(\"b\", 80))",
+     "nil|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb:1: unexpected symbol near `<eof>'"},
 };
 
 // Code the generator shapes in several ways: conditions as values, multiple results, constants
@@ -105,6 +126,7 @@ TEST(FrontendScript, Operators) { CheckCases(kOperatorCases); }
 TEST(FrontendScript, SizeHints) { CheckCases(kSizeHintCases); }
 TEST(FrontendScript, BreakAndContinue) { CheckCases(kLoopExitCases); }
 TEST(FrontendScript, Literals) { CheckCases(kLiteralCases); }
+TEST(FrontendScript, LoadMessages) { CheckCases(kLoadMessageCases); }
 TEST(FrontendScript, CodeShapes) { CheckCases(kCodegenCases); }
 
 TEST(FrontendScript, ManyConstants) {

@@ -134,6 +134,11 @@ const LibCase kLua50Cases[] = {
     {"return table.concat(1, \"\", {})", "error: case:1: bad argument #3 to `concat' (number expected, got table)"},
     {"return pcall(next, {1}, false)", "false|invalid key for `next'"},
     {"local t = {1, 2} t.n = \"3\" return table.getn(t)", "3"},
+    // A negative field n is left alone; the size is kept aside, where table.getn finds it.
+    {"local t = {n = -1, 1, 2} table.insert(t, \"x\") return t.n, table.getn(t)", "-1|3"},
+    // An error raised while a chunk runs shows less of the chunk's name than one of loading it.
+    {"return pcall(loadstring(\"error('x')\", string.rep(\"a\", 80)))", "false|[string \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...\"]:1: x"},
+    {"return pcall(loadstring(\"error('x')\", \"=\" .. string.rep(\"b\", 80)))", "false|bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb:1: x"},
     // Lua 5.0 gives nil here but also drops the last element; the array stays as it was.
     {"local t = {\"a\"} local function count(...) return arg.n end "
      "return count(table.remove(t, 4)), table.remove(t, 0), table.getn(t), t[1]",
@@ -156,6 +161,14 @@ const LibCase kScriptCoroutineCases[] = {
     {"local outer = coroutine.wrap(function() local inner = coroutine.wrap(function() "
      "coroutine.yield('a') coroutine.yield('b') end) coroutine.yield(inner() .. inner()) end) return outer()",
      "ab"},
+    // A wrapped coroutine's text error is raised again with the caller's position before it.
+    {"local w = coroutine.wrap(function() error('x', 0) end) return pcall(function() w() end)", "false|case:1: x"},
+    {"local w = coroutine.wrap(function() error(42, 0) end) return pcall(function()\n w() end)",
+     "false|case:2: 42"},
+    {"local w = coroutine.wrap(function() error('x', 0) end) return pcall(w)", "false|x"},
+    {"local w = coroutine.wrap(function() error({}, 0) end) local ok, e = pcall(w) return type(e)", "table"},
+    {"local w = coroutine.wrap(function() error(L\"x\", 0) end) return pcall(function() w() end)",
+     "false|L\"x\""},
 };
 
 const LibCase kCollectorCases[] = {
