@@ -22,6 +22,8 @@ constexpr size_t kIndexChunk = 10;
 constexpr size_t kGroupKeyChunk = 16;
 // A save holds the lock for milliseconds; one that keeps it longer has stopped in the middle.
 constexpr int kSaveLockWaitMs = 2000;
+// How often a save is made again after it replaced another copy's, before it gives up.
+constexpr int kMaxSwaps = 16;
 
 TString Lowered(TString text)
 {
@@ -769,9 +771,44 @@ bool TPrefs::Save()
     os::TFileLock lock;
     TakeSaveLock(lock);
     TakeOtherCopiesSaves();
-    std::string file = BuildFile();
-    if (!mFile.Write(file.data(), static_cast<int>(file.size())))
-        return false;
+    return SwapInFile();
+}
+
+// A copy that saves without the lock (see TakeSaveLock), or while another does, may save between
+// this one's reading the file again and its writing it, and the one that writes last would take
+// the place of the other's save. So the file is swapped in for the one there in one step, and the
+// file it replaced is looked at: when it is not the one this store read (or, after a swap, wrote),
+// another copy saved in between; what it saved is merged and the file written again. Each copy
+// merges what it replaced, so none loses another's save. On a file system that cannot swap, the
+// file is read again and merged just before it is written.
+bool TPrefs::SwapInFile()
+{
+    std::optional<std::string> expected = mSyncedFile;
+    std::string file;
+    for (int swap = 0; swap < kMaxSwaps; ++swap) {
+        file = BuildFile();
+        std::optional<std::string> replaced;
+        switch (mFile.Swap(file.data(), static_cast<int>(file.size()), replaced)) {
+        case TFileSwap::kFailed: return false;
+        case TFileSwap::kUnsupported:
+            TakeOtherCopiesSaves();
+            file = BuildFile();
+            if (!mFile.Write(file.data(), static_cast<int>(file.size())))
+                return false;
+            Synced(std::move(file));
+            return true;
+        case TFileSwap::kSwapped: break;
+        }
+        if (!replaced || replaced->empty() || replaced == expected) {
+            Synced(std::move(file));
+            return true;
+        }
+        const size_t size = replaced->size();
+        replaced->resize(std::min(size, kMaxFile));
+        TakeSaved(std::move(*replaced), size);
+        expected = file;
+    }
+    Log("ERROR: other copies of the game saved prefs.dat at each of %d tries; the last may have lost one of theirs", kMaxSwaps);
     Synced(std::move(file));
     return true;
 }
@@ -812,6 +849,13 @@ void TPrefs::TakeOtherCopiesSaves()
     size_t size = 0;
     if (!ReadFileStart(mFile.GetName(), saved, size) || saved.empty() || saved == mSyncedFile)
         return;
+    TakeSaved(std::move(saved), size);
+}
+
+// Takes the groups of a file another copy saved (its first bytes, of `size` in all) and merges its
+// changes to this installation's group with this store's.
+void TPrefs::TakeSaved(std::string saved, size_t size)
+{
     TGroups theirs;
     if (!ReadChunks(saved, size, theirs, false))
         NoteUnreadFile();

@@ -107,6 +107,8 @@ private:
     void TakeChunk(char kind, const std::string& plain, TChunkReading& reading);
     void TakeSaveLock(os::TFileLock& lock);
     void TakeOtherCopiesSaves();
+    void TakeSaved(std::string saved, size_t size);
+    bool SwapInFile();
     void MergeOwnGroup(const TGroup& saved);
     void FollowCurrentUser(const std::vector<int>& moved);
     void Synced(std::optional<std::string> file);

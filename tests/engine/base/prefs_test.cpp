@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -21,6 +22,7 @@
 #include "engine/files/assetindex.h"
 #include "engine/files/file.h"
 #include "engine/os/filelock.h"
+#include "engine/os/fs.h"
 #include "engine/system/log.h"
 #include "engine/system/settings.h"
 #include "tests/support/testenv.h"
@@ -121,6 +123,8 @@ protected:
     void WritePrefsFile(const std::string& data) const { WriteFileText(dir.Path() / "prefs.dat", data); }
     std::string LogText() const { return ReadFileText(dir.Path() / "logfile.txt"); }
     bool Exists(const char* name) const { return std::filesystem::exists(dir.Path() / name); }
+    // Where this process writes a save before it takes the place of prefs.dat.
+    std::filesystem::path TempPath() const { return OsTempPathFor((dir.Path() / "prefs.dat").c_str()); }
 
     TempDir dir;
 };
@@ -1041,6 +1045,58 @@ TEST_F(PrefsTest, ASaveWaitsForTheLockOnlyAWhile)
     EXPECT_EQ(LogText().find(line), LogText().rfind(line));
 }
 
+// While a copy stopped in the middle of a save keeps the lock, two copies of one installation that
+// each add a player at once save without it, at the same moment (each waited as long for the
+// lock): neither may replace the file the other has just written without taking its player. Twenty
+// rounds at once, each in a data folder of its own whose lock the test holds throughout.
+TEST_F(PrefsTest, CopiesSavingWithoutTheLockAtTheSameMomentLoseNothing)
+{
+    constexpr int kRounds = 20;
+    std::vector<std::filesystem::path> folders;
+    std::vector<std::unique_ptr<os::TFileLock>> stopped;
+    std::vector<pid_t> copies;
+    for (int round = 0; round < kRounds; ++round) {
+        folders.push_back(dir.Path() / ("round" + std::to_string(round)));
+        std::filesystem::create_directory(folders.back());
+        stopped.push_back(std::make_unique<os::TFileLock>());
+        ASSERT_TRUE(stopped.back()->Acquire((folders.back() / "prefs.dat.lock").string(), 0)) << stopped.back()->Problem();
+        TRendezvous meeting;
+        for (int copy = 0; copy < 2; ++copy) {
+            pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child != 0) {
+                copies.push_back(child);
+                continue;
+            }
+            LogInit(nullptr);
+            AssetIndexReset();
+            SetFileFolders(folders.back().c_str(), "", "");
+            TPrefs prefs(true);
+            const bool met = meeting.Meet(copy == 1);  // both have read the file
+            prefs.SetString("name", TString::Format("copy%d", copy), prefs.GetNumUsers(), true);
+            _exit(met ? 0 : 1);
+        }
+    }
+    for (pid_t child : copies) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    stopped.clear();
+    int lost = 0;
+    for (const std::filesystem::path& folder : folders) {
+        AssetIndexReset();
+        SetFileFolders(folder.c_str(), "", "");
+        TPrefs prefs(false);
+        std::set<std::string> names;
+        for (int user = 0; user < prefs.GetNumUsers(); ++user)
+            names.insert(prefs.GetString("name", "?", user).CStr());
+        lost += 2 - static_cast<int>(names.count("copy0") + names.count("copy1"));
+        EXPECT_FALSE(std::filesystem::exists(folder / "prefs.dat.bad")) << folder;
+    }
+    EXPECT_EQ(lost, 0) << "players lost in " << kRounds << " rounds";
+}
+
 TEST_F(PrefsTest, SavesAskedForDuringAHoldAreMadeOnceWhenTheLastHoldEnds)
 {
     TPrefs prefs(true);
@@ -1078,7 +1134,7 @@ TEST_F(PrefsTest, FailingSavesAreToldOnceUntilOneSucceeds)
         return count;
     };
     TPrefs prefs(true);
-    const std::filesystem::path blocker = dir.Path() / "prefs.dat.tmp";  // the temporary file cannot be made
+    const std::filesystem::path blocker = TempPath();  // the temporary file cannot be made
     std::filesystem::create_directory(blocker);
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(prefs.Save());
@@ -1116,7 +1172,7 @@ TEST_F(PrefsTest, SaveInterruptedAtAnyByteLeavesAReadableFile)
 
         std::string expected = limit < newSize ? "Ann" : "Annabel Lee";
         EXPECT_STREQ(TPrefs(false).GetString("name", "", 0).CStr(), expected.c_str()) << limit;
-        EXPECT_FALSE(Exists("prefs.dat.tmp")) << limit;
+        EXPECT_FALSE(std::filesystem::exists(TempPath())) << limit;
         EXPECT_FALSE(Exists("prefs.dat.bad")) << limit;
     }
     std::signal(SIGXFSZ, previous);
@@ -1127,7 +1183,7 @@ TEST_F(PrefsTest, FailedSaveKeepsTheOldFileAndLogs)
     TPrefs prefs(true);
     prefs.SetString("name", "Ann", 0, true);
     std::string old = PrefsFile();
-    std::filesystem::create_directory(dir.Path() / "prefs.dat.tmp");  // the temporary file cannot be made
+    std::filesystem::create_directory(TempPath());  // the temporary file cannot be made
     prefs.SetString("name", "Bob", 0, false);
     EXPECT_FALSE(prefs.Save());
     EXPECT_EQ(PrefsFile(), old);
