@@ -17,8 +17,13 @@ constexpr uint32_t kMaxChunk = 4u << 20;
 // The game's own file is a few kilobytes; a file past this is damage, and is not read further.
 constexpr size_t kMaxFile = 8u << 20;
 constexpr int kMaxRecordIndex = 1024;  // the reader stops at higher indices, so none is ever written
+// The least a record and a group key take in the file: an index chunk, a key chunk of one block.
+constexpr size_t kIndexChunk = 10;
+constexpr size_t kGroupKeyChunk = 16;
 // A save holds the lock for milliseconds; one that keeps it longer has stopped in the middle.
 constexpr int kSaveLockWaitMs = 2000;
+// How often a save is made again after it replaced another copy's, before it gives up.
+constexpr int kMaxSwaps = 16;
 
 TString Lowered(TString text)
 {
@@ -307,17 +312,21 @@ enum class TPrefsGroup { kRunKey, kKeyed, kKeyLost };
 // its keys in ascending order, so damage that still reads shows where these break: a record index
 // that is not the next one, a pair before any index, a key not above the one before (a lost index,
 // which would hand the pairs after it to the record before). Right after damage the next index
-// cannot be known: a record's own index is trusted when it is above the last one read, so that the
-// players after the damage keep their places. Damage that took the rest of a group, the next
-// group's key and as many of its records as the first had read would still hand that group's
-// records on: more than a disk's sector holds, unless the first group's records are few and small.
+// cannot be known: a record's own index is trusted when it is above the last one read and the
+// damaged bytes could have held the records between (each at least an index chunk), so that the
+// players after the damage keep their places and a small damaged file makes no more records than
+// it could have held. When the damaged bytes could also have held the end of the group, another
+// group's key and that group's records below the index, the records that follow are nobody's
+// until a group key reads: handed to the group before, they would be another installation's
+// players under this one.
 struct TPrefs::TChunkReading {
     explicit TChunkReading(TGroups& into) : groups(into) {}
 
     void TakeGroupKey(const TString& key);
     void TakeIndex(int index);
     void TakePair(const TString& key, const std::string& value);
-    void NoteDamage(TPrefsLoss loss);
+    // `bytes`: how many of the file's bytes the damage took, which could have held records.
+    void NoteDamage(TPrefsLoss loss, size_t bytes);
 
     TGroups& groups;
     bool first = true;
@@ -327,10 +336,12 @@ struct TPrefs::TChunkReading {
     TString groupKey;
     TPrefsLoss loss = TPrefsLoss::kRecord;  // since the last record index read
     int lastIndex = -1;  // of the group in use
+    size_t damagedBytes = 0;  // since the last record index or group key read
+    uint64_t recordsMade = 0;
     TGroup* records = nullptr;  // the group that has the record taking pairs
     int record = -1;  // -1: pairs are skipped
     bool anyKey = false;
-    TString lastKey;  // of the record taking pairs
+    TString lastKey;  // of the last pair, taken or skipped
     // The records read while their group key was lost, one group for each key lost (the first for
     // what comes before any key); how many keys were lost alone, and whether damage that may have
     // held keys took an unknown number of them.
@@ -355,52 +366,57 @@ void TPrefs::TChunkReading::TakeGroupKey(const TString& key)
     groupKey = key;
     loss = TPrefsLoss::kNone;
     lastIndex = -1;
+    damagedBytes = 0;
     record = -1;
+    anyKey = false;
 }
 
 void TPrefs::TChunkReading::TakeIndex(int index)
 {
-    bool next = loss == TPrefsLoss::kNone ? index == lastIndex + 1 : index > lastIndex;
-    // An index not above the last after damage that may have held a group key: the group ended
-    // there, and these records are another's.
-    if (!next && loss == TPrefsLoss::kAnything) {
+    const size_t between = index > lastIndex ? static_cast<size_t>(index - lastIndex - 1) : 0;
+    const bool sameGroup = index > lastIndex && between * kIndexChunk <= damagedBytes;
+    const bool newGroup =
+        loss == TPrefsLoss::kAnything && kGroupKeyChunk + static_cast<size_t>(index) * kIndexChunk <= damagedBytes;
+    if (newGroup) {
         LoseGroupKey(false);
-        next = true;
-    }
-    if (!next) {
-        NoteDamage(TPrefsLoss::kRecord);
+    } else if (!sameGroup) {
+        NoteDamage(TPrefsLoss::kRecord, kIndexChunk);
         return;
     }
     records = group == TPrefsGroup::kKeyLost ? &orphans.back() : &groups[groupKey];
-    if (static_cast<int>(records->size()) <= index)
+    if (static_cast<int>(records->size()) <= index) {
+        recordsMade += static_cast<size_t>(index + 1) - records->size();
         records->resize(static_cast<size_t>(index + 1));
+    }
     record = lastIndex = index;
     loss = TPrefsLoss::kNone;
+    damagedBytes = 0;
     anyKey = false;
 }
 
 void TPrefs::TChunkReading::TakePair(const TString& key, const std::string& value)
 {
-    if (record < 0) {
-        if (loss == TPrefsLoss::kNone)  // a pair where no damage went before: its index was lost
-            NoteDamage(TPrefsLoss::kRecord);
-        return;
-    }
-    if (anyKey && !(lastKey < key)) {
-        NoteDamage(TPrefsLoss::kAnything);
-        return;
-    }
-    (*records)[static_cast<size_t>(record)][key] = value;
+    const bool inOrder = !anyKey || lastKey < key;
+    if (record >= 0 && inOrder)
+        (*records)[static_cast<size_t>(record)][key] = value;
+    else if (record >= 0)
+        NoteDamage(TPrefsLoss::kAnything, kIndexChunk);
+    else if (loss == TPrefsLoss::kNone)  // a pair where no damage went before: its index was lost
+        NoteDamage(TPrefsLoss::kRecord, kIndexChunk);
+    else if (!inOrder)  // skipped, and the first of another record whose index was lost
+        damagedBytes += kIndexChunk;
     lastKey = key;
     anyKey = true;
 }
 
-void TPrefs::TChunkReading::NoteDamage(TPrefsLoss lost)
+void TPrefs::TChunkReading::NoteDamage(TPrefsLoss lost, size_t bytes)
 {
     ++damaged;
     if (lost == TPrefsLoss::kPair)
         return;
+    damagedBytes += bytes;
     record = -1;
+    anyKey = false;
     // The first chunk is the run's own key, which names no records; whatever damage follows it
     // took the first group's key, which Save writes next.
     if (first)
@@ -438,25 +454,30 @@ size_t NextTag(const std::string& data, size_t from, size_t end)
     return from;
 }
 
-// What the damaged bytes from `at` up to `next`, where reading goes on, took. Their tag tells what
-// the first of them was (a single flipped bit leaves three of its four letters); only when its
-// length leads to `next` was it all they took.
-TPrefsLoss LossOf(const std::string& data, size_t at, size_t next)
+// The kind of chunk damaged bytes at `at` began with, by their tag (a single flipped bit leaves
+// three of its four letters); 0 when that cannot be told.
+char DamagedKind(const std::string& data, size_t at)
 {
-    static const std::pair<const char*, TPrefsLoss> kTags[] = {
-        {"KVPR", TPrefsLoss::kPair}, {"USER", TPrefsLoss::kRecord}, {"IKEY", TPrefsLoss::kGroupKey}};
-    TPrefsLoss first = TPrefsLoss::kAnything;
-    for (const auto& [tag, loss] : kTags) {
+    char kind = 0;
+    for (const char* tag : {"KVPR", "USER", "IKEY"}) {
         int same = 0;
         for (size_t i = 0; i < 4 && at + i < data.size(); ++i)
             same += data[at + i] == tag[i];
         if (same >= 3)
-            first = loss;
+            kind = tag[0];
     }
-    const bool alone = next - at >= 8 && ReadLe32(data, at + 4) == next - at - 8;
-    if (first == TPrefsLoss::kGroupKey)
-        return alone ? first : TPrefsLoss::kGroupKeys;
-    return alone ? first : TPrefsLoss::kAnything;
+    return kind;
+}
+
+// What damaged bytes that began with a chunk of `kind` took; `alone` when they held that chunk
+// only.
+TPrefsLoss LossOf(char kind, bool alone)
+{
+    if (kind == 'I')
+        return alone ? TPrefsLoss::kGroupKey : TPrefsLoss::kGroupKeys;
+    if (!alone)
+        return TPrefsLoss::kAnything;
+    return kind == 'K' ? TPrefsLoss::kPair : kind == 'U' ? TPrefsLoss::kRecord : TPrefsLoss::kAnything;
 }
 
 }  // namespace
@@ -478,11 +499,13 @@ bool TPrefs::ReadChunks(const std::string& data, size_t size, TGroups& groups, b
             at += 8 + length;
         } else {
             size_t next = NextWholeChunk(data, at + 1);
-            reading.NoteDamage(LossOf(data, at, next));
+            const char kind = DamagedKind(data, at);
+            reading.NoteDamage(LossOf(kind, kind != 0 && HoldsOneChunk(kind, data, at, next)), next - at);
             at = next;
         }
         reading.first = false;
     }
+    mRecordsMade += reading.recordsMade;
     if (adoptRunKey && !reading.runKey.IsEmpty())
         mInstallKey = reading.runKey;
     AdoptOrphans(reading);
@@ -533,6 +556,18 @@ bool TPrefs::OpenChunk(const std::string& data, size_t at, bool afterDamage, siz
     if (afterDamage && NextTag(data, at + 1, end) < end)
         return false;
     return OpenPayload(data[at], data, at + 8, length, plain);
+}
+
+// Whether the damaged bytes from `at` up to `next` are one chunk of `kind`: its length leads to
+// `next`, or a flipped bit in the length is all that is wrong with it (the bytes up to `next` are
+// a whole payload of that kind). Only bytes without a tag inside are deciphered, as in OpenChunk.
+bool TPrefs::HoldsOneChunk(char kind, const std::string& data, size_t at, size_t next)
+{
+    if (next - at < 8 || ReadLe32(data, at + 4) == next - at - 8)
+        return next - at >= 8;
+    std::string plain;
+    return next - at - 8 <= kMaxChunk && NextTag(data, at + 1, next) == next &&
+        OpenPayload(kind, data, at + 8, next - at - 8, plain);
 }
 
 size_t TPrefs::NextWholeChunk(const std::string& data, size_t from)
@@ -736,9 +771,44 @@ bool TPrefs::Save()
     os::TFileLock lock;
     TakeSaveLock(lock);
     TakeOtherCopiesSaves();
-    std::string file = BuildFile();
-    if (!mFile.Write(file.data(), static_cast<int>(file.size())))
-        return false;
+    return SwapInFile();
+}
+
+// A copy that saves without the lock (see TakeSaveLock), or while another does, may save between
+// this one's reading the file again and its writing it, and the one that writes last would take
+// the place of the other's save. So the file is swapped in for the one there in one step, and the
+// file it replaced is looked at: when it is not the one this store read (or, after a swap, wrote),
+// another copy saved in between; what it saved is merged and the file written again. Each copy
+// merges what it replaced, so none loses another's save. On a file system that cannot swap, the
+// file is read again and merged just before it is written.
+bool TPrefs::SwapInFile()
+{
+    std::optional<std::string> expected = mSyncedFile;
+    std::string file;
+    for (int swap = 0; swap < kMaxSwaps; ++swap) {
+        file = BuildFile();
+        std::optional<std::string> replaced;
+        switch (mFile.Swap(file.data(), static_cast<int>(file.size()), replaced)) {
+        case TFileSwap::kFailed: return false;
+        case TFileSwap::kUnsupported:
+            TakeOtherCopiesSaves();
+            file = BuildFile();
+            if (!mFile.Write(file.data(), static_cast<int>(file.size())))
+                return false;
+            Synced(std::move(file));
+            return true;
+        case TFileSwap::kSwapped: break;
+        }
+        if (!replaced || replaced->empty() || replaced == expected) {
+            Synced(std::move(file));
+            return true;
+        }
+        const size_t size = replaced->size();
+        replaced->resize(std::min(size, kMaxFile));
+        TakeSaved(std::move(*replaced), size);
+        expected = file;
+    }
+    Log("ERROR: other copies of the game saved prefs.dat at each of %d tries; the last may have lost one of theirs", kMaxSwaps);
     Synced(std::move(file));
     return true;
 }
@@ -779,6 +849,13 @@ void TPrefs::TakeOtherCopiesSaves()
     size_t size = 0;
     if (!ReadFileStart(mFile.GetName(), saved, size) || saved.empty() || saved == mSyncedFile)
         return;
+    TakeSaved(std::move(saved), size);
+}
+
+// Takes the groups of a file another copy saved (its first bytes, of `size` in all) and merges its
+// changes to this installation's group with this store's.
+void TPrefs::TakeSaved(std::string saved, size_t size)
+{
     TGroups theirs;
     if (!ReadChunks(saved, size, theirs, false))
         NoteUnreadFile();

@@ -76,8 +76,9 @@ public:
     void NoteDamage() { NoteUnreadFile(); }
     // The name the unread file is kept under (see TSaveFile::KeptName).
     TString KeptFileName() const { return mFile.KeptName(); }
-    // What reading files has cost this store: the bytes it deciphered.
+    // What reading files has cost this store: the bytes it deciphered and the records it made.
     uint64_t DecipheredBytes() const { return mDecipheredBytes; }
+    uint64_t RecordsMade() const { return mRecordsMade; }
 
 private:
     // A value is the text's bytes and its terminating zero, as stored in the file.
@@ -101,10 +102,13 @@ private:
     bool OpenPayload(char kind, const std::string& data, size_t from, size_t length, std::string& plain);
     size_t PadOf(const std::string& data, size_t end);
     bool IsOwnKeyGarbled(const TString& key) const;
+    bool HoldsOneChunk(char kind, const std::string& data, size_t at, size_t next);
     size_t NextWholeChunk(const std::string& data, size_t from);
     void TakeChunk(char kind, const std::string& plain, TChunkReading& reading);
     void TakeSaveLock(os::TFileLock& lock);
     void TakeOtherCopiesSaves();
+    void TakeSaved(std::string saved, size_t size);
+    bool SwapInFile();
     void MergeOwnGroup(const TGroup& saved);
     void FollowCurrentUser(const std::vector<int>& moved);
     void Synced(std::optional<std::string> file);
@@ -131,6 +135,7 @@ private:
     bool mSaveEnabled;
     bool mUnreadNotice = false;
     uint64_t mDecipheredBytes = 0;
+    uint64_t mRecordsMade = 0;
     int mHolds = 0;
     bool mSavePending = false;
     bool mLockFailing = false;  // the last save was made without the lock (told once)

@@ -22,7 +22,7 @@ bool TDiskFileData::Open(TString path, int mode)
     mText = mode == kFileReadText || mode < kFileRead || mode > kFileAppendText;
     if (mode == kFileWrite || mode == kFileWriteText) {
         mFinalPath = path;
-        mTempPath = path + ".tmp";
+        mTempPath = OsTempPathFor(path.CStr()).c_str();
         mStream = OsCreateFile(mTempPath.CStr());
     } else if (IsAppendMode(mode)) {
         mStream = OsAppendFile(path.CStr());

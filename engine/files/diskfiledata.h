@@ -6,8 +6,9 @@
 
 // A file on disk through the standard stream functions. Text reading drops a carriage return
 // that stands before a line feed, so files saved with Windows line ends read the same. A file
-// opened to be written anew is written beside its final name and renamed over it on Close, so a
-// crash while saving never leaves a half-written file in place of the old one.
+// opened to be written anew is written beside its final name, under a name of this process's own,
+// and renamed over it on Close, so a crash while saving never leaves a half-written file in place
+// of the old one.
 class TDiskFileData : public TFileData {
 public:
     TDiskFileData() = default;

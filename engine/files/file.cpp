@@ -1,5 +1,6 @@
 #include "engine/files/file.h"
 
+#include <cstdio>
 #include <string>
 
 #include "engine/files/assetindex.h"
@@ -236,6 +237,71 @@ TString FileMoveAside(TString name)
         }
     }
     return TString();
+}
+
+namespace {
+
+// Writes a file whole under `temp`, on the device before it takes another's place.
+bool WriteTemporary(const std::string& temp, const void* bytes, int size)
+{
+    std::FILE* stream = OsCreateFile(temp.c_str());
+    if (!stream)
+        return false;
+    bool written = size <= 0 || std::fwrite(bytes, 1, static_cast<size_t>(size), stream) == static_cast<size_t>(size);
+    written = std::fflush(stream) == 0 && OsSyncStream(stream) && written;
+    written = std::fclose(stream) == 0 && written;
+    if (!written)
+        OsRemoveFile(temp.c_str());
+    return written;
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::string data;
+    std::FILE* stream = OsOpenFile(path.c_str());
+    if (!stream)
+        return data;
+    char buffer[65536];
+    for (size_t read; (read = std::fread(buffer, 1, sizeof buffer, stream)) > 0;)
+        data.append(buffer, read);
+    std::fclose(stream);
+    return data;
+}
+
+}  // namespace
+
+TFileSwap FileSwapIn(TString name, const void* bytes, int size, std::optional<std::string>& replaced)
+{
+    const TString path = DiskPath(name);
+    if (path.IsEmpty())  // archive entries and memory blocks are no files to swap
+        return ResolvePath(name, false).IsEmpty() ? TFileSwap::kFailed : TFileSwap::kUnsupported;
+    CreateFoldersFor(path);
+    const std::string temp = OsTempPathFor(path.CStr());
+    if (!WriteTemporary(temp, bytes, size))
+        return TFileSwap::kFailed;
+    // With no file there, the new one takes the free place; one made there meanwhile is swapped.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        switch (OsExchange(temp.c_str(), path.CStr())) {
+        case OsExchangeResult::kDone:
+            replaced = ReadWholeFile(temp);
+            OsRemoveFile(temp.c_str());
+            return TFileSwap::kSwapped;
+        case OsExchangeResult::kMissing:
+            switch (OsRenameToNew(temp.c_str(), path.CStr())) {
+            case OsRenameResult::kDone: replaced.reset(); return TFileSwap::kSwapped;
+            case OsRenameResult::kTaken: continue;
+            case OsRenameResult::kFailed: break;
+            }
+            break;
+        case OsExchangeResult::kUnsupported:
+            OsRemoveFile(temp.c_str());
+            return TFileSwap::kUnsupported;
+        case OsExchangeResult::kFailed: break;
+        }
+        break;
+    }
+    OsRemoveFile(temp.c_str());
+    return TFileSwap::kFailed;
 }
 
 TFindFile::TFindFile() : mEnum(new OsFolderEnum) {}

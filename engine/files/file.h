@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/base/string.h"
@@ -103,6 +105,14 @@ TString FileProblem(TString name);
 // every copy kept before. Returns the name the file now has (without its folder); empty when it
 // could not be moved.
 TString FileMoveAside(TString name);
+
+// Writes a file whole in the place of the one at `name` in one step, as a write through FileOpen
+// does, and hands back the file it took the place of (none when there was none). For a save that
+// copies of the program may make at the same moment without taking turns: each sees what it
+// replaced, and can keep what another copy saved in it. kUnsupported, nothing written, on a file
+// system that cannot swap two files in one step (or for a name that is no file on disk).
+enum class TFileSwap { kSwapped, kUnsupported, kFailed };
+TFileSwap FileSwapIn(TString name, const void* bytes, int size, std::optional<std::string>& replaced);
 
 // The real path of a logical name, or empty. With mustExist (the read modes) the file must be
 // there; "user:", "common:" and "desktop:" names are remembered in the asset index.

@@ -30,11 +30,28 @@ bool TSaveFile::Write(const void* bytes, int size)
     if (!MoveUnreadAside())
         return false;
     if (!WriteWhole(bytes, size)) {
-        NoteFailure(TString::Format("could not save %s; the previous file is kept", mShortName.CStr()));
+        NoteSaveFailure();
         return false;
     }
     mFailing = false;
     return true;
+}
+
+TFileSwap TSaveFile::Swap(const void* bytes, int size, std::optional<std::string>& replaced)
+{
+    if (!MoveUnreadAside())
+        return TFileSwap::kFailed;
+    const TFileSwap swap = FileSwapIn(mName, bytes, size, replaced);
+    if (swap == TFileSwap::kFailed)
+        NoteSaveFailure();
+    else if (swap == TFileSwap::kSwapped)
+        mFailing = false;
+    return swap;
+}
+
+void TSaveFile::NoteSaveFailure()
+{
+    NoteFailure(TString::Format("could not save %s; the previous file is kept", mShortName.CStr()));
 }
 
 // The file layer writes beside the final name and renames on close; only the close can tell that

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "engine/base/string.h"
+#include "engine/files/file.h"
 
 // The bookkeeping of a save that is read once and written whole. A file this run could not read
 // (in full, or at all) is renamed to its name with ".bad" added (numbered past copies kept before:
@@ -20,6 +24,9 @@ public:
     // Writes the file whole, an unread one moved aside first; false when it was not written (an
     // unread file that cannot be moved aside is never written over).
     bool Write(const void* bytes, int size);
+    // Writes the file as Write does, in one step with handing back the file it replaced (see
+    // FileSwapIn).
+    TFileSwap Swap(const void* bytes, int size, std::optional<std::string>& replaced);
     // True once when a write fails after the last one succeeded.
     bool TakeSaveFailedNotice();
 
@@ -27,6 +34,7 @@ private:
     bool MoveUnreadAside();
     bool WriteWhole(const void* bytes, int size);
     void NoteFailure(const TString& what);
+    void NoteSaveFailure();
 
     TString mName;
     TString mShortName;  // the file's own name, as the log names it

@@ -95,6 +95,20 @@ bool OsRename(const char* from, const char* to)
     return std::rename(from, to) == 0;
 }
 
+OsExchangeResult OsExchange(const char* from, const char* to)
+{
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0)
+        return OsExchangeResult::kDone;
+    if (errno == ENOENT)
+        return OsExchangeResult::kMissing;
+    return errno == EINVAL || errno == ENOSYS ? OsExchangeResult::kUnsupported : OsExchangeResult::kFailed;
+}
+
+std::string OsTempPathFor(const char* path)
+{
+    return std::string(path) + "." + std::to_string(getpid()) + ".tmp";
+}
+
 OsRenameResult OsRenameToNew(const char* from, const char* to)
 {
     if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)

@@ -33,6 +33,14 @@ std::string OsFullPath(const char* path);
 
 // Replaces `to` by `from` in one step.
 bool OsRename(const char* from, const char* to);
+// Puts `from` in the place of `to` and what stood at `to` in the place of `from`, in one step, so
+// that the file replaced can still be read. kMissing when nothing stands at `to`; kUnsupported on a
+// file system without the one-step exchange.
+enum class OsExchangeResult { kDone, kMissing, kUnsupported, kFailed };
+OsExchangeResult OsExchange(const char* from, const char* to);
+// The name a file that will replace the one at `path` is written under first: this process's own,
+// so that copies of the program saving one file at once never write into each other's.
+std::string OsTempPathFor(const char* path);
 // Renames `from` to `to` only when nothing stands at `to` yet, in one step where the file system
 // allows it, so that a file kept there is never replaced.
 enum class OsRenameResult { kDone, kTaken, kFailed };

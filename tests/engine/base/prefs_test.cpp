@@ -9,8 +9,10 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -20,6 +22,7 @@
 #include "engine/files/assetindex.h"
 #include "engine/files/file.h"
 #include "engine/os/filelock.h"
+#include "engine/os/fs.h"
 #include "engine/system/log.h"
 #include "engine/system/settings.h"
 #include "tests/support/testenv.h"
@@ -78,7 +81,8 @@ std::string Chunk(const char* tag, const std::string& plain, const char* key)
 {
     std::string payload = plain;
     if (std::string(tag) != "USER") {
-        TCipher cipher(key);
+        static std::map<std::string, TCipher> ciphers;  // a key's schedule takes as long as 4 KiB enciphered
+        TCipher& cipher = ciphers.try_emplace(key, key).first->second;
         payload.assign(plain.size() + 8 - plain.size() % 8, '\0');
         cipher.Encrypt(plain.data(), static_cast<int>(plain.size()), payload.data(), static_cast<int>(payload.size()), false);
     }
@@ -119,6 +123,8 @@ protected:
     void WritePrefsFile(const std::string& data) const { WriteFileText(dir.Path() / "prefs.dat", data); }
     std::string LogText() const { return ReadFileText(dir.Path() / "logfile.txt"); }
     bool Exists(const char* name) const { return std::filesystem::exists(dir.Path() / name); }
+    // Where this process writes a save before it takes the place of prefs.dat.
+    std::filesystem::path TempPath() const { return OsTempPathFor((dir.Path() / "prefs.dat").c_str()); }
 
     TempDir dir;
 };
@@ -383,11 +389,13 @@ struct TSampleFile {
 };
 
 // A program folder's path and the key of an installation without one, which saves last, so that
-// the file's first chunk names the second group.
-TSampleFile TwoInstallationsFivePlayers(const std::filesystem::path& folder)
+// the file's first chunk names the second group; each with the players given.
+TSampleFile TwoInstallations(const std::filesystem::path& folder, int firstPlayers, int secondPlayers)
 {
     TSampleFile sample;
-    const std::pair<const char*, int> installs[] = {{"/home/ann/games/brasswick/", 3}, {"unknown", 2}};
+    std::filesystem::remove(folder / "prefs.dat");
+    const std::pair<const char*, int> installs[] = {
+        {"/home/ann/games/brasswick/", firstPlayers}, {"unknown", secondPlayers}};
     int id = 0;
     for (const auto& [install, players] : installs) {
         std::vector<TSampleFile::TRecord>& records = sample.groups[install];
@@ -421,6 +429,11 @@ TSampleFile TwoInstallationsFivePlayers(const std::filesystem::path& folder)
     return sample;
 }
 
+TSampleFile TwoInstallationsFivePlayers(const std::filesystem::path& folder)
+{
+    return TwoInstallations(folder, 3, 2);
+}
+
 using TReached = std::set<std::pair<std::string, int>>;
 
 // The records whose chunks lie between the bytes `from` and `to` of the sample file.
@@ -434,8 +447,9 @@ TReached Reached(const TSampleFile& sample, size_t from, size_t to)
 
 // What a damaged sample file reads as, against what it held: a record the damage did not reach
 // keeps every value, one it reached may lose values but never takes another's, and no installation
-// gains a player. Empty when all is so.
-std::string Misread(const TSampleFile& sample, const std::string& damaged, const TReached& hit)
+// gains a player. With `orLeftAside`, a record the damage did not reach may also be left out whole
+// (it then stays in the file kept aside), when the load tells of damage. Empty when all is so.
+std::string Misread(const TSampleFile& sample, const std::string& damaged, const TReached& hit, bool orLeftAside = false)
 {
     const TString missing = "?";
     AssetIndexAdd("user:prefs.dat", damaged.data(), static_cast<int>(damaged.size()));
@@ -443,15 +457,23 @@ std::string Misread(const TSampleFile& sample, const std::string& damaged, const
     for (const auto& [install, records] : sample.groups) {
         SetSetting("installkey", install.c_str());
         TPrefs prefs(false);
+        const bool told = prefs.TakeUnreadNotice();
         int lastWhole = 0;  // players up to the last one the damage did not reach
         for (size_t record = 0; record < records.size(); ++record) {
             const bool reached = hit.count({install, -1}) > 0 || hit.count({install, static_cast<int>(record)}) > 0;
-            lastWhole = reached ? lastWhole : static_cast<int>(record);
+            size_t same = 0;
+            size_t lost = 0;
             for (const auto& [key, value] : records[record]) {
                 const TString read = prefs.GetString(key, missing, static_cast<int>(record) - 1);
-                if (!(read == value) && !(reached && read == missing))
+                same += read == value;
+                lost += read == missing;
+                if (!(read == value) && !(read == missing))
                     wrong += install + " record " + std::to_string(record) + " " + key.CStr() + " reads " + read.CStr() + "; ";
             }
+            const bool leftAside = orLeftAside && told && lost == records[record].size();
+            if (!reached && same < records[record].size() && !leftAside)
+                wrong += install + " record " + std::to_string(record) + " lost values; ";
+            lastWhole = reached || leftAside ? lastWhole : static_cast<int>(record);
         }
         if (prefs.GetNumUsers() < lastWhole || prefs.GetNumUsers() + 1 > static_cast<int>(records.size()))
             wrong += install + " has " + std::to_string(prefs.GetNumUsers()) + " players; ";
@@ -485,6 +507,42 @@ TEST_F(PrefsTest, AFlippedBitOrAZeroedSectorCostsAtMostThePlayersItReached)
             wrong.push_back("sector at " + std::to_string(at) + ": " + misread);
     }
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " damaged files misread, the first: " << wrong.front();
+}
+
+// Zeroed bytes over a group's end may have taken the next group's key: the records after them are
+// then no one's until a key reads (they stay in the file kept aside), never the group's before
+// (whose index they would continue: another installation's players, or another player's values,
+// under this one). Every window that covers a group key, at every 4-byte offset, in files whose
+// first group has fewer players than the second and more.
+TEST_F(PrefsTest, ZeroedBytesOverAGroupsEndGiveNoPlayerToAnotherInstallation)
+{
+    LogInit(nullptr);
+    std::vector<std::string> wrong;
+    size_t loads = 0;
+    for (auto [first, second] : {std::pair(1, 4), {3, 4}, {4, 1}, {4, 3}}) {
+        const TSampleFile sample = TwoInstallations(dir.Path(), first, second);
+        const std::vector<TChunk> chunks = Chunks(sample.file, kKey);
+        const std::vector<size_t> starts = ChunkStarts(sample.file);
+        for (size_t key = 1; key < chunks.size(); ++key) {
+            if (chunks[key].tag != "IKEY")
+                continue;
+            const size_t keyEnd = starts[key + 1];
+            for (size_t window : {64, 128, 256, 512}) {
+                for (size_t at = starts[key] > window ? (starts[key] - window) / 4 * 4 : 0; at < keyEnd; at += 4) {
+                    std::string file = sample.file;
+                    const size_t end = std::min(at + window, file.size());
+                    std::fill(file.begin() + static_cast<std::ptrdiff_t>(at), file.begin() + static_cast<std::ptrdiff_t>(end), '\0');
+                    std::string misread = Misread(sample, file, Reached(sample, at, end), true);
+                    ++loads;
+                    if (!misread.empty()) {
+                        wrong.push_back(std::to_string(first) + " and " + std::to_string(second) + " players, " +
+                            std::to_string(window) + " bytes at " + std::to_string(at) + ": " + misread);
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << loads << " damaged files misread, the first: " << wrong.front();
 }
 
 // Chunks cut out of the file leave no damaged bytes behind: a lost record index shows only in the
@@ -701,33 +759,62 @@ TEST_F(PrefsTest, AFileOverTheSizeCapIsReadOnlyToTheCapAndKeptAside)
     EXPECT_TRUE(ReadFileText(dir.Path() / "prefs.dat.bad") == file);  // not printed: 12 MB
 }
 
-// After damage the reader tries each tag it meets for a chunk that reads whole. A file crafted to
-// be all chunk headers, each claiming a length that reaches the file's end, where a whole pad
-// stands, must not have it decipher to the end from every one of them: a file twice as long takes
-// at most twice the work.
+// A damaged file costs no more than its size: twice as long, it takes at most twice the bytes
+// deciphered and the records made, it makes no record it could not have held (each at least a
+// 10-byte index chunk), and a save after it writes no more than it held. Two crafted shapes: all
+// chunk headers, each claiming a length that reaches the file's end, where a whole pad stands
+// (deciphered to the end from every one of them); and group keys, each followed by a damaged byte
+// and a record claiming the highest index (every record below it made, for every key).
 TEST_F(PrefsTest, ADamagedFileTwiceAsLongTakesAtMostTwiceTheWork)
 {
     const std::string start = Chunk("IKEY", std::string("alpha", 6), kKey) + Chunk("IKEY", std::string("alpha", 6), kKey) +
         Chunk("USER", std::string("\0\0", 2), kKey) + Chunk("KVPR", Pair("name", std::string("Ann", 4)), kKey);
     const std::string pad = Chunk("KVPR", "", kKey).substr(8);
-    auto work = [&](size_t headers) {
+    auto headers = [&](size_t count) {
         std::string file = start;
-        const size_t end = start.size() + 8 * headers + pad.size();
+        const size_t end = start.size() + 8 * count + pad.size();
         while (file.size() < end - pad.size()) {
             const size_t length = end - file.size() - 8;
             file += "KVPR";
             for (int i = 0; i < 4; ++i)
                 file += static_cast<char>(length >> (8 * i));
         }
-        WritePrefsFile(file + pad);
+        return file + pad;
+    };
+    auto claims = [&](size_t count) {
+        std::string file = start;
+        for (size_t key = 0; key < count; ++key) {
+            const std::string name = "k" + std::to_string(key);
+            file += Chunk("IKEY", std::string(name.c_str(), name.size() + 1), kKey) + '\x01' +
+                Chunk("USER", std::string("\0\4", 2), kKey);
+        }
+        return file;
+    };
+    struct TCost {
+        uint64_t deciphered;
+        uint64_t records;
+    };
+    auto load = [&](const std::string& file) {
+        WritePrefsFile(file);
         TPrefs prefs(false);
         EXPECT_STREQ(prefs.GetString("name", "", -1).CStr(), "Ann");
         EXPECT_TRUE(prefs.TakeUnreadNotice());
-        return prefs.DecipheredBytes();
+        EXPECT_LE(prefs.RecordsMade(), file.size() / 10);
+        return TCost{prefs.DecipheredBytes(), prefs.RecordsMade()};
     };
-    const uint64_t once = work(4096);
-    const uint64_t twice = work(8192);
-    EXPECT_LE(twice, 2 * once) << "bytes deciphered for " << once;
+    for (auto [what, shape] : {std::pair<const char*, std::function<std::string(size_t)>>("headers", headers), {"claims", claims}}) {
+        const TCost once = load(shape(4096));
+        const TCost twice = load(shape(8192));
+        EXPECT_LE(twice.deciphered, 2 * once.deciphered) << what << ": bytes deciphered for " << once.deciphered;
+        EXPECT_LE(twice.records, 2 * once.records) << what << ": records made for " << once.records;
+    }
+
+    const std::string crafted = claims(40000);  // 1 MiB
+    ASSERT_GE(crafted.size(), 1u << 20);
+    WritePrefsFile(crafted);
+    TPrefs(true).SetString("name", "Bob", 0, true);
+    EXPECT_LE(PrefsFile().size(), crafted.size());
+    EXPECT_EQ(ReadFileText(dir.Path() / "prefs.dat.bad"), crafted);
 }
 
 // Every damaged file is kept: a later one never replaces a copy kept before, but takes the next
@@ -958,6 +1045,58 @@ TEST_F(PrefsTest, ASaveWaitsForTheLockOnlyAWhile)
     EXPECT_EQ(LogText().find(line), LogText().rfind(line));
 }
 
+// While a copy stopped in the middle of a save keeps the lock, two copies of one installation that
+// each add a player at once save without it, at the same moment (each waited as long for the
+// lock): neither may replace the file the other has just written without taking its player. Twenty
+// rounds at once, each in a data folder of its own whose lock the test holds throughout.
+TEST_F(PrefsTest, CopiesSavingWithoutTheLockAtTheSameMomentLoseNothing)
+{
+    constexpr int kRounds = 20;
+    std::vector<std::filesystem::path> folders;
+    std::vector<std::unique_ptr<os::TFileLock>> stopped;
+    std::vector<pid_t> copies;
+    for (int round = 0; round < kRounds; ++round) {
+        folders.push_back(dir.Path() / ("round" + std::to_string(round)));
+        std::filesystem::create_directory(folders.back());
+        stopped.push_back(std::make_unique<os::TFileLock>());
+        ASSERT_TRUE(stopped.back()->Acquire((folders.back() / "prefs.dat.lock").string(), 0)) << stopped.back()->Problem();
+        TRendezvous meeting;
+        for (int copy = 0; copy < 2; ++copy) {
+            pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child != 0) {
+                copies.push_back(child);
+                continue;
+            }
+            LogInit(nullptr);
+            AssetIndexReset();
+            SetFileFolders(folders.back().c_str(), "", "");
+            TPrefs prefs(true);
+            const bool met = meeting.Meet(copy == 1);  // both have read the file
+            prefs.SetString("name", TString::Format("copy%d", copy), prefs.GetNumUsers(), true);
+            _exit(met ? 0 : 1);
+        }
+    }
+    for (pid_t child : copies) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    stopped.clear();
+    int lost = 0;
+    for (const std::filesystem::path& folder : folders) {
+        AssetIndexReset();
+        SetFileFolders(folder.c_str(), "", "");
+        TPrefs prefs(false);
+        std::set<std::string> names;
+        for (int user = 0; user < prefs.GetNumUsers(); ++user)
+            names.insert(prefs.GetString("name", "?", user).CStr());
+        lost += 2 - static_cast<int>(names.count("copy0") + names.count("copy1"));
+        EXPECT_FALSE(std::filesystem::exists(folder / "prefs.dat.bad")) << folder;
+    }
+    EXPECT_EQ(lost, 0) << "players lost in " << kRounds << " rounds";
+}
+
 TEST_F(PrefsTest, SavesAskedForDuringAHoldAreMadeOnceWhenTheLastHoldEnds)
 {
     TPrefs prefs(true);
@@ -995,7 +1134,7 @@ TEST_F(PrefsTest, FailingSavesAreToldOnceUntilOneSucceeds)
         return count;
     };
     TPrefs prefs(true);
-    const std::filesystem::path blocker = dir.Path() / "prefs.dat.tmp";  // the temporary file cannot be made
+    const std::filesystem::path blocker = TempPath();  // the temporary file cannot be made
     std::filesystem::create_directory(blocker);
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(prefs.Save());
@@ -1033,7 +1172,7 @@ TEST_F(PrefsTest, SaveInterruptedAtAnyByteLeavesAReadableFile)
 
         std::string expected = limit < newSize ? "Ann" : "Annabel Lee";
         EXPECT_STREQ(TPrefs(false).GetString("name", "", 0).CStr(), expected.c_str()) << limit;
-        EXPECT_FALSE(Exists("prefs.dat.tmp")) << limit;
+        EXPECT_FALSE(std::filesystem::exists(TempPath())) << limit;
         EXPECT_FALSE(Exists("prefs.dat.bad")) << limit;
     }
     std::signal(SIGXFSZ, previous);
@@ -1044,7 +1183,7 @@ TEST_F(PrefsTest, FailedSaveKeepsTheOldFileAndLogs)
     TPrefs prefs(true);
     prefs.SetString("name", "Ann", 0, true);
     std::string old = PrefsFile();
-    std::filesystem::create_directory(dir.Path() / "prefs.dat.tmp");  // the temporary file cannot be made
+    std::filesystem::create_directory(TempPath());  // the temporary file cannot be made
     prefs.SetString("name", "Bob", 0, false);
     EXPECT_FALSE(prefs.Save());
     EXPECT_EQ(PrefsFile(), old);

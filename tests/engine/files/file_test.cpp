@@ -1,5 +1,6 @@
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 #include <set>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "engine/files/assetindex.h"
 #include "engine/files/file.h"
+#include "engine/os/fs.h"
 #include "engine/system/settings.h"
 #include "tests/engine/files/filestest.h"
 
@@ -117,11 +119,12 @@ TEST_F(FileLayerTest, NamesNeverReachOutsideTheirFolder)
 TEST_F(FileLayerTest, SavedFilesAndTheirFoldersAreTheUsersAlone)
 {
     mode_t previous = umask(022);
-    Write("user/prefs.dat.tmp", "left by a crash");
-    std::filesystem::permissions(User() + "/prefs.dat.tmp", std::filesystem::perms(0666));
+    const std::string temp = OsTempPathFor((User() + "/prefs.dat").c_str());
+    ostrand::test::WriteFileText(temp, "left by a crash");
+    std::filesystem::permissions(temp, std::filesystem::perms(0666));
     TFile* file = FileOpen("user:prefs.dat", kFileWrite);
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(Mode(User() + "/prefs.dat.tmp"), 0600);
+    EXPECT_EQ(Mode(temp), 0600);
     FileClose(file);
     EXPECT_EQ(Mode(User() + "/prefs.dat"), 0600);
 
@@ -137,6 +140,20 @@ TEST_F(FileLayerTest, SavedFilesAndTheirFoldersAreTheUsersAlone)
     for (const char* path : {"data", "data/brasswick", "data/brasswick/common"})
         EXPECT_EQ(Mode((mDir.Path() / path).string()), 0700) << path;
     umask(previous);
+}
+
+// A file swapped in takes the old one's place in one step and hands it back, so that a save made
+// at the same moment as another's can keep what the other saved; none when there was none.
+TEST_F(FileLayerTest, ASwappedInFileHandsBackTheOneItReplaced)
+{
+    std::optional<std::string> replaced = "stale";
+    EXPECT_EQ(FileSwapIn("user:sub/swap.dat", "first", 5, replaced), TFileSwap::kSwapped);
+    EXPECT_FALSE(replaced.has_value());
+    EXPECT_EQ(FileSwapIn("user:sub/swap.dat", "second", 6, replaced), TFileSwap::kSwapped);
+    EXPECT_EQ(replaced.value_or("none"), "first");
+    EXPECT_EQ(Read("user/sub/swap.dat"), "second");
+    EXPECT_EQ(Mode(User() + "/sub/swap.dat"), 0600);
+    EXPECT_FALSE(std::filesystem::exists(OsTempPathFor((User() + "/sub/swap.dat").c_str())));
 }
 
 TEST_F(FileLayerTest, FolderNamesNeedAFolder)
@@ -155,7 +172,7 @@ TEST_F(FileLayerTest, SavingReplacesTheOldFileOnlyWhenComplete)
     EXPECT_EQ(Read("user/prefs.dat"), "old");  // a crash now would keep the old file
     FileClose(file);
     EXPECT_EQ(Read("user/prefs.dat"), "new data");
-    EXPECT_FALSE(std::filesystem::exists(mDir.Path() / "user/prefs.dat.tmp"));
+    EXPECT_FALSE(std::filesystem::exists(OsTempPathFor((User() + "/prefs.dat").c_str())));
 
     ASSERT_TRUE(WriteAll("user:prefs.dat", "+more", kFileAppend));
     EXPECT_EQ(Read("user/prefs.dat"), "new data+more");

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -213,7 +214,7 @@ TEST_F(HiscoreTest, AFileThatCannotBeOpenedIsKeptAside)
 TEST_F(HiscoreTest, FailingWritesAreToldOnceUntilOneSucceeds)
 {
     auto client = Client();
-    const std::filesystem::path blocker = dir.Path() / "user" / "hiscore.dat.tmp";
+    const std::filesystem::path blocker = dir.Path() / "user" / ("hiscore.dat." + std::to_string(getpid()) + ".tmp");
     std::filesystem::create_directory(blocker);
     client->SubmitScore(100, true);
     client->SubmitScore(200, true);

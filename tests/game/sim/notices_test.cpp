@@ -1,5 +1,7 @@
 // What the player is told of damaged data and failing saves, on the real engine: the level
 // screen's game-loop window, the loader and the notices with their script.
+#include <unistd.h>
+
 #include <string>
 
 #include "engine/ui/text.h"
@@ -61,7 +63,7 @@ TEST_F(NoticesTest, ALevelWithoutAGoalIsNotPlayedAndThePlayerIsTold)
 // a save that succeeds in between makes the next failure news again.
 TEST_F(NoticesTest, FailingSavesAreToldOnce)
 {
-    const auto blocker = run.dir.Path() / "data/brasswick/prefs.dat.tmp";
+    const auto blocker = run.dir.Path() / ("data/brasswick/prefs.dat." + std::to_string(getpid()) + ".tmp");
     std::filesystem::create_directories(blocker);
     run.Run([&](TPlatform& platform) {
         SetUpGame(platform, 0);
