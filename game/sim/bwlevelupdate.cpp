@@ -172,10 +172,14 @@ bool TBWLevel::IsStoryFinished()
     if (mQueue && !mQueue->IsEmpty())
         return false;
     // Guests still eating or waiting to pay have money to bring.
-    if (IsAnyPlaceOccupied())
+    if (!AreSeatedCustomersGone())
         return false;
     mEndCountdownRunning = true;
-    bool dirtyPlate = mZib && (mZib->GetHandItem(0).code == kDirtyPlateCode || mZib->GetHandItem(1).code == kDirtyPlateCode);
+    // A dirty plate holds the end until the countdown runs out, in a hand or on a table its guests
+    // have left (an occupied place now holds no more than that): with both hands full the heroine
+    // cannot take it from there, and the level would wait for ever.
+    bool dirtyPlate = IsAnyPlaceOccupied() ||
+        (mZib && (mZib->GetHandItem(0).code == kDirtyPlateCode || mZib->GetHandItem(1).code == kDirtyPlateCode));
     return !dirtyPlate || mEndCountdown <= 0;
 }
 

@@ -17,6 +17,9 @@
 #include "game/sim/bwcloud.h"
 #include "game/sim/bwcustomer.h"
 #include "game/sim/bwcustomerplace.h"
+#include "game/sim/bwflytext.h"
+#include "game/sim/bwfxhippieheart.h"
+#include "game/sim/bwfxnote.h"
 #include "game/sim/bwitemplace.h"
 #include "game/sim/bwitemst.h"
 #include "game/sim/bwmainst.h"
@@ -25,6 +28,7 @@
 #include "game/sim/bwzib.h"
 #include "game/sim/walkgrid.h"
 #include "game/sim/gametext.h"
+#include "game/sim/itemcodes.h"
 #include "tests/game/screens/panelrun.h"
 
 namespace {
@@ -476,6 +480,133 @@ TEST_F(TutorialRunTest, FirstLevelTutorialRunsThroughEveryFrameToItsEnd)
         EXPECT_EQ(TUserData::Get()->mTutorial, 0);
         ShutDown();
     }, "--multiple", std::move(peers));
+}
+
+// The first level played to its end: its tutorial followed frame by frame, the two dirty plates of
+// its last frames kept in hand and no click after it. Once the time is up and the guests have gone
+// the level ends by itself within the end countdown, counted in game time, whether the tutorial
+// closed long before the end or in its last seconds; and while its panel holds the level it shows
+// its frame's text.
+TEST_F(TutorialRunTest, FirstLevelEndsWithADishInEachHandAndNoFurtherClick)
+{
+    constexpr float kEndCountdown = 10.0f, kFrameSeconds = 0.02f;
+    for (bool late : {false, true}) {
+        SCOPED_TRACE(late ? "the tutorial ends as the time runs out" : "the tutorial ends early");
+        auto peers = std::make_unique<Cursor>();
+        cursor = peers.get();
+        run.Run([&](TPlatform& platform) {
+            SetUpGame(platform, 0);
+            Frames(platform, 1);
+            auto* loop = dynamic_cast<TBWGameLoop*>(TopChild(platform, "bwgameloop"));
+            auto* panel = dynamic_cast<TBWPanelTutorial*>(TopChild(platform, "bwpaneltutorial"));
+            auto* text = dynamic_cast<TText*>(TopChild(platform, "tutorialtext"));
+            ASSERT_TRUE(loop && panel && text && loop->GetLevel() && panel->GetTutorial());
+            TBWLevel& level = *loop->GetLevel();
+            TTutorial& tutorial = *panel->GetTutorial();
+            TUserData& data = *TUserData::Get();
+            TBWGameObject* queue = nullptr;
+            TBWZib* heroine = nullptr;
+            for (TBWGameObject* object : level.GetObjects()) {
+                if (object->GetType() == 1)
+                    queue = object;
+                if (object->GetType() == kHeroine)
+                    heroine = static_cast<TBWZib*>(object);
+            }
+            TBWCustomerPlace* first = level.GetPlaces().at(0);
+            TBWCustomerPlace* second = level.GetPlaces().at(1);
+            ASSERT_TRUE(queue && heroine);
+            auto reach = [&](int frame, int most) {
+                return FramesUntil(platform, [&] { return tutorial.GetFrame() >= frame; }, most);
+            };
+            auto use = [&](TBWGameObject* object, int next) {
+                Click(platform, PointOn(level, object));
+                return reach(next, 1500);
+            };
+            auto seat = [&](int next) {
+                TPoint group(-1, -1);
+                if (!FramesUntil(platform, [&] { return (group = PointOn(level, queue)).x >= 0; }, 600))
+                    return false;
+                Drag(platform, group, first);
+                return reach(next, 200);
+            };
+
+            ASSERT_TRUE(FramesUntil(platform, [&] { return TopPanel<TBWPanelStart>(platform) != nullptr; }));
+            Frames(platform, 40);
+            Press(platform, "start");
+            ASSERT_TRUE(reach(1, 1500));
+            ASSERT_TRUE(seat(3));
+            ASSERT_TRUE(reach(4, 2000));
+            ASSERT_TRUE(use(level.GetCookCounter(0), 5));
+            ASSERT_TRUE(reach(6, 2000));
+            ASSERT_TRUE(use(level.GetItemPlace(0), 7));
+            ASSERT_TRUE(use(first, 8));
+            ASSERT_TRUE(reach(9, 3000));
+            ASSERT_TRUE(use(first, 10));
+            ASSERT_TRUE(reach(11, 3000));
+            ASSERT_TRUE(use(first, 12));
+            ASSERT_TRUE(use(level.GetTrash(), 13));
+            ASSERT_TRUE(seat(15));
+            ASSERT_TRUE(reach(16, 2000));
+            ASSERT_TRUE(use(level.GetRawSt1(false), 17));
+            ASSERT_TRUE(use(level.GetMainSt(false, 0), 18));
+            ASSERT_TRUE(use(level.GetRawSt1(true), 19));
+            ASSERT_TRUE(use(level.GetMainSt(true, 0), 20));
+            ASSERT_TRUE(reach(21, 3000));
+            ASSERT_TRUE(use(level.GetMainSt(false, 0), 22));
+            ASSERT_TRUE(reach(23, 3000));
+            ASSERT_TRUE(use(level.GetMainSt(true, 0), 24));
+            ASSERT_TRUE(reach(25, 600));
+            Click(platform, PointOn(level, first));
+            ASSERT_TRUE(FramesUntil(platform, [&] { return level.GetHeldItemCount() == 1; }, 1500));
+            Click(platform, PointOn(level, second));
+            ASSERT_TRUE(reach(27, 3000));
+            // The two wait to pay as long as the player takes: a slow one takes their money and
+            // plates only as the time runs out.
+            if (late) {
+                ASSERT_TRUE(FramesUntil(platform, [&] { return data.GetLevelTime() < 3.0f; }, 30000));
+                ASSERT_EQ(tutorial.GetFrame(), 27);
+            }
+            for (int look = 0; look < 60 && tutorial.GetFrame() < 29; ++look) {
+                for (TBWCustomerPlace* place : {first, second})
+                    if (!place->IsDisabled() && tutorial.GetFrame() < 29)
+                        Click(platform, PointOn(level, place));
+                Frames(platform, 60);
+            }
+            ASSERT_TRUE(reach(29, 1));
+            ASSERT_EQ(heroine->GetHandItem(0).code, itemcode::kDirtyPlate);
+            ASSERT_EQ(heroine->GetHandItem(1).code, itemcode::kDirtyPlate);
+
+            // No click from here on: the time runs out, the guests are gone, and the level ends.
+            auto ended = [&] { return TopChild(platform, "bwgameloop") == nullptr; };
+            // Over but for the heroine's hands: no time left, nobody waiting or seated, and no
+            // score text, note or heart still flying.
+            auto over = [&] {
+                return data.GetLevelTime() <= 0 && level.IsQueueEmpty() && !level.IsAnyPlaceOccupied() &&
+                    TBWFlyText::GetLiveCount() == 0 && TBWFXNote::GetLiveCount() == 0 &&
+                    TBWFXHippieHeart::GetLiveCount() == 0;
+            };
+            // A frame of the game, noting a tutorial panel that holds the level, over but for it,
+            // with no text to say why.
+            bool textless = false;
+            auto step = [&] {
+                textless = textless || (over() && panel->IsShown() && text->GetLabel().IsEmpty());
+                Frame(platform);
+            };
+            for (int i = 0; i < 30000 && !ended() && !over(); ++i)
+                step();
+            ASSERT_TRUE(ended() || over()) << "time left " << data.GetLevelTime();
+            int frames = 0;
+            for (; !ended() && frames * kFrameSeconds < 6 * kEndCountdown; ++frames)
+                step();
+            EXPECT_FALSE(textless) << "the tutorial panel held the level without a text";
+            EXPECT_LE(frames * kFrameSeconds, kEndCountdown + kFrameSeconds)
+                << (ended() ? "the level ended " : "the level still runs ") << frames * kFrameSeconds
+                << " s of game time after its time was up and its guests had gone; the tutorial panel is "
+                << (panel->IsShown() ? "shown" : "closed") << ", the hands hold " << heroine->GetHandItem(0).code
+                << " and " << heroine->GetHandItem(1).code;
+            ShutDown();
+        }, "--multiple", std::move(peers));
+    }
 }
 
 // The tutorials of the later levels point at the station their text names, in the level as it

@@ -9,6 +9,7 @@
 #include "game/sim/bwcustomer.h"
 #include "game/sim/bwcustomerplace.h"
 #include "game/sim/bwflytext.h"
+#include "game/sim/bwplate.h"
 
 #include "tests/game/sim/simtest.h"
 
@@ -305,6 +306,27 @@ TEST_F(LevelUpdateTest, ADirtyPlateInHandDelaysTheEndByTenSecondsAtMost)
     auto* heroine = new FakeHeroine();
     level.AddObject(heroine);
     heroine->hands[1].code = 2;
+    Data().SetLevelTime(0);
+    EXPECT_FALSE(level.IsFinished());
+    for (int i = 0; i < 9; ++i)
+        level.Update(1);
+    EXPECT_FALSE(level.IsFinished());
+    level.Update(1);
+    EXPECT_TRUE(level.IsFinished());
+}
+
+// Guests who have gone and left their dirty plate on the table hold the end as a plate in hand does,
+// even while both hands are full and the heroine cannot take it.
+TEST_F(LevelUpdateTest, APlateLeftOnATableDelaysTheEndByTenSecondsAtMost)
+{
+    TBWLevel level;  // the sample level: its places, its queue with nobody arrived yet
+    auto* heroine = new FakeHeroine();
+    level.AddObject(heroine);
+    heroine->hands[0].code = heroine->hands[1].code = 3;  // a dish in each hand
+    TBWCustomerPlace* place = level.GetPlaces().at(0);
+    place->Seat(new TBWCustomer());
+    place->GetCustomer()->GetPlate()->PutItem(2, false);
+    place->GetCustomer()->SetState(24);
     Data().SetLevelTime(0);
     EXPECT_FALSE(level.IsFinished());
     for (int i = 0; i < 9; ++i)

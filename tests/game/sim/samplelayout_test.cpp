@@ -12,6 +12,7 @@
 #include "game/app/userdata.h"
 #include "game/sim/bwcloud.h"
 #include "game/sim/bwcoffeest.h"
+#include "game/sim/bwcustomer.h"
 #include "game/sim/bwcustomerqueue.h"
 #include "game/sim/bwitem.h"
 #include "game/sim/bwlevel.h"
@@ -276,6 +277,7 @@ std::vector<TSprite*> PartLayers(const TBWItem& item)
 TEST_F(SampleLayoutTest, EachPartOfAnOrderedDishShowsInTheBubbleTheHandAndOnTheTable)
 {
     const TVec2 at(400, 300);
+    constexpr int kSeatedGuestLayer = 330;  // a guest's layer on a seat of the sample places
     std::string report;
     for (int restaurant = 1; restaurant <= kRestaurants; ++restaurant) {
         UseRestaurant(restaurant);
@@ -283,8 +285,12 @@ TEST_F(SampleLayoutTest, EachPartOfAnOrderedDishShowsInTheBubbleTheHandAndOnTheT
         EXPECT_FALSE(dishes.empty()) << "restaurant " << restaurant;
         TBWZib zib;
         for (const std::vector<int>& parts : dishes) {
-            TBWCloud bubble;
-            TBWPlate table;
+            // A seated guest's bubble and plate, on the layers the guest gives them: the parts of
+            // each are stacked by those layers, so one left unlayered hides nothing of another.
+            TBWCustomer guest;
+            guest.SetLayer(kSeatedGuestLayer);
+            TBWCloud& bubble = *guest.GetCloud();
+            TBWPlate& table = *guest.GetPlate();
             bubble.SetPosition(at);
             table.SetPosition(at);
             int code = itemcode::kPlate;
