@@ -7,8 +7,10 @@ sting or effect played once.
   compose.py check                  every tune still gives its checked-in .mid, byte for byte
   compose.py render [NAME...]       every tune (or the named ones): .mid beside it, .ogg into assets/
 
-Rendering needs fluidsynth, fluid-soundfont-gm and vorbis-tools. The .ogg files are checked in, so
-a build never renders; run `render` after changing a tune, and commit the .tune, .mid and .ogg.
+A looping track is brought to a typical second (the median of its one-second levels) of MUSIC_LEVEL,
+so that the game's event sounds are heard over it; a sting or an effect to a peak of 85 % of full
+scale. Rendering needs fluidsynth, fluid-soundfont-gm and vorbis-tools. The .ogg files are checked
+in, so a build never renders; run `render` after changing a tune, and commit the .tune, .mid and .ogg.
 
 The notation, one statement a line ("#" after a space starts a comment):
   out music/zib_cafe/zib_cafe1.ogg      where render writes, under assets/audio/
