@@ -3,10 +3,11 @@
 (tests/e2e/sightedgame.py) in a real X server while SDL's disk audio driver records everything the game
 plays at its default levels. While it plays, the run notes where the recording stands (how much of it
 has been written) at each thing a guest does that the game marks with a sound: a group comes in at the
-door, a group sits down at a table, a guest pays and leaves happy, and the level's end. Afterwards, in
-the recording about each of those moments, the loudest tenth of a second must stand RISE decibels above
-the music's typical second (the median of the recording's one-second levels): the sound is heard over
-the music, as a player hears it.
+door, a group sits down at a table, a guest pays and leaves happy, and the level's end. Afterwards each
+of those moments must have a burst of its own in the recording about it: a stretch whose tenths of a
+second stand RISE decibels or more above the music's typical second (the median of the recording's
+one-second levels). Two moments seen together need two bursts. So the sound is heard over the music,
+as a player hears it.
 
 Usage: xvfb-run -a -s "-screen 0 1280x1024x24" tests/e2e/eventsounds.py build/bin/brasswick [SHOTS]
 Needs xdotool and xwd (x11-apps); the shared driving is in xgame.py.
@@ -17,7 +18,6 @@ import random
 import shutil
 import sys
 import tempfile
-import time
 from array import array
 
 import sightedgame as S

@@ -16,7 +16,6 @@
 #include "engine/os/audio/audiodevice.h"
 #include "engine/platform/platformwin32.h"
 #include "engine/sound/sounddata.h"
-#include "engine/sound/sound.h"
 #include "engine/sound/soundinstance.h"
 #include "engine/sound/soundmanager.h"
 #include "engine/sound/soundstream.h"
@@ -170,7 +169,7 @@ protected:
     TAudioManager* audio = nullptr;
 };
 
-TEST_F(SoundLoudnessTest, TheLevelsFindTheLoudestTenthAndTheTypicalSecond)
+TEST(SoundLevelsTest, TheLoudestTenthAndTheTypicalSecondAreFound)
 {
     // Three seconds at a quarter of full scale with one tenth at full scale in the middle of the second.
     std::vector<int16_t> samples(3 * 1000, 8192);
