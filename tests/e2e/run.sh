@@ -69,6 +69,8 @@ other_lane() {
   run_retry_pointer "every screen" 1280x1024 300 python3 tests/e2e/screencheck.py "$program" || failed=1
   run_retry_pointer "frames shown" 1280x1024 180 python3 tests/e2e/frames.py "$program" "$build/e2e-shots/frames" || failed=1
   run_retry_pointer "a game hosted by a page" 1280x1024 420 python3 tests/e2e/hosted.py "$program" "$build/e2e-shots/hosted" || failed=1
+  run_retry_pointer "event sounds over the music" 1280x1024 900 python3 tests/e2e/eventsounds.py "$program" \
+    "$build/e2e-shots/eventsounds" || failed=1
   return $failed
 }
 

@@ -97,6 +97,16 @@ class ComposeTest(unittest.TestCase):
                     notes(text)
                 self.assertIn(message, str(caught.exception))
 
+    def test_a_track_is_brought_to_the_music_level_by_its_typical_second(self):
+        def track(*seconds):  # a square wave, one level a second
+            return compose.array("h", (v * (1 if i % 2 else -1) for v in seconds for i in range(2 * compose.RATE)))
+        # One loud second among quiet ones: the quiet ones are the typical second.
+        frames = compose.music_level(track(4000, 16000, 4000))
+        self.assertAlmostEqual(compose.typical_second(frames), compose.MUSIC_LEVEL, places=1)
+        self.assertEqual(max(frames), round(16000 * 10 ** (compose.MUSIC_LEVEL / 20) * 32768 / 4000))
+        # A whisper with one loud second is raised only as far as its peak allows.
+        self.assertEqual(max(compose.music_level(track(40, 20000, 40))), round(0.85 * 32767))
+
 
 if __name__ == "__main__":
     unittest.main()

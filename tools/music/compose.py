@@ -7,8 +7,10 @@ sting or effect played once.
   compose.py check                  every tune still gives its checked-in .mid, byte for byte
   compose.py render [NAME...]       every tune (or the named ones): .mid beside it, .ogg into assets/
 
-Rendering needs fluidsynth, fluid-soundfont-gm and vorbis-tools. The .ogg files are checked in, so
-a build never renders; run `render` after changing a tune, and commit the .tune, .mid and .ogg.
+A looping track is brought to a typical second (the median of its one-second levels) of MUSIC_LEVEL,
+so that the game's event sounds are heard over it; a sting or an effect to a peak of 85 % of full
+scale. Rendering needs fluidsynth, fluid-soundfont-gm and vorbis-tools. The .ogg files are checked
+in, so a build never renders; run `render` after changing a tune, and commit the .tune, .mid and .ogg.
 
 The notation, one statement a line ("#" after a space starts a comment):
   out music/zib_cafe/zib_cafe1.ogg      where render writes, under assets/audio/
@@ -39,6 +41,7 @@ l m low and middle tom, t tambourine, b cabasa, g shaker, i triangle, j claves, 
 and high wood block; an upper-case letter is accented.
 """
 
+import math
 import os
 import re
 import shutil
@@ -56,6 +59,10 @@ ASSETS = os.path.normpath(os.path.join(HERE, "..", "..", "assets", "audio"))
 SOUNDFONT = "/usr/share/sounds/sf2/FluidR3_GM.sf2"
 DIVISION = 480  # ticks a quarter note
 RATE = 44100
+# The level of a looping track's typical second (the median of its one-second levels), in decibels
+# of full scale: some 6 dB under what its loudest notes would allow, the room a game's event sounds
+# need to be heard over it at the same volume setting.
+MUSIC_LEVEL = -24.0
 
 NOTE_NAMES = {"c": 0, "d": 2, "e": 4, "f": 5, "g": 7, "a": 9, "b": 11}
 CHORD_SHAPES = {
@@ -495,7 +502,7 @@ def seamless_loop(samples, loop):
     """Frames [loop, 2 loop) of the three-pass render, the end nudged to where the third pass
     matches the middle one's opening best (the synthesiser starts notes on its own block edges),
     its last frames faded into those that led into the middle pass, so the jump back to the start
-    continues the wave; then brought to full level."""
+    continues the wave; then brought to the music's level."""
     start = loop
     window = 2048
     best, best_end = None, 2 * loop
@@ -513,7 +520,7 @@ def seamless_loop(samples, loop):
     for i in range(2 * fade):
         t = (i // 2 + 1) / fade
         frames[tail + i] = int(round(frames[tail + i] * (1 - t) + samples[lead_in + i] * t))
-    return full_level(frames)
+    return music_level(frames)
 
 
 def one_shot(samples):
@@ -532,11 +539,27 @@ def one_shot(samples):
     return full_level(frames)
 
 
-def full_level(frames):
-    """The frames brought to a peak of 85 % of full scale."""
+def full_level(frames, gain=None):
+    """The frames brought to a peak of 85 % of full scale (or by `gain`, when that is less)."""
     peak = max(max(frames), -min(frames)) or 1
-    gain = 0.85 * 32767 / peak
+    gain = min(0.85 * 32767 / peak, gain if gain is not None else float("inf"))
     return array("h", (int(round(s * gain)) for s in frames))
+
+
+def typical_second(frames):
+    """The median of the level of each whole second of the frames, in decibels of full scale."""
+    levels = []
+    for start in range(0, len(frames) - 2 * RATE + 1, 2 * RATE):
+        power = sum(s * s for s in frames[start:start + 2 * RATE]) / (2 * RATE)
+        levels.append(10 * math.log10(max(power, 1e-3) / 32768 ** 2))
+    levels.sort()
+    return levels[len(levels) // 2] if levels else -200.0
+
+
+def music_level(frames):
+    """A track brought to a typical second of MUSIC_LEVEL, every track alike, so that the effects
+    played over it stand out by what they are; never above 85 % of full scale at its peak."""
+    return full_level(frames, 10 ** ((MUSIC_LEVEL - typical_second(frames)) / 20))
 
 
 def check():
