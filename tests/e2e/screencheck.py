@@ -287,17 +287,24 @@ def contrast(a, b):
 
 
 def ink_and_ground(shot, box, ink):
-    """The pixels of the box drawn in the ink colour, and the luminances of those 3 or 4 pixels from
-    them that are plainly not ink: what the eye reads the letters against, past their blended edges
-    and past an outline of a pixel or two, too thin to read them by."""
+    """The pixels of the box drawn in the ink colour, and the luminances of every pixel 3 or 4
+    pixels from them: the ground the letters lie on, each colour counted by how much of it they
+    cover, past their blended edges and past an outline of a pixel or two, too thin to read them
+    by. A ground near the ink's own colour counts as it is: that is what hides the letters."""
     left, top, right, bottom = box
     inked = [(x, y) for y in range(top, bottom) for x in range(left, right)
              if max(abs(p - q) for p, q in zip(shot[x, y], ink)) <= 24]
     within = {(x + dx, y + dy) for x, y in inked for dx in range(-2, 3) for dy in range(-2, 3)}
     ring = {(x + dx, y + dy) for x, y in inked for dx in range(-4, 5) for dy in range(-4, 5)} - within
-    ground = [luminance(shot[x, y]) for x, y in ring if 0 <= x < WIDTH and 0 <= y < HEIGHT and
-              max(abs(p - q) for p, q in zip(shot[x, y], ink)) > 48]
+    ground = [luminance(shot[x, y]) for x, y in ring if 0 <= x < WIDTH and 0 <= y < HEIGHT]
     return len(inked), ground
+
+
+def ground_contrast(ink, ground):
+    """The contrast the ink reaches against the ground it mostly lies on: the median of its contrasts
+    with each pixel of the ground (ground on both sides of the ink's lightness counts as it is)."""
+    ink = luminance(ink)
+    return sorted(contrast(ink, g) for g in ground)[len(ground) // 2]
 
 
 def least_contrast(text):
@@ -322,7 +329,7 @@ def contrast_problems(texts, shot):
             if inked < 5 or not ground:
                 problems.append("the text %s (%r) does not show" % (name, text["label"]))
                 continue
-            ratio = contrast(luminance(colour[:3]), sorted(ground)[len(ground) // 2])
+            ratio = ground_contrast(colour[:3], ground)
             if ratio < least_contrast(text):
                 problems.append("the text %s (%r) has a contrast of %.1f:1 against what lies behind it, below %.1f:1"
                                 % (name, text["label"], ratio, least_contrast(text)))

@@ -1,0 +1,68 @@
+"""The screen check's rules (tests/e2e/screencheck.py) on synthetic frames and window trees: the
+contrast of a text against the ground it lies on, and the layout of controls."""
+
+import os
+import sys
+import unittest
+
+sys.dont_write_bytecode = True  # no cache files beside the scripts in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import screencheck as S  # noqa: E402
+
+WHITE, BLACK = (255, 255, 255), (0, 0, 0)
+BOX = (100, 100, 200, 130)  # where the text's letters lie
+
+
+class Frame:
+    """An 800 x 600 picture: letters (upright strokes 3 pixels wide, 5 apart, rows 100 to 130) in
+    the ink, on a ground of two colours mixed finely, the second on every fourth pixel when it covers
+    a quarter of it."""
+
+    def __init__(self, ink, ground, other=WHITE, other_share=0.0, outline=None):
+        self.ink, self.ground, self.other, self.outline = ink, ground, other, outline
+        self.every = round(1 / other_share) if other_share else 0
+
+    def letter(self, x, y):
+        return BOX[0] <= x < BOX[2] and BOX[1] <= y < BOX[3] and (x - BOX[0]) % 8 < 3
+
+    def __getitem__(self, point):
+        x, y = point
+        if self.letter(x, y):
+            return self.ink
+        if self.outline and any(self.letter(x + d, y) for d in (-1, 1)):
+            return self.outline
+        if self.every and (x + y) % self.every == 0:
+            return self.other
+        return self.ground
+
+
+def text(ink, size=16, bold=False):
+    return {"label": "Colour match", "name": "sample", "ink": BOX, "rect": BOX, "alpha": 1.0,
+            "colours": [list(ink) + [255]], "size": size, "bold": bold}
+
+
+class ContrastTest(unittest.TestCase):
+    def test_a_text_is_measured_against_the_ground_it_lies_on(self):
+        dark_red, dull_red, cream, brown = (120, 0, 0), (150, 30, 30), (255, 244, 214), (156, 138, 106)
+        cases = [  # ink, ground, the other ground and its share, outline, large bold, whether it reads
+            (dark_red, dull_red, WHITE, 0.25, None, False, False),  # mostly on a ground near its own colour
+            (dark_red, WHITE, dull_red, 0.25, None, False, True),  # mostly on white
+            (BLACK, WHITE, WHITE, 0.0, None, False, True),
+            ((119, 119, 119), WHITE, WHITE, 0.0, None, False, False),  # 4.48:1
+            ((116, 116, 116), WHITE, WHITE, 0.0, None, False, True),  # 4.6:1
+            ((150, 150, 150), WHITE, WHITE, 0.0, None, True, False),  # 2.96:1, even large and bold
+            ((145, 145, 145), WHITE, WHITE, 0.0, None, True, True),  # 3.1:1, large and bold
+            ((145, 145, 145), WHITE, WHITE, 0.0, None, False, False),  # the same, small
+            ((255, 255, 0), brown, WHITE, 0.0, cream, False, False),  # a thin cream outline does not save it
+            ((72, 0, 0), brown, WHITE, 0.0, cream, False, True),  # dark on the floor's dark tile, outlined
+        ]
+        for ink, ground, other, share, outline, large, reads in cases:
+            with self.subTest(ink=ink, ground=ground, other=other, share=share, outline=outline, large=large):
+                frame = Frame(ink, ground, other, share, outline)
+                sample = text(ink, 24, True) if large else text(ink)
+                problems = S.contrast_problems([sample], frame)
+                self.assertEqual(not problems, reads, problems)
+
+
+if __name__ == "__main__":
+    unittest.main()
