@@ -1,6 +1,7 @@
 """The screen check's rules (tests/e2e/screencheck.py) on synthetic frames and window trees: the
 contrast of a text against the ground it lies on, and the layout of controls."""
 
+import json
 import os
 import sys
 import unittest
@@ -62,6 +63,64 @@ class ContrastTest(unittest.TestCase):
                 sample = text(ink, 24, True) if large else text(ink)
                 problems = S.contrast_problems([sample], frame)
                 self.assertEqual(not problems, reads, problems)
+
+    def test_a_colour_mark_beside_the_words_needs_only_to_show(self):
+        yellow, brown = (255, 255, 0), (215, 201, 168)
+        cases = [  # the words' ink, the mark's, whether the mark colours count as marks, whether it reads
+            (BLACK, yellow, True, True),
+            (BLACK, yellow, False, False),  # the same mark measured as a text
+            (yellow, BLACK, True, False),  # words in a mark colour are a text still
+        ]
+        for words, mark, as_marks, reads in cases:
+            with self.subTest(words=words, mark=mark, as_marks=as_marks):
+                frame = MarkedFrame(words, mark, brown)
+                sample = dict(text(words), ink=(100, 100, 224, 130), rect=(100, 100, 224, 130),
+                              colours=[list(words) + [255], list(mark) + [255]])
+                problems = S.contrast_problems([sample], frame, S.COLOUR_CODES if as_marks else ())
+                self.assertEqual(not problems, reads, problems)
+
+
+class MarkedFrame(Frame):
+    """Letters in one ink and, beside them, a square of 9 pixels in another, ringed 2 pixels wide in
+    dark brown."""
+
+    def __init__(self, ink, mark, ground):
+        super().__init__(ink, ground)
+        self.mark = mark
+
+    def __getitem__(self, point):
+        x, y = point
+        if 211 <= x < 220 and 111 <= y < 120:
+            return self.mark
+        if 209 <= x < 222 and 109 <= y < 122:
+            return (58, 36, 24)
+        return super().__getitem__(point)
+
+
+def tree(*buttons):
+    """A window tree: a panel holding buttons, each a name and a rectangle; the last one holds a
+    label button of its own."""
+    lines = [{"depth": 0, "modal": 0, "class": "TWindow", "name": "panel", "rect": [200, 80, 600, 520]}]
+    lines += [{"depth": 1, "modal": 0, "class": "TButton", "name": name, "rect": rect} for name, rect in buttons]
+    inner = buttons[-1][1]
+    lines.append({"depth": 2, "modal": 0, "class": "TButton", "name": "inner",
+                  "rect": [inner[0] + 10, inner[1], inner[2] - 10, inner[3]]})
+    return S.Tree(json.dumps(line) for line in lines)
+
+
+class LayoutTest(unittest.TestCase):
+    def test_buttons_that_touch(self):
+        cases = [  # the buttons' left edges in a row, 120 pixels wide, and the pairs that touch
+            ((220, 340, 460), ["new and rename", "rename and delete"]),  # edge to edge
+            ((220, 338, 460), ["new and rename", "rename and delete"]),  # overlapping
+            ((214, 340, 466), []),  # 6 pixels apart
+            ((220, 344, 466), ["rename and delete"]),  # 4 pixels apart, then 2
+        ]
+        for lefts, touching in cases:
+            with self.subTest(lefts=lefts):
+                buttons = [(name, [x, 420, x + 120, 452]) for name, x in zip(("new", "rename", "delete"), lefts)]
+                found = [p.split(" touch ")[0] for p in S.touch_problems(tree(*buttons))]
+                self.assertEqual(found, touching)
 
 
 if __name__ == "__main__":
