@@ -333,16 +333,21 @@ def least_contrast(text):
     return LEAST_CONTRAST_LARGE if bold and text.get("size", 0) >= LARGE_BOLD_SIZE else LEAST_CONTRAST
 
 
-def one_glyph(points):
-    """Whether the pixels lie in a box no wider than about its height: a mark, not a word."""
-    xs, ys = [x for x, _ in points], [y for _, y in points]
-    return max(xs) - min(xs) <= 1.5 * (max(ys) - min(ys) + 1)
+FONT_RUN = re.compile(r'<font[^>]*color="#?([0-9a-fA-F]{6})"[^>]*>([^<]*)</font>')
 
 
-def contrast_problems(texts, shot, marks=()):
-    """Texts that cannot be read against what lies behind them. A run in one of the mark colours that
-    draws a single glyph is a mark beside the words (the colour of a colour bonus), not a text: it
-    needs only to show."""
+def mark_colours(label):
+    """The colours in which the label's markup draws nothing but single characters: marks beside
+    the words (the chair's colour of a colour bonus), not texts to read."""
+    runs = {}
+    for code, characters in FONT_RUN.findall(label):
+        colour = tuple(int(code[i:i + 2], 16) for i in (0, 2, 4))
+        runs[colour] = runs.get(colour, True) and len(characters.strip()) == 1
+    return {colour for colour, single in runs.items() if single}
+
+
+def contrast_problems(texts, shot):
+    """Texts that cannot be read against what lies behind them; a mark needs only to show."""
     problems = []
     for text in texts:
         if not text["label"].strip() or text.get("name", "").endswith("_shadow"):
@@ -359,7 +364,7 @@ def contrast_problems(texts, shot, marks=()):
             if len(inked) < 5 or not ground:
                 problems.append("the text %s (%r) does not show" % (name, text["label"]))
                 continue
-            if tuple(colour[:3]) in marks and one_glyph(inked):
+            if tuple(colour[:3]) in mark_colours(text["label"]):
                 continue
             ratio = ground_contrast(colour[:3], ground)
             if ratio < least_contrast(text):
@@ -443,9 +448,9 @@ class Screens(Game):
         self.seen[tree.top] = shot
         self.problems += ["%s: %s" % (name, problem) for problem in found]
 
-    def look_at_flying(self, name, text, shot, laid_out, marks=()):
+    def look_at_flying(self, name, text, shot, laid_out):
         """Checks a fly text as the picture shows it, and where its layout puts it."""
-        found = contrast_problems([text], shot, marks)
+        found = contrast_problems([text], shot)
         if not inside(laid_out, (0, 0, WIDTH, HEIGHT)):
             found.append("the text %r flies partly outside the 800 x 600 frame at %s" % (text["label"], laid_out))
         self.problems += ["%s: %s" % (name, problem) for problem in found]
@@ -580,7 +585,7 @@ def endless(game):
     game.press("start", "the endless game", LEVEL)
     game.key("Escape", "the pause window", PAUSE)
     game.key("Escape", "the endless game again", LEVEL)
-    catch_flying(game, "colour-match", "Colour", every(1, seat_guests(game)), ENDLESS_FINISH, marks=COLOUR_CODES)
+    catch_flying(game, "colour-match", "Colour", every(1, seat_guests(game)), ENDLESS_FINISH)
     catch_flying(game, "walked-out", "Walked out", every(0.2, lambda: xdotool("key", "1")), ENDLESS_FINISH)
     lose_guests(game, "the endless finish panel", ENDLESS_FINISH)
     game.look_at("endless-finish", game.wait("the endless finish panel", ENDLESS_FINISH))
@@ -592,8 +597,7 @@ def endless(game):
 RAW_PATTIES, BIN = (680, 132), (758, 522)  # where the first restaurant's sample layout puts them
 QUEUE_CHESTS = [(60, feet - 45) for feet in (470, 410, 350, 290)]  # a guest waiting at each place by the door
 SEATS = [(x, 291) for x in (180, 290, 400, 510)]  # where a guest dragged onto each table is let go
-# The colours a colour bonus names its chair's colour in, each drawn as a mark beside the words.
-COLOUR_CODES = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0), (255, 0, 255), (0, 255, 221)]
+FLOOR_TILES = [(0xd7, 0xc9, 0xa8), (0x9c, 0x8a, 0x6a)]  # the dining room's checkered floor
 
 
 def full_strength(tree, phrase):
@@ -621,7 +625,7 @@ def drawn_ink(shot, area, colours):
     return (min(x for x, _ in points), min(y for _, y in points), max(x for x, _ in points) + 1, max(y for _, y in points) + 1)
 
 
-def catch_flying(game, name, phrase, act=lambda: None, until=lambda tree: False, timeout=90, marks=()):
+def catch_flying(game, name, phrase, act=lambda: None, until=lambda tree: False, timeout=90):
     """Acts until a fly text saying the phrase flies at full strength, and checks it on a picture
     taken between two views of the window tree that both find it so. A fly text moves: it is
     measured where the picture shows its ink, near where the two views put it and of the size
@@ -650,21 +654,52 @@ def catch_flying(game, name, phrase, act=lambda: None, until=lambda tree: False,
         width, height = shown[2] - shown[0], shown[3] - shown[1]
         if ink and abs(ink[2] - ink[0] - width) <= 4 and ink[3] - ink[1] <= height:
             game.keep(name, shot)
-            game.look_at_flying(name, dict(after, ink=ink, rect=ink), shot, after["ink"], marks)
+            game.look_at_flying(name, dict(after, ink=ink, rect=ink), shot, after["ink"])
             return
     game.problems.append("%s: no fly text saying %r was seen at full strength" % (name, phrase))
 
 
+def waiting(shot, chest):
+    """Whether a guest waits at the place by the door: its column of pixels from the chest down to
+    the feet is not the floor's two tiles."""
+    column = [shot[chest[0], y] for y in range(chest[1], chest[1] + 40, 2)]
+    return sum(all(max(abs(p - q) for p, q in zip(pixel, tile)) > 24 for tile in FLOOR_TILES) for pixel in column) >= 8
+
+
+def hue(pixel):
+    """The channels that make a strong colour what it is ({red}, {red, green} for yellow...), or
+    None for a grey or a dull one: a guest's shirt and a chair of one colour share it."""
+    top = max(pixel)
+    return None if top - min(pixel) < 60 else frozenset(k for k, c in enumerate(pixel) if c >= top - 50)
+
+
 def seat_guests(game):
-    """Drags from each place by the door in turn onto each table in turn: a guest there sits down
-    (a drag from an empty place does nothing). Every chair of the endless restaurant has a colour,
-    which a guest without one takes: a colour bonus."""
-    turn = [0]
+    """Drags a guest waiting by the door onto a free table whose chair has the colour of its shirt,
+    slowly as a hand moves: a colour bonus. An empty table's chair stands pulled out, its back left
+    of the seat. The developer key S lets the endless game lose five more guests before it ends, so
+    that those no chair suits can walk out while the next ones come."""
 
     def seat():
-        game.drag(QUEUE_CHESTS[turn[0] % len(QUEUE_CHESTS)], SEATS[turn[0] // len(QUEUE_CHESTS) % len(SEATS)])
-        turn[0] += 1
+        xdotool("key", "s")
+        shot = game.look()
+        chairs = [hue(shot[x - 37, 310]) for x, _ in SEATS]
+        for chest in QUEUE_CHESTS:
+            shirt = hue(shot[chest])
+            if shirt and waiting(shot, chest) and shirt in chairs:
+                drag_slowly(game, chest, SEATS[chairs.index(shirt)])
+                return
     return seat
+
+
+def drag_slowly(game, start, end):
+    xdotool("mousemove", "--window", game.window, *start)
+    time.sleep(0.3)  # the hand comes to rest on the guest
+    xdotool("mousedown", 1)
+    for step in range(1, 9):
+        xdotool("mousemove", "--window", game.window, start[0] + (end[0] - start[0]) * step // 8,
+                start[1] + (end[1] - start[1]) * step // 8)
+        time.sleep(0.03)
+    xdotool("mouseup", 1)
 
 
 def throw_away(game):

@@ -66,17 +66,18 @@ class ContrastTest(unittest.TestCase):
 
     def test_a_colour_mark_beside_the_words_needs_only_to_show(self):
         yellow, brown = (255, 255, 0), (215, 201, 168)
-        cases = [  # the words' ink, the mark's, whether the mark colours count as marks, whether it reads
-            (BLACK, yellow, True, True),
-            (BLACK, yellow, False, False),  # the same mark measured as a text
-            (yellow, BLACK, True, False),  # words in a mark colour are a text still
+        mark = '<outline color="3a2418"><font color="FFFF00">.</font></outline>'
+        cases = [  # the words' ink, the mark's, the label, whether it reads
+            (BLACK, yellow, 'Colour match %s +$15' % mark, True),
+            (BLACK, yellow, 'Colour match <font color="FFFF00">+$15</font>', False),  # more than a mark
+            (yellow, BLACK, '<font color="FFFF00">Colour match</font> <font color="000000">.</font>', False),
         ]
-        for words, mark, as_marks, reads in cases:
-            with self.subTest(words=words, mark=mark, as_marks=as_marks):
-                frame = MarkedFrame(words, mark, brown)
-                sample = dict(text(words), ink=(100, 100, 224, 130), rect=(100, 100, 224, 130),
-                              colours=[list(words) + [255], list(mark) + [255]])
-                problems = S.contrast_problems([sample], frame, S.COLOUR_CODES if as_marks else ())
+        for words, mark_ink, label, reads in cases:
+            with self.subTest(label=label):
+                frame = MarkedFrame(words, mark_ink, brown)
+                sample = dict(text(words), label=label, ink=(100, 100, 224, 130), rect=(100, 100, 224, 130),
+                              colours=[list(words) + [255], list(mark_ink) + [255]])
+                problems = S.contrast_problems([sample], frame)
                 self.assertEqual(not problems, reads, problems)
 
 
