@@ -74,9 +74,10 @@ MakeDialog{
     BeginGroup(), PlayerButton( 0, 0, 0 ), PlayerButton( 1, 1, 0 ), PlayerButton( 2, 0, 1 ), PlayerButton( 3, 1, 1 ),
     PlayerButton( 4, 0, 2 ), PlayerButton( 5, 1, 2 ), PlayerButton( 6, 0, 3 ), PlayerButton( 7, 1, 3 ),
     PlayerButton( 8, 0, 4 ), PlayerButton( 9, 1, 4 ),
-    SmallButton( 'newplayer', 20, 340, 'chooseplayer_new', NewPlayer ),
+    -- Three buttons of 120 in the panel's 400, apart from each other as from the panel's sides.
+    SmallButton( 'newplayer', 10, 340, 'chooseplayer_new', NewPlayer ),
     SmallButton( 'rename', 140, 340, 'chooseplayer_rename', RenamePlayer ),
-    SmallButton( 'delete', 260, 340, 'chooseplayer_delete', DeletePlayer ),
+    SmallButton( 'delete', 270, 340, 'chooseplayer_delete', DeletePlayer ),
     SmallButton( 'ok', 60, 390, 'ok', ChoosePlayer, kPush, { default = true } ),
     BackButton( 'cancel', 220, 390, 'cancel', function() CloseWindow( 'cancel' ) end ),
   },

@@ -65,9 +65,10 @@ MakeDialog{
     Text{ name = 'category', x = 560, y = 110, w = 160, h = 30, font = kMenuFont, label = '' },
     SmallButton( 'categoryleft', 500, 150, 'hiscore_previous' ),
     SmallButton( 'categoryright', 660, 150, 'hiscore_next' ),
-    -- The mark of a score that can go online, bold so that its thin strokes show.
+    -- Calls the eye to the note beside it that a score waits to be sent; bold so that its thin
+    -- strokes show. No row carries it: it marks the note, not a score.
     Text{ name = 'eligibleasterisk', x = 500, y = 196, w = 20, h = 30, font = { 'fonts/bold.mvec', 28, { 1, 1, 1, 1 } },
-      label = '*' },
+      label = '!' },
     Text{ name = 'eligible', x = 520, y = 200, w = 260, h = 60, font = kSmallFont, label = GetString( 'hiscore_eligible' ) },
     InfoText( 'info', 260, 'hiscore_info', 100 ),
     InfoText( 'server', 260, 'hiscore_server' ),

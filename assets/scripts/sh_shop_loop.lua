@@ -17,7 +17,8 @@ MakeDialog{
       graphics = { 'ui/buttons/shop_arrow_r.png', 'ui/buttons/shop_arrow_r_p.png', 'ui/buttons/shop_arrow_r_a.png' },
       command = function() RollRight() end },
     Text{ name = 'description', x = 60, y = 556, w = 440, h = 30, font = kBorderFont, label = '' },
-    Text{ name = 'cash', x = 20, y = 8, w = 200, h = 24, font = kBorderFont, label = '' },
+    -- Low in the top border: the tutorial's arrow, which the border hides, ends at the border's edge.
+    Text{ name = 'cash', x = 20, y = 14, w = 200, h = 24, font = kBorderFont, label = '' },
     PanelButton{ name = 'tomainmenu', x = 520, y = 556, w = 120, h = 36,
       graphics = { 'ui/buttons/shop_button.png', 'ui/buttons/shop_button_p.png', 'ui/buttons/shop_button_a.png' },
       text = GetString( 'panel_menu' ), command = function() ToMenu() end, cancel = true },

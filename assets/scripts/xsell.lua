@@ -12,8 +12,9 @@ local xsell = { name = 'xsell', x = 0, y = 0, w = 800, h = 600,
   Text{ name = 'centertext2', x = 100, y = 66, w = 600, h = 24, font = kSmallFont, flags = kHAlignCenter },
   BackButton( 'back', 660, 550, 'back', function() CloseWindow() end ),
 }
+-- Eight rows of 48 on the paper, 4 apart so that the title buttons do not touch.
 for n = 1, 8 do
-  local y = 120 + 50 * ( n - 1 )
+  local y = 116 + 52 * ( n - 1 )
   table.insert( xsell, Text{ name = 'descrip' .. n, x = 240, y = y, w = 500, h = 48, font = kPaperFont,
     flags = kVAlignCenter } )
   -- Placed by its centre: the window moves each button up and left by half its size.

@@ -16,17 +16,20 @@ window. On every screen it fails on:
   top (two OK and Cancel pairs);
 - a text cut by its window, a button's label outside its button or not centred on it;
 - a control lying over a text of its own screen (the credits' roll counts as text all over its
-  window), a control touching the frame's edge, a text lying across the edge of a picture it
-  stands on (half on a panel, half off);
-- a text whose contrast against what lies 3 or 4 pixels from its letters is below 4.5:1, or 3:1
-  for large bold text: the windows' texts, and the fly texts over a level and the shop ("Walked
-  out", the bin's penalty, the shop's notice), caught while they fly at full strength, and a fly
-  text cut by the frame's edge;
+  window), a control touching the frame's edge or another control, a text lying across the edge of
+  a picture it stands on (half on a panel, half off);
+- a text whose contrast against the ground it lies on (what lies 3 or 4 pixels from its letters,
+  each colour as much as it covers) is below 4.5:1, or 3:1 for large bold text: the windows' texts,
+  and the fly texts over a level and the shop ("Walked out", the colour bonus, whose colour is a
+  mark beside its words, the bin's penalty, the shop's notice), caught while they fly at full
+  strength, and a fly text cut by the frame's edge;
 - a screen that cannot be left the way a player would: Escape for the menus and dialogs (their
   Back, Cancel or Quit), the pause window for a level, and the one button of the in-level panels
   and the comic.
-In the shop it also fails when the tutorial's panel hides upgrades of the strip it teaches, and on
-the hiscore screen, once a score is listed, when a text says there are no scores.
+On the help page it also fails on a guest without a text under it; in the shop when the tutorial's
+panel hides upgrades of the strip it teaches, or its arrow does not end beside the thing its text
+names (the cash); and on the hiscore screen, once a score is listed, when a text says there are no
+scores or a note's mark ("*") stands on no listed row.
 Escape is also pressed where it must do nothing (the win and fail panels).
 
 A screenshot of each screen is kept in SHOTS (default build/e2e-shots/screens).
@@ -48,6 +51,7 @@ from xgame import (TIMEOUT, Failure, Screenshot, busy_factor, check, click_until
 from wholegame import Game, make_program_folder
 
 NAME = "Ann"
+ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 WIDTH, HEIGHT = 800, 600
 # WCAG's least contrast for text, and for large bold text: 14 points bold. A layout's size is its
 # line's height; the sample fonts draw their letters at about 0.78 of it, so 14 points (18.7
@@ -55,7 +59,7 @@ WIDTH, HEIGHT = 800, 600
 LEAST_CONTRAST, LEAST_CONTRAST_LARGE = 4.5, 3.0
 LARGE_BOLD_SIZE = 24
 BOLD_FONTS = ("fonts/bold.mvec",)
-EDGE_MARGIN = 4  # a control closer than this to the frame's edge touches it
+EDGE_MARGIN = 4  # a control closer than this to the frame's edge or to another control touches it
 CONTROLS = ("TButton", "TSlider", "TTextEdit", "TCustomTextEdit")
 TEXTS = ("TText", "TTextEdit", "TCustomTextEdit")
 
@@ -256,6 +260,23 @@ def edge_problems(tree):
             if not inside(w["rect"], frame)]
 
 
+def gap(a, b):
+    """How far apart two rectangles lie: the larger of the gaps across and down, negative when they overlap."""
+    return max(a[0] - b[2], b[0] - a[2], a[1] - b[3], b[1] - a[3])
+
+
+def touch_problems(tree):
+    """Controls of the screen lying less than a margin apart, one not inside the other: two buttons
+    that touch read as one, and a click between them lands on either."""
+    controls = small_controls(tree)
+    problems = []
+    for k, a in enumerate(controls):
+        for b in controls[k + 1:]:
+            if a not in tree.ancestors(b) and b not in tree.ancestors(a) and gap(a["rect"], b["rect"]) < EDGE_MARGIN:
+                problems.append("%s and %s touch at %s and %s" % (a["name"], b["name"], a["rect"], b["rect"]))
+    return problems
+
+
 def straddle_problems(tree):
     """Texts laid out partly on a picture of their own screen drawn before them and partly off it:
     a bullet half outside its panel."""
@@ -287,17 +308,24 @@ def contrast(a, b):
 
 
 def ink_and_ground(shot, box, ink):
-    """The pixels of the box drawn in the ink colour, and the luminances of those 3 or 4 pixels from
-    them that are plainly not ink: what the eye reads the letters against, past their blended edges
-    and past an outline of a pixel or two, too thin to read them by."""
+    """The pixels of the box drawn in the ink colour, and the luminances of every pixel 3 or 4
+    pixels from them: the ground the letters lie on, each colour counted by how much of it they
+    cover, past their blended edges and past an outline of a pixel or two, too thin to read them
+    by. A ground near the ink's own colour counts as it is: that is what hides the letters."""
     left, top, right, bottom = box
     inked = [(x, y) for y in range(top, bottom) for x in range(left, right)
              if max(abs(p - q) for p, q in zip(shot[x, y], ink)) <= 24]
     within = {(x + dx, y + dy) for x, y in inked for dx in range(-2, 3) for dy in range(-2, 3)}
     ring = {(x + dx, y + dy) for x, y in inked for dx in range(-4, 5) for dy in range(-4, 5)} - within
-    ground = [luminance(shot[x, y]) for x, y in ring if 0 <= x < WIDTH and 0 <= y < HEIGHT and
-              max(abs(p - q) for p, q in zip(shot[x, y], ink)) > 48]
-    return len(inked), ground
+    ground = [luminance(shot[x, y]) for x, y in ring if 0 <= x < WIDTH and 0 <= y < HEIGHT]
+    return inked, ground
+
+
+def ground_contrast(ink, ground):
+    """The contrast the ink reaches against the ground it mostly lies on: the median of its contrasts
+    with each pixel of the ground (ground on both sides of the ink's lightness counts as it is)."""
+    ink = luminance(ink)
+    return sorted(contrast(ink, g) for g in ground)[len(ground) // 2]
 
 
 def least_contrast(text):
@@ -305,7 +333,21 @@ def least_contrast(text):
     return LEAST_CONTRAST_LARGE if bold and text.get("size", 0) >= LARGE_BOLD_SIZE else LEAST_CONTRAST
 
 
+FONT_RUN = re.compile(r'<font[^>]*color="#?([0-9a-fA-F]{6})"[^>]*>([^<]*)</font>')
+
+
+def mark_colours(label):
+    """The colours in which the label's markup draws nothing but single characters: marks beside
+    the words (the chair's colour of a colour bonus), not texts to read."""
+    runs = {}
+    for code, characters in FONT_RUN.findall(label):
+        colour = tuple(int(code[i:i + 2], 16) for i in (0, 2, 4))
+        runs[colour] = runs.get(colour, True) and len(characters.strip()) == 1
+    return {colour for colour, single in runs.items() if single}
+
+
 def contrast_problems(texts, shot):
+    """Texts that cannot be read against what lies behind them; a mark needs only to show."""
     problems = []
     for text in texts:
         if not text["label"].strip() or text.get("name", "").endswith("_shadow"):
@@ -319,10 +361,12 @@ def contrast_problems(texts, shot):
                 problems.append("the text %s (%r) is drawn translucent" % (name, text["label"]))
                 continue
             inked, ground = ink_and_ground(shot, box, colour[:3])
-            if inked < 5 or not ground:
+            if len(inked) < 5 or not ground:
                 problems.append("the text %s (%r) does not show" % (name, text["label"]))
                 continue
-            ratio = contrast(luminance(colour[:3]), sorted(ground)[len(ground) // 2])
+            if tuple(colour[:3]) in mark_colours(text["label"]):
+                continue
+            ratio = ground_contrast(colour[:3], ground)
             if ratio < least_contrast(text):
                 problems.append("the text %s (%r) has a contrast of %.1f:1 against what lies behind it, below %.1f:1"
                                 % (name, text["label"], ratio, least_contrast(text)))
@@ -399,8 +443,8 @@ class Screens(Game):
         """Checks the screen as it shows now and keeps its picture."""
         shot = self.keep(name)
         found = (frame_problems(tree) + overlap_problems(tree, shot, self.seen) + twin_problems(tree, shot, self.seen) +
-                 label_problems(tree) + cover_problems(tree) + edge_problems(tree) + straddle_problems(tree) +
-                 contrast_problems(shown_texts(tree), shot))
+                 label_problems(tree) + cover_problems(tree) + edge_problems(tree) + touch_problems(tree) +
+                 straddle_problems(tree) + contrast_problems(shown_texts(tree), shot))
         self.seen[tree.top] = shot
         self.problems += ["%s: %s" % (name, problem) for problem in found]
 
@@ -499,9 +543,23 @@ def menus(game):
         if button == "changeplayer":
             player_dialogs(game)
         if button == "help":
+            game.problems += ["help: " + problem for problem in caption_problems(game.tree())]
             game.look_at("help-kitchen", game.press("kitchen", "the help's kitchen page", named("helpkitchen")))
             game.back("help-kitchen", "back", "the help's first page", screen("THelp4"))
         game.back(button, back, "the main menu", MAIN_MENU)
+
+
+def guest_figures():
+    """Where the help page stands each guest (its feet), as its script places them."""
+    with open(os.path.join(ASSETS, "scripts", "help.lua")) as script:
+        return [(int(x), int(y)) for _, x, y in re.findall(r"customer(\d+)x = (\d+), customer\1y = (\d+)", script.read())]
+
+
+def caption_problems(tree):
+    """Guests on the help page with no word of what each is: a text under the feet, across its middle."""
+    texts = shown_texts(tree)
+    return ["the guest standing at %s has no text under it" % (point,) for point in guest_figures()
+            if not any(t["ink"][0] <= point[0] <= t["ink"][2] and point[1] <= t["ink"][1] <= point[1] + 24 for t in texts)]
 
 
 CHOOSE_PLAYER = screen("TChoosePlayer")
@@ -527,6 +585,7 @@ def endless(game):
     game.press("start", "the endless game", LEVEL)
     game.key("Escape", "the pause window", PAUSE)
     game.key("Escape", "the endless game again", LEVEL)
+    catch_flying(game, "colour-match", "Colour", every(1, seat_guests(game)), ENDLESS_FINISH)
     catch_flying(game, "walked-out", "Walked out", every(0.2, lambda: xdotool("key", "1")), ENDLESS_FINISH)
     lose_guests(game, "the endless finish panel", ENDLESS_FINISH)
     game.look_at("endless-finish", game.wait("the endless finish panel", ENDLESS_FINISH))
@@ -536,6 +595,9 @@ def endless(game):
 # --- Fly texts -----------------------------------------------------------------------------------
 
 RAW_PATTIES, BIN = (680, 132), (758, 522)  # where the first restaurant's sample layout puts them
+QUEUE_CHESTS = [(60, feet - 45) for feet in (470, 410, 350, 290)]  # a guest waiting at each place by the door
+SEATS = [(x, 291) for x in (180, 290, 400, 510)]  # where a guest dragged onto each table is let go
+FLOOR_TILES = [(0xd7, 0xc9, 0xa8), (0x9c, 0x8a, 0x6a)]  # the dining room's checkered floor
 
 
 def full_strength(tree, phrase):
@@ -597,6 +659,49 @@ def catch_flying(game, name, phrase, act=lambda: None, until=lambda tree: False,
     game.problems.append("%s: no fly text saying %r was seen at full strength" % (name, phrase))
 
 
+def waiting(shot, chest):
+    """Whether a guest waits at the place by the door: its column of pixels from the chest down to
+    the feet is not the floor's two tiles."""
+    column = [shot[chest[0], y] for y in range(chest[1], chest[1] + 40, 2)]
+    return sum(all(max(abs(p - q) for p, q in zip(pixel, tile)) > 24 for tile in FLOOR_TILES) for pixel in column) >= 8
+
+
+def hue(pixel):
+    """The channels that make a strong colour what it is ({red}, {red, green} for yellow...), or
+    None for a grey or a dull one: a guest's shirt and a chair of one colour share it."""
+    top = max(pixel)
+    return None if top - min(pixel) < 60 else frozenset(k for k, c in enumerate(pixel) if c >= top - 50)
+
+
+def seat_guests(game):
+    """Drags a guest waiting by the door onto a free table whose chair has the colour of its shirt,
+    slowly as a hand moves: a colour bonus. An empty table's chair stands pulled out, its back left
+    of the seat. The developer key S lets the endless game lose five more guests before it ends, so
+    that those no chair suits can walk out while the next ones come."""
+
+    def seat():
+        xdotool("key", "s")
+        shot = game.look()
+        chairs = [hue(shot[x - 37, 310]) for x, _ in SEATS]
+        for chest in QUEUE_CHESTS:
+            shirt = hue(shot[chest])
+            if shirt and waiting(shot, chest) and shirt in chairs:
+                drag_slowly(game, chest, SEATS[chairs.index(shirt)])
+                return
+    return seat
+
+
+def drag_slowly(game, start, end):
+    xdotool("mousemove", "--window", game.window, *start)
+    time.sleep(0.3)  # the hand comes to rest on the guest
+    xdotool("mousedown", 1)
+    for step in range(1, 9):
+        xdotool("mousemove", "--window", game.window, start[0] + (end[0] - start[0]) * step // 8,
+                start[1] + (end[1] - start[1]) * step // 8)
+        time.sleep(0.03)
+    xdotool("mouseup", 1)
+
+
 def throw_away(game):
     """Sends the heroine to the raw patties and on to the bin, through the pointer."""
     for point in (RAW_PATTIES, BIN):
@@ -631,6 +736,32 @@ def end_level(game, what, probe):
         time.sleep(0.2)
 
 
+ARROW_TARGETS = [("Your cash is shown here", "cash")]  # a shop tutorial's text, and the window it names
+ARROW_FILL = (0xf8, 0xc0, 0x30)  # the tutorial arrow's body
+ARROW_REACH = 12  # an arrow whose body ends further than this from a text points past it (the body
+# ends some pixels short of the tip, inside the outline of its point)
+
+
+def pointed_at(game, phrase, name):
+    """Waits for the shop tutorial's text saying the phrase and checks its arrow on the picture: the
+    arrow's body ends beside the named window's text, without lying on it."""
+    tree = game.wait("the tutorial's text %r" % phrase,
+                     lambda tree: phrase in ((tree.find("tutorialtext") or {}).get("label") or ""), 4 * TIMEOUT)
+    shot = game.keep("arrow-" + name)
+    ink = tree.find(name)["ink"]
+    area = overlap((ink[0] - 100, ink[1] - 100, ink[2] + 100, ink[3] + 100), (0, 0, WIDTH, HEIGHT))
+    arrow = [(x, y) for y in range(area[1], area[3]) for x in range(area[0], area[2])
+             if max(abs(p - q) for p, q in zip(shot[x, y], ARROW_FILL)) <= 24]
+    if not arrow:
+        game.problems.append("arrow-%s: no arrow near the text %s" % (name, name))
+        return
+    reach = min(max(ink[0] - x, x - ink[2] + 1, ink[1] - y, y - ink[3] + 1) for x, y in arrow)
+    if reach < 0:
+        game.problems.append("arrow-%s: the arrow lies on the text %s" % (name, name))
+    elif reach > ARROW_REACH:
+        game.problems.append("arrow-%s: the arrow ends %d pixels from the text %s, which its text names" % (name, reach, name))
+
+
 def story(game):
     game.look_at("map", game.press("play", "the map", MAP))
     game.look_at("comic", game.press("play", "the opening comic", COMIC, 3 * TIMEOUT))
@@ -660,9 +791,25 @@ def story(game):
     game.look_at("shop", shop)
     if overlap(shop.find("hintsh")["rect"], shop.find("shbuttonspanel")["rect"]):
         game.problems.append("shop: the tutorial's panel hides upgrades of the strip it teaches")
+    for phrase, name in ARROW_TARGETS:
+        pointed_at(game, phrase, name)
     # The shop's tutorial keeps the ways out hidden until it ends.
     game.press("skiptutorial", "the shop's tutorial skipped", lambda tree: SHOP(tree) and tree.shows("tomainmenu"))
     game.back("shop", "tomainmenu", "the main menu", MAIN_MENU, 4 * TIMEOUT)
+
+
+FOOTNOTE_MARKS = "*\u2020\u2021"  # marks a note explains where they stand: *, dagger, double dagger
+ROW = re.compile(r"^(\d+|name\d+|score\d+)$")  # the texts of the hiscore rows
+
+
+def footnote_problems(tree):
+    """A note's mark (a text holding only "*", or a text starting with one) that no listed row carries:
+    the player looks in vain for what the note is about."""
+    texts = shown_texts(tree)
+    rows = " ".join(t["label"] for t in texts if ROW.match(t["name"]))
+    return ["the mark %r of %s stands on no listed row" % (t["label"].strip()[0], t["name"]) for t in texts
+            if not ROW.match(t["name"]) and t["label"].strip()[0] in FOOTNOTE_MARKS and
+            t["label"].strip()[0] not in rows]
 
 
 def hiscores_listed(game):
@@ -674,6 +821,7 @@ def hiscores_listed(game):
     for text in shown_texts(tree):
         if re.search(r"\bno scores\b", text["label"], re.IGNORECASE):
             game.problems.append("hiscores-listed: the text %s says %r beside a listed score" % (text["name"], text["label"]))
+    game.problems += ["hiscores-listed: " + problem for problem in footnote_problems(tree)]
     game.back("hiscores-listed", "back", "the main menu", MAIN_MENU)
 
 
