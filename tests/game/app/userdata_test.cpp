@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <string_view>
 
 #include "engine/files/xmlnode.h"
 #include "engine/net/qxhiscores.h"
@@ -15,7 +16,8 @@ using gametest::GameTest;
 
 // Counts the files renamed into a folder, which is the last step of every save, by name. The
 // temporary files' creation is watched too: the kernel merges an event into an identical one just
-// before it, so renames alone would count once however many there were.
+// before it, so renames alone would count once however many there were. A save swapped in for its
+// file moves the old one to the temporary name, which is no save.
 class SaveCounter {
 public:
     explicit SaveCounter(const std::filesystem::path& folder) : mFd(inotify_init1(IN_NONBLOCK))
@@ -33,7 +35,7 @@ public:
         for (ssize_t got; (got = read(mFd, buffer, sizeof buffer)) > 0;) {
             for (char* at = buffer; at < buffer + got;) {
                 auto* event = reinterpret_cast<inotify_event*>(at);
-                if (event->mask & IN_MOVED_TO)
+                if ((event->mask & IN_MOVED_TO) && !std::string_view(event->name).ends_with(".tmp"))
                     ++saves[event->name];
                 at += sizeof(inotify_event) + event->len;
             }
