@@ -26,8 +26,8 @@ import tempfile
 import time
 
 import wholegame as W
-from xgame import (TIMEOUT, Failure, Screenshot, check, click, count, game_environment, outcome, poll,
-                   xdotool)
+from xgame import (TIMEOUT, Failure, Screenshot, before_other_work, check, click, count, game_environment, outcome,
+                   poll, x_server_pid, xdotool)
 
 COVER = (255, 0, 255)  # the covering window's background: a colour no screen of the game shows
 CURSOR_FILL = (250, 246, 232)  # the game's arrow, hot spot at its tip
@@ -156,20 +156,6 @@ def waited_for_processor(pid):
         return 0.0
 
 
-def x_server_pid():
-    """The process of the Xvfb serving this script's display, or None."""
-    display = os.environ.get("DISPLAY", "").split(".")[0]
-    for entry in os.listdir("/proc"):
-        try:
-            with open("/proc/%s/cmdline" % entry, "rb") as cmdline:
-                words = cmdline.read().split(b"\0")
-        except OSError:
-            continue
-        if os.path.basename(words[0]) == b"Xvfb" and len(words) > 1 and words[1].decode() == display:
-            return int(entry)
-    return None
-
-
 class Walk:
     """One second of the heroine walking: the presents, the wall time, and the time the game and
     its X server were kept waiting for a processor meanwhile."""
@@ -187,18 +173,6 @@ class Walk:
         return "%d presents in %.2f s, %.0f a second; the game and its X server waited %.2f s for a processor%s" % (
             self.presents, self.seconds, self.rate(), self.waited,
             "" if self.decides() else " (held back by the machine: not deciding)")
-
-
-def before_other_work(pids):
-    """Puts every thread of the processes before the machine's other work (nice -10); answers
-    whether it could (only the superuser may raise a priority)."""
-    try:
-        for pid in pids:
-            for thread in os.listdir("/proc/%d/task" % pid):
-                os.setpriority(os.PRIO_PROCESS, int(thread), -10)
-    except PermissionError:
-        return False
-    return True
 
 
 def standing(count_file):

@@ -44,8 +44,8 @@ import time
 import wholegame as W
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "art"))
 import draw  # noqa: E402  (the pictures' own reader)
-from xgame import (TIMEOUT, Failure, busy_factor, check, click, count, game_environment, log_errors, near, outcome,
-                   poll, send_close, xdotool)
+from xgame import (TIMEOUT, Failure, before_other_work, busy_factor, check, click, count, game_environment, log_errors,
+                   near, outcome, poll, send_close, x_server_pid, xdotool)
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 LEVEL_TIME = 600  # the longest story level, its tutorial, its panels and the last guests served and gone
@@ -1165,6 +1165,11 @@ def play(game, pictures, own_data, data):
     reading = lambda: reader.uniform(*READING)
     with game.running():
         game.start()
+        # A person's eyes and hands are not slowed by the machine's other work, and the game plays
+        # in real time: on a crowded machine a look that waits for a processor lets the guests'
+        # patience run out. So the player, the game and its X server come before that work.
+        if not before_other_work([os.getpid(), game.process.pid] + [pid for pid in [x_server_pid()] if pid]):
+            print("the player, the game and its X server keep their priority: raising it needs the superuser")
         name_player(game, hand)
         to_first_level(game, hand)
         play_level(game, hand, pictures, own_data, "level1", reading, W.START_PANEL, "the second level")

@@ -347,6 +347,18 @@ FINISH_HISCORES = (470, 335)
 BUTTON_FACE = (140, 90, 60)
 START_BUTTON_SHOWN = has((340, 356, 360, 366), BUTTON_FACE, 150)
 FINISH_BUTTONS_SHOWN = has((416, 320, 436, 330), BUTTON_FACE, 150)
+# The endless game's stars, one for each guest who may still walk out angry, from the left in the
+# top corner; an easy game starts with five.
+STAR_GOLD, STARTING_STARS = rgb("f8d030"), 5
+
+
+def stars(shot):
+    shown = 0
+    while shown < 5 and count(shot, (100 + 20 * shown, 18, 120 + 20 * shown, 38), STAR_GOLD, 10) >= 40:
+        shown += 1
+    return shown
+
+
 STATUS_BOARD = has((10, 550, 790, 590), rgb("f4e8c8"), 10000)
 LEVEL_RUNNING = both(STATUS_BOARD, lambda shot: not START_PANEL(shot))
 # The status panel's score, written from x 240, reaches past x 265 only with seven digits (1,000,000).
@@ -494,14 +506,42 @@ def endless(game, store):
     game.click(MAP_CAFE1, "the first restaurant and its best scores", has((20, 72, 340, 184), WHITE, 100))
     game.click(MAP_EASY, "the endless game", ENDLESS_START, 3 * TIMEOUT)
     game.keep("endless", start_level(game, "endless", ENDLESS_START))
-    xdotool("key", "x")
-    deadline = time.monotonic() + 60 * busy_factor()  # each look takes longer on a busy machine
-    while not game.seen(both(ENDLESS_FINISH, FINISH_BUTTONS_SHOWN)):  # customers who lose all patience end the game
-        check(time.monotonic() < deadline, "the endless game did not end")
-        xdotool("key", "1")
-        time.sleep(0.2)
+    game.key("x", "the score of 1,000,000 in the endless game", SCORE_MILLION)
+    lose_every_star(game)
     game.keep("endless-finish")
     hiscores(game, store)
+
+
+def longest_arrival_gap():
+    """The most seconds the endless schedule puts between two guests. A shuffle of the schedule
+    starts the entry it jumps to afresh, so up to twice this passes between two arrivals."""
+    pack = open(os.path.join(SOURCE, "assets", "config", "levels", "endless_pack.xml")).read()
+    return max(float(gap) for gap in re.findall(r'\stime="([0-9.]+)"', pack))
+
+
+def lose_every_star(game):
+    """Drives every guest out of the queue with the developer key 1 (one mood point a press) until
+    the last star is gone and the game is over. Each star waits for the next guest to come through
+    the door and walk out: the schedule, not a total time, bounds that wait, so a star that stays
+    means the guest stayed, whatever the machine's speed."""
+    over = both(ENDLESS_FINISH, FINISH_BUTTONS_SHOWN)
+    per_guest = (2 * longest_arrival_gap() + 3 * TIMEOUT) * busy_factor()  # the arrival, ten presses, the walk out
+    shown = STARTING_STARS
+    game.wait("the endless game's %d stars" % shown, lambda shot: stars(shot) == shown)
+    began = time.monotonic()
+    while shown > 0:
+        waiting = time.monotonic()
+        shot = game.look()
+        while not over(shot) and stars(shot) >= shown:
+            check(time.monotonic() - waiting < per_guest,
+                  "no guest walked out of the endless game in %.0f s with %d stars left" % (per_guest, shown))
+            xdotool("key", "1")
+            time.sleep(0.2)
+            shot = game.look()
+        shown = 0 if over(shot) else stars(shot)
+        print("endless game: %d of %d stars left after %.1f s" % (shown, STARTING_STARS, time.monotonic() - began),
+              flush=True)
+    game.wait("the endless game's finish", over, 2 * TIMEOUT)
 
 
 def hiscores(game, store):

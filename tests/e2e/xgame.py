@@ -298,6 +298,32 @@ def focus_elsewhere_and_back(window):
     xdotool("windowfocus", "--sync", window)
 
 
+def x_server_pid():
+    """The process of the Xvfb serving this script's display, or None."""
+    display = os.environ.get("DISPLAY", "").split(".")[0]
+    for entry in os.listdir("/proc"):
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as cmdline:
+                words = cmdline.read().split(b"\0")
+        except OSError:
+            continue
+        if os.path.basename(words[0]) == b"Xvfb" and len(words) > 1 and words[1].decode() == display:
+            return int(entry)
+    return None
+
+
+def before_other_work(pids):
+    """Puts every thread of the processes before the machine's other work (nice -10); answers
+    whether it could (only the superuser may raise a priority)."""
+    try:
+        for pid in pids:
+            for thread in os.listdir("/proc/%d/task" % pid):
+                os.setpriority(os.PRIO_PROCESS, int(thread), -10)
+    except PermissionError:
+        return False
+    return True
+
+
 def send_close(window):
     """Asks the window to close as a window manager would (WM_DELETE_WINDOW)."""
     x11 = ctypes.CDLL("libX11.so.6")

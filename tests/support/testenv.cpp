@@ -5,6 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <SDL.h>
+
 namespace ostrand::test {
 
 TempDir::TempDir()
@@ -47,6 +49,17 @@ void WriteFileText(const std::filesystem::path& path, const std::string& text)
 std::string Fixture(const std::string& name)
 {
     return std::string(OSTRAND_FIXTURES) + "/" + name;
+}
+
+int InitVideo()
+{
+    int result = -1;
+    for (int attempt = 1; attempt <= 3 && result != 0; ++attempt) {
+        if (attempt > 1)
+            SDL_Delay(200);
+        result = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    }
+    return result;
 }
 
 }  // namespace ostrand::test

@@ -24,6 +24,11 @@ private:
 // selects SDL's dummy video and audio drivers, so a test never touches the real home folder.
 void UseHeadlessEnvironment(const std::filesystem::path& root);
 
+// SDL_InitSubSystem (SDL_INIT_VIDEO) as the game opens its display: Xvfb now and then hangs up a
+// connection made just after another one closed, before answering it, so a refused opening is
+// tried again, three tries 200 ms apart. Answers SDL's result of the last try.
+int InitVideo();
+
 // Reads a whole file into a string (empty when it cannot be read).
 std::string ReadFileText(const std::filesystem::path& path);
 

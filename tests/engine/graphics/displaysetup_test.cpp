@@ -236,7 +236,7 @@ protected:
         DisplayTest::SetUp();
         if (std::getenv("DISPLAY"))
             setenv("SDL_VIDEODRIVER", "x11", 1);
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        ASSERT_EQ(ostrand::test::InitVideo(), 0) << SDL_GetError();
         windowHost.window = SDL_CreateWindow("cursor", 0, 0, 800, 600, 0);
         ASSERT_NE(windowHost.window, nullptr) << SDL_GetError();
         display->SetHost(&windowHost);
@@ -395,7 +395,7 @@ TEST_F(DisplayTest, WindowedCursorIsTheSystemsColourCursor)
     // Colour cursors need a real video driver: an X display when there is one.
     if (std::getenv("DISPLAY"))
         setenv("SDL_VIDEODRIVER", "x11", 1);
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+    ASSERT_EQ(ostrand::test::InitVideo(), 0);
     const uint32_t probePixel = 0xFFFFFFFFu;
     if (!os::TCursorImage::Create(&probePixel, 1, 1, 0, 0)) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -427,7 +427,7 @@ TEST(DisplayWindow, AFrameDrawnByTheRendererAppearsInTheWindow)
     const bool x11 = std::getenv("DISPLAY") != nullptr;
     if (x11)
         setenv("SDL_VIDEODRIVER", "x11", 1);
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    ASSERT_EQ(ostrand::test::InitVideo(), 0) << SDL_GetError();
     SDL_Window* window = SDL_CreateWindow("frame", 0, 0, 800, 600, 0);
     ASSERT_NE(window, nullptr) << SDL_GetError();
     struct WindowHost : FakeHost

@@ -3,6 +3,9 @@
 #include "engine/system/settings.h"
 #include "game/app/resourcemanager.h"
 #include "game/app/utils.h"
+#include "game/sim/bwcustomer.h"
+#include "game/sim/bwcustomergroup.h"
+#include "game/sim/bwcustomerqueue.h"
 #include "game/sim/bwlevel.h"
 #include "game/sim/bwtrashst.h"
 #include "tests/game/sim/simtest.h"
@@ -126,6 +129,33 @@ TEST_F(GameLoopTest, DeveloperKeysActOnlyInCheatMode)
     EXPECT_EQ(Data().mStoryRecord.mBestScore, 1000000u) << "the best score is only raised";
     loop->OnKeyDown('T', 0);
     EXPECT_EQ(Data().GetLevelTime(), 0.0f);
+}
+
+// The developer key 1 takes a mood point from every guest, the ones waiting at the door too: ten
+// presses send a newly arrived guest out angry, and in an endless game that costs one of the
+// guests that may still be lost.
+TEST_F(GameLoopTest, TheMoodKeyDrivesAWaitingGuestOutOfAnEndlessGame)
+{
+    StartEndless(1);
+    loop->StartLevel();
+    simtest::GrantCheats();
+    TBWLevel& level = *loop->GetLevel();
+    auto* queue = dynamic_cast<TBWCustomerQueue*>(level.GetObjects().back());
+    ASSERT_NE(queue, nullptr);
+    const int allowance = Data().GetWorkingRecord().mEndlessAllowance;
+    queue->ForceArrivals(1);
+    TBWCustomer* guest = queue->GetSlots()[0]->GetMembers()[0];
+    for (int frame = 0; frame < 10 && guest->GetState() == 0; ++frame)
+        level.Update(0.05f);  // it fades in through the door; a guest still fading in keeps its mood
+    ASSERT_NE(guest->GetState(), 0);
+    for (int press = 1; press < 10; ++press)
+        loop->OnKeyDown('1', 0);
+    EXPECT_EQ(guest->GetMood(), 1);
+    loop->OnKeyDown('1', 0);
+    EXPECT_EQ(guest->GetState(), 1) << "it walks out";
+    for (int frame = 0; frame < 200 && Data().GetWorkingRecord().mEndlessAllowance == allowance; ++frame)
+        level.Update(0.05f);
+    EXPECT_EQ(Data().GetWorkingRecord().mEndlessAllowance, allowance - 1);
 }
 
 // R reloads the configuration; the walk path the player data keeps for the next level start lives
