@@ -48,7 +48,7 @@ import time
 
 from xgame import (TIMEOUT, Failure, Screenshot, busy_factor, check, click_until, game_environment, log_errors, poll,
                    xdotool)
-from wholegame import Game, make_program_folder
+from wholegame import Game, longest_arrival_gap, make_program_folder
 
 NAME = "Ann"
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
@@ -711,10 +711,22 @@ def throw_away(game):
 
 
 def lose_guests(game, what, probe):
-    """The developer key 1 makes the guests there lose their patience, so that they walk out."""
-    deadline = time.monotonic() + 90
-    while not probe(game.tree()):
-        check(time.monotonic() < deadline, "no " + what)
+    """The developer key 1 makes the guests there lose their patience, so that they walk out, one
+    after another as the schedule brings them. Each walk-out shows its fly text; the wait fails only
+    when none has shown for as long as the next guest may take to come and walk out, so that it ends
+    by what the run does, not by the chance of arrivals within a fixed time."""
+    per_guest = 2 * longest_arrival_gap() + 3 * TIMEOUT  # the arrival, ten presses, the walk out
+    last_seen, shown = time.monotonic(), 0
+    while True:
+        tree = game.tree()
+        if probe(tree):
+            return
+        now_shown = sum("Walked out" in text["label"] for text in tree.flying())
+        if now_shown > shown:
+            last_seen = time.monotonic()
+        shown = now_shown
+        check(time.monotonic() - last_seen < per_guest * busy_factor(),
+              "no %s: no guest walked out in %.0f s" % (what, time.monotonic() - last_seen))
         xdotool("key", "1")
         time.sleep(0.2)
 
@@ -724,7 +736,7 @@ def end_level(game, what, probe):
     patience, so that they walk out and the level ends. A tutorial holds the guests: it is
     skipped when it shows."""
     xdotool("key", "t")
-    deadline = time.monotonic() + 60
+    deadline = time.monotonic() + 60 * busy_factor()  # no guest comes once the time is up
     while True:
         tree = game.tree()
         if probe(tree):
