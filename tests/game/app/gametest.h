@@ -4,11 +4,13 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/data/gamestate.h"
 #include "engine/data/prefs.h"
 #include "engine/files/assetindex.h"
 #include "engine/files/file.h"
+#include "engine/files/xmlnode.h"
 #include "engine/os/messagesource.h"
 #include "engine/os/time.h"
 #include "engine/platform/platform.h"
@@ -39,6 +41,19 @@ inline std::unique_ptr<TPlatformWin32> LendPlatformObject(TPlatform& platform, c
     auto win32 = std::make_unique<TPlatformWin32>("", true, std::move(config));
     platform.SetPlatformWin32(win32.get());
     return win32;
+}
+
+// The paths the sample sound table (config/sounds.xml) lists, in its order; the resource manager
+// is made.
+inline std::vector<std::string> SoundTablePaths()
+{
+    std::vector<std::string> paths;
+    TXmlNode* list = FindRootChild(TResourceManager::Get()->GetXml("config/sounds.xml"), "sounds");
+    TString name;
+    TXmlNode* element = nullptr;
+    for (list->ResetChildIterator(); list->NextChild(name, element);)
+        paths.push_back(element->GetAttribute("path").CStr());
+    return paths;
 }
 
 // The engine timer counts from the engine object's creation, so the manual clock is on before it.

@@ -132,17 +132,6 @@ protected:
         platform.SetPlatformWin32(nullptr);
     }
 
-    std::vector<std::string> TablePaths()
-    {
-        std::vector<std::string> paths;
-        TXmlNode* list = FindRootChild(TResourceManager::Get()->GetXml("config/sounds.xml"), "sounds");
-        TString name;
-        TXmlNode* element = nullptr;
-        for (list->ResetChildIterator(); list->NextChild(name, element);)
-            paths.push_back(element->GetAttribute("path").CStr());
-        return paths;
-    }
-
     // The typical second of the loudest track, menu or restaurant, as it plays.
     double LoudestMusic()
     {
@@ -185,7 +174,7 @@ TEST(SoundLevelsTest, TheLoudestTenthAndTheTypicalSecondAreFound)
 TEST_F(SoundLoudnessTest, EverySoundIsHeardOverTheMusicAtANewPlayersLevels)
 {
     const double music = LoudestMusic();
-    const std::vector<std::string> table = TablePaths();
+    const std::vector<std::string> table = gametest::SoundTablePaths();
     ASSERT_GT(table.size(), 40u);
     for (const std::string& path : table) {
         audio->PlaySound(path.c_str());

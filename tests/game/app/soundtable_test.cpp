@@ -42,23 +42,12 @@ std::set<std::string> SoundsAskedFor()
 class SoundTableTest : public gametest::GameTest {
 protected:
     SoundTableTest() { TResourceManager::Create(); }
-
-    std::vector<std::string> TablePaths()
-    {
-        std::vector<std::string> paths;
-        TXmlNode* list = FindRootChild(TResourceManager::Get()->GetXml("config/sounds.xml"), "sounds");
-        TString name;
-        TXmlNode* element = nullptr;
-        for (list->ResetChildIterator(); list->NextChild(name, element);)
-            paths.push_back(element->GetAttribute("path").CStr());
-        return paths;
-    }
 };
 
 TEST_F(SoundTableTest, EverySoundTheGameAsksForIsListedWithAFileThatDecodes)
 {
     TSoundPlayer player;
-    const std::vector<std::string> table = TablePaths();
+    const std::vector<std::string> table = gametest::SoundTablePaths();
     const std::set<std::string> asked = SoundsAskedFor();
     EXPECT_GT(asked.size(), 40u);  // the sources were found
     for (const std::string& name : asked) {
