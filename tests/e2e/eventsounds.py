@@ -6,8 +6,9 @@ has been written) at each thing a guest does that the game marks with a sound: a
 door, a group sits down at a table, a guest pays and leaves happy, and the level's end. Afterwards each
 of those moments must have a burst of its own in the recording about it: a stretch whose tenths of a
 second stand RISE decibels or more above the music's typical second (the median of the recording's
-one-second levels). Two moments seen together need two bursts. So the sound is heard over the music,
-as a player hears it.
+one-second levels). Two moments seen together need two bursts, unless they are of one kind: two of one
+sound started within a burst's length run into one. So the sound is heard over the music, as a player
+hears it.
 
 Usage: xvfb-run -a -s "-screen 0 1280x1024x24" tests/e2e/eventsounds.py build/bin/brasswick [SHOTS]
 Needs xdotool and xwd (x11-apps); the shared driving is in xgame.py.
@@ -87,13 +88,17 @@ def bursts(powers, block=0.01):
 def heard(moments, found):
     """Each moment (kind, from, to) with a burst of its own that starts between `from` and `to`, or
     None: the moments that end first take the first bursts, so that two moments of one stretch (a
-    guest seated as the next comes in) need two bursts."""
+    guest seated as the next comes in) need two bursts. Two moments of one kind may share one: the
+    same sound played twice within its own length (two tables paying at once) is one burst, its
+    dips filled by the other."""
     free = sorted(found)
     matched = []
     for kind, start, end in sorted(moments, key=lambda m: m[2]):
         burst = next((b for b in free if start <= b[0] <= end), None)
         if burst:
             free.remove(burst)
+        else:
+            burst = next((b for k, _, _, b in matched if k == kind and b and start <= b[0] <= end), None)
         matched.append((kind, start, end, burst))
     return matched
 
