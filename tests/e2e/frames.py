@@ -27,7 +27,7 @@ import time
 
 import wholegame as W
 from xgame import (TIMEOUT, Failure, Screenshot, before_other_work, check, click, count, game_environment, outcome,
-                   poll, x_server_pid, xdotool)
+                   poll, shown_windows, x_server_pid, xdotool)
 
 COVER = (255, 0, 255)  # the covering window's background: a colour no screen of the game shows
 CURSOR_FILL = (250, 246, 232)  # the game's arrow, hot spot at its tip
@@ -55,6 +55,22 @@ def covered_pixels(window):
     return count(shot, (0, 0, shot.width, shot.height), COVER, 2)
 
 
+def what_shows(game, cover, place):
+    """Says what the X server shows when the covering window does not show over the game: whether the
+    covering program still runs, which windows show, the topmost first, and which has the focus."""
+    if cover.poll() is not None:
+        return "the covering program ended, with %d" % cover.returncode
+    windows, focus = shown_windows()
+
+    def name(window, *box):
+        return "%#x %dx%d+%d+%d%s" % (window, *box[2:], *box[:2], " (the game's)" if window == int(game) else
+                                      " (the covering one's place)" if tuple(box) == place else "")
+
+    return "the X server shows, the topmost first: %s; the keyboard focus is on %s" % (
+        ", ".join(name(*shown) for shown in windows) or "no window",
+        next((name(*shown) for shown in windows if shown[0] == focus), "%#x" % focus))
+
+
 def cover_and_uncover(window, what):
     """Maps a window of another program over part of the game's, then takes it away: the game's
     window must show none of its pixels a moment later."""
@@ -64,6 +80,9 @@ def cover_and_uncover(window, what):
                               "-bg", "#%02x%02x%02x" % COVER, "-fg", "#00a000"])
     try:
         poll("the covering window over the game " + what, lambda: covered_pixels(window) > width * height // 64)
+    except Failure as failure:
+        raise Failure("%s; %s" % (failure, what_shows(window, cover, (x + width // 4, y + height // 4, width // 2,
+                                                                      height // 2))))
     finally:
         cover.kill()
         cover.wait()

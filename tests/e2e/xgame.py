@@ -185,6 +185,36 @@ def first_pointer_move(window, x, y):
         x11.XCloseDisplay(display)
 
 
+def shown_windows():
+    """The X server's own account of what shows, for telling a failure's cause: the shown top-level windows, the
+    topmost first, each as (id, x, y, width, height), and the window with the keyboard focus (0 for none, 1 for the
+    one under the pointer)."""
+    x11, _ = xlib()
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_void_p] * 4
+    x11.XGetInputFocus.argtypes = [ctypes.c_void_p] + [ctypes.c_void_p] * 2
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    display = open_display(x11)
+    try:
+        root, parent, children, number = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.POINTER(ctypes.c_ulong)(), \
+            ctypes.c_uint()
+        windows = []
+        if x11.XQueryTree(display, x11.XDefaultRootWindow(display), *map(ctypes.byref, (root, parent, children,
+                                                                                         number))):
+            ids = [children[i] for i in range(number.value)]  # the bottom one first
+            x11.XFree(children)
+            for window in reversed(ids):
+                attributes = (ctypes.c_int * 64)()  # XWindowAttributes: x, y, width, height first, map_state 24th
+                if x11.XGetWindowAttributes(display, window, attributes) and attributes[23] == IS_VIEWABLE:
+                    windows.append((window, *attributes[:4]))
+        focus, revert = ctypes.c_ulong(), ctypes.c_int()
+        x11.XGetInputFocus(display, ctypes.byref(focus), ctypes.byref(revert))
+        return windows, focus.value
+    finally:
+        x11.XCloseDisplay(display)
+
+
 def game_window(pid):
     """The game's visible window, once it has its windowed 800 x 600 size."""
     for window in xdotool("search", "--onlyvisible", "--pid", pid):
