@@ -316,6 +316,13 @@ def click_until(window, point, what, effect, timeout=TIMEOUT):
 def focus_elsewhere_and_back(window):
     """Takes the keyboard focus from every window, as a switch to another program does, and gives
     it back to the window as the keyboard or a window manager does (no click)."""
+    take_focus()
+    time.sleep(0.5)  # the game sees itself go inactive
+    xdotool("windowfocus", "--sync", window)
+
+
+def take_focus():
+    """Takes the keyboard focus from every window, as a switch to another program does."""
     x11 = ctypes.CDLL("libX11.so.6")
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
@@ -324,8 +331,6 @@ def focus_elsewhere_and_back(window):
     x11.XSetInputFocus(display, 0, 0, 0)  # None, RevertToNone, CurrentTime
     x11.XFlush(display)
     x11.XCloseDisplay(display)
-    time.sleep(0.5)  # the game sees itself go inactive
-    xdotool("windowfocus", "--sync", window)
 
 
 def x_server_pid():
