@@ -51,9 +51,10 @@ def fit(width, height):
     return (width - int(800 * scale + 0.5)) // 2, (height - int(600 * scale + 0.5)) // 2, scale
 
 
-def covered_pixels(window):
+def covered_pixels(window, box=None):
+    """The covering window's pixels the game's window shows, in the box or the whole window."""
     shot = Screenshot(window)
-    return count(shot, (0, 0, shot.width, shot.height), COVER, 2)
+    return count(shot, box or (0, 0, shot.width, shot.height), COVER, 2)
 
 
 def what_shows(game, cover, place):
@@ -81,7 +82,9 @@ def cover_and_uncover(window, what, focus_leaves=False):
     place = (x + width // 4, y + height // 4, width // 2, height // 2)
     cover = subprocess.Popen(["xlogo", "-geometry", "%dx%d+%d+%d" % (place[2:] + place[:2]),
                               "-bg", "#%02x%02x%02x" % COVER, "-fg", "#00a000"])
-    covered = lambda: covered_pixels(window) > width * height // 64
+    # Counted where the covering window lies: a whole full-screen shot takes seconds to count on a busy machine.
+    inside = (width // 4, height // 4, width // 4 + width // 2, height // 4 + height // 2)
+    covered = lambda: covered_pixels(window, inside) > width * height // 64
     try:
         poll("the covering window over the game " + what, covered)
         if focus_leaves:

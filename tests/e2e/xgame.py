@@ -48,14 +48,17 @@ def busy_factor():
 
 def poll(what, probe, timeout=TIMEOUT):
     """Calls probe until it returns something true; fails when the timeout, stretched by the
-    machine's load at the time, has passed."""
+    machine's load at the time, has passed. A probe can take long on a busy machine (a screenshot
+    read and counted): only one that began after the timeout fails the wait, as one that began
+    before may have looked before the condition came true."""
     began = time.monotonic()
     while True:
+        probed = time.monotonic()
         result = probe()
         if result:
             return result
         waited = time.monotonic() - began
-        if waited > timeout * busy_factor():
+        if probed - began > timeout * busy_factor():
             raise Failure("timed out waiting for %s (%.1f s, machine load %.1f)" % (what, waited, os.getloadavg()[0]))
         time.sleep(0.05)
 
