@@ -473,6 +473,11 @@ void TPlatformWin32::KeepFullScreenInFront()
         os::SleepMs(50);
         return;
     }
+    // The window's focus is read after the system's news is taken in: a focus that went to another
+    // window comes with a message the game has not handled yet, which makes it inactive; a raise
+    // before that would put the game back over the window the player just turned to.
+    if (mSource->HasMessages())
+        return;
     if (mMainWindow && !mMainWindow->IsForeground())
         mMainWindow->Raise();
 }

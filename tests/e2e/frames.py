@@ -2,7 +2,8 @@
 """End-to-end look at how the game's window shows its frames, in a real X server without a window
 manager (run it under xvfb-run with a screen larger than 800 x 600):
 - another program's window laid over the game and taken away leaves none of its pixels behind, in
-  the game's window and full screen: the game shows again what the uncovered part must show;
+  the game's window and full screen: the game shows again what the uncovered part must show; full
+  screen, the keyboard focus leaving the game meanwhile leaves the other window over it;
 - right after Alt+Enter takes the game full screen, with the pointer left where it was, the game's
   own arrow stands at the pointer;
 - while the heroine walks through a running level, the game's window in front, the window shows
@@ -27,7 +28,7 @@ import time
 
 import wholegame as W
 from xgame import (TIMEOUT, Failure, Screenshot, before_other_work, check, click, count, game_environment, outcome,
-                   poll, x_server_pid, xdotool)
+                   poll, shown_windows, take_focus, x_server_pid, xdotool)
 
 COVER = (255, 0, 255)  # the covering window's background: a colour no screen of the game shows
 CURSOR_FILL = (250, 246, 232)  # the game's arrow, hot spot at its tip
@@ -50,20 +51,49 @@ def fit(width, height):
     return (width - int(800 * scale + 0.5)) // 2, (height - int(600 * scale + 0.5)) // 2, scale
 
 
-def covered_pixels(window):
+def covered_pixels(window, box=None):
+    """The covering window's pixels the game's window shows, in the box or the whole window."""
     shot = Screenshot(window)
-    return count(shot, (0, 0, shot.width, shot.height), COVER, 2)
+    return count(shot, box or (0, 0, shot.width, shot.height), COVER, 2)
 
 
-def cover_and_uncover(window, what):
+def what_shows(game, cover, place):
+    """Says what the X server shows when the covering window does not show over the game: whether the
+    covering program still runs, which windows show, the topmost first, and which has the focus."""
+    if cover.poll() is not None:
+        return "the covering program ended, with %d" % cover.returncode
+    windows, focus = shown_windows()
+
+    def name(window, *box):
+        return "%#x %dx%d+%d+%d%s" % (window, *box[2:], *box[:2], " (the game's)" if window == int(game) else
+                                      " (the covering one's place)" if tuple(box) == place else "")
+
+    return "the X server shows, the topmost first: %s; the keyboard focus is on %s" % (
+        ", ".join(name(*shown) for shown in windows) or "no window",
+        next((name(*shown) for shown in windows if shown[0] == focus), "%#x" % focus))
+
+
+def cover_and_uncover(window, what, focus_leaves=False):
     """Maps a window of another program over part of the game's, then takes it away: the game's
-    window must show none of its pixels a moment later."""
+    window must show none of its pixels a moment later. With focus_leaves, the keyboard focus leaves
+    the game meanwhile, as when the player turns to the other program: the game, inactive now, must
+    leave the other window over it."""
     x, y, width, height = geometry(window)
-    cover = subprocess.Popen(["xlogo", "-geometry", "%dx%d+%d+%d" % (width // 2, height // 2, x + width // 4,
-                                                                     y + height // 4),
+    place = (x + width // 4, y + height // 4, width // 2, height // 2)
+    cover = subprocess.Popen(["xlogo", "-geometry", "%dx%d+%d+%d" % (place[2:] + place[:2]),
                               "-bg", "#%02x%02x%02x" % COVER, "-fg", "#00a000"])
+    # Counted where the covering window lies: a whole full-screen shot takes seconds to count on a busy machine.
+    inside = (width // 4, height // 4, width // 4 + width // 2, height // 4 + height // 2)
+    covered = lambda: covered_pixels(window, inside) > width * height // 64
     try:
-        poll("the covering window over the game " + what, lambda: covered_pixels(window) > width * height // 64)
+        poll("the covering window over the game " + what, covered)
+        if focus_leaves:
+            take_focus()
+            time.sleep(0.5)  # the game sees itself go inactive
+            check(covered(), "the game came over the covering window when the focus left it")
+            xdotool("windowfocus", "--sync", window)
+    except Failure as failure:
+        raise Failure("%s; %s" % (failure, what_shows(window, cover, place)))
     finally:
         cover.kill()
         cover.wait()
@@ -231,7 +261,7 @@ def run(program, folder, shots):
         W.name_player(game)
         cover_and_uncover(game.window, "in its window")
         cursor_after_switch(game)
-        cover_and_uncover(game.window, "full screen")
+        cover_and_uncover(game.window, "full screen", focus_leaves=True)
         xdotool("key", "--window", game.window, "alt+Return")
         poll("the game in its window again", lambda: geometry(game.window)[2:] == (800, 600))
         game.wait("the main menu", W.MAIN_MENU)

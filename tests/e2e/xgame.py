@@ -48,14 +48,17 @@ def busy_factor():
 
 def poll(what, probe, timeout=TIMEOUT):
     """Calls probe until it returns something true; fails when the timeout, stretched by the
-    machine's load at the time, has passed."""
+    machine's load at the time, has passed. A probe can take long on a busy machine (a screenshot
+    read and counted): only one that began after the timeout fails the wait, as one that began
+    before may have looked before the condition came true."""
     began = time.monotonic()
     while True:
+        probed = time.monotonic()
         result = probe()
         if result:
             return result
         waited = time.monotonic() - began
-        if waited > timeout * busy_factor():
+        if probed - began > timeout * busy_factor():
             raise Failure("timed out waiting for %s (%.1f s, machine load %.1f)" % (what, waited, os.getloadavg()[0]))
         time.sleep(0.05)
 
@@ -185,6 +188,36 @@ def first_pointer_move(window, x, y):
         x11.XCloseDisplay(display)
 
 
+def shown_windows():
+    """The X server's own account of what shows, for telling a failure's cause: the shown top-level windows, the
+    topmost first, each as (id, x, y, width, height), and the window with the keyboard focus (0 for none, 1 for the
+    one under the pointer)."""
+    x11, _ = xlib()
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_void_p] * 4
+    x11.XGetInputFocus.argtypes = [ctypes.c_void_p] + [ctypes.c_void_p] * 2
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    display = open_display(x11)
+    try:
+        root, parent, children, number = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.POINTER(ctypes.c_ulong)(), \
+            ctypes.c_uint()
+        windows = []
+        if x11.XQueryTree(display, x11.XDefaultRootWindow(display), *map(ctypes.byref, (root, parent, children,
+                                                                                         number))):
+            ids = [children[i] for i in range(number.value)]  # the bottom one first
+            x11.XFree(children)
+            for window in reversed(ids):
+                attributes = (ctypes.c_int * 64)()  # XWindowAttributes: x, y, width, height first, map_state 24th
+                if x11.XGetWindowAttributes(display, window, attributes) and attributes[23] == IS_VIEWABLE:
+                    windows.append((window, *attributes[:4]))
+        focus, revert = ctypes.c_ulong(), ctypes.c_int()
+        x11.XGetInputFocus(display, ctypes.byref(focus), ctypes.byref(revert))
+        return windows, focus.value
+    finally:
+        x11.XCloseDisplay(display)
+
+
 def game_window(pid):
     """The game's visible window, once it has its windowed 800 x 600 size."""
     for window in xdotool("search", "--onlyvisible", "--pid", pid):
@@ -286,6 +319,13 @@ def click_until(window, point, what, effect, timeout=TIMEOUT):
 def focus_elsewhere_and_back(window):
     """Takes the keyboard focus from every window, as a switch to another program does, and gives
     it back to the window as the keyboard or a window manager does (no click)."""
+    take_focus()
+    time.sleep(0.5)  # the game sees itself go inactive
+    xdotool("windowfocus", "--sync", window)
+
+
+def take_focus():
+    """Takes the keyboard focus from every window, as a switch to another program does."""
     x11 = ctypes.CDLL("libX11.so.6")
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
@@ -294,8 +334,6 @@ def focus_elsewhere_and_back(window):
     x11.XSetInputFocus(display, 0, 0, 0)  # None, RevertToNone, CurrentTime
     x11.XFlush(display)
     x11.XCloseDisplay(display)
-    time.sleep(0.5)  # the game sees itself go inactive
-    xdotool("windowfocus", "--sync", window)
 
 
 def x_server_pid():
