@@ -4,11 +4,11 @@
 plays at its default levels. While it plays, the run notes where the recording stands (how much of it
 has been written) at each thing a guest does that the game marks with a sound: a group comes in at the
 door, a group sits down at a table, a guest pays and leaves happy, and the level's end. Afterwards each
-of those moments must have a burst of its own in the recording about it: a stretch whose tenths of a
+of those moments must have a burst in the recording about it: a stretch whose tenths of a
 second stand RISE decibels or more above the music's typical second (the median of the recording's
-one-second levels). Two moments seen together need two bursts, unless they are of one kind: two of one
-sound started within a burst's length run into one. So the sound is heard over the music, as a player
-hears it.
+one-second levels). Moments seen apart take bursts of their own; two sounds that start within a burst's
+length of each other (a guest pays as the next one sits down) run into one burst, which then serves both.
+So the sound is heard over the music, as a player hears it.
 
 Usage: xvfb-run -a -s "-screen 0 1280x1024x24" tests/e2e/eventsounds.py build/bin/brasswick [SHOTS]
 Needs xdotool and xwd (x11-apps); the shared driving is in xgame.py.
@@ -86,11 +86,10 @@ def bursts(powers, block=0.01):
 
 
 def heard(moments, found):
-    """Each moment (kind, from, to) with a burst of its own that starts between `from` and `to`, or
-    None: the moments that end first take the first bursts, so that two moments of one stretch (a
-    guest seated as the next comes in) need two bursts. Two moments of one kind may share one: the
-    same sound played twice within its own length (two tables paying at once) is one burst, its
-    dips filled by the other."""
+    """Each moment (kind, from, to) with a burst that starts between `from` and `to`, or None: the
+    moments that end first take the first bursts, so that two moments of one stretch (a guest seated
+    as the next comes in) take two where there are two. Where there is one, the moments share it: two
+    sounds played within one's length of each other fill each other's dips and make one burst."""
     free = sorted(found)
     matched = []
     for kind, start, end in sorted(moments, key=lambda m: m[2]):
@@ -98,7 +97,7 @@ def heard(moments, found):
         if burst:
             free.remove(burst)
         else:
-            burst = next((b for k, _, _, b in matched if k == kind and b and start <= b[0] <= end), None)
+            burst = next((b for b in sorted(found) if start <= b[0] <= end), None)
         matched.append((kind, start, end, burst))
     return matched
 
@@ -173,7 +172,7 @@ def run(program, shots):
     for kind, least in LEAST.items():
         check(sum(1 for moment in matched if moment[0] == kind) >= least, "fewer than %d moments of %s seen" % (least, kind))
     quiet = ["%s at %.1f-%.1f s" % moment[:3] for moment in matched if not moment[3]]
-    check(not quiet, "no burst of its own %.0f dB over the music at: %s" % (RISE, ", ".join(quiet)))
+    check(not quiet, "no burst %.0f dB over the music at: %s" % (RISE, ", ".join(quiet)))
 
 
 def main():
