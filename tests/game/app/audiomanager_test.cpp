@@ -13,7 +13,7 @@
 #include "game/app/extendedsound.h"
 #include "game/app/musicplayer.h"
 #include "game/app/soundplayer.h"
-#include "tests/game/app/gametest.h"
+#include "tests/game/app/audiogametest.h"
 
 #include <sstream>
 #include <string>
@@ -27,31 +27,15 @@ const char kClick[] = "audio/sfx/menu/click.ogg";  // 2 instances, 50 ms apart
 
 // The sample sound table over the sound fixtures, on the hand-stepped mixer, with the delays on
 // the platform's task list.
-class AudioTest : public GameTest {
+class AudioTest : public gametest::AudioGameTest {
 protected:
     AudioTest()
+        : AudioGameTest({{kBonus, ostrand::test::Fixture("sound/long.ogg")},
+              {kClick, ostrand::test::Fixture("sound/long.ogg")},
+              {"audio/sfx/menu/error.ogg", ostrand::test::Fixture("sound/long.ogg")},
+              {"audio/music/mainmenumusic.ogg", ostrand::test::Fixture("sound/short.ogg")},
+              {"audio/music/italian_cafe/italian_cafe1.ogg", ostrand::test::Fixture("sound/beep.ogg")}})
     {
-        win32 = gametest::LendPlatformObject(platform, dir);
-        os::UseManualAudio(true);
-        TAssetManager::SetCurrent(&assets);
-        for (const char* name : {kBonus, kClick, "audio/sfx/menu/error.ogg"})
-            AssetIndexSet(name, ostrand::test::Fixture("sound/long.ogg").c_str());
-        AssetIndexSet("audio/music/mainmenumusic.ogg", ostrand::test::Fixture("sound/short.ogg").c_str());
-        AssetIndexSet("audio/music/italian_cafe/italian_cafe1.ogg", ostrand::test::Fixture("sound/beep.ogg").c_str());
-        sound.Init();
-        TResourceManager::Create();
-        TUserProfileManager::Create()->CreateNewUser("Ann");
-        audio = TAudioManager::Create();
-    }
-    ~AudioTest() override
-    {
-        TAudioManager::Destroy();
-        win32->GetTaskList().Clear();
-        TUserProfileManager::Destroy();
-        sound.Update();
-        TAssetManager::SetCurrent(nullptr);
-        os::UseManualAudio(false);
-        platform.SetPlatformWin32(nullptr);
     }
 
     // Moves the clock on and runs the due delays.
@@ -62,11 +46,6 @@ protected:
         win32->GetTaskList().RunAll(0);
     }
     TExtendedSound& Effect(const char* name) { return *audio->GetSoundPlayer()->Find(name); }
-
-    std::unique_ptr<TPlatformWin32> win32;
-    TAssetManager assets;
-    TSoundManager sound;
-    TAudioManager* audio = nullptr;
 };
 
 // Requests that come together start one delay apart; a late one queues behind them.

@@ -10,21 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/files/assetmanager.h"
 #include "engine/files/xmlnode.h"
 #include "engine/os/audio/audiobuffer.h"
-#include "engine/os/audio/audiodevice.h"
-#include "engine/platform/platformwin32.h"
 #include "engine/sound/sounddata.h"
 #include "engine/sound/soundinstance.h"
-#include "engine/sound/soundmanager.h"
 #include "engine/sound/soundstream.h"
-#include "engine/system/tasklist.h"
-#include "game/app/audiomanager.h"
 #include "game/app/extendedsound.h"
 #include "game/app/musicplayer.h"
 #include "game/app/soundplayer.h"
-#include "tests/game/app/gametest.h"
+#include "tests/game/app/audiogametest.h"
 
 #include <vorbis/vorbisfile.h>
 
@@ -109,29 +103,8 @@ double GainOf(const std::shared_ptr<TSoundInstance>& instance)
 }
 
 // The sample assets on the hand-stepped mixer, played for a new player.
-class SoundLoudnessTest : public gametest::GameTest {
+class SoundLoudnessTest : public gametest::AudioGameTest {
 protected:
-    SoundLoudnessTest()
-    {
-        win32 = gametest::LendPlatformObject(platform, dir);
-        os::UseManualAudio(true);
-        TAssetManager::SetCurrent(&assets);
-        sound.Init();
-        TResourceManager::Create();
-        TUserProfileManager::Create()->CreateNewUser("Ann");
-        audio = TAudioManager::Create();
-    }
-    ~SoundLoudnessTest() override
-    {
-        TAudioManager::Destroy();
-        win32->GetTaskList().Clear();
-        TUserProfileManager::Destroy();
-        sound.Update();
-        TAssetManager::SetCurrent(nullptr);
-        os::UseManualAudio(false);
-        platform.SetPlatformWin32(nullptr);
-    }
-
     // The typical second of the loudest track, menu or restaurant, as it plays.
     double LoudestMusic()
     {
@@ -151,11 +124,6 @@ protected:
         }
         return loudest;
     }
-
-    std::unique_ptr<TPlatformWin32> win32;
-    TAssetManager assets;
-    TSoundManager sound;
-    TAudioManager* audio = nullptr;
 };
 
 TEST(SoundLevelsTest, TheLoudestTenthAndTheTypicalSecondAreFound)
